@@ -1,0 +1,47 @@
+// The DOS view of the host file system: one drive C: whose root is the
+// host's "/", DOS-style full paths, both separators, case-insensitive lookup.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace host {
+
+// The one drive of the DOS view.
+inline constexpr char kDrive = 'C';
+
+// The current drive letter: always 'C'.
+char CurrentDrive();
+
+// Host absolute path -> DOS full path: "/tmp/w" -> "C:\tmp\w", "/" -> "C:\".
+std::string ToDosPath(std::string_view hostAbsolutePath);
+
+// DOS path (absolute "C:\x", drive-relative "C:x", rooted "\x" or relative,
+// with "\" or "/" separators) -> host path. Existing components are looked up
+// case-insensitively (an exact match wins, else the first case-insensitive
+// match in byte order); missing ones are kept as typed, so the result also
+// names files about to be created. Relative input gives a relative result.
+// nullopt for a drive letter other than C (an invalid drive).
+std::optional<std::string> ToHostPath(std::string_view dosPath);
+
+// The current directory in DOS form ("C:\tmp\w", "C:\" at the root).
+std::string CurrentDirectory();
+
+// The current directory in host form ("/tmp/w").
+std::string CurrentHostDirectory();
+
+// Changes the current directory to a DOS path (a leading "C:" is accepted).
+// Returns 0 or the errno of the failure (ENODEV for an invalid drive).
+int ChangeDirectory(std::string_view dosPath);
+
+// Free bytes of a drive, 64-bit; -1 when it can't be queried (an invalid
+// drive included). When the environment variable TROVEX_FREE_BYTES holds a
+// number, that number is reported instead: tests use it to stage exact
+// free-space cases without filling a disk.
+long long FreeBytes(char drive);
+
+// Erases one file (never a directory). Returns 0 or the errno.
+int EraseFile(std::string_view dosPath);
+
+}  // namespace host

@@ -1,0 +1,26 @@
+// The process environment as the programs see it: variables, PATH, the
+// program's own directory, and the search for outside programs.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace host {
+
+std::optional<std::string> GetEnvironment(const char* name);
+
+// The PATH directories in order; ":" and ";" both separate.
+std::vector<std::string> PathDirectories();
+
+// Host directory of the running program (from /proc/self/exe).
+std::string ProgramDirectory();
+
+// FindOnPath(name): the name itself (relative to the current directory),
+// then the program's own directory, then each PATH directory. A DOS name
+// "PKZIP.EXE" is also found as "PKZIP", either in any case. A directory
+// never counts. Returns the host path under which it was found.
+std::optional<std::string> FindOnPath(std::string_view name);
+
+}  // namespace host

@@ -1,0 +1,41 @@
+// What the toolkit asks of a backend: show the cell model, supply keys, and
+// step aside while an outside program uses the terminal.
+#pragma once
+
+#include "textui/screen.h"
+#include "textui/screen_buffer.h"
+
+namespace textui {
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+
+  // Shows the screen: sends what changed since the last call (everything
+  // after ResumeAfterChild or ForgetPicture).
+  virtual void Present(const ScreenBuffer& screen) = 0;
+  // Waits up to timeoutMs for a key (-1: forever); kNone when none came.
+  virtual Key ReadKey(int timeoutMs) = 0;
+  // The picture on the device can no longer be trusted (an outside program
+  // drew on it): the next Present sends every cell.
+  virtual void ForgetPicture() = 0;
+  // Hands the terminal to an outside program (normal mode, cursor shown),
+  // and takes it back afterwards (raw mode; the picture is forgotten).
+  virtual void SuspendForChild() = 0;
+  virtual void ResumeAfterChild() = 0;
+  // Puts the device back as it was found.
+  virtual void Restore() = 0;
+  // Plain-line backend: windows print their text as lines, nothing is drawn.
+  virtual bool IsPlain() const { return false; }
+  // Plain-line backend: writes one line of text to standard output.
+  virtual void PrintLine(std::string_view /*utf8*/) {}
+  // Memory backend: true once after FailNextAllocation was called.
+  virtual bool TakeAllocationFailure() { return false; }
+  // Pause of the growing effect (the memory backend does not really sleep).
+  virtual void Pause(int milliseconds) = 0;
+};
+
+// The backend the toolkit was started on.
+Backend& TheBackend();
+
+}  // namespace textui

@@ -1,0 +1,27 @@
+// The directory pick: a window listing the subdirectories of the current
+// directory, walked with Enter and left with Esc.
+#pragma once
+
+#include <string_view>
+
+#include "textui/screen.h"
+
+namespace textui {
+
+// In this order: file entry and window interior, frame, title, highlighted
+// file entry, directory entry, highlighted directory entry.
+struct PickColours {
+  Attr file, frame, title, highlightedFile, directory, highlightedDirectory;
+};
+
+// Opens the pick with its top-left corner at (column, topRow), names in
+// nameColumns columns; bottomRow <= topRow sets no bound. Lists the
+// subdirectories of the current directory (".." first unless at a root) in
+// ascending byte order with the full DOS path in the title. Enter makes the
+// highlighted directory current at once; Esc ends the pick. False when the
+// window could not be made or a directory could not be entered; the last
+// directory entered successfully stays current.
+bool PickDirectory(std::string_view pattern, int column, int topRow, int bottomRow, int nameColumns,
+                   const PickColours& colours);
+
+}  // namespace textui
