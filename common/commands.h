@@ -1,0 +1,34 @@
+// The command lines the operations hand to the command interpreter, joined
+// from literal pieces. The archive's name is quoted where the interpreter
+// could read it as more than one name, and written ".\NAME.drs" when NAME
+// begins with "-" so that no program takes it for an option.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "common/subdirectory.h"
+
+namespace common {
+
+inline constexpr std::string_view kEraseScriptFile = "SUBDEL.BAT";  // in the directory above
+inline constexpr std::string_view kListingFile = "DRS.LST";         // in the subdirectory
+
+// "dir *./w": the names without extension in the current directory.
+std::string DirectoryListCommand();
+// "TREEWIPE >..\SUBDEL.BAT", run inside the subdirectory.
+std::string EraseScriptCommand();
+// "SUBDEL", run in the directory above the subdirectory.
+std::string RunEraseScriptCommand();
+// "PKZIP -A -p -r " + NAME.drs + " *.*"
+std::string NewArchiveCommand(const Subdirectory& subdirectory);
+// "PKZIP -U -R -p " + NAME.drs + " *.*"
+std::string UpdateArchiveCommand(const Subdirectory& subdirectory);
+// "PKUNZIP -d  " + NAME.drs + " *.*" (two blanks after -d)
+std::string RestoreCommand(const Subdirectory& subdirectory);
+// "PKZIP -v " + NAME.drs + " > DRS.LST"
+std::string ListingCommand(const Subdirectory& subdirectory);
+// "LIST DRS.LST"
+std::string ViewListingCommand();
+
+}  // namespace common

@@ -1,0 +1,38 @@
+// The message windows both programs show: a framed, titled window with one
+// or two fixed text rows that waits for one key and closes itself again.
+#pragma once
+
+namespace common {
+
+// Each routine opens its window on top of whatever windows are open, writes
+// its text, waits for one key (which key is not examined), closes the window
+// and returns; the caller's own window is the top window again afterwards.
+// A window that can't be opened is skipped silently.
+
+// "**ERROR**" (10,11)-(70,13): the subdirectory can't be used.
+void ShowNotFoundMessage();
+// "**ERROR**" (10,11)-(70,13): no room to update, or the archiver made no archive.
+void ShowNoSpaceMessage();
+// "*** .DRS File Exists ***" (5,12)-(75,15): only new or changed files will be added.
+void ShowArchiveExistsMessage();
+
+// The windows below have the same corners, colours and header as the
+// "**ERROR**" windows above.
+
+// The archiver failed or its archive lacks a file of the erase script (or
+// holds an older copy): nothing was erased.
+void ShowNothingErasedMessage();
+// The extractor ended with a failure status: the restore did not complete.
+void ShowRestoreIncompleteMessage();
+// The lister ended with a failure status: the listing did not complete.
+void ShowListingIncompleteMessage();
+// Another operation holds the lock on the directory above the subdirectory.
+void ShowBusyMessage();
+// A SUBDEL.BAT that this system did not write lies in the directory above
+// the subdirectory; it is left alone and nothing is done.
+void ShowScriptInTheWayMessage();
+// A DRS.LST that this system did not write lies in the subdirectory; it is
+// left alone and nothing is done.
+void ShowListingInTheWayMessage();
+
+}  // namespace common
