@@ -35,7 +35,21 @@ std::string CurrentHostDirectory();
 // Returns 0 or the errno of the failure (ENODEV for an invalid drive).
 int ChangeDirectory(std::string_view dosPath);
 
-// Free bytes of a drive, 64-bit; -1 when it can't be queried (an invalid
+// Enters a real subdirectory of the current directory by its host name,
+// never through a symbolic link. Returns 0 or the errno (ELOOP for a link).
+int EnterSubdirectory(const std::string& hostName);
+
+// Device and inode of a directory: lets a walk that returns with ".."
+// confirm that it came back to the directory it left.
+struct DirectoryIdentity {
+  unsigned long long device = 0;
+  unsigned long long inode = 0;
+  bool operator==(const DirectoryIdentity&) const = default;
+};
+std::optional<DirectoryIdentity> CurrentDirectoryIdentity();
+
+// Free bytes of a drive (of the file system that holds the current
+// directory), 64-bit; -1 when it can't be queried (an invalid
 // drive included). When the environment variable TROVEX_FREE_BYTES holds a
 // number, that number is reported instead: tests use it to stage exact
 // free-space cases without filling a disk.

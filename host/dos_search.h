@@ -41,6 +41,12 @@ bool MatchesDosPattern(std::string_view pattern, std::string_view name);
 // archive bits of the mask select nothing. Host names holding "\" and
 // entries that are neither regular files, directories nor links are never
 // returned.
+// How much a search finds out about each entry. kKindOnly reports the name
+// and the hidden and directory bits, and costs no file status call where the
+// directory listing already tells the kind (read-only, size and mtime stay 0):
+// a walk over a large tree needs no more.
+enum class SearchDetail { kFull, kKindOnly };
+
 class DosSearch {
  public:
   DosSearch();
@@ -50,8 +56,12 @@ class DosSearch {
 
   // Starts a search for a DOS path whose last component is a pattern
   // ("SUB\*.*", "*.", "GAMES.DRS"). True when a first entry was found;
-  // otherwise Error() tells why (ENOENT when nothing matched).
-  bool First(std::string_view dosPattern, std::uint8_t attributeMask);
+  // otherwise Error() tells why (ENOENT when nothing matched). A pattern
+  // without wildcards returns at most the one entry a lookup of that name
+  // finds. The matching entries are all read here and the directory closed
+  // again, so an open search holds no file descriptor.
+  bool First(std::string_view dosPattern, std::uint8_t attributeMask,
+             SearchDetail detail = SearchDetail::kFull);
   // The next matching entry; false at the end or on an error.
   bool Next();
   const DosEntry& Entry() const;

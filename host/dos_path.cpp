@@ -1,0 +1,137 @@
+// The DOS view of paths: drive C: is the host's "/", both separators are
+// accepted, and existing components are found without regard to case.
+#include "host/dos_path.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+
+#include "host/environment.h"
+#include "host/name_lookup.h"
+
+namespace host {
+
+namespace {
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// Splits a leading "X:" off path. False when it names a drive other than C.
+bool StripDrive(std::string_view& path) {
+  if (path.size() >= 2 && path[1] == ':' && IsAsciiLetter(path[0])) {
+    if (path[0] != kDrive && path[0] != kDrive - 'A' + 'a') return false;
+    path.remove_prefix(2);
+  }
+  return true;
+}
+
+}  // namespace
+
+char CurrentDrive() { return kDrive; }
+
+std::string ToDosPath(std::string_view hostAbsolutePath) {
+  std::string dos = "C:";
+  std::size_t start = 0;
+  while (start < hostAbsolutePath.size()) {
+    std::size_t end = hostAbsolutePath.find('/', start);
+    if (end == std::string_view::npos) end = hostAbsolutePath.size();
+    if (end > start) {
+      dos += '\\';
+      dos.append(hostAbsolutePath.substr(start, end - start));
+    }
+    start = end + 1;
+  }
+  if (dos.size() == 2) dos += '\\';
+  return dos;
+}
+
+std::optional<std::string> ToHostPath(std::string_view dosPath) {
+  if (!StripDrive(dosPath)) return std::nullopt;
+  bool absolute = !dosPath.empty() && IsSeparator(dosPath.front());
+  std::string host = absolute ? "/" : "";
+  bool looking = true;  // false once a component is missing: the rest is kept as typed
+  std::size_t start = 0;
+  while (start < dosPath.size()) {
+    std::size_t end = start;
+    while (end < dosPath.size() && !IsSeparator(dosPath[end])) ++end;
+    std::string_view component = dosPath.substr(start, end - start);
+    start = end + 1;
+    if (component.empty()) continue;
+    std::string name(component);
+    if (looking) {
+      std::optional<std::string> found = FindEntryName(host.empty() ? "." : host, component);
+      if (found) {
+        name = *found;
+      } else {
+        looking = false;
+      }
+    }
+    if (!host.empty() && host.back() != '/') host += '/';
+    host += name;
+  }
+  if (host.empty()) return std::string(".");
+  return host;
+}
+
+std::string CurrentHostDirectory() {
+  std::unique_ptr<char, decltype(&std::free)> cwd(getcwd(nullptr, 0), &std::free);
+  return cwd ? std::string(cwd.get()) : std::string("/");
+}
+
+std::string CurrentDirectory() { return ToDosPath(CurrentHostDirectory()); }
+
+int ChangeDirectory(std::string_view dosPath) {
+  std::optional<std::string> host = ToHostPath(dosPath);
+  if (!host) return ENODEV;
+  return chdir(host->c_str()) == 0 ? 0 : errno;
+}
+
+int EnterSubdirectory(const std::string& hostName) {
+  // O_NOFOLLOW: a name that is (or has just become) a link is refused, so the
+  // directory entered is the one the caller found.
+  int fd = open(hostName.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return errno;
+  int result = fchdir(fd) == 0 ? 0 : errno;
+  close(fd);
+  return result;
+}
+
+std::optional<DirectoryIdentity> CurrentDirectoryIdentity() {
+  struct stat info;
+  if (stat(".", &info) != 0) return std::nullopt;
+  return DirectoryIdentity{static_cast<unsigned long long>(info.st_dev),
+                           static_cast<unsigned long long>(info.st_ino)};
+}
+
+long long FreeBytes(char drive) {
+  if (drive != kDrive && drive != kDrive - 'A' + 'a') return -1;
+  if (std::optional<std::string> staged = GetEnvironment("TROVEX_FREE_BYTES")) {
+    char* end = nullptr;
+    errno = 0;
+    long long value = std::strtoll(staged->c_str(), &end, 10);
+    if (!staged->empty() && *end == '\0' && errno == 0) return value;
+  }
+  // The free space that matters is that of the file system the current
+  // directory lies on, where archives are written.
+  struct statvfs info;
+  if (statvfs(".", &info) != 0) return -1;
+  return static_cast<long long>(info.f_bavail) * static_cast<long long>(info.f_frsize);
+}
+
+int EraseFile(std::string_view dosPath) {
+  std::optional<std::string> host = ToHostPath(dosPath);
+  if (!host) return ENODEV;
+  struct stat info;
+  if (lstat(host->c_str(), &info) != 0) return errno;
+  if (S_ISDIR(info.st_mode)) return EISDIR;
+  if (!S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode)) return ENOENT;  // not in the DOS view
+  return unlink(host->c_str()) == 0 ? 0 : errno;
+}
+
+}  // namespace host

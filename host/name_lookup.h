@@ -1,0 +1,22 @@
+// Case-insensitive lookup of one name in one host directory, the rule every
+// DOS-view lookup follows: an exact match wins, else the first
+// case-insensitive match in byte order.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace host {
+
+// c with an ASCII capital turned into its small letter; other bytes as they are.
+inline char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// True when a and b differ at most in the case of ASCII letters.
+bool EqualIgnoringCase(std::string_view a, std::string_view b);
+
+// The entry of hostDirectory ("." for the current one) that the DOS name
+// names, as the host spells it; nullopt when there is none.
+std::optional<std::string> FindEntryName(const std::string& hostDirectory, std::string_view name);
+
+}  // namespace host

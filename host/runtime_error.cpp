@@ -1,0 +1,16 @@
+// The fatal run-time error report.
+#include "host/runtime_error.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace host {
+
+void ExitWithRuntimeError(int errorNumber) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "Runtime error %d: %s\n", errorNumber, std::strerror(errorNumber));
+  std::exit(errorNumber != 0 ? errorNumber : 1);
+}
+
+}  // namespace host
