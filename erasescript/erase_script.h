@@ -1,0 +1,53 @@
+// The erase script: its header, the walk of the tree below the current
+// directory, and one erase line for each file found, DRS archives excepted.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "erasescript/script_output.h"
+
+namespace erasescript {
+
+// Set once at start-up; nothing changes them.
+struct ScriptSettings {
+  std::string StartDirectory;   // relative to the current directory; empty: the current directory
+  std::string FileMask = "*.*";  // pattern of each directory's file search
+  bool Descend = true;          // the walk enters subdirectories
+  bool KeepArchives = true;     // files with the extension DRS get no erase line
+};
+
+// True when the last component of fullPath has the extension DRS (at most
+// its first three characters count), case ignored.
+bool IsKeptArchive(std::string_view fullPath);
+
+class EraseScript {
+ public:
+  // Remembers the current directory: every full path is formed from it.
+  EraseScript(const ScriptSettings& settings, ScriptOutput& output);
+
+  void WriteScriptHeader();
+
+  // Walks `directory` (relative to the current directory, empty for the
+  // current one): a directory's files first, then its subdirectories depth
+  // first, never hidden ones and never through a link. Iterative, with one
+  // search per level, so any depth is walked. Changes the current directory
+  // while it runs and leaves it at an unspecified level of the tree. Stops
+  // early once output has failed.
+  void WalkDirectory(std::string_view directory);
+
+ private:
+  struct Level;
+  // Writes the erase lines of the current directory, whose relative path is
+  // `path`, and opens its directory pass; nullptr when not descending.
+  std::unique_ptr<Level> VisitCurrentDirectory(const std::string& path);
+  void WriteEraseLine(std::string_view fullPath);
+  std::string FullPathOf(std::string_view relative) const;
+
+  const ScriptSettings& settings_;
+  ScriptOutput& output_;
+  std::string currentDirectory_;  // DOS form, as at the start
+};
+
+}  // namespace erasescript

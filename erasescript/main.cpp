@@ -1,0 +1,61 @@
+// treewipe: writes to standard output the erase script for the tree below
+// the current directory; two empty lines go to standard error.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include "erasescript/erase_script.h"
+#include "erasescript/script_output.h"
+
+namespace {
+
+// Words are runs of characters other than blanks and control characters;
+// they are only counted.
+bool HasWords(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    for (const char* c = argv[i]; *c != '\0'; ++c) {
+      unsigned char code = static_cast<unsigned char>(*c);
+      if (code > ' ' && code != 127) return true;
+    }
+  }
+  return false;
+}
+
+bool StandardErrorWritable() {
+  int flags = fcntl(STDERR_FILENO, F_GETFL);
+  return flags != -1 && (flags & O_ACCMODE) != O_RDONLY;
+}
+
+// Standard error is not buffered: the two lines go out at once.
+void WriteEmptyLinesToStandardError() {
+  static constexpr char kLines[] = "\r\n\r\n";
+  std::size_t written = 0;
+  while (written < sizeof kLines - 1) {
+    ssize_t count = write(STDERR_FILENO, kLines + written, sizeof kLines - 1 - written);
+    if (count <= 0) return;
+    written += static_cast<std::size_t>(count);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A closed pipe or a file-size limit makes a write fail instead of ending
+  // the program by a signal.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
+  erasescript::ScriptOutput output(STDOUT_FILENO);
+  if (!StandardErrorWritable()) {
+    output.WriteLine("Error opening StdErr");
+    output.Flush();
+    return 1;
+  }
+  const erasescript::ScriptSettings settings;
+  WriteEmptyLinesToStandardError();
+  erasescript::EraseScript script(settings, output);
+  if (!HasWords(argc, argv)) script.WriteScriptHeader();
+  script.WalkDirectory(settings.StartDirectory);
+  // A script cut short by a failed write is no success.
+  return output.Flush() ? 0 : 1;
+}

@@ -1,0 +1,58 @@
+// Buffered, whole-line output of the erase script.
+#include "erasescript/script_output.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace erasescript {
+
+namespace {
+
+constexpr std::size_t kBufferSize = 1 << 20;
+
+}  // namespace
+
+ScriptOutput::ScriptOutput(int fd) : fd_(fd) { buffer_.reserve(kBufferSize); }
+
+ScriptOutput::~ScriptOutput() { Flush(); }
+
+void ScriptOutput::WriteLine(std::string_view text) {
+  if (failed_) return;
+  if (buffer_.size() + text.size() + 2 > kBufferSize && !Flush()) return;
+  buffer_.append(text);
+  buffer_.append("\r\n");
+}
+
+bool ScriptOutput::Flush() {
+  std::size_t written = 0;
+  while (!failed_ && written < buffer_.size()) {
+    ssize_t count = write(fd_, buffer_.data() + written, buffer_.size() - written);
+    if (count > 0) {
+      written += static_cast<std::size_t>(count);
+    } else if (count < 0 && errno == EINTR) {
+      continue;
+    } else {
+      failed_ = true;
+      CutBackPartialLine(written);
+    }
+  }
+  buffer_.clear();
+  return !failed_;
+}
+
+// The buffer holds whole lines only; of its first `written` bytes, those
+// after the last line end are taken off the target again when it is a file
+// (a pipe can't be cut back).
+void ScriptOutput::CutBackPartialLine(std::size_t written) {
+  std::string_view sent(buffer_.data(), written);
+  std::size_t lastEnd = sent.rfind('\n');
+  std::size_t excess = lastEnd == std::string_view::npos ? written : written - (lastEnd + 1);
+  if (excess == 0) return;
+  off_t end = lseek(fd_, 0, SEEK_CUR);
+  if (end >= static_cast<off_t>(excess)) {
+    (void)!ftruncate(fd_, end - static_cast<off_t>(excess));
+  }
+}
+
+}  // namespace erasescript
