@@ -1,7 +1,5 @@
 // The command lines the operations hand to the command interpreter, joined
-// from literal pieces. The archive's name is quoted where the interpreter
-// could read it as more than one name, and written ".\NAME.drs" when NAME
-// begins with "-" so that no program takes it for an option.
+// from literal pieces; the archive's name is the subdirectory's archiveWord.
 #pragma once
 
 #include <string>

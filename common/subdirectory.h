@@ -12,6 +12,10 @@ namespace common {
 struct Subdirectory {
   std::string name;     // as given (typed, or the command-line parameter), used unchanged
   std::string dosPath;  // its full DOS path, read right after entering it
+  // NAME + ".drs" as one word of a command line: quoted where an interpreter
+  // could read more into it, and ".\NAME.drs" when NAME begins with "-", so
+  // that no program takes it for an option.
+  std::string archiveWord;
 };
 
 // Changes the current directory to the named subdirectory. nullopt, with

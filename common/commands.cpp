@@ -1,0 +1,30 @@
+// The command lines of the operations, each joined from literal pieces.
+#include "common/commands.h"
+
+namespace common {
+
+std::string DirectoryListCommand() { return "dir *./w"; }
+
+std::string EraseScriptCommand() { return "TREEWIPE >..\\" + std::string(kEraseScriptFile); }
+
+std::string RunEraseScriptCommand() { return "SUBDEL"; }
+
+std::string NewArchiveCommand(const Subdirectory& subdirectory) {
+  return "PKZIP -A -p -r " + subdirectory.archiveWord + " *.*";
+}
+
+std::string UpdateArchiveCommand(const Subdirectory& subdirectory) {
+  return "PKZIP -U -R -p " + subdirectory.archiveWord + " *.*";
+}
+
+std::string RestoreCommand(const Subdirectory& subdirectory) {
+  return "PKUNZIP -d  " + subdirectory.archiveWord + " *.*";
+}
+
+std::string ListingCommand(const Subdirectory& subdirectory) {
+  return "PKZIP -v " + subdirectory.archiveWord + " > " + std::string(kListingFile);
+}
+
+std::string ViewListingCommand() { return "LIST " + std::string(kListingFile); }
+
+}  // namespace common

@@ -1,0 +1,70 @@
+// The message windows: one table row per window, one routine that shows any row.
+#include "common/message_windows.h"
+
+#include <string_view>
+
+#include "textui/screen.h"
+#include "textui/window.h"
+
+namespace common {
+
+namespace {
+
+struct MessageWindow {
+  int x1, y1, x2, y2;
+  textui::Attr windowAttr, frameAttr, headerAttr, textAttr;
+  std::string_view header;
+  std::string_view row1;
+  std::string_view row2;  // empty: the window has one text row
+};
+
+// The "**ERROR**" windows share corners and colours; only the text differs.
+MessageWindow ErrorWindow(std::string_view text) { return {10, 11, 70, 13, 0x4E, 0x4E, 0x4F, 0x4F, "**ERROR**", text, {}}; }
+
+void Show(const MessageWindow& window) {
+  if (!textui::OpenFramedWindow(window.x1, window.y1, window.x2, window.y2, window.windowAttr, window.frameAttr,
+                                window.headerAttr, window.header)) {
+    return;
+  }
+  // Each text row is written from column 1, its leading blanks included.
+  textui::WriteInWindow(window.row1, 1, 1, window.textAttr);
+  if (!window.row2.empty()) textui::WriteInWindow(window.row2, 2, 1, window.textAttr);
+  textui::WaitKey();
+  textui::CloseTopWindow();
+}
+
+}  // namespace
+
+void ShowNotFoundMessage() { Show(ErrorWindow("     Sub-Directory Not Found.  Hit any key to continue")); }
+
+void ShowNoSpaceMessage() { Show(ErrorWindow("  Insufficient Disk Space.  Hit any key to continue...")); }
+
+void ShowArchiveExistsMessage() {
+  Show({5, 12, 75, 15, 0x1E, 0x1E, 0x1F, 0x1F, "*** .DRS File Exists ***",
+        "    A .DRS File Exists.  Only New or modified Files will be Added.",
+        "                  Press any key to continue...... "});
+}
+
+void ShowNothingErasedMessage() {
+  Show(ErrorWindow("  Archive check failed, Nothing Erased.  Hit any key..."));
+}
+
+void ShowRestoreIncompleteMessage() {
+  Show(ErrorWindow("  UnTrovex did not complete.  Hit any key to continue..."));
+}
+
+void ShowListingIncompleteMessage() {
+  Show(ErrorWindow("  .DRS Listing did not complete.  Hit any key..."));
+}
+
+void ShowBusyMessage() { Show(ErrorWindow("  Another Trovex is at work here.  Hit any key...")); }
+
+void ShowScriptInTheWayMessage() {
+  Show(ErrorWindow("  A SUBDEL.BAT of yours is in the way.  Hit any key..."));
+}
+
+void ShowListingInTheWayMessage() {
+  Show(ErrorWindow("  A DRS.LST of yours is in the way.  Hit any key..."));
+}
+
+}  // namespace common

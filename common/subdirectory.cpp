@@ -1,0 +1,47 @@
+// Entering and leaving the subdirectory of an operation.
+#include "common/subdirectory.h"
+
+#include "host/dos_path.h"
+#include "host/dos_quote.h"
+#include "host/runtime_error.h"
+#include "textui/line_editor.h"
+
+namespace common {
+
+namespace {
+
+// True when the directory `entered` is `start` itself, one of its ancestors,
+// or the root: shrinking it would pack and erase the starting directory.
+bool IsStartOrAbove(const std::string& entered, const std::string& start) {
+  if (entered == "/" || entered == start) return true;
+  return start.size() > entered.size() && start.compare(0, entered.size(), entered) == 0 &&
+         start[entered.size()] == '/';
+}
+
+}  // namespace
+
+std::optional<Subdirectory> EnterSubdirectory(std::string_view name) {
+  if (textui::TrimBlanks(name).empty()) return std::nullopt;
+  std::string archiveName = std::string(name) + ".drs";
+  if (archiveName.front() == '-') archiveName = ".\\" + archiveName;
+  std::optional<std::string> archiveWord = host::QuoteDosWord(archiveName, host::QuoteContext::kCommandLine);
+  if (!archiveWord) return std::nullopt;
+
+  const std::string start = host::CurrentHostDirectory();
+  if (host::ChangeDirectory(name) != 0) return std::nullopt;
+  // Checked on the directory actually entered, so that every spelling of
+  // "." or an ancestor (links, "A\..", a full path) is caught.
+  if (IsStartOrAbove(host::CurrentHostDirectory(), start)) {
+    if (int error = host::ChangeDirectory(host::ToDosPath(start)); error != 0) host::ExitWithRuntimeError(error);
+    return std::nullopt;
+  }
+  return Subdirectory{std::string(name), host::CurrentDirectory(), *archiveWord};
+}
+
+void LeaveSubdirectory() {
+  if (int error = host::ChangeDirectory(".."); error != 0) host::ExitWithRuntimeError(error);
+}
+
+std::string ArchiveFileName(const Subdirectory& subdirectory) { return subdirectory.name + ".DRS"; }
+
+}  // namespace common
