@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "textui/screen.h"
 
@@ -30,7 +31,10 @@ int OpenWindowCount();
 
 // A saved rectangle of cells. Released when the owner lets it go, whether or
 // not it was put back.
-class ScreenBlock;
+class ScreenBlock {
+ public:
+  std::vector<Cell> cells;  // row by row
+};
 using ScreenBlockPtr = std::unique_ptr<ScreenBlock>;
 
 // Copies the cells of (x1,y1)-(x2,y2) into a new block; false when memory runs short.

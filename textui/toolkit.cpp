@@ -1,0 +1,99 @@
+// Starting and stopping the toolkit, the text attribute, and the
+// keyboard: the parts of screen.h that tie the cell model to a backend.
+#include <cstdlib>
+#include <unistd.h>
+
+#include "textui/memory_backend.h"
+#include "textui/plain_backend.h"
+#include "textui/screen_buffer.h"
+#include "textui/terminal_backend.h"
+#include "textui/toolkit_state.h"
+
+namespace textui {
+
+namespace {
+
+void StopAtExit() { StopToolkit(); }
+
+// Resets every part of the toolkit and hands the screen to backend.
+void Begin(std::shared_ptr<Backend> backend) {
+  StopToolkit();
+  TheScreen().Reset();
+  ToolkitState& state = Toolkit();
+  state = ToolkitState{};
+  state.plain = backend->IsPlain();
+  state.backend = std::move(backend);
+  state.started = true;
+  // The first text attribute is the one under the cursor, without blink.
+  const ScreenBuffer& screen = TheScreen();
+  state.textAttr = screen.Get(screen.cursorColumn, screen.cursorRow).attr & 0x7F;
+}
+
+}  // namespace
+
+ToolkitState& Toolkit() {
+  static ToolkitState state;
+  return state;
+}
+
+Backend& TheBackend() {
+  ToolkitState& state = Toolkit();
+  if (state.backend) return *state.backend;
+  // Not started: a memory screen stands in, so nothing is drawn and no wait hangs.
+  static const std::shared_ptr<Backend> standIn = MakeMemoryBackend()->AsBackend();
+  return *standIn;
+}
+
+StartResult StartToolkit(ScreenMode mode) {
+  Toolkit();  // made before the exit hook, so it outlives it
+  static const bool hooked = std::atexit(StopAtExit) == 0;
+  (void)hooked;
+  if (mode == ScreenMode::kFullScreenOrPlain && !isatty(STDOUT_FILENO)) {
+    Begin(MakePlainBackend());
+    return StartResult::kStarted;
+  }
+  StartResult result = StartResult::kNoTerminal;
+  std::shared_ptr<Backend> terminal = OpenTerminalBackend(result);
+  if (terminal) Begin(std::move(terminal));
+  return result;
+}
+
+void StartToolkitOn(std::shared_ptr<Backend> backend) { Begin(std::move(backend)); }
+
+void StopToolkit() {
+  ToolkitState& state = Toolkit();
+  if (!state.started) return;
+  FlushPlainLine();
+  state.backend->Present(TheScreen());
+  state.backend->Restore();
+  state.started = false;
+  state.backend.reset();
+}
+
+bool PlainMode() { return Toolkit().plain; }
+
+int ScreenColumns() { return kScreenColumns; }
+int ScreenRows() { return kScreenRows; }
+
+Attr TextAttribute() { return Toolkit().textAttr; }
+void SetTextAttribute(Attr attr) { Toolkit().textAttr = attr; }
+
+void Refresh() {
+  FlushPlainLine();
+  TheBackend().Present(TheScreen());
+}
+
+Key WaitKey() {
+  Refresh();
+  for (;;) {
+    const Key key = TheBackend().ReadKey(-1);
+    if (key.code != KeyCode::kNone) return key;
+  }
+}
+
+void ResetScreenAfterRun() {
+  Toolkit().active = Region{};
+  TheBackend().ForgetPicture();
+}
+
+}  // namespace textui

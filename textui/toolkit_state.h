@@ -1,0 +1,53 @@
+// The toolkit's program-wide state beside the cell grid: the backend, the
+// active region, the text attribute, the window stack and the editor
+// switches. Inside the toolkit only; programs use screen.h and window.h.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "textui/backend.h"
+#include "textui/screen.h"
+
+namespace textui {
+
+// A rectangle in 1-based absolute screen coordinates, corners included.
+struct Region {
+  int x1 = 1, y1 = 1, x2 = kScreenColumns, y2 = kScreenRows;
+  int Width() const { return x2 - x1 + 1; }
+  int Height() const { return y2 - y1 + 1; }
+  bool Contains(int column, int row) const { return column >= x1 && column <= x2 && row >= y1 && row <= y2; }
+};
+
+// What an open window covered and what it put aside, to be put back when it closes.
+struct SavedWindow {
+  Region frame;
+  std::vector<Cell> under;  // the cells of frame, row by row
+  Region region;            // the active region of before
+  Attr textAttr = 0x07;
+  int cursorColumn = 1, cursorRow = 1;
+  bool cursorVisible = true;
+};
+
+struct ToolkitState {
+  std::shared_ptr<Backend> backend;  // null until started: TheBackend() then gives a stand-in
+  bool started = false;
+  bool plain = false;
+  Region active;  // where plain text output goes; the inside of the top window, or the screen
+  Attr textAttr = 0x07;
+  std::u32string plainLine;  // plain mode: text output of the line not yet ended
+  std::vector<SavedWindow> windows;
+  bool editUpperCase = false;
+  bool editRelativeToWindow = false;
+};
+
+ToolkitState& Toolkit();
+
+// The inside of the top window, or the whole screen when none is open.
+Region TopWindowInside();
+
+// Plain mode: sends the text output of the unfinished line, if any, as a line.
+void FlushPlainLine();
+
+}  // namespace textui
