@@ -1,0 +1,58 @@
+// The erase-script parser: what it accepts is exactly what the generator
+// writes, with quoting and "%%" undone; any other line stops the script.
+#include <gtest/gtest.h>
+
+#include "common/archive_check.h"
+
+namespace {
+
+const std::string kHeader =
+    "Echo off\r\nCLS\r\nEcho Trovex  \u2261  Subdirectory Shrinker\r\nEcho Cleanup in Process!\r\n";
+
+struct ParseCase {
+  const char* what;
+  std::string text;
+  bool parses;
+  bool hasHeader;
+  std::vector<std::string> files;
+};
+
+TEST(ParseEraseScript, AcceptsOnlyWhatTheGeneratorWrites) {
+  const ParseCase cases[] = {
+      {"header only", kHeader, true, true, {}},
+      {"empty script", "", true, false, {}},
+      {"plain names", kHeader + "Erase C:\\W\\G\\A.TXT\r\nErase C:\\W\\G\\S\\B\r\n", true, true,
+       {"C:\\W\\G\\A.TXT", "C:\\W\\G\\S\\B"}},
+      {"without header", "Erase C:\\W\\G\\A.TXT\r\n", true, false, {"C:\\W\\G\\A.TXT"}},
+      {"LF line ends", "Erase C:\\W\\A\n", true, false, {"C:\\W\\A"}},
+      {"quoted blank", "Erase \"C:\\W\\MY FILE.TXT\"\r\n", true, false, {"C:\\W\\MY FILE.TXT"}},
+      {"doubled percent", "Erase \"C:\\W\\100%%.TXT\"\r\n", true, false, {"C:\\W\\100%.TXT"}},
+      {"four percents", "Erase \"C:\\W\\%%%%x\"\r\n", true, false, {"C:\\W\\%%x"}},
+      {"special characters", "Erase \"C:\\W\\a&b(1);c=d^e,f\"\r\n", true, false, {"C:\\W\\a&b(1);c=d^e,f"}},
+      // What the generator never writes is refused as a whole.
+      {"single percent in quotes", "Erase \"C:\\W\\100%.TXT\"\r\n", false, false, {}},
+      {"unquoted percent", "Erase C:\\W\\%1\r\n", false, false, {}},
+      {"unquoted blank", "Erase C:\\W\\A B\r\n", false, false, {}},
+      {"unquoted redirection", "Erase C:\\W\\A>B\r\n", false, false, {}},
+      {"needless quotes", "Erase \"C:\\W\\A.TXT\"\r\n", false, false, {}},
+      {"unclosed quote", "Erase \"C:\\W\\A B\r\n", false, false, {}},
+      {"quote inside", "Erase \"C:\\W\\A\"B\"\r\n", false, false, {}},
+      {"empty name", "Erase \r\n", false, false, {}},
+      {"another command", kHeader + "Erase C:\\W\\A\r\nDEL C:\\W\\*.*\r\n", false, false, {}},
+      {"error line instead", "Error opening StdErr\r\n", false, false, {}},
+      {"header cut short", "Echo off\r\nCLS\r\n", false, false, {}},
+      {"last line cut short", "Erase C:\\W\\A\r\nErase C:\\W\\LONGNA", false, false, {}},
+      {"header lines later", "Erase C:\\W\\A\r\nCLS\r\n", false, false, {}},
+      {"lower-case erase", "erase C:\\W\\A\r\n", false, false, {}},
+  };
+  for (const ParseCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::optional<common::EraseScriptLines> script = common::ParseEraseScript(c.text);
+    ASSERT_EQ(script.has_value(), c.parses);
+    if (!script) continue;
+    EXPECT_EQ(script->hasHeader, c.hasHeader);
+    EXPECT_EQ(script->fileDosPaths, c.files);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,73 @@
+// Entering the subdirectory: which names are refused, and what an entered
+// subdirectory carries into the command lines.
+#include <unistd.h>
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "common/commands.h"
+#include "common/subdirectory.h"
+#include "host/dos_path.h"
+#include "tests/support/temp_tree.h"
+
+namespace {
+
+// Runs each test in W of a fresh tree W/{GAMES,MY GAMES,-X,A/B}, and puts
+// the test process back where it was.
+class EnterSubdirectoryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* dir : {"W/GAMES", "W/MY GAMES", "W/-X", "W/A/B"}) tree_.MakeDirectory(dir);
+    start_ = std::filesystem::current_path();
+    std::filesystem::current_path(tree_ / "W");
+  }
+  void TearDown() override { std::filesystem::current_path(start_); }
+
+  std::string W() const { return std::filesystem::canonical(tree_ / "W").string(); }
+
+  testsupport::TempTree tree_;
+  std::filesystem::path start_;
+};
+
+TEST_F(EnterSubdirectoryTest, RefusesBlankMissingUnquotableAndTheDirectoriesAbove) {
+  const std::string w = host::ToDosPath(W());
+  const std::string refused[] = {
+      "", "   ", "\t", ".", "..", "\\", "/", "C:\\", "c:/", w, w + "\\", "GAMES\\..", "GAMES\\..\\..",
+      "NOSUCH", "D:GAMES", "GA\"MES", std::string("GAMES\x01", 6),
+  };
+  for (const std::string& name : refused) {
+    EXPECT_FALSE(common::EnterSubdirectory(name).has_value()) << "[" << name << "]";
+    EXPECT_EQ(std::filesystem::current_path().string(), W()) << "[" << name << "]";
+  }
+}
+
+TEST_F(EnterSubdirectoryTest, EntersAndLeaves) {
+  const struct {
+    const char* name;
+    const char* hostPath;     // below W
+    const char* archiveWord;  // as the command lines write it
+    const char* parent;       // where leaving ends, below W
+  } cases[] = {
+      {"GAMES", "/GAMES", "GAMES.drs", ""},
+      {"games", "/GAMES", "games.drs", ""},
+      {"MY GAMES", "/MY GAMES", "\"MY GAMES.drs\"", ""},
+      {"-X", "/-X", ".\\-X.drs", ""},
+      {"A\\B", "/A/B", "A\\B.drs", "/A"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::optional<common::Subdirectory> entered = common::EnterSubdirectory(c.name);
+    ASSERT_TRUE(entered.has_value());
+    EXPECT_EQ(std::filesystem::current_path().string(), W() + c.hostPath);
+    EXPECT_EQ(entered->name, c.name);
+    EXPECT_EQ(entered->dosPath, host::ToDosPath(W() + c.hostPath));
+    EXPECT_EQ(entered->archiveWord, c.archiveWord);
+    EXPECT_EQ(common::NewArchiveCommand(*entered), std::string("PKZIP -A -p -r ") + c.archiveWord + " *.*");
+    common::LeaveSubdirectory();
+    EXPECT_EQ(std::filesystem::current_path().string(), W() + c.parent);
+    std::filesystem::current_path(W());
+  }
+}
+
+}  // namespace
