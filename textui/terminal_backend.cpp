@@ -1,11 +1,225 @@
-// The terminal backend (being written).
+// The terminal backend: /dev/tty in raw mode, drawn by the painter, read
+// through the key decoder. Every change it makes to the terminal is kept
+// with its undo, so the terminal can be put back on StopToolkit, at exit,
+// on an ending signal, and around an outside program.
 #include "textui/terminal_backend.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <fcntl.h>
+#include <functional>
+#include <poll.h>
+#include <string>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "textui/fd_io.h"
+#include "textui/key_decoder.h"
+#include "textui/terminal_painter.h"
+#include "textui/terminal_signals.h"
 
 namespace textui {
 
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A change to the terminal's state and how to take it back. Changes marked
+// keptForChild stay while an outside program runs (the signal handlers: a
+// Ctrl-C typed then is meant for the program, not for us).
+struct TerminalChange {
+  std::function<void()> apply;
+  std::function<void()> undo;
+  bool keptForChild = false;
+};
+
+termios RawMode(termios mode) {
+  // No echo, no line editing, no signal keys, no flow control (so Ctrl-S
+  // and Ctrl-Q reach the program), no CR/LF translation of input.
+  mode.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
+  mode.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  mode.c_cflag &= ~(CSIZE | PARENB);
+  mode.c_cflag |= CS8;
+  mode.c_cc[VMIN] = 1;
+  mode.c_cc[VTIME] = 0;
+  return mode;
+}
+
+bool TrueColourWanted() {
+  const char* colorterm = std::getenv("COLORTERM");
+  return colorterm != nullptr && (std::strstr(colorterm, "truecolor") || std::strstr(colorterm, "24bit"));
+}
+
+class TerminalScreen final : public Backend {
+ public:
+  TerminalScreen(int fd, int rows, const termios& original)
+      : fd_(fd), painter_(TrueColourWanted(), rows), original_(original) {}
+
+  ~TerminalScreen() override {
+    Restore();
+    close(fd_);
+  }
+
+  // Puts the terminal into the toolkit's state; false (with it put back) when that fails.
+  bool TakeOver() {
+    if (!CatchEndingSignals()) return false;
+    changes_.push_back({[] {}, [] { ReleaseEndingSignals(); }, true});
+    const termios raw = RawMode(original_);
+    changes_.push_back({[this, raw] { tcsetattr(fd_, TCSANOW, &raw); },
+                        [this] { tcsetattr(fd_, TCSANOW, &original_); }});
+    // No automatic wrap, so drawing the last column never scrolls the terminal.
+    changes_.push_back({[this] { Send("\x1B[?7l"); }, [this] { Send("\x1B[?7h"); }});
+    // Colours and cursor visibility are set by drawing; undone to the defaults.
+    changes_.push_back({[] {}, [this] { Send("\x1B[0m\x1B[?25h"); }});
+    taken_ = true;
+    for (const TerminalChange& change : changes_) change.apply();
+    return true;
+  }
+
+  void Present(const ScreenBuffer& screen) override {
+    CheckSignals();
+    if (!taken_ || suspended_) return;
+    const std::string bytes = painter_.Paint(screen);
+    if (!bytes.empty() && !Send(bytes)) Hangup();
+  }
+
+  Key ReadKey(int timeoutMs) override {
+    const Clock::time_point start = Clock::now();
+    for (;;) {
+      if (!keys_.empty()) {
+        const Key key = keys_.front();
+        keys_.pop_front();
+        return key;
+      }
+      CheckSignals();
+      int wait = -1;
+      if (timeoutMs >= 0) wait = std::max(0, timeoutMs - Elapsed(start));
+      if (decoder_.Holding()) {
+        const int pause = std::max(0, kEscapePauseMs - Elapsed(lastByte_));
+        wait = wait < 0 ? pause : std::min(wait, pause);
+      }
+      pollfd ready[2] = {{fd_, POLLIN, 0}, {SignalWakeFd(), POLLIN, 0}};
+      const int count = poll(ready, 2, wait);
+      if (count < 0 && errno != EINTR) Hangup();
+      if (count > 0 && (ready[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+        ReadBytes();
+        continue;
+      }
+      std::vector<Key> decoded;
+      decoder_.Idle(Elapsed(lastByte_), decoded);
+      keys_.insert(keys_.end(), decoded.begin(), decoded.end());
+      if (keys_.empty() && timeoutMs >= 0 && Elapsed(start) >= timeoutMs) return Key{};
+    }
+  }
+
+  void ForgetPicture() override { painter_.Forget(TheScreen()); }
+
+  void SuspendForChild() override {
+    if (!taken_ || suspended_) return;
+    Undo(false);
+    suspended_ = true;
+  }
+
+  void ResumeAfterChild() override {
+    if (!taken_ || !suspended_) return;
+    // A Ctrl-C typed while the program ran was its own; a SIGTERM or SIGHUP ends us too.
+    if (PendingSignal() == SIGINT) ClearPendingSignal();
+    suspended_ = false;
+    CheckSignals();
+    for (const TerminalChange& change : changes_) {
+      if (!change.keptForChild) change.apply();
+    }
+    painter_.Forget(TheScreen());
+  }
+
+  void Restore() override {
+    if (!taken_) return;
+    if (!suspended_) Undo(false);
+    Undo(true);
+    changes_.clear();
+    taken_ = false;
+  }
+
+  void Pause(int milliseconds) override {
+    if (milliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+  }
+
+ private:
+  static int Elapsed(Clock::time_point since) {
+    return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count());
+  }
+
+  // Runs the undos, newest first: those kept for a child (onlyKept) or the others.
+  void Undo(bool onlyKept) {
+    for (auto change = changes_.rbegin(); change != changes_.rend(); ++change) {
+      if (change->keptForChild == onlyKept) change->undo();
+    }
+  }
+
+  bool Send(std::string_view bytes) { return WriteAll(fd_, bytes); }
+
+  void ReadBytes() {
+    char buffer[256];
+    const ssize_t got = ReadSome(fd_, buffer, sizeof buffer);
+    if (got <= 0) Hangup();  // the terminal is gone
+    lastByte_ = Clock::now();
+    std::vector<Key> decoded;
+    decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(got)), decoded);
+    keys_.insert(keys_.end(), decoded.begin(), decoded.end());
+  }
+
+  // An ending signal came: put the terminal back, then end by it.
+  void CheckSignals() {
+    const int signal = PendingSignal();
+    if (signal == 0 || suspended_) return;
+    Restore();
+    DieBySignal(signal);
+  }
+
+  [[noreturn]] void Hangup() {
+    Restore();
+    DieBySignal(SIGHUP);
+  }
+
+  int fd_;
+  TerminalPainter painter_;
+  termios original_;
+  std::vector<TerminalChange> changes_;
+  bool taken_ = false;
+  bool suspended_ = false;
+  KeyDecoder decoder_;
+  std::deque<Key> keys_;
+  Clock::time_point lastByte_ = Clock::now();
+};
+
+}  // namespace
+
 std::shared_ptr<Backend> OpenTerminalBackend(StartResult& result) {
   result = StartResult::kNoTerminal;
-  return nullptr;
+  const int fd = open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return nullptr;
+  winsize size{};
+  termios original{};
+  if (!isatty(fd) || ioctl(fd, TIOCGWINSZ, &size) != 0 || tcgetattr(fd, &original) != 0) {
+    close(fd);
+    return nullptr;
+  }
+  if (size.ws_col < kScreenColumns || size.ws_row < kScreenRows - 1) {
+    close(fd);
+    result = StartResult::kTerminalTooSmall;
+    return nullptr;
+  }
+  auto screen = std::make_shared<TerminalScreen>(fd, size.ws_row, original);
+  if (!screen->TakeOver()) return nullptr;
+  result = StartResult::kStarted;
+  return screen;
 }
 
 }  // namespace textui

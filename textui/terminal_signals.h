@@ -1,0 +1,25 @@
+// SIGINT, SIGTERM and SIGHUP while the toolkit owns the terminal. The
+// handler only notes the signal and writes a byte to a self-pipe; the
+// terminal backend notices it when it next waits or draws, puts the
+// terminal back and raises the signal again.
+#pragma once
+
+namespace textui {
+
+// Installs the handlers (keeping the ones before); false when the self-pipe
+// can't be made.
+bool CatchEndingSignals();
+// Puts back the handlers of before.
+void ReleaseEndingSignals();
+
+// The read end of the self-pipe: readable once a signal came.
+int SignalWakeFd();
+// The signal that came (0: none).
+int PendingSignal();
+// Forgets a signal that came (and empties the self-pipe).
+void ClearPendingSignal();
+
+// Ends the process by the signal: its default action, raised again.
+[[noreturn]] void DieBySignal(int signal);
+
+}  // namespace textui
