@@ -22,6 +22,14 @@ bool EqualsDrsIgnoringCase(std::string_view extension) {
   return true;
 }
 
+// A subdirectory the directory pass enters: a directory that a search with
+// the directory bit alone admits (so neither hidden nor system), and not
+// "." or "..".
+bool IsEnteredSubdirectory(const host::DosEntry& entry) {
+  return (entry.attributes & (host::kDirectory | host::kHidden | host::kSystem)) == host::kDirectory &&
+         entry.name[0] != '.';
+}
+
 }  // namespace
 
 bool IsKeptArchive(std::string_view fullPath) {
@@ -30,10 +38,11 @@ bool IsKeptArchive(std::string_view fullPath) {
   return EqualsDrsIgnoringCase(fullPath.substr(dot + 1, 3));
 }
 
-// One level of the walk: its directory pass, where it stands, and what is
-// needed to come back to it from a subdirectory.
+// One level of the walk: one reading of its directory, serving first the
+// file pass and then the directory pass, where the directory pass stands,
+// and what is needed to come back to it from a subdirectory.
 struct EraseScript::Level {
-  host::DosSearch subdirectories;
+  host::DosSearch search;
   bool hasEntry = false;
   std::size_t pathLength = 0;  // length of the relative path of this level
   std::optional<host::DirectoryIdentity> identity;
@@ -49,21 +58,24 @@ void EraseScript::WriteScriptHeader() {
   output_.WriteLine("Echo Cleanup in Process!");
 }
 
-std::unique_ptr<EraseScript::Level> EraseScript::VisitCurrentDirectory(const std::string& path) {
-  host::DosSearch files;
-  if (files.First(settings_.FileMask, host::kAnyEntry, host::SearchDetail::kKindOnly)) {
+std::unique_ptr<EraseScript::Level> EraseScript::VisitCurrentDirectory(
+    const std::string& path, std::optional<host::DirectoryIdentity> identity) {
+  auto level = std::make_unique<Level>();
+  // Every kind of entry: files of any attribute, and the directories for
+  // the directory pass.
+  if (level->search.First("*.*", host::kAnyEntry, host::SearchDetail::kKindOnly)) {
     do {
-      const host::DosEntry& entry = files.Entry();
-      if ((entry.attributes & (host::kVolumeLabel | host::kDirectory)) == 0) {
-        WriteEraseLine(FullPathOf(path + entry.name));
+      const host::DosEntry& entry = level->search.Entry();
+      if ((entry.attributes & (host::kVolumeLabel | host::kDirectory)) == 0 &&
+          host::MatchesDosPattern(settings_.FileMask, entry.name)) {
+        WriteEraseLine(FullPathOf(currentDirectory_, path + entry.name));
       }
-    } while (files.Next());
+    } while (level->search.Next());
   }
   if (!settings_.Descend) return nullptr;
-  auto level = std::make_unique<Level>();
-  level->hasEntry = level->subdirectories.First("*.*", host::kDirectory, host::SearchDetail::kKindOnly);
+  level->hasEntry = level->search.Restart();
   level->pathLength = path.size();
-  level->identity = host::CurrentDirectoryIdentity();
+  level->identity = identity;
   return level;
 }
 
@@ -74,7 +86,7 @@ void EraseScript::WalkDirectory(std::string_view directory) {
     if (host::ChangeDirectory(directory) != 0) return;
   }
   std::vector<std::unique_ptr<Level>> levels;
-  if (auto top = VisitCurrentDirectory(path)) levels.push_back(std::move(top));
+  if (auto top = VisitCurrentDirectory(path, host::CurrentDirectoryIdentity())) levels.push_back(std::move(top));
   while (!levels.empty() && !output_.Failed()) {
     Level& level = *levels.back();
     if (!level.hasEntry) {
@@ -88,20 +100,22 @@ void EraseScript::WalkDirectory(std::string_view directory) {
       }
       continue;
     }
-    const host::DosEntry& entry = level.subdirectories.Entry();
+    const host::DosEntry& entry = level.search.Entry();
+    bool enter = IsEnteredSubdirectory(entry);
     std::string name = entry.name;
-    bool enter = (entry.attributes & host::kDirectory) != 0 && name[0] != '.';
-    level.hasEntry = level.subdirectories.Next();
-    if (!enter || host::EnterSubdirectory(name) != 0) continue;
+    level.hasEntry = level.search.Next();
+    if (!enter) continue;
+    std::optional<host::DirectoryIdentity> entered = host::EnterSubdirectory(name);
+    if (!entered) continue;
     path.resize(level.pathLength);
     path += name;
     path += '\\';
-    if (auto sublevel = VisitCurrentDirectory(path)) levels.push_back(std::move(sublevel));
+    if (auto sublevel = VisitCurrentDirectory(path, entered)) levels.push_back(std::move(sublevel));
   }
 }
 
-std::string EraseScript::FullPathOf(std::string_view relative) const {
-  std::string full = currentDirectory_;
+std::string FullPathOf(std::string_view currentDirectory, std::string_view relative) {
+  std::string full(currentDirectory);
   if (full.back() != '\\') full += '\\';
   full.append(relative);
   return full;

@@ -3,10 +3,12 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "erasescript/script_output.h"
+#include "host/dos_path.h"
 
 namespace erasescript {
 
@@ -21,6 +23,11 @@ struct ScriptSettings {
 // True when the last component of fullPath has the extension DRS (at most
 // its first three characters count), case ignored.
 bool IsKeptArchive(std::string_view fullPath);
+
+// The full DOS path of `relative` below currentDirectory (itself a DOS full
+// path): "C:\W" and "A\B" give "C:\W\A\B"; at a root, "C:\" and "N.EXT" give
+// "C:\N.EXT", with one backslash.
+std::string FullPathOf(std::string_view currentDirectory, std::string_view relative);
 
 class EraseScript {
  public:
@@ -40,10 +47,11 @@ class EraseScript {
  private:
   struct Level;
   // Writes the erase lines of the current directory, whose relative path is
-  // `path`, and opens its directory pass; nullptr when not descending.
-  std::unique_ptr<Level> VisitCurrentDirectory(const std::string& path);
+  // `path` and whose identity is given, and readies its directory pass;
+  // nullptr when not descending.
+  std::unique_ptr<Level> VisitCurrentDirectory(const std::string& path,
+                                               std::optional<host::DirectoryIdentity> identity);
   void WriteEraseLine(std::string_view fullPath);
-  std::string FullPathOf(std::string_view relative) const;
 
   const ScriptSettings& settings_;
   ScriptOutput& output_;

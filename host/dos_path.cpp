@@ -64,7 +64,7 @@ std::optional<std::string> ToHostPath(std::string_view dosPath) {
     start = end + 1;
     if (component.empty()) continue;
     std::string name(component);
-    if (looking) {
+    if (looking && component != "." && component != "..") {
       std::optional<std::string> found = FindEntryName(host.empty() ? "." : host, component);
       if (found) {
         name = *found;
@@ -92,21 +92,33 @@ int ChangeDirectory(std::string_view dosPath) {
   return chdir(host->c_str()) == 0 ? 0 : errno;
 }
 
-int EnterSubdirectory(const std::string& hostName) {
-  // O_NOFOLLOW: a name that is (or has just become) a link is refused, so the
-  // directory entered is the one the caller found.
-  int fd = open(hostName.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return errno;
-  int result = fchdir(fd) == 0 ? 0 : errno;
-  close(fd);
-  return result;
+namespace {
+
+DirectoryIdentity IdentityOf(const struct stat& info) {
+  return DirectoryIdentity{static_cast<unsigned long long>(info.st_dev),
+                           static_cast<unsigned long long>(info.st_ino)};
 }
+
+}  // namespace
 
 std::optional<DirectoryIdentity> CurrentDirectoryIdentity() {
   struct stat info;
   if (stat(".", &info) != 0) return std::nullopt;
-  return DirectoryIdentity{static_cast<unsigned long long>(info.st_dev),
-                           static_cast<unsigned long long>(info.st_ino)};
+  return IdentityOf(info);
+}
+
+std::optional<DirectoryIdentity> EnterSubdirectory(const std::string& hostName) {
+  // O_NOFOLLOW: a name that is (or has just become) a link is refused, so the
+  // directory entered is the one the caller found.
+  int fd = open(hostName.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat info;
+  std::optional<DirectoryIdentity> entered;
+  if (fstat(fd, &info) == 0 && fchdir(fd) == 0) entered = IdentityOf(info);
+  int error = errno;
+  close(fd);
+  errno = error;
+  return entered;
 }
 
 long long FreeBytes(char drive) {

@@ -35,10 +35,6 @@ std::string CurrentHostDirectory();
 // Returns 0 or the errno of the failure (ENODEV for an invalid drive).
 int ChangeDirectory(std::string_view dosPath);
 
-// Enters a real subdirectory of the current directory by its host name,
-// never through a symbolic link. Returns 0 or the errno (ELOOP for a link).
-int EnterSubdirectory(const std::string& hostName);
-
 // Device and inode of a directory: lets a walk that returns with ".."
 // confirm that it came back to the directory it left.
 struct DirectoryIdentity {
@@ -47,6 +43,11 @@ struct DirectoryIdentity {
   bool operator==(const DirectoryIdentity&) const = default;
 };
 std::optional<DirectoryIdentity> CurrentDirectoryIdentity();
+
+// Enters a real subdirectory of the current directory by its host name,
+// never through a symbolic link. Returns the identity of the directory
+// entered, or nullopt with errno set (ELOOP for a link).
+std::optional<DirectoryIdentity> EnterSubdirectory(const std::string& hostName);
 
 // Free bytes of a drive (of the file system that holds the current
 // directory), 64-bit; -1 when it can't be queried (an invalid

@@ -55,9 +55,13 @@ bool MaskAdmits(std::uint8_t attributes, std::uint8_t mask) {
 }
 
 bool IsRootDirectory(int directoryFd) {
-  struct stat here, root;
-  return fstat(directoryFd, &here) == 0 && stat("/", &root) == 0 && here.st_dev == root.st_dev &&
-         here.st_ino == root.st_ino;
+  static const std::optional<std::pair<dev_t, ino_t>> kRoot = []() -> std::optional<std::pair<dev_t, ino_t>> {
+    struct stat root;
+    if (stat("/", &root) != 0) return std::nullopt;
+    return std::make_pair(root.st_dev, root.st_ino);
+  }();
+  struct stat here;
+  return kRoot && fstat(directoryFd, &here) == 0 && std::make_pair(here.st_dev, here.st_ino) == *kRoot;
 }
 
 struct DirCloser {
@@ -155,14 +159,14 @@ bool DosSearch::First(std::string_view dosPattern, std::uint8_t attributeMask, S
       haveStatus = true;
     }
     if (kind == Kind::kOther) continue;
-    if (IsDotEntry(candidate.name)) {
-      if (!atRoot) atRoot = IsRootDirectory(fd);
-      if (*atRoot) continue;
-    }
     DosEntry entry;
     entry.attributes = haveStatus && detail == SearchDetail::kFull ? AttributesOfStatus(info, candidate.name)
                                                                    : KindAttributes(kind, candidate.name);
     if (!MaskAdmits(entry.attributes, attributeMask)) continue;
+    if (IsDotEntry(candidate.name)) {
+      if (!atRoot) atRoot = IsRootDirectory(fd);
+      if (*atRoot) continue;
+    }
     if (haveStatus && detail == SearchDetail::kFull) {
       entry.size = kind == Kind::kDirectory ? 0 : static_cast<long long>(info.st_size);
       entry.mtime = static_cast<long long>(info.st_mtime);
@@ -189,6 +193,13 @@ const DosEntry& DosSearch::Entry() const {
   static const DosEntry kNone;
   const State& state = *state_;
   return state.next < state.entries.size() ? state.entries[state.next] : kNone;
+}
+
+bool DosSearch::Restart() {
+  State& state = *state_;
+  state.next = 0;
+  state.error = state.entries.empty() ? ENOENT : 0;
+  return !state.entries.empty();
 }
 
 int DosSearch::Error() const { return state_->error; }

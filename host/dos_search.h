@@ -64,6 +64,10 @@ class DosSearch {
              SearchDetail detail = SearchDetail::kFull);
   // The next matching entry; false at the end or on an error.
   bool Next();
+  // Back to the first entry that First found, without reading the
+  // directory again (a walk makes two passes over one reading). False when
+  // First found nothing.
+  bool Restart();
   const DosEntry& Entry() const;
   int Error() const;
 
