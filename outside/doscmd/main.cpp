@@ -1,0 +1,58 @@
+// doscmd: the bundled command interpreter, the one COMSPEC names.
+//   doscmd /C LINE   runs one line (given as one word or several, joined
+//                    with blanks) and ends with its status;
+//   doscmd           reads lines at a "C:\dir>" prompt until EXIT or the
+//                    end of input.
+// README.md in this folder tours the modules.
+#include <string>
+#include <string_view>
+
+#include "host/dos_path.h"
+#include "host/name_lookup.h"
+#include "outside/doscmd/console.h"
+#include "outside/doscmd/interpreter.h"
+#include "outside/doscmd/session.h"
+
+namespace {
+
+int RunPrompt() {
+  doscmd::Session session;
+  bool first = true;
+  while (!session.exitRequested) {
+    if (session.echoOn) {
+      if (!first) doscmd::WriteLine("");
+      doscmd::WriteText(host::CurrentDirectory() + ">");
+      doscmd::FlushOutput();
+    }
+    first = false;
+    std::optional<std::string> line = doscmd::ReadInputLine();
+    if (!line) {
+      if (session.echoOn) doscmd::WriteLine("");
+      break;
+    }
+    doscmd::RunLine(*line, session);
+  }
+  doscmd::FlushOutput();
+  return session.lastStatus;
+}
+
+int RunOneLine(int argc, char** argv) {
+  std::string line;
+  for (int i = 2; i < argc; ++i) {
+    if (i > 2) line += ' ';
+    line += argv[i];
+  }
+  doscmd::Session session;
+  doscmd::RunLine(line, session);
+  doscmd::FlushOutput();
+  return session.lastStatus;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 1) return RunPrompt();
+  if (host::EqualIgnoringCase(argv[1], "/C")) return RunOneLine(argc, argv);
+  doscmd::ReportError("Usage: doscmd [/C command line]");
+  return 1;
+}

@@ -1,0 +1,78 @@
+// Program search over the current directory, PATH and the interpreter's own
+// directory, with the DOS order of program extensions.
+#include "outside/doscmd/program_search.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <vector>
+
+#include "host/dos_path.h"
+#include "host/environment.h"
+#include "host/name_lookup.h"
+
+namespace doscmd {
+
+namespace {
+
+struct Candidate {
+  std::string name;
+  ProgramKind kind;
+};
+
+bool HasExtension(std::string_view name, std::string_view extension) {
+  return name.size() > extension.size() &&
+         host::EqualIgnoringCase(name.substr(name.size() - extension.size()), extension);
+}
+
+// The names to try in each directory, in order.
+std::vector<Candidate> CandidatesFor(std::string_view base) {
+  std::string name(base);
+  if (HasExtension(base, ".BAT")) return {{name, ProgramKind::kBatchFile}};
+  if (HasExtension(base, ".COM") || HasExtension(base, ".EXE")) {
+    return {{name, ProgramKind::kExecutable}, {name.substr(0, name.size() - 4), ProgramKind::kExecutable}};
+  }
+  return {{name + ".COM", ProgramKind::kExecutable},
+          {name + ".EXE", ProgramKind::kExecutable},
+          {name + ".BAT", ProgramKind::kBatchFile},
+          {name, ProgramKind::kExecutable}};
+}
+
+bool Usable(const std::string& path, ProgramKind kind) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  return access(path.c_str(), kind == ProgramKind::kBatchFile ? R_OK : X_OK) == 0;
+}
+
+std::optional<FoundProgram> FindIn(const std::string& hostDirectory, const std::vector<Candidate>& candidates) {
+  for (const Candidate& candidate : candidates) {
+    std::optional<std::string> entry = host::FindEntryName(hostDirectory, candidate.name);
+    if (!entry) continue;
+    std::string path = hostDirectory + "/" + *entry;
+    if (Usable(path, candidate.kind)) return FoundProgram{path, candidate.kind};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<FoundProgram> FindProgram(std::string_view commandWord) {
+  std::size_t cut = commandWord.find_last_of("\\/");
+  if (cut == std::string_view::npos && commandWord.size() >= 2 && commandWord[1] == ':') cut = 1;
+  std::string_view base = cut == std::string_view::npos ? commandWord : commandWord.substr(cut + 1);
+  if (base.empty() || base == "." || base == "..") return std::nullopt;
+  std::vector<Candidate> candidates = CandidatesFor(base);
+
+  if (cut != std::string_view::npos) {
+    std::optional<std::string> directory = host::ToHostPath(commandWord.substr(0, cut + 1));
+    if (!directory) return std::nullopt;
+    return FindIn(*directory, candidates);
+  }
+  if (auto found = FindIn(".", candidates)) return found;
+  for (const std::string& directory : host::PathDirectories()) {
+    if (auto found = FindIn(directory, candidates)) return found;
+  }
+  return FindIn(host::ProgramDirectory(), candidates);
+}
+
+}  // namespace doscmd

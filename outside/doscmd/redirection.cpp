@@ -1,0 +1,100 @@
+// Opening redirection files and swapping them in for standard input and output.
+#include "outside/doscmd/redirection.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "host/dos_path.h"
+#include "host/name_lookup.h"
+#include "outside/doscmd/console.h"
+
+namespace doscmd {
+
+UniqueFd::~UniqueFd() {
+  if (fd_ >= 0) close(fd_);
+}
+
+UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) close(fd_);
+    fd_ = other.Release();
+  }
+  return *this;
+}
+
+int UniqueFd::Release() {
+  int fd = fd_;
+  fd_ = -1;
+  return fd;
+}
+
+namespace {
+
+// "NUL", or "NUL" with an extension, is DOS's null device in any directory.
+bool NamesNullDevice(std::string_view name) {
+  std::size_t cut = name.find_last_of("\\/:");
+  std::string_view base = cut == std::string_view::npos ? name : name.substr(cut + 1);
+  return host::EqualIgnoringCase(base.substr(0, base.find('.')), "NUL");
+}
+
+std::string DescribeFailure(const char* what, const std::string& name, int error) {
+  return std::string(what) + " - " + name + ": " + std::strerror(error);
+}
+
+// Opens one redirection's file; reports and returns an invalid fd on failure.
+UniqueFd OpenTarget(const Redirection& redirection) {
+  bool input = redirection.kind == RedirectionKind::kInput;
+  const char* failure = input ? "File not found" : "File creation error";
+  std::optional<std::string> hostPath =
+      NamesNullDevice(redirection.target) ? std::optional<std::string>("/dev/null") : host::ToHostPath(redirection.target);
+  if (!hostPath) {
+    ReportError("Invalid drive specification - " + redirection.target);
+    return UniqueFd();
+  }
+  int flags = O_CLOEXEC;
+  if (input) {
+    flags |= O_RDONLY;
+  } else {
+    flags |= O_WRONLY | O_CREAT | (redirection.kind == RedirectionKind::kAppend ? O_APPEND : O_TRUNC);
+  }
+  UniqueFd fd(open(hostPath->c_str(), flags, 0666));
+  if (fd.get() < 0) ReportError(DescribeFailure(failure, redirection.target, errno));
+  return fd;
+}
+
+}  // namespace
+
+std::optional<OpenedRedirections> OpenRedirections(const std::vector<Redirection>& redirections) {
+  const Redirection* input = nullptr;
+  const Redirection* output = nullptr;
+  for (const Redirection& redirection : redirections) {
+    (redirection.kind == RedirectionKind::kInput ? input : output) = &redirection;
+  }
+  OpenedRedirections files;
+  if (input != nullptr && (files.input = OpenTarget(*input)).get() < 0) return std::nullopt;
+  if (output != nullptr && (files.output = OpenTarget(*output)).get() < 0) return std::nullopt;
+  return files;
+}
+
+StandardStreamsSwap::StandardStreamsSwap(const OpenedRedirections& files) {
+  FlushOutput();
+  if (files.input.get() >= 0) {
+    savedInput_ = UniqueFd(fcntl(0, F_DUPFD_CLOEXEC, 3));
+    dup2(files.input.get(), 0);
+  }
+  if (files.output.get() >= 0) {
+    savedOutput_ = UniqueFd(fcntl(1, F_DUPFD_CLOEXEC, 3));
+    dup2(files.output.get(), 1);
+  }
+}
+
+StandardStreamsSwap::~StandardStreamsSwap() {
+  FlushOutput();
+  if (savedInput_.get() >= 0) dup2(savedInput_.get(), 0);
+  if (savedOutput_.get() >= 0) dup2(savedOutput_.get(), 1);
+}
+
+}  // namespace doscmd

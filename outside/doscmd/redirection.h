@@ -1,0 +1,55 @@
+// Redirection: opening the files that "<", ">" and ">>" name, and putting
+// them in place of standard input and output while a built-in or a batch
+// file runs (a started program gets them as its own instead).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "outside/doscmd/line_parser.h"
+
+namespace doscmd {
+
+// An owned file descriptor, closed when it goes.
+class UniqueFd {
+ public:
+  UniqueFd() = default;
+  explicit UniqueFd(int fd) : fd_(fd) {}
+  ~UniqueFd();
+  UniqueFd(UniqueFd&& other) noexcept : fd_(other.Release()) {}
+  UniqueFd& operator=(UniqueFd&& other) noexcept;
+  int get() const { return fd_; }
+  int Release();
+
+ private:
+  int fd_ = -1;
+};
+
+// The files of a line's redirections, open. A later redirection of the same
+// direction replaces an earlier one, which is then not opened at all.
+struct OpenedRedirections {
+  UniqueFd input;   // -1: standard input stays
+  UniqueFd output;  // -1: standard output stays
+};
+
+// Opens the redirections' files: names are DOS paths found without regard to
+// case, and "NUL" is the null device. On failure the message is reported and
+// nullopt returned; nothing is then to be run.
+std::optional<OpenedRedirections> OpenRedirections(const std::vector<Redirection>& redirections);
+
+// While it lives, standard input and output of this process are the opened
+// files (those given); the old ones come back when it goes.
+class StandardStreamsSwap {
+ public:
+  explicit StandardStreamsSwap(const OpenedRedirections& files);
+  ~StandardStreamsSwap();
+  StandardStreamsSwap(const StandardStreamsSwap&) = delete;
+  StandardStreamsSwap& operator=(const StandardStreamsSwap&) = delete;
+
+ private:
+  UniqueFd savedInput_;
+  UniqueFd savedOutput_;
+};
+
+}  // namespace doscmd

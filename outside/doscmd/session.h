@@ -1,0 +1,32 @@
+// The state one interpreter run carries from line to line: the echo flag,
+// the last status, a pending EXIT, and a batch file that a batch line hands
+// control to.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "outside/doscmd/line_parser.h"
+
+namespace doscmd {
+
+// A batch file to run: where it lies, its parameters (%0 is the name it was
+// called by) and the redirections of the line that called it.
+struct BatchCall {
+  std::string hostPath;
+  BatchParameters parameters;
+  std::vector<Redirection> redirections;
+};
+
+struct Session {
+  bool echoOn = true;
+  int lastStatus = 0;
+  bool exitRequested = false;
+  bool inBatch = false;
+  // Set when a batch line names another batch file: as in DOS, control goes
+  // over to it for good once the current line is done.
+  std::optional<BatchCall> handOver;
+};
+
+}  // namespace doscmd
