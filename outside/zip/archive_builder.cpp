@@ -1,0 +1,378 @@
+// Archive building: plan (which entries come from disk, which are copied
+// from the old archive), then write them in order while workers compress
+// ahead within a memory budget.
+#include "outside/zip/archive_builder.h"
+
+#include <fcntl.h>
+#include <libdeflate.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <future>
+#include <memory>
+#include <unordered_map>
+
+#include "outside/zip/archive_reader.h"
+#include "outside/zip/archive_writer.h"
+#include "outside/zip/compress_task.h"
+#include "outside/zip/console_progress.h"
+#include "outside/zip/exit_status.h"
+#include "outside/zip/worker_pool.h"
+
+namespace zipio {
+
+namespace {
+
+// Raw bytes that may be read ahead of the writer at any time.
+constexpr std::uint64_t kReadAheadBudget = 48u << 20;
+constexpr std::size_t kMaxTasksAhead = 4096;
+
+// One entry of the new archive: a file from disk or an entry kept from the
+// old archive.
+struct PlanItem {
+  const SourceFile* file = nullptr;
+  const ArchiveEntry* kept = nullptr;
+};
+
+std::uint64_t TaskCount(const PlanItem& item) {
+  if (item.file == nullptr || item.file->kind != SourceKind::kFile) return 0;
+  if (item.file->size <= kWholeFileLimit) return 1;
+  return (item.file->size + kChunkSize - 1) / kChunkSize;
+}
+
+// Submits compression tasks in plan order, ahead of the writer, and hands
+// their results back in the same order.
+class Dispatcher {
+ public:
+  Dispatcher(const std::vector<PlanItem>& plan, int level, int threads)
+      : plan_(plan), level_(level), pool_(threads) {}
+
+  CompressedPiece Next() {
+    Fill();
+    Pending front = std::move(pending_.front());
+    pending_.pop_front();
+    ahead_ -= front.bytes;
+    CompressedPiece piece = front.result.get();
+    Fill();
+    return piece;
+  }
+
+ private:
+  struct Pending {
+    std::future<CompressedPiece> result;
+    std::uint64_t bytes;
+  };
+
+  void Fill() {
+    while (item_ < plan_.size() && pending_.size() < kMaxTasksAhead &&
+           (pending_.empty() || ahead_ < kReadAheadBudget)) {
+      std::uint64_t count = TaskCount(plan_[item_]);
+      if (chunk_ >= count) {
+        ++item_;
+        chunk_ = 0;
+        continue;
+      }
+      const SourceFile* file = plan_[item_].file;
+      int level = level_;
+      std::uint64_t bytes;
+      std::function<CompressedPiece()> job;
+      if (count == 1 && file->size <= kWholeFileLimit) {
+        bytes = file->size;
+        job = [file, level] { return CompressWholeFile(*file, level); };
+      } else {
+        std::uint64_t offset = chunk_ * kChunkSize;
+        bytes = std::min(kChunkSize, file->size - offset);
+        bool last = chunk_ + 1 == count;
+        job = [file, offset, bytes, last, level] { return CompressChunk(*file, offset, bytes, last, level); };
+      }
+      pending_.push_back({pool_.Submit(std::move(job)), bytes});
+      ahead_ += bytes;
+      ++chunk_;
+    }
+  }
+
+  const std::vector<PlanItem>& plan_;
+  int level_;
+  WorkerPool pool_;
+  std::deque<Pending> pending_;
+  std::uint64_t ahead_ = 0;
+  std::size_t item_ = 0;
+  std::uint64_t chunk_ = 0;
+};
+
+std::uint32_t DefaultMode(EntryKind kind) {
+  switch (kind) {
+    case EntryKind::kDirectory: return S_IFDIR | 0755;
+    case EntryKind::kLink: return S_IFLNK | 0777;
+    case EntryKind::kFile: break;
+  }
+  return S_IFREG | 0644;
+}
+
+EntryKind KindOf(SourceKind kind) {
+  switch (kind) {
+    case SourceKind::kDirectory: return EntryKind::kDirectory;
+    case SourceKind::kLink: return EntryKind::kLink;
+    case SourceKind::kFile: break;
+  }
+  return EntryKind::kFile;
+}
+
+// True when the file on disk differs from its copy in the archive: other
+// kind, size or mode, or another modification time (either direction: a
+// file put back to an older version is a change too). DOS times of foreign
+// archives are in 2-second steps.
+bool DiffersFromCopy(const SourceFile& file, const ArchiveEntry& copy) {
+  if (KindOf(file.kind) != copy.kind) return true;
+  if (copy.unixMode != 0 && copy.unixMode != file.mode) return true;
+  if (file.kind == SourceKind::kDirectory) return false;
+  if (file.size != copy.size && file.kind == SourceKind::kFile) return true;
+  std::int64_t late = file.mtime - copy.mtime;
+  return copy.exactTime ? late != 0 : (late < 0 || late > 1);
+}
+
+std::string Percent(std::uint64_t size, std::uint64_t compressed) {
+  if (size == 0 || compressed >= size) return "0%";
+  return std::to_string((size - compressed) * 100 / size) + "%";
+}
+
+class Builder {
+ public:
+  explicit Builder(const BuildOptions& options) : options_(options), progress_("Adding") {}
+
+  int Run() {
+    if (int status = OpenOldArchive(); status != kExitOk) return status;
+    std::string error;
+    writer_ = ArchiveWriter::Create(options_.archivePath, error);
+    if (!writer_) return Report(error, kExitWriteFailed);
+
+    WalkOptions walk = options_.walk;
+    walk.excluded.emplace_back(writer_->device(), writer_->inode());
+    struct stat archiveStat;
+    if (stat(options_.archivePath.c_str(), &archiveStat) == 0) {
+      walk.excluded.emplace_back(archiveStat.st_dev, archiveStat.st_ino);
+      archiveMode_ = archiveStat.st_mode & 07777;
+    }
+    walked_ = WalkTree(walk);
+    if (!walked_.error.empty()) return Report(walked_.error, kExitReadFailed);
+    MakePlan();
+    if (int status = WriteAll(); status != kExitOk) return status;
+    if (!writer_->Commit(archiveMode_)) return Report(writer_->error(), kExitWriteFailed);
+    progress_.Finish();
+    std::printf("%zu entries written (%zu added or replaced, %zu kept) to %s, %llu bytes\n", plan_.size(), added_,
+                plan_.size() - added_, options_.archivePath.c_str(),
+                static_cast<unsigned long long>(writer_->position()));
+    return warnings_ ? kExitIncomplete : kExitOk;
+  }
+
+ private:
+  int Report(const std::string& error, int status) {
+    progress_.Message("pkzip: " + error, true);
+    progress_.Message(old_ ? "pkzip: the archive was left unchanged" : "pkzip: no archive was made", true);
+    return status;
+  }
+
+  int OpenOldArchive() {
+    archiveMode_ = 0666 & ~CurrentUmask();
+    if (access(options_.archivePath.c_str(), F_OK) != 0) return kExitOk;
+    std::string error;
+    old_ = ArchiveReader::Open(options_.archivePath, true, error);
+    if (!old_) return Report(options_.archivePath + ": " + error, kExitBadArchive);
+    for (const auto& entry : old_->entries()) {
+      if (entry.encryption != 0) return Report(entry.name + ": encrypted entries can't be kept", kExitBadArchive);
+    }
+    return kExitOk;
+  }
+
+  static mode_t CurrentUmask() {
+    mode_t mask = umask(0);
+    umask(mask);
+    return mask;
+  }
+
+  void MakePlan() {
+    std::unordered_map<std::string, std::size_t> oldByName;
+    if (old_) {
+      for (const auto& entry : old_->entries()) {
+        oldByName.emplace(entry.name, plan_.size());
+        plan_.push_back({nullptr, &entry});
+      }
+    }
+    std::unordered_map<std::string, const SourceFile*> taken;
+    for (const auto& file : walked_.files) {
+      if (!taken.emplace(file.name, &file).second) {
+        progress_.Message("pkzip: " + file.hostPath + ": another file has the name " + file.name + ", skipped", true);
+        warnings_ = true;
+        continue;
+      }
+      auto found = oldByName.find(file.name);
+      if (found == oldByName.end()) {
+        plan_.push_back({&file, nullptr});
+      } else if (!options_.onlyNewer || DiffersFromCopy(file, *plan_[found->second].kept)) {
+        plan_[found->second] = {&file, nullptr};
+      }
+    }
+  }
+
+  int WriteAll() {
+    Dispatcher dispatcher(plan_, options_.level, options_.threads);
+    for (std::size_t i = 0; i < plan_.size(); ++i) {
+      const PlanItem& item = plan_[i];
+      std::string error;
+      std::string note;
+      bool ok = item.kept ? CopyKept(*item.kept, error) : WriteFile(*item.file, dispatcher, error, note);
+      if (!ok) {
+        std::string name = item.kept ? item.kept->name : item.file->hostPath;
+        return Report(error.empty() ? writer_->error() : name + ": " + error,
+                      error.empty() ? kExitWriteFailed : kExitReadFailed);
+      }
+      if (item.file) {
+        ++added_;
+        progress_.Entry("  adding: " + item.file->name + note, i + 1, plan_.size());
+      }
+    }
+    return kExitOk;
+  }
+
+  EntryHeader HeaderFor(const SourceFile& file) const {
+    EntryHeader header;
+    header.name = file.name;
+    header.mtime = file.mtime;
+    header.unixMode = file.mode;
+    header.isDirectory = file.kind == SourceKind::kDirectory;
+    header.size = file.size;
+    header.localOffset = writer_->position();
+    return header;
+  }
+
+  // Writes a complete entry whose data is known: header, data, central record.
+  bool WriteWhole(EntryHeader header, const std::vector<std::uint8_t>& data) {
+    header.compressedSize = data.size();
+    if (!writer_->Write(LocalHeader(header)) || !writer_->Write(data)) return false;
+    writer_->AddCentralEntry(std::move(header));
+    return true;
+  }
+
+  // False with error empty for a write failure, error set for a read failure.
+  bool WriteFile(const SourceFile& file, Dispatcher& dispatcher, std::string& error, std::string& note) {
+    EntryHeader header = HeaderFor(file);
+    if (file.kind == SourceKind::kDirectory) return WriteWhole(header, {});
+    if (file.kind == SourceKind::kLink) {
+      std::vector<std::uint8_t> target(4096);
+      ssize_t n = readlink(file.hostPath.c_str(), reinterpret_cast<char*>(target.data()), target.size());
+      if (n < 0) return error = std::strerror(errno), false;
+      target.resize(static_cast<std::size_t>(n));
+      header.size = target.size();
+      header.crc = static_cast<std::uint32_t>(libdeflate_crc32(0, target.data(), target.size()));
+      return WriteWhole(header, target);
+    }
+    std::uint64_t tasks = TaskCount({&file, nullptr});
+    if (file.size <= kWholeFileLimit) {
+      CompressedPiece piece = dispatcher.Next();
+      if (!piece.error.empty()) return error = piece.error, false;
+      header.crc = piece.crc;
+      header.method = piece.stored ? kMethodStored : kMethodDeflated;
+      note = piece.stored ? "  (stored 0%)" : "  (deflated " + Percent(file.size, piece.data.size()) + ")";
+      return WriteWhole(header, piece.data);
+    }
+    return WriteChunked(file, header, tasks, dispatcher, error, note);
+  }
+
+  bool WriteChunked(const SourceFile& file, EntryHeader header, std::uint64_t tasks, Dispatcher& dispatcher,
+                    std::string& error, std::string& note) {
+    header.method = options_.level == 0 ? kMethodStored : kMethodDeflated;
+    if (!writer_->Write(LocalHeader(header))) return false;
+    std::uint64_t dataStart = writer_->position();
+    std::uint32_t crc = 0;
+    for (std::uint64_t t = 0; t < tasks; ++t) {
+      CompressedPiece piece = dispatcher.Next();
+      if (!piece.error.empty()) {
+        error = piece.error;
+        for (++t; t < tasks; ++t) dispatcher.Next();  // let the remaining chunks drain
+        return false;
+      }
+      crc = static_cast<std::uint32_t>(crc32_combine64(crc, piece.crc, static_cast<z_off64_t>(piece.rawSize)));
+      if (!writer_->Write(piece.data)) return false;
+    }
+    header.crc = crc;
+    header.compressedSize = writer_->position() - dataStart;
+    if (header.method == kMethodDeflated && header.compressedSize >= header.size) {
+      // Deflate did not shrink it: write the file again, stored.
+      if (!writer_->TruncateTo(dataStart) || !CopyStored(file, crc, error)) return false;
+      header.method = kMethodStored;
+      header.compressedSize = header.size;
+    }
+    note = header.method == kMethodStored ? "  (stored 0%)"
+                                          : "  (deflated " + Percent(header.size, header.compressedSize) + ")";
+    if (!writer_->Rewrite(header.localOffset, LocalHeader(header))) return false;
+    writer_->AddCentralEntry(std::move(header));
+    return true;
+  }
+
+  // Appends the file's bytes unchanged; its CRC must still be the one the
+  // chunks gave, else the file changed in between.
+  bool CopyStored(const SourceFile& file, std::uint32_t expectedCrc, std::string& error) {
+    int fd = open(file.hostPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return error = std::strerror(errno), false;
+    std::vector<std::uint8_t> buffer(kChunkSize);
+    std::uint64_t total = 0;
+    std::uint32_t crc = 0;
+    bool ok = true;
+    while (ok) {
+      ssize_t n = read(fd, buffer.data(), buffer.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) error = std::strerror(errno), ok = false;
+      if (n <= 0) break;
+      crc = static_cast<std::uint32_t>(libdeflate_crc32(crc, buffer.data(), static_cast<std::size_t>(n)));
+      total += static_cast<std::uint64_t>(n);
+      ok = writer_->Write(buffer.data(), static_cast<std::size_t>(n));
+    }
+    close(fd);
+    if (ok && (total != file.size || crc != expectedCrc)) error = "changed while being added", ok = false;
+    return ok;
+  }
+
+  bool CopyKept(const ArchiveEntry& entry, std::string& error) {
+    EntryHeader header;
+    header.name = entry.name;
+    header.method = entry.method;
+    header.crc = entry.crc;
+    header.size = entry.size;
+    header.compressedSize = entry.compressedSize;
+    header.mtime = entry.mtime;
+    header.unixMode = entry.unixMode != 0 ? entry.unixMode : DefaultMode(entry.kind);
+    header.isDirectory = entry.kind == EntryKind::kDirectory;
+    header.localOffset = writer_->position();
+    if (!writer_->Write(LocalHeader(header))) return false;
+    bool writeFailed = false;
+    bool read = old_->ReadRaw(entry, [&](const std::uint8_t* data, std::size_t length) {
+      writeFailed = !writer_->Write(data, length);
+      return !writeFailed;
+    }, error);
+    if (writeFailed) return error.clear(), false;
+    if (!read) return error = "cannot copy from the old archive: " + error, false;
+    writer_->AddCentralEntry(std::move(header));
+    return true;
+  }
+
+  const BuildOptions& options_;
+  ConsoleProgress progress_;
+  std::unique_ptr<ArchiveReader> old_;
+  std::unique_ptr<ArchiveWriter> writer_;
+  WalkResult walked_;
+  std::vector<PlanItem> plan_;
+  mode_t archiveMode_ = 0644;
+  std::size_t added_ = 0;
+  bool warnings_ = false;
+};
+
+}  // namespace
+
+int BuildArchive(const BuildOptions& options) { return Builder(options).Run(); }
+
+}  // namespace zipio

@@ -1,0 +1,68 @@
+// Reading an existing ZIP archive through libzip: the entry list with the
+// metadata this project uses, and the raw (still compressed) bytes of an
+// entry. Not thread-safe: one thread reads, workers get the bytes.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct zip;
+
+namespace zipio {
+
+enum class EntryKind { kFile, kDirectory, kLink };
+
+struct ArchiveEntry {
+  std::uint64_t index = 0;
+  std::string name;           // as stored, UTF-8 (CP437 names converted)
+  EntryKind kind = EntryKind::kFile;
+  std::uint16_t method = 0;
+  std::uint16_t encryption = 0;  // 0: none
+  std::uint32_t crc = 0;
+  std::uint64_t size = 0;
+  std::uint64_t compressedSize = 0;
+  std::int64_t mtime = 0;     // seconds since the epoch
+  bool exactTime = false;     // from the "UT" field; else DOS time, 2-second steps
+  std::uint32_t unixMode = 0; // st_mode bits, 0 when the archive has none
+};
+
+// Raw bytes of an entry arrive in pieces; the sink returns false to stop.
+using ByteSink = std::function<bool(const std::uint8_t* data, std::size_t length)>;
+
+class ArchiveReader {
+ public:
+  ~ArchiveReader();
+  ArchiveReader(const ArchiveReader&) = delete;
+  ArchiveReader& operator=(const ArchiveReader&) = delete;
+
+  // Opens an archive for reading. With strict, an archive whose central
+  // directory and local headers disagree is refused; without it, such an
+  // archive opens and inconsistent() is true. nullptr with error set when it
+  // can't be opened at all.
+  static std::unique_ptr<ArchiveReader> Open(const std::string& hostPath, bool strict, std::string& error);
+
+  bool inconsistent() const { return inconsistent_; }
+  const std::vector<ArchiveEntry>& entries() const { return entries_; }
+
+  // Reads the raw bytes of one entry (at most its declared compressed size).
+  // False with error set on a read error or when the sink stopped.
+  bool ReadRaw(const ArchiveEntry& entry, const ByteSink& sink, std::string& error);
+
+ private:
+  ArchiveReader(zip* archive, bool inconsistent);
+  void LoadEntries();
+
+  zip* archive_;
+  bool inconsistent_;
+  std::vector<ArchiveEntry> entries_;
+};
+
+// The name of a compression method ("deflate", "bzip2", ...) for messages.
+std::string MethodName(std::uint16_t method);
+// The name of an encryption method for messages.
+std::string EncryptionName(std::uint16_t encryption);
+
+}  // namespace zipio

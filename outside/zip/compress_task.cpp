@@ -1,0 +1,166 @@
+// File reading and deflating for the archiver's worker threads. Each thread
+// keeps its own compressor state (thread_local) across tasks.
+#include "outside/zip/compress_task.h"
+
+#include <fcntl.h>
+#include <libdeflate.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+namespace zipio {
+
+namespace {
+
+constexpr std::uint64_t kDictionarySize = 32 * 1024;
+
+class FileHandle {
+ public:
+  explicit FileHandle(const std::string& path) : fd_(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)) {}
+  ~FileHandle() {
+    if (fd_ >= 0) close(fd_);
+  }
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// Empty when the open file is still the one the walk saw; else why not.
+std::string CheckUnchanged(int fd, const SourceFile& file) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return std::strerror(errno);
+  if (!S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) != file.size ||
+      st.st_mtim.tv_sec != file.mtime || st.st_mtim.tv_nsec != file.mtimeNanos) {
+    return "changed while being added";
+  }
+  return "";
+}
+
+// Reads exactly length bytes at offset; false on a short read or an error.
+bool ReadAt(int fd, std::uint8_t* into, std::uint64_t length, std::uint64_t offset, std::string& error) {
+  while (length > 0) {
+    ssize_t n = pread(fd, into, length, static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return error = std::strerror(errno), false;
+    if (n == 0) return error = "changed while being added", false;
+    into += n;
+    length -= static_cast<std::uint64_t>(n);
+    offset += static_cast<std::uint64_t>(n);
+  }
+  return true;
+}
+
+struct ThreadCompressors {
+  int level = -1;
+  libdeflate_compressor* whole = nullptr;
+  z_stream stream{};
+  bool streamReady = false;
+
+  ~ThreadCompressors() { Release(); }
+  void Release() {
+    if (whole != nullptr) libdeflate_free_compressor(whole);
+    if (streamReady) deflateEnd(&stream);
+    whole = nullptr;
+    streamReady = false;
+  }
+  void Prepare(int wanted) {
+    if (level == wanted) return;
+    Release();
+    level = wanted;
+    whole = libdeflate_alloc_compressor(wanted);
+    stream = z_stream{};
+    streamReady = deflateInit2(&stream, wanted, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+  }
+};
+
+ThreadCompressors& Compressors(int level) {
+  thread_local ThreadCompressors compressors;
+  compressors.Prepare(level);
+  return compressors;
+}
+
+// Opens the file and reads [offset - dictionary, offset + length) into out.
+bool ReadRange(const SourceFile& file, std::uint64_t start, std::uint64_t length, std::vector<std::uint8_t>& out,
+               std::string& error) {
+  FileHandle handle(file.hostPath);
+  if (handle.fd() < 0) return error = std::strerror(errno), false;
+  if (error = CheckUnchanged(handle.fd(), file); !error.empty()) return false;
+  out.resize(length);
+  if (!ReadAt(handle.fd(), out.data(), length, start, error)) return false;
+  if (start + length == file.size) {
+    std::uint8_t extra;
+    if (pread(handle.fd(), &extra, 1, static_cast<off_t>(file.size)) != 0) return error = "changed while being added", false;
+  }
+  error = CheckUnchanged(handle.fd(), file);
+  return error.empty();
+}
+
+}  // namespace
+
+CompressedPiece CompressWholeFile(const SourceFile& file, int level) {
+  CompressedPiece piece;
+  std::vector<std::uint8_t> raw;
+  if (!ReadRange(file, 0, file.size, raw, piece.error)) return piece;
+  piece.rawSize = raw.size();
+  piece.crc = static_cast<std::uint32_t>(libdeflate_crc32(0, raw.data(), raw.size()));
+  if (level > 0 && !raw.empty()) {
+    libdeflate_compressor* compressor = Compressors(level).whole;
+    if (compressor == nullptr) return piece.error = "out of memory", piece;
+    std::vector<std::uint8_t> out(libdeflate_deflate_compress_bound(compressor, raw.size()));
+    std::size_t made = libdeflate_deflate_compress(compressor, raw.data(), raw.size(), out.data(), out.size());
+    if (made > 0 && made < raw.size()) {
+      out.resize(made);
+      piece.data = std::move(out);
+      return piece;
+    }
+  }
+  piece.stored = true;
+  piece.data = std::move(raw);
+  return piece;
+}
+
+CompressedPiece CompressChunk(const SourceFile& file, std::uint64_t offset, std::uint64_t length, bool last,
+                              int level) {
+  CompressedPiece piece;
+  std::uint64_t dictionary = level > 0 ? std::min(offset, kDictionarySize) : 0;
+  std::vector<std::uint8_t> raw;
+  if (!ReadRange(file, offset - dictionary, dictionary + length, raw, piece.error)) return piece;
+  const std::uint8_t* data = raw.data() + dictionary;
+  piece.rawSize = length;
+  piece.crc = static_cast<std::uint32_t>(libdeflate_crc32(0, data, length));
+  if (level == 0) {
+    piece.stored = true;
+    piece.data.assign(data, data + length);
+    return piece;
+  }
+
+  ThreadCompressors& compressors = Compressors(level);
+  z_stream& zs = compressors.stream;
+  if (!compressors.streamReady || deflateReset(&zs) != Z_OK) return piece.error = "out of memory", piece;
+  if (dictionary > 0) deflateSetDictionary(&zs, raw.data(), static_cast<uInt>(dictionary));
+  piece.data.resize(deflateBound(&zs, length) + 64);
+  zs.next_in = const_cast<std::uint8_t*>(data);
+  zs.avail_in = static_cast<uInt>(length);
+  std::size_t produced = 0;
+  int flush = last ? Z_FINISH : Z_SYNC_FLUSH;
+  for (;;) {
+    zs.next_out = piece.data.data() + produced;
+    zs.avail_out = static_cast<uInt>(piece.data.size() - produced);
+    int status = deflate(&zs, flush);
+    produced = piece.data.size() - zs.avail_out;
+    if (status == Z_STREAM_END || (!last && zs.avail_in == 0 && zs.avail_out > 0)) break;
+    if (status != Z_OK && status != Z_BUF_ERROR) return piece.error = "deflate failed", piece;
+    if (zs.avail_out == 0) piece.data.resize(piece.data.size() * 2);
+  }
+  piece.data.resize(produced);
+  return piece;
+}
+
+}  // namespace zipio

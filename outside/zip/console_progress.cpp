@@ -1,0 +1,46 @@
+// Console output with an in-place progress line on terminals.
+#include "outside/zip/console_progress.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace zipio {
+
+ConsoleProgress::ConsoleProgress(std::string verb) : verb_(std::move(verb)), terminal_(isatty(1) == 1) {}
+
+ConsoleProgress::~ConsoleProgress() { Finish(); }
+
+void ConsoleProgress::Entry(const std::string& line, std::uint64_t done, std::uint64_t total) {
+  if (!terminal_) {
+    std::fputs(line.c_str(), stdout);
+    std::fputc('\n', stdout);
+    return;
+  }
+  if (total == 0) return;  // a line without progress: shown only without a terminal
+  auto now = std::chrono::steady_clock::now();
+  if (done != total && now - lastDraw_ < std::chrono::milliseconds(100)) return;
+  lastDraw_ = now;
+  std::printf("\r%s: %llu of %llu", verb_.c_str(), static_cast<unsigned long long>(done),
+              static_cast<unsigned long long>(total));
+  std::fflush(stdout);
+  lineShown_ = true;
+}
+
+void ConsoleProgress::Message(const std::string& line, bool toErrors) {
+  if (lineShown_) std::fputs("\r\x1b[K", stdout);
+  lineShown_ = false;
+  std::fflush(stdout);
+  std::FILE* stream = toErrors ? stderr : stdout;
+  std::fputs(line.c_str(), stream);
+  std::fputc('\n', stream);
+  std::fflush(stream);
+}
+
+void ConsoleProgress::Finish() {
+  if (lineShown_) std::fputc('\n', stdout);
+  lineShown_ = false;
+  std::fflush(stdout);
+}
+
+}  // namespace zipio

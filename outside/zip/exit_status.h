@@ -1,0 +1,15 @@
+// Exit statuses of the archiver and the extractor (shown by their -h).
+#pragma once
+
+namespace zipio {
+
+enum ExitStatus : int {
+  kExitOk = 0,            // everything done
+  kExitIncomplete = 1,    // done, but some entries were not extracted, added or tested
+  kExitUsage = 2,         // unknown option or missing argument
+  kExitBadArchive = 3,    // the archive is missing, unreadable or damaged
+  kExitReadFailed = 4,    // a file to add could not be read or changed while being read
+  kExitWriteFailed = 5,   // a write failed (disk full, file size limit, permissions)
+};
+
+}  // namespace zipio

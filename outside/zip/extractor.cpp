@@ -1,0 +1,457 @@
+// Extraction: plan (names checked, duplicates and links through links
+// refused, existing files compared), then decode in parallel, then links,
+// then directory attributes.
+#include "outside/zip/extractor.h"
+
+#include <fcntl.h>
+#include <libdeflate.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <future>
+#include <memory>
+#include <set>
+
+#include "host/dos_search.h"
+#include "outside/zip/archive_reader.h"
+#include "outside/zip/console_progress.h"
+#include "outside/zip/entry_decoder.h"
+#include "outside/zip/exit_status.h"
+#include "outside/zip/safe_paths.h"
+#include "outside/zip/target_file.h"
+#include "outside/zip/worker_pool.h"
+
+namespace zipio {
+
+namespace {
+
+constexpr std::uint64_t kInFlightBudget = 64u << 20;
+constexpr std::uint64_t kMaxLinkSize = 4096;
+
+struct Job {
+  const ArchiveEntry* entry = nullptr;
+  std::vector<std::string> parts;
+  std::string shown;        // the path as it will exist below the target
+  std::string linkTarget;   // for links, read during planning
+};
+
+// What became of one entry. status is kExitOk or the status it adds.
+struct Outcome {
+  int status = kExitOk;
+  std::string line;     // progress line (status ok)
+  std::string message;  // a problem, shown on standard error
+};
+
+int Worse(int a, int b) {
+  auto rank = [](int s) { return s == kExitWriteFailed ? 3 : s == kExitBadArchive ? 2 : s == kExitIncomplete ? 1 : 0; };
+  return rank(a) >= rank(b) ? a : b;
+}
+
+mode_t CurrentUmask() {
+  mode_t mask = umask(0);
+  umask(mask);
+  return mask;
+}
+
+std::string AbsolutePath(const std::string& path) {
+  char resolved[PATH_MAX];
+  return realpath(path.c_str(), resolved) ? std::string(resolved) : path;
+}
+
+// CRC-32 of a file below dirFd, or nullopt when it can't be read.
+std::optional<std::uint32_t> FileCrc(int dirFd, const std::string& name) {
+  int fd = openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::vector<std::uint8_t> buffer(1u << 20);
+  std::uint32_t crc = 0;
+  ssize_t n;
+  while ((n = read(fd, buffer.data(), buffer.size())) > 0) {
+    crc = static_cast<std::uint32_t>(libdeflate_crc32(crc, buffer.data(), static_cast<std::size_t>(n)));
+  }
+  close(fd);
+  if (n < 0) return std::nullopt;
+  return crc;
+}
+
+class Extractor {
+ public:
+  explicit Extractor(const ExtractOptions& options)
+      : options_(options), progress_(options.testOnly ? "Testing" : "Extracting"), fileMask_(0666 & ~CurrentUmask()) {}
+
+  int Run() {
+    std::string error;
+    reader_ = ArchiveReader::Open(options_.archivePath, false, error);
+    if (!reader_) return Problem(options_.shownName + ": " + error, kExitBadArchive), status_;
+    if (reader_->inconsistent()) {
+      Problem(options_.shownName + ": the central directory and the local headers disagree; "
+              "extracting only entries whose data checks out", kExitBadArchive);
+    }
+    stat(options_.archivePath.c_str(), &archiveStat_);
+    if (!options_.testOnly && !OpenTarget()) return status_;
+    Plan();
+    if (!options_.testOnly) ResolveExisting();
+    ProcessFiles();
+    ProcessLinks();
+    FinishDirectories();
+    progress_.Finish();
+    std::printf("%zu %s %s, %zu identical and skipped, %zu not\n", done_, done_ == 1 ? "entry" : "entries",
+                options_.testOnly ? "tested OK" : "extracted", identical_, failed_);
+    if (rootFd_ >= 0) close(rootFd_);
+    return status_;
+  }
+
+ private:
+  void Problem(const std::string& text, int status) {
+    progress_.Message("pkunzip: " + text, true);
+    status_ = Worse(status_, status);
+  }
+
+  // A problem with one entry: it is not extracted.
+  void EntryProblem(const std::string& text, int status) {
+    Problem(text, status);
+    ++failed_;
+  }
+
+  bool OpenTarget() {
+    const std::string& target = options_.targetDirectory;
+    if (mkdir(target.c_str(), 0777) != 0 && errno != EEXIST) {
+      Problem(target + ": " + std::strerror(errno), kExitWriteFailed);
+      return false;
+    }
+    rootFd_ = open(target.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (rootFd_ < 0) {
+      Problem(target + ": " + std::strerror(errno), kExitWriteFailed);
+      return false;
+    }
+    rootPath_ = AbsolutePath(target);
+    return true;
+  }
+
+  bool Matches(const std::string& last) const {
+    return std::any_of(options_.patterns.begin(), options_.patterns.end(),
+                       [&](const std::string& p) { return host::MatchesDosPattern(p, last); });
+  }
+
+  void Refuse(const ArchiveEntry& entry, const std::string& why, int status) {
+    EntryProblem(entry.name + ": " + why + ", skipped", status);
+  }
+
+  // Decides what each entry becomes; refuses the unsafe and the unsupported.
+  void Plan() {
+    std::set<std::string> paths;
+    std::set<std::string> links;
+    for (const auto& entry : reader_->entries()) {
+      std::string reason;
+      auto parts = SplitEntryName(entry.name, reason);
+      if (!parts) {
+        Refuse(entry, reason, kExitIncomplete);
+        continue;
+      }
+      if (!Matches(parts->back())) continue;
+      if (!options_.keepPaths && !options_.testOnly) {
+        if (entry.kind == EntryKind::kDirectory) continue;
+        parts = std::vector<std::string>{parts->back()};
+      }
+      if (entry.kind != EntryKind::kDirectory) {
+        if (std::string why = WhyNotDecodable(entry); !why.empty()) {
+          bool unsupported = entry.encryption != 0 || (entry.method != 0 && entry.method != 8);
+          Refuse(entry, why, unsupported ? kExitIncomplete : kExitBadArchive);
+          continue;
+        }
+      }
+      Job job{&entry, *parts, JoinParts(*parts, parts->size()), ""};
+      if (!paths.insert(job.shown).second) {
+        if (entry.kind != EntryKind::kDirectory) Refuse(entry, "another entry has the same name", kExitIncomplete);
+        continue;
+      }
+      if (entry.kind == EntryKind::kLink) {
+        links.insert(job.shown);
+        if (!ReadLinkTarget(job)) continue;
+      }
+      jobs_.push_back(std::move(job));
+    }
+    // Nothing may be written below a link of the same archive, wherever it stands.
+    std::erase_if(jobs_, [&](const Job& job) {
+      for (std::size_t n = 1; n < job.parts.size(); ++n) {
+        if (links.count(JoinParts(job.parts, n))) {
+          Refuse(*job.entry, "would be written through the link " + JoinParts(job.parts, n), kExitIncomplete);
+          return true;
+        }
+      }
+      return false;
+    });
+  }
+
+  bool ReadLinkTarget(Job& job) {
+    const ArchiveEntry& entry = *job.entry;
+    if (entry.size > kMaxLinkSize || entry.compressedSize > kMaxLinkSize) {
+      Refuse(entry, "link target too long", kExitBadArchive);
+      return false;
+    }
+    std::vector<std::uint8_t> raw;
+    std::vector<std::uint8_t> target;
+    std::string error;
+    bool read = reader_->ReadRaw(entry, [&](const std::uint8_t* data, std::size_t length) {
+      raw.insert(raw.end(), data, data + length);
+      return true;
+    }, error);
+    if (!read || !DecodeInMemory(entry, raw, target, error)) {
+      Refuse(entry, error, kExitBadArchive);
+      return false;
+    }
+    job.linkTarget.assign(target.begin(), target.end());
+    if (job.linkTarget.empty() || job.linkTarget.find('\0') != std::string::npos) {
+      Refuse(entry, "invalid link target", kExitBadArchive);
+      return false;
+    }
+    return true;
+  }
+
+  // Existing files: identical ones are skipped, differing ones replaced only
+  // with -o or a "y"/"a" answer on a terminal, else kept.
+  void ResolveExisting() {
+    bool askable = isatty(0) == 1;
+    bool all = options_.overwrite;
+    std::erase_if(jobs_, [&](const Job& job) {
+      if (job.entry->kind == EntryKind::kDirectory) return false;
+      int dir = OpenDirectoryBelow(rootFd_, job.parts, job.parts.size() - 1, false);
+      if (dir < 0) {
+        if (errno == ENOENT) return false;
+        Refuse(*job.entry, "would be written through a link or into a file", kExitIncomplete);
+        return true;
+      }
+      struct stat st;
+      bool exists = fstatat(dir, job.parts.back().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+      bool drop = exists && Conflicts(job, dir, st, askable, all);
+      close(dir);
+      return drop;
+    });
+  }
+
+  // True when the job is to be dropped because of what exists at its place.
+  bool Conflicts(const Job& job, int dir, const struct stat& st, bool askable, bool& all) {
+    if (st.st_dev == archiveStat_.st_dev && st.st_ino == archiveStat_.st_ino) {
+      Refuse(*job.entry, "would overwrite the archive being read", kExitIncomplete);
+      return true;
+    }
+    if (S_ISDIR(st.st_mode)) {
+      Refuse(*job.entry, "a directory of that name exists", kExitIncomplete);
+      return true;
+    }
+    if (Identical(job, dir, st)) {
+      progress_.Entry("  identical, skipped: " + job.shown, 0, 0);
+      ++identical_;
+      return true;
+    }
+    if (all) return false;
+    if (askable) {
+      std::printf("%s exists. Overwrite (y/n/a)? ", job.shown.c_str());
+      std::fflush(stdout);
+      char answer[64] = "";
+      if (std::fgets(answer, sizeof answer, stdin) != nullptr) {
+        char c = static_cast<char>(std::tolower(static_cast<unsigned char>(answer[0])));
+        if (c == 'a') all = true;
+        if (c == 'a' || c == 'y') return false;
+      }
+    }
+    EntryProblem(job.shown + ": exists and differs, kept", kExitIncomplete);
+    return true;
+  }
+
+  bool Identical(const Job& job, int dir, const struct stat& st) {
+    const ArchiveEntry& entry = *job.entry;
+    if (entry.kind == EntryKind::kLink) {
+      if (!S_ISLNK(st.st_mode)) return false;
+      std::vector<char> buffer(kMaxLinkSize + 1);
+      ssize_t n = readlinkat(dir, job.parts.back().c_str(), buffer.data(), buffer.size());
+      return n >= 0 && std::string(buffer.data(), static_cast<std::size_t>(n)) == job.linkTarget;
+    }
+    if (!S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) != entry.size) return false;
+    auto crc = FileCrc(dir, job.parts.back());
+    return crc && *crc == entry.crc;
+  }
+
+  std::uint32_t FileMode(const ArchiveEntry& entry) const {
+    return entry.unixMode != 0 ? (entry.unixMode & 0777) : fileMask_;
+  }
+
+  // Decodes one entry held in memory and writes it (or only checks it).
+  Outcome DecodeAndWrite(const Job& job, const std::vector<std::uint8_t>& raw) const {
+    std::vector<std::uint8_t> content;
+    std::string error;
+    if (!DecodeInMemory(*job.entry, raw, content, error)) return {kExitBadArchive, "", job.entry->name + ": " + error};
+    if (options_.testOnly) return {kExitOk, "  testing: " + job.shown + "  OK", ""};
+    TargetFile target(rootFd_, rootPath_, job.parts);
+    if (!target.Open(error) || !target.Write(content.data(), content.size(), error) ||
+        !target.Commit(FileMode(*job.entry), job.entry->mtime, error)) {
+      return WriteProblem(job, target, error);
+    }
+    return {kExitOk, "  extracting: " + job.shown, ""};
+  }
+
+  static Outcome WriteProblem(const Job& job, const TargetFile& target, const std::string& error) {
+    bool diskTrouble = target.failure() == ENOSPC || target.failure() == EFBIG || target.failure() == EDQUOT ||
+                       target.failure() == EIO || target.failure() == EACCES || target.failure() == EROFS;
+    return {diskTrouble ? kExitWriteFailed : kExitIncomplete, "", job.shown + ": " + error + ", not extracted"};
+  }
+
+  // Large entries: decoded in this thread, piece by piece.
+  Outcome Stream(const Job& job) {
+    std::string error;
+    if (options_.testOnly) {
+      bool ok = DecodeStreaming(*reader_, *job.entry, [](const std::uint8_t*, std::size_t) { return true; }, error);
+      if (!ok) return {kExitBadArchive, "", job.entry->name + ": " + error};
+      return {kExitOk, "  testing: " + job.shown + "  OK", ""};
+    }
+    TargetFile target(rootFd_, rootPath_, job.parts);
+    if (!target.Open(error)) return WriteProblem(job, target, error);
+    std::string writeError;
+    bool ok = DecodeStreaming(*reader_, *job.entry, [&](const std::uint8_t* data, std::size_t length) {
+      return target.Write(data, length, writeError);
+    }, error);
+    if (!writeError.empty()) return WriteProblem(job, target, writeError);
+    if (!ok) return {kExitBadArchive, "", job.entry->name + ": " + error + ", not extracted"};
+    if (!target.Commit(FileMode(*job.entry), job.entry->mtime, error)) return WriteProblem(job, target, error);
+    return {kExitOk, "  extracting: " + job.shown, ""};
+  }
+
+  void Show(const Outcome& outcome) {
+    if (outcome.status == kExitOk) {
+      ++done_;
+      progress_.Entry(outcome.line, done_, jobs_.size());
+    } else {
+      EntryProblem(outcome.message, outcome.status);
+    }
+  }
+
+  bool EnoughSpace(const ArchiveEntry& entry) const {
+    struct statvfs fs;
+    if (options_.testOnly || fstatvfs(rootFd_, &fs) != 0) return true;
+    return entry.size / fs.f_frsize <= fs.f_bavail;
+  }
+
+  void ProcessFiles() {
+    WorkerPool pool(options_.threads);
+    struct Pending {
+      std::future<Outcome> outcome;
+      std::uint64_t bytes;
+    };
+    std::deque<Pending> pending;
+    std::uint64_t inFlight = 0;
+    auto showFront = [&] {
+      Show(pending.front().outcome.get());
+      inFlight -= pending.front().bytes;
+      pending.pop_front();
+    };
+    for (const Job& job : jobs_) {
+      const ArchiveEntry& entry = *job.entry;
+      if (entry.kind == EntryKind::kLink) continue;
+      if (entry.kind == EntryKind::kDirectory) {
+        while (!pending.empty()) showFront();
+        Show(MakeDirectory(job));
+        continue;
+      }
+      if (!EnoughSpace(entry)) {
+        while (!pending.empty()) showFront();
+        Show({kExitWriteFailed, "", job.shown + ": not enough disk space, not extracted"});
+        continue;
+      }
+      if (entry.size > kInMemoryLimit || entry.compressedSize > kInMemoryLimit) {
+        while (!pending.empty()) showFront();
+        Show(Stream(job));
+        continue;
+      }
+      auto raw = std::make_shared<std::vector<std::uint8_t>>();
+      raw->reserve(entry.compressedSize);
+      std::string error;
+      bool read = reader_->ReadRaw(entry, [&](const std::uint8_t* data, std::size_t length) {
+        raw->insert(raw->end(), data, data + length);
+        return true;
+      }, error);
+      if (!read) {
+        while (!pending.empty()) showFront();
+        Show({kExitBadArchive, "", entry.name + ": " + error + ", not extracted"});
+        continue;
+      }
+      std::uint64_t bytes = entry.size + entry.compressedSize;
+      pending.push_back({pool.Submit(std::function<Outcome()>([this, &job, raw] { return DecodeAndWrite(job, *raw); })),
+                         bytes});
+      inFlight += bytes;
+      while (!pending.empty() && (inFlight > kInFlightBudget ||
+                                  pending.front().outcome.wait_for(std::chrono::seconds(0)) == std::future_status::ready)) {
+        showFront();
+      }
+    }
+    while (!pending.empty()) showFront();
+  }
+
+  Outcome MakeDirectory(const Job& job) {
+    if (options_.testOnly) return {kExitOk, "  testing: " + job.shown + "/  OK", ""};
+    int fd = OpenDirectoryBelow(rootFd_, job.parts, job.parts.size(), true);
+    if (fd < 0) {
+      bool link = errno == ELOOP || errno == ENOTDIR;
+      return {link ? kExitIncomplete : kExitWriteFailed, "",
+              job.shown + "/: " + (link ? "a link or a file is in the way" : std::strerror(errno)) + ", not made"};
+    }
+    close(fd);
+    directories_.push_back(&job);
+    return {kExitOk, "  creating: " + job.shown + "/", ""};
+  }
+
+  // Links come after every file, so no file of this archive is written
+  // through one of them.
+  void ProcessLinks() {
+    for (const Job& job : jobs_) {
+      if (job.entry->kind != EntryKind::kLink) continue;
+      if (options_.testOnly) {
+        Show({kExitOk, "  testing: " + job.shown + "  OK", ""});
+        continue;
+      }
+      TargetFile target(rootFd_, rootPath_, job.parts);
+      std::string error;
+      if (!target.CommitLink(job.linkTarget, job.entry->mtime, error)) {
+        Show(WriteProblem(job, target, error));
+      } else {
+        Show({kExitOk, "  linking: " + job.shown + " -> " + job.linkTarget, ""});
+      }
+    }
+  }
+
+  // Directory modes and times last (deepest first), since writing into a
+  // directory changes its time and a read-only mode would stop the writing.
+  void FinishDirectories() {
+    std::stable_sort(directories_.begin(), directories_.end(),
+                     [](const Job* a, const Job* b) { return a->parts.size() > b->parts.size(); });
+    for (const Job* job : directories_) {
+      SetDirectoryAttributes(rootFd_, job->parts, job->entry->unixMode & 0777, job->entry->mtime);
+    }
+  }
+
+  const ExtractOptions& options_;
+  ConsoleProgress progress_;
+  mode_t fileMask_;
+  std::unique_ptr<ArchiveReader> reader_;
+  struct stat archiveStat_ {};
+  int rootFd_ = -1;
+  std::string rootPath_;
+  std::vector<Job> jobs_;
+  std::vector<const Job*> directories_;
+  std::size_t done_ = 0;
+  std::size_t identical_ = 0;
+  std::size_t failed_ = 0;
+  int status_ = kExitOk;
+};
+
+}  // namespace
+
+int ExtractArchive(const ExtractOptions& options) { return Extractor(options).Run(); }
+
+}  // namespace zipio

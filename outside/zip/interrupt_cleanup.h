@@ -1,0 +1,29 @@
+// Removal of temporary files when the program is interrupted (SIGINT,
+// SIGTERM, SIGHUP): registered paths are unlinked from the signal handler,
+// then the signal ends the process as it would have.
+#pragma once
+
+#include <string>
+
+namespace zipio {
+
+// Installs the handlers once; also makes SIGXFSZ ignored, so exceeding the
+// file size limit shows as EFBIG from write() instead of killing the process.
+void InstallInterruptCleanup();
+
+// A registered temporary path; unregisters itself when it goes.
+class TempPathGuard {
+ public:
+  TempPathGuard() = default;
+  explicit TempPathGuard(const std::string& absolutePath);
+  ~TempPathGuard();
+  TempPathGuard(const TempPathGuard&) = delete;
+  TempPathGuard& operator=(const TempPathGuard&) = delete;
+  TempPathGuard(TempPathGuard&& other) noexcept;
+  TempPathGuard& operator=(TempPathGuard&& other) noexcept;
+
+ private:
+  int slot_ = -1;
+};
+
+}  // namespace zipio

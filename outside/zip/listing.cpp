@@ -1,0 +1,68 @@
+// Archive listing shared by the archiver (-v) and the extractor (-v).
+#include "outside/zip/listing.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+
+#include "outside/zip/archive_reader.h"
+#include "outside/zip/exit_status.h"
+
+namespace zipio {
+
+namespace {
+
+std::string Ratio(std::uint64_t size, std::uint64_t compressed) {
+  if (size == 0 || compressed >= size) return "0%";
+  return std::to_string((size - compressed) * 100 / size) + "%";
+}
+
+std::string MethodColumn(const ArchiveEntry& entry) {
+  if (entry.encryption != 0) return "encrypt";
+  std::string name = MethodName(entry.method);
+  return name.size() > 8 ? name.substr(0, 8) : name;
+}
+
+}  // namespace
+
+int ListArchive(const std::string& hostPath, const std::string& shownName, const char* program) {
+  std::string error;
+  std::unique_ptr<ArchiveReader> reader = ArchiveReader::Open(hostPath, false, error);
+  if (!reader) {
+    std::fprintf(stderr, "%s: %s: %s\n", program, shownName.c_str(), error.c_str());
+    return kExitBadArchive;
+  }
+  std::printf("Archive: %s\n", shownName.c_str());
+  std::printf("%14s  %-8s  %14s  %5s  %-10s  %-5s  %-8s  %s\n", "Length", "Method", "Size", "Ratio", "Date", "Time",
+              "CRC-32", "Name");
+  std::printf("--------------  --------  --------------  -----  ----------  -----  --------  ----\n");
+  std::uint64_t totalSize = 0;
+  std::uint64_t totalCompressed = 0;
+  for (const auto& entry : reader->entries()) {
+    std::time_t when = static_cast<std::time_t>(entry.mtime);
+    std::tm local{};
+    localtime_r(&when, &local);
+    char date[16];
+    char time[8];
+    std::strftime(date, sizeof date, "%Y-%m-%d", &local);
+    std::strftime(time, sizeof time, "%H:%M", &local);
+    std::printf("%14" PRIu64 "  %-8s  %14" PRIu64 "  %5s  %-10s  %-5s  %08" PRIx32 "  %s\n", entry.size,
+                MethodColumn(entry).c_str(), entry.compressedSize, Ratio(entry.size, entry.compressedSize).c_str(),
+                date, time, entry.crc, entry.name.c_str());
+    totalSize += entry.size;
+    totalCompressed += entry.compressedSize;
+  }
+  std::printf("--------------            --------------  -----                               ----\n");
+  std::size_t count = reader->entries().size();
+  std::printf("%14" PRIu64 "            %14" PRIu64 "  %5s                               %zu %s\n", totalSize,
+              totalCompressed, Ratio(totalSize, totalCompressed).c_str(), count, count == 1 ? "file" : "files");
+  if (reader->inconsistent()) {
+    std::fprintf(stderr, "%s: %s: warning: the central directory and the local headers disagree\n", program,
+                 shownName.c_str());
+    return kExitBadArchive;
+  }
+  return kExitOk;
+}
+
+}  // namespace zipio

@@ -1,0 +1,82 @@
+// pkunzip: the extractor. Extracts, tests and lists ZIP archives.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <string>
+
+#include "host/dos_path.h"
+#include "outside/zip/command_line.h"
+#include "outside/zip/exit_status.h"
+#include "outside/zip/extractor.h"
+#include "outside/zip/listing.h"
+#include "outside/zip/worker_pool.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: pkunzip [options] ARCHIVE [FILES...] [DIRECTORY\\]\n"
+    "  -d    recreate the stored directories (else every file lands in DIRECTORY itself)\n"
+    "  -o    overwrite existing files that differ, without asking\n"
+    "  -t    test: check every entry, write nothing\n"
+    "  -v    list the archive\n"
+    "  -h    show this text\n"
+    "Options may be written in either case. FILES are DOS patterns matched against the\n"
+    "entries' names (default *.*, every entry). DIRECTORY, ending in \\ or /, is where the\n"
+    "files go (default: the current directory). Identical existing files are skipped; an\n"
+    "existing file that differs is asked about on a terminal and otherwise kept.\n"
+    "Nothing is written outside DIRECTORY, and no file appears under its name before its\n"
+    "content has been checked.\n"
+    "Exit status:\n"
+    "  0  every entry extracted (or tested) and correct\n"
+    "  1  some entries not extracted: existing files kept, unsafe names, duplicate names,\n"
+    "     unsupported compression or encryption\n"
+    "  2  unknown option or missing argument\n"
+    "  3  the archive is missing, unreadable or damaged (CRC or size errors)\n"
+    "  5  a file could not be written (disk full, file size limit, permissions)\n"
+    "  a signal's usual status when interrupted\n";
+
+int UsageError(const std::string& message) {
+  std::fprintf(stderr, "pkunzip: %s\n%s", message.c_str(), kUsage);
+  return zipio::kExitUsage;
+}
+
+bool IsDirectoryWord(const std::string& word) { return word.back() == '/' || word.back() == '\\'; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  zipio::CommandLine line = zipio::ParseCommandLine(argc, argv, "dotvh", "");
+  if (!line.error.empty()) return UsageError(line.error);
+  if (zipio::HasOption(line, 'h')) {
+    std::fputs(kUsage, stdout);
+    return zipio::kExitOk;
+  }
+  if (line.words.empty()) return UsageError("no archive named");
+  std::optional<std::string> archive = host::ToHostPath(line.words[0]);
+  struct stat st;
+  if (!archive || stat(archive->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    std::fprintf(stderr, "pkunzip: %s: archive not found\n", line.words[0].c_str());
+    return zipio::kExitBadArchive;
+  }
+  if (zipio::HasOption(line, 'v')) return zipio::ListArchive(*archive, line.words[0], "pkunzip");
+
+  zipio::ExtractOptions options;
+  options.archivePath = *archive;
+  options.shownName = line.words[0];
+  for (std::size_t i = 1; i < line.words.size(); ++i) {
+    const std::string& word = line.words[i];
+    if (i + 1 == line.words.size() && IsDirectoryWord(word)) {
+      std::optional<std::string> target = host::ToHostPath(word);
+      if (!target) return UsageError(word + ": invalid drive");
+      options.targetDirectory = *target;
+    } else {
+      options.patterns.push_back(word);
+    }
+  }
+  if (options.patterns.empty()) options.patterns.push_back("*.*");
+  options.keepPaths = zipio::HasOption(line, 'd');
+  options.overwrite = zipio::HasOption(line, 'o');
+  options.testOnly = zipio::HasOption(line, 't');
+  options.threads = zipio::WorkerThreadCount();
+  return zipio::ExtractArchive(options);
+}

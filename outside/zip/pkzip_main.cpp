@@ -1,0 +1,85 @@
+// pkzip: the archiver. Makes, adds to, updates and lists ZIP archives.
+#include <cstdio>
+#include <string>
+
+#include "host/dos_path.h"
+#include "outside/zip/archive_builder.h"
+#include "outside/zip/command_line.h"
+#include "outside/zip/exit_status.h"
+#include "outside/zip/listing.h"
+#include "outside/zip/worker_pool.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: pkzip [options] ARCHIVE [FILES...]\n"
+    "  -a    add the files (the archive is made when absent); entries of the same name are replaced\n"
+    "  -u    update: add new files and files that changed since their copy, keep the rest\n"
+    "  -r    recurse into subdirectories\n"
+    "  -p    store paths relative to the current directory (else names only)\n"
+    "  -v    list the archive\n"
+    "  -e0   store without compression  -es fastest  -ef fast  -en normal (default)  -ex most\n"
+    "  -h    show this text\n"
+    "Options may be written in either case. FILES are DOS patterns (default *.*, every file);\n"
+    "a pattern may begin with a directory (SUB\\*.TXT). The archive never holds itself.\n"
+    "The archive name is looked up without regard to case; a new one gets the name as typed.\n"
+    "Exit status:\n"
+    "  0  done\n"
+    "  1  done, but some files were skipped (two files of the same name)\n"
+    "  2  unknown option or missing argument\n"
+    "  3  the archive could not be read\n"
+    "  4  a file could not be read, or changed while being added\n"
+    "  5  the archive could not be written (disk full, file size limit, permissions)\n"
+    "  a signal's usual status when interrupted\n"
+    "With any status but 0 and 1 the old archive (or its absence) is left exactly as it was.\n";
+
+int UsageError(const std::string& message) {
+  std::fprintf(stderr, "pkzip: %s\n%s", message.c_str(), kUsage);
+  return zipio::kExitUsage;
+}
+
+int Level(char compression) {
+  switch (compression) {
+    case '0': return 0;
+    case 's': return 1;
+    case 'f': return 3;
+    case 'x': return 9;
+    default: return 6;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  zipio::CommandLine line = zipio::ParseCommandLine(argc, argv, "aurpveh", "0sfnx");
+  if (!line.error.empty()) return UsageError(line.error);
+  if (zipio::HasOption(line, 'h')) {
+    std::fputs(kUsage, stdout);
+    return zipio::kExitOk;
+  }
+  if (line.words.empty()) return UsageError("no archive named");
+  bool list = zipio::HasOption(line, 'v');
+  if (list && (zipio::HasOption(line, 'a') || zipio::HasOption(line, 'u'))) {
+    return UsageError("-v can't be combined with -a or -u");
+  }
+  std::optional<std::string> archive = host::ToHostPath(line.words[0]);
+  if (!archive) {
+    std::fprintf(stderr, "pkzip: %s: invalid drive\n", line.words[0].c_str());
+    return zipio::kExitBadArchive;
+  }
+  if (list) {
+    if (line.words.size() > 1) return UsageError("-v takes only the archive name");
+    return zipio::ListArchive(*archive, line.words[0], "pkzip");
+  }
+
+  zipio::BuildOptions options;
+  options.archivePath = *archive;
+  options.onlyNewer = zipio::HasOption(line, 'u');
+  options.walk.recurse = zipio::HasOption(line, 'r');
+  options.walk.keepPaths = zipio::HasOption(line, 'p');
+  options.walk.patterns.assign(line.words.begin() + 1, line.words.end());
+  if (options.walk.patterns.empty()) options.walk.patterns.push_back("*.*");
+  options.level = Level(line.compression);
+  options.threads = zipio::WorkerThreadCount();
+  return zipio::BuildArchive(options);
+}

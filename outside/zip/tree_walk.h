@@ -1,0 +1,42 @@
+// Collects the files that an archiver command line names: DOS patterns,
+// optionally recursing into subdirectories, in a fixed (sorted) order.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zipio {
+
+enum class SourceKind { kFile, kDirectory, kLink };
+
+struct SourceFile {
+  std::string name;      // archive name, '/'-separated, directories end in '/'
+  std::string hostPath;  // host path to open, relative to the current directory
+  SourceKind kind = SourceKind::kFile;
+  std::uint64_t size = 0;
+  std::int64_t mtime = 0;  // seconds
+  long mtimeNanos = 0;
+  std::uint32_t mode = 0;  // st_mode
+};
+
+struct WalkOptions {
+  bool recurse = false;
+  bool keepPaths = false;
+  std::vector<std::string> patterns;                 // DOS patterns, maybe with a directory part
+  std::vector<std::pair<dev_t, ino_t>> excluded;     // files never added (the archive, its temporary)
+};
+
+struct WalkResult {
+  std::vector<SourceFile> files;
+  std::string error;  // empty on success; else what could not be read
+};
+
+// Walks the current directory (or each pattern's directory). Directories are
+// listed as entries of their own only when recursing with paths kept.
+WalkResult WalkTree(const WalkOptions& options);
+
+}  // namespace zipio

@@ -1,0 +1,58 @@
+// The ZIP container records this project writes: local headers, central
+// directory entries and the end records, with ZIP64 forms where a size, an
+// offset or the entry count needs them. Pure byte building, no I/O.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zipio {
+
+inline constexpr std::uint16_t kMethodStored = 0;
+inline constexpr std::uint16_t kMethodDeflated = 8;
+inline constexpr std::uint32_t kMax32 = 0xFFFFFFFFu;
+inline constexpr std::uint16_t kMax16 = 0xFFFFu;
+
+// What the headers of one entry say. Sizes, CRC and offset are filled in
+// once the data has been written.
+struct EntryHeader {
+  std::string name;             // '/'-separated, a trailing '/' for directories
+  std::uint16_t method = kMethodStored;
+  std::uint32_t crc = 0;
+  std::uint64_t compressedSize = 0;
+  std::uint64_t size = 0;
+  std::uint64_t localOffset = 0;
+  std::int64_t mtime = 0;        // seconds since the epoch
+  std::uint32_t unixMode = 0;    // st_mode, file type bits included
+  bool isDirectory = false;
+};
+
+// True when the local header must carry ZIP64 sizes: decided by the
+// uncompressed size alone, since the data written is never larger than it.
+bool NeedsZip64Sizes(std::uint64_t size);
+
+// The local header of an entry, with its extra fields. Its length depends
+// only on the name and NeedsZip64Sizes(size), so a header written before the
+// data can be rewritten in place with the final CRC and sizes.
+std::vector<std::uint8_t> LocalHeader(const EntryHeader& entry);
+
+// The central directory entry of an entry.
+std::vector<std::uint8_t> CentralEntry(const EntryHeader& entry);
+
+// The end records (ZIP64 end record and locator when needed, then the end of
+// central directory record).
+std::vector<std::uint8_t> EndRecords(std::uint64_t entryCount, std::uint64_t centralOffset,
+                                     std::uint64_t centralSize);
+
+// DOS date and time (local time, 2-second steps, clamped to 1980..2107).
+std::uint32_t DosDateTime(std::int64_t mtime);
+
+// Little-endian stores into a byte vector.
+void Put16(std::vector<std::uint8_t>& out, std::uint16_t value);
+void Put32(std::vector<std::uint8_t>& out, std::uint32_t value);
+void Put64(std::vector<std::uint8_t>& out, std::uint64_t value);
+
+}  // namespace zipio
