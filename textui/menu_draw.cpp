@@ -102,11 +102,8 @@ bool SaveArea(int x1, int y1, int x2, int y2, std::vector<SavedArea>& cover) {
   x2 = std::min(x2, ScreenColumns());
   y2 = std::min(y2, ScreenRows());
   if (x1 > x2 || y1 > y2) return true;
-  if (TheBackend().TakeAllocationFailure()) return false;
-  SavedArea area{x1, y1, x2, y2, {}};
-  for (int y = y1; y <= y2; ++y) {
-    for (int x = x1; x <= x2; ++x) area.cells.push_back(TheScreen().Get(x, y));
-  }
+  SavedArea area{x1, y1, x2, y2, nullptr};
+  if (!SaveScreenBlock(x1, y1, x2, y2, area.block)) return false;
   cover.push_back(std::move(area));
   return true;
 }
@@ -155,10 +152,7 @@ void DrawMenuItems(const Menu& menu) {
 
 void UncoverMenu(Menu& menu) {
   for (auto area = menu.cover.rbegin(); area != menu.cover.rend(); ++area) {
-    std::size_t next = 0;
-    for (int y = area->y1; y <= area->y2; ++y) {
-      for (int x = area->x1; x <= area->x2; ++x) TheScreen().Put(x, y, area->cells[next++]);
-    }
+    RestoreScreenBlock(area->x1, area->y1, area->x2, area->y2, area->block);
   }
   menu.cover.clear();
 }

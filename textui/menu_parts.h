@@ -10,6 +10,7 @@
 
 #include "textui/menu.h"
 #include "textui/screen.h"
+#include "textui/window.h"
 
 namespace textui {
 
@@ -39,10 +40,10 @@ struct MenuPanel {
   int Bottom() const;
 };
 
-// One rectangle the menu saved before drawing over it, row by row.
+// One rectangle the menu saved before drawing over it.
 struct SavedArea {
   int x1, y1, x2, y2;
-  std::vector<Cell> cells;
+  ScreenBlockPtr block;
 };
 
 class Menu {

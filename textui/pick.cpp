@@ -143,8 +143,9 @@ PickEnd PickOnce(int column, int topRow, int bottomRow, int nameColumns, const P
         if (name == nullptr) break;
         const std::string target = *name;
         CloseTopWindow();
-        const int error = target == ".." ? host::ChangeDirectory("..") : host::EnterSubdirectory(target);
-        return error == 0 ? PickEnd::kEntered : PickEnd::kFailed;
+        const bool entered = target == ".." ? host::ChangeDirectory("..") == 0
+                                            : host::EnterSubdirectory(target).has_value();
+        return entered ? PickEnd::kEntered : PickEnd::kFailed;
       }
       case KeyCode::kLeft: view.Move(-1); break;
       case KeyCode::kRight: view.Move(1); break;
