@@ -1,0 +1,257 @@
+// trovexcl -Z and -U on real trees with the bundled tools: what is packed,
+// erased and restored, the commands started and where, the message windows,
+// the completion lines and the exit statuses.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <random>
+
+#include <gtest/gtest.h>
+
+#include "host/dos_path.h"
+#include "tests/cmdline/trovexcl_run.h"
+
+namespace cmdlinetest {
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::PathExists;
+using testsupport::ReadFile;
+using Lines = std::vector<std::string>;
+
+// GAMES with files at several depths, names that need quoting among them,
+// and an empty directory.
+void MakeGames(const TrovexclTree& w, const std::string& dir = "GAMES") {
+  w.WriteFile(dir + "/README.TXT", "read me\r\n");
+  w.WriteFile(dir + "/MY FILE.TXT", "blank in the name");
+  w.WriteFile(dir + "/100%.TXT", "percent in the name");
+  w.WriteFile(dir + "/SUB/DATA.BIN", std::string(3000, 'd'));
+  w.WriteFile(dir + "/SUB/DEEP/X.TXT", "deep");
+  fs::create_directories(w.W(dir + "/EMPTY"));
+}
+
+const Lines kGamesFiles = {"GAMES/", "GAMES/100%.TXT", "GAMES/EMPTY/", "GAMES/MY FILE.TXT", "GAMES/README.TXT",
+                           "GAMES/SUB/", "GAMES/SUB/DATA.BIN", "GAMES/SUB/DEEP/", "GAMES/SUB/DEEP/X.TXT"};
+const Lines kGamesShrunk = {"GAMES/", "GAMES/EMPTY/", "GAMES/GAMES.drs", "GAMES/SUB/", "GAMES/SUB/DEEP/"};
+
+bool EndsWith(const std::string& text, const std::string& end) { return text.ends_with(end); }
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+TEST(Shrink, NewArchiveThenRestoreThenUpdate) {
+  TrovexclTree w;
+  MakeGames(w);
+
+  Outcome shrink = w.Run({"-Z", "GAMES"});
+  EXPECT_EQ(shrink.status, 0) << shrink.output << shrink.errors;
+  EXPECT_EQ(shrink.commands, (Lines{"GAMES: TREEWIPE >..\\SUBDEL.BAT", "GAMES: PKZIP -A -p -r GAMES.drs *.*",
+                                    ".: SUBDEL"}));
+  EXPECT_TRUE(EndsWith(shrink.output, kTrovexComplete)) << shrink.output;
+  EXPECT_EQ(ListTree(w.W()), kGamesShrunk);
+
+  Outcome restore = w.Run({"-U", "GAMES"});
+  EXPECT_EQ(restore.status, 0) << restore.output << restore.errors;
+  EXPECT_EQ(restore.commands, Lines{"GAMES: PKUNZIP -d  GAMES.drs *.*"});
+  EXPECT_TRUE(EndsWith(restore.output, kUnTrovexComplete)) << restore.output;
+  Lines restored = kGamesFiles;
+  restored.push_back("GAMES/GAMES.drs");
+  std::sort(restored.begin(), restored.end());
+  EXPECT_EQ(ListTree(w.W()), restored);
+  EXPECT_EQ(ReadFile(w.W("GAMES/SUB/DATA.BIN")), std::string(3000, 'd'));
+  EXPECT_EQ(ReadFile(w.W("GAMES/100%.TXT")), "percent in the name");
+
+  // The second shrink finds the archive: the window waits for a key (one
+  // byte of standard input), the archive is updated, no completion line.
+  w.WriteFile("GAMES/NEW.TXT", "added later");
+  Outcome update = w.Run({"-Z", "GAMES"}, {.standardInput = "x"});
+  EXPECT_EQ(update.status, 0) << update.output << update.errors;
+  EXPECT_EQ(update.commands, (Lines{"GAMES: TREEWIPE >..\\SUBDEL.BAT", "GAMES: PKZIP -U -R -p GAMES.drs *.*",
+                                    ".: SUBDEL"}));
+  EXPECT_TRUE(Contains(update.output, kArchiveExistsText)) << update.output;
+  EXPECT_FALSE(Contains(update.output, kTrovexComplete)) << update.output;
+  EXPECT_EQ(ListTree(w.W()), kGamesShrunk);
+
+  Outcome again = w.Run({"-U", "GAMES"});
+  EXPECT_EQ(again.status, 0);
+  EXPECT_EQ(ReadFile(w.W("GAMES/NEW.TXT")), "added later");
+}
+
+// The switch letter in either case, the name used as typed whatever the
+// directory's case, extra parameters ignored.
+TEST(Shrink, SwitchCaseAndNameAsTyped) {
+  const struct {
+    const char* directory;
+    std::vector<std::string> arguments;
+    const char* archiverCommand;
+  } cases[] = {
+      {"GAMES", {"-z", "games"}, "GAMES: PKZIP -A -p -r games.drs *.*"},
+      {"games", {"-z", "games"}, "games: PKZIP -A -p -r games.drs *.*"},
+      {"GAMES", {"-Z", "GAMES", "EXTRA"}, "GAMES: PKZIP -A -p -r GAMES.drs *.*"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.directory + (" " + c.arguments[1]));
+    TrovexclTree w;
+    w.WriteFile(std::string(c.directory) + "/README.TXT", "read me");
+    Outcome outcome = w.Run(c.arguments);
+    EXPECT_EQ(outcome.status, 0) << outcome.output << outcome.errors;
+    ASSERT_EQ(outcome.commands.size(), 3u);
+    EXPECT_EQ(outcome.commands[1], c.archiverCommand);
+    const std::string archive = std::string(c.directory) + "/" + c.arguments[1] + ".drs";
+    EXPECT_EQ(ListTree(w.W()), (Lines{std::string(c.directory) + "/", archive}));
+  }
+}
+
+// Names that are not a subdirectory below the current directory: the
+// not-found window, no outside program, nothing touched.
+TEST(Shrink, NotFoundStartsNothing) {
+  TrovexclTree w;
+  MakeGames(w);
+  const std::string here = host::ToDosPath(fs::canonical(w.W()).string());
+  const std::string parent = host::ToDosPath(fs::canonical(w.tree().path()).string());
+  for (const char* flag : {"-Z", "-U"}) {
+    for (const std::string& name : {std::string("NOSUCH"), std::string(""), std::string("  "), std::string("."),
+                                    std::string(".."), here, parent, std::string("C:\\"), std::string("GAMES\\..")}) {
+      SCOPED_TRACE(std::string(flag) + " [" + name + "]");
+      Outcome outcome = w.Run({flag, name});
+      EXPECT_EQ(outcome.status, kNotFound);
+      EXPECT_EQ(outcome.output, kNotFoundText);
+      EXPECT_EQ(outcome.commands, Lines{});
+      EXPECT_EQ(ListTree(w.W()), kGamesFiles);
+    }
+  }
+}
+
+// The mend: a failed extraction is reported as such.
+TEST(Restore, WithoutArchiveLeavesTheComplaintAndNoCompletionLine) {
+  TrovexclTree w;
+  MakeGames(w);
+  Outcome outcome = w.Run({"-U", "GAMES"});
+  EXPECT_EQ(outcome.status, kExtractionFailed);
+  EXPECT_EQ(outcome.commands, Lines{"GAMES: PKUNZIP -d  GAMES.drs *.*"});
+  EXPECT_FALSE(Contains(outcome.output, kUnTrovexComplete));
+  EXPECT_FALSE(outcome.output.empty() && outcome.errors.empty());  // the extractor's complaint
+  EXPECT_EQ(ListTree(w.W()), kGamesFiles);
+}
+
+// A\B: the script is written to and run from A, where the program ends, and
+// the archive name A\B.drs is taken relative to A\B itself.
+TEST(Shrink, NameWithBackslash) {
+  TrovexclTree w;
+  w.WriteFile("A/B/FILE.TXT", "in b");
+  w.WriteFile("A/KEEP.TXT", "in a");
+  Outcome outcome = w.Run({"-Z", "A\\B"});
+  ASSERT_GE(outcome.commands.size(), 2u) << outcome.output << outcome.errors;
+  EXPECT_EQ(outcome.commands[0], "A/B: TREEWIPE >..\\SUBDEL.BAT");
+  EXPECT_EQ(outcome.commands[1], "A/B: PKZIP -A -p -r A\\B.drs *.*");
+  if (outcome.commands.size() > 2) {
+    EXPECT_EQ(outcome.commands[2], "A: SUBDEL");
+  }
+  EXPECT_FALSE(PathExists(w.W("A/SUBDEL.BAT")));
+  EXPECT_FALSE(PathExists(w.W("SUBDEL.BAT")));
+  EXPECT_EQ(ReadFile(w.W("A/KEEP.TXT")), "in a");
+}
+
+// The update goes ahead with exactly as many free bytes as the archive has;
+// with one byte fewer the no-space window follows the archive-exists window
+// and neither the archiver nor the erase script runs.
+TEST(Shrink, FreeSpaceBeforeAnUpdate) {
+  TrovexclTree w;
+  MakeGames(w);
+  ASSERT_EQ(w.Run({"-Z", "GAMES"}).status, 0);
+  const auto size = static_cast<long long>(fs::file_size(w.W("GAMES/GAMES.drs")));
+  w.WriteFile("GAMES/NEW.TXT", "added later");
+
+  Outcome tooLittle = w.Run({"-Z", "GAMES"}, {.standardInput = "xy", .setEnv = {{"TROVEX_FREE_BYTES",
+                                                                                  std::to_string(size - 1)}}});
+  EXPECT_EQ(tooLittle.status, kNoSpace);
+  EXPECT_EQ(tooLittle.output, kArchiveExistsText + kNoSpaceText);
+  EXPECT_EQ(tooLittle.commands, Lines{"GAMES: TREEWIPE >..\\SUBDEL.BAT"});
+  EXPECT_TRUE(PathExists(w.W("GAMES/NEW.TXT")));
+  EXPECT_FALSE(PathExists(w.W("SUBDEL.BAT")));
+
+  Outcome exact = w.Run({"-Z", "GAMES"}, {.standardInput = "x", .setEnv = {{"TROVEX_FREE_BYTES",
+                                                                             std::to_string(size)}}});
+  EXPECT_EQ(exact.status, 0);
+  EXPECT_EQ(exact.commands.size(), 3u);
+  EXPECT_FALSE(PathExists(w.W("GAMES/NEW.TXT")));
+  EXPECT_FALSE(PathExists(w.W("SUBDEL.BAT")));
+}
+
+std::string RandomBytes(size_t count) {
+  std::mt19937 generator(7);
+  std::string bytes(count, '\0');
+  for (char& byte : bytes) byte = static_cast<char>(generator());
+  return bytes;
+}
+
+// An archiver that can't write its archive (file size limit of 10 blocks):
+// every file stays. Without an archive that is the no-space way out; with
+// the old archive left in place the archive check stops the erase script.
+TEST(Shrink, FailingArchiverErasesNothing) {
+  TrovexclTree w;
+  MakeGames(w);
+  w.WriteFile("GAMES/BIG.BIN", RandomBytes(64 * 1024));
+  Lines withBig = kGamesFiles;
+  withBig.push_back("GAMES/BIG.BIN");
+  std::sort(withBig.begin(), withBig.end());
+
+  Outcome fresh = w.Run({"-Z", "GAMES"}, {.shellPrefix = "ulimit -f 10;"});
+  EXPECT_EQ(fresh.status, kNoSpace) << fresh.output << fresh.errors;
+  EXPECT_TRUE(Contains(fresh.output, kNoSpaceText));
+  EXPECT_EQ(ListTree(w.W()), withBig);
+
+  fs::rename(w.W("GAMES/BIG.BIN"), w.W("BIG.BIN"));
+  ASSERT_EQ(w.Run({"-Z", "GAMES"}).status, 0);
+  MakeGames(w);
+  fs::rename(w.W("BIG.BIN"), w.W("GAMES/BIG.BIN"));
+  Outcome update = w.Run({"-Z", "GAMES"}, {.standardInput = "xy", .shellPrefix = "ulimit -f 10;"});
+  EXPECT_EQ(update.status, kNothingErased) << update.output << update.errors;
+  EXPECT_TRUE(Contains(update.output, "Nothing Erased")) << update.output;
+  EXPECT_EQ(update.commands.size(), 2u);  // no SUBDEL
+  withBig.push_back("GAMES/GAMES.drs");
+  std::sort(withBig.begin(), withBig.end());
+  EXPECT_EQ(ListTree(w.W()), withBig);
+}
+
+// A SUBDEL.BAT of the user's is never overwritten or run; one this system
+// left behind after a crash is replaced.
+TEST(Shrink, SubdelOfTheUsersIsLeftAlone) {
+  TrovexclTree w;
+  MakeGames(w);
+  const std::string users = "@echo off\r\necho my own batch file\r\n";
+  w.WriteFile("SUBDEL.BAT", users);
+  Outcome refused = w.Run({"-Z", "GAMES"}, {.standardInput = "x"});
+  EXPECT_EQ(refused.status, kRefused);
+  EXPECT_TRUE(Contains(refused.output, "SUBDEL.BAT")) << refused.output;
+  EXPECT_EQ(refused.commands, Lines{});
+  EXPECT_EQ(ReadFile(w.W("SUBDEL.BAT")), users);
+  EXPECT_EQ(ListTree(w.W()), (Lines{"GAMES/", "GAMES/100%.TXT", "GAMES/EMPTY/", "GAMES/MY FILE.TXT",
+                                    "GAMES/README.TXT", "GAMES/SUB/", "GAMES/SUB/DATA.BIN", "GAMES/SUB/DEEP/",
+                                    "GAMES/SUB/DEEP/X.TXT", "SUBDEL.BAT"}));
+
+  w.WriteFile("SUBDEL.BAT", "Echo off\r\nCLS\r\nEcho Trovex  \u2261  Subdirectory Shrinker\r\n"
+                            "Echo Cleanup in Process!\r\nErase C:\\OLD\\GONE.TXT\r\n");
+  Outcome replaced = w.Run({"-Z", "GAMES"});
+  EXPECT_EQ(replaced.status, 0) << replaced.output << replaced.errors;
+  EXPECT_EQ(ListTree(w.W()), kGamesShrunk);
+}
+
+// While another operation holds the lock on W, a shrink of a subdirectory
+// of W is refused before anything runs.
+TEST(Shrink, LockedParentIsBusy) {
+  TrovexclTree w;
+  MakeGames(w);
+  const int held = open(w.W().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+  Outcome busy = w.Run({"-Z", "GAMES"}, {.standardInput = "x"});
+  close(held);
+  EXPECT_EQ(busy.status, kRefused);
+  EXPECT_EQ(busy.commands, Lines{});
+  EXPECT_EQ(ListTree(w.W()), kGamesFiles);
+  EXPECT_EQ(w.Run({"-Z", "GAMES"}).status, 0);
+}
+
+}  // namespace
+}  // namespace cmdlinetest

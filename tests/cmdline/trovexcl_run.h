@@ -1,0 +1,68 @@
+// Runs build/bin/trovexcl in W of a temporary tree, with standard output a
+// pipe (so it writes plain lines), and records each command line it hands
+// to the command interpreter, with the directory it ran in.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/support/run_program.h"
+#include "tests/support/temp_tree.h"
+
+namespace cmdlinetest {
+
+// The exit statuses trovexcl documents.
+inline constexpr int kNotFound = 200;
+inline constexpr int kNoSpace = 201;
+inline constexpr int kNothingErased = 202;
+inline constexpr int kExtractionFailed = 203;
+inline constexpr int kRefused = 204;
+
+// Texts trovexcl writes.
+inline const std::string kNotFoundText = "     Sub-Directory Not Found.  Hit any key to continue\n";
+inline const std::string kNoSpaceText = "  Insufficient Disk Space.  Hit any key to continue...\n";
+inline const std::string kArchiveExistsText =
+    "    A .DRS File Exists.  Only New or modified Files will be Added.\n"
+    "                  Press any key to continue...... \n";
+inline const std::string kTrovexComplete = "Trovex Processing Complete!\n";
+inline const std::string kUnTrovexComplete = "UnTrovex Processing Complete!\n";
+
+struct Outcome {
+  int status = -1;
+  std::string output;
+  std::string errors;
+  // One entry per command line the interpreter was given:
+  // "<directory relative to W>: <command>", the directory "." for W itself.
+  std::vector<std::string> commands;
+};
+
+struct RunSettings {
+  std::string standardInput{};                // the keys for the message windows
+  std::map<std::string, std::string> setEnv{};  // added to the environment
+  std::string shellPrefix{};                  // e.g. "ulimit -f 10;"
+  std::string program{};                      // empty: build/bin/trovexcl
+  std::string path{};                         // empty: build/bin and the system directories
+};
+
+class TrovexclTree {
+ public:
+  TrovexclTree();
+
+  const testsupport::TempTree& tree() const { return tree_; }
+  // Host path of W, or of a path below it.
+  std::string W(const std::string& relative = "") const;
+  void WriteFile(const std::string& relativeToW, const std::string& content) const;
+
+  Outcome Run(const std::vector<std::string>& arguments, const RunSettings& settings = {}) const;
+
+ private:
+  testsupport::TempTree tree_;
+  std::string log_;
+};
+
+// Every regular file below a directory, as paths relative to it, sorted;
+// directories are listed with a trailing "/".
+std::vector<std::string> ListTree(const std::string& hostDirectory);
+
+}  // namespace cmdlinetest
