@@ -131,6 +131,8 @@ int MenuPanel::Bottom() const {
   return top + lastRow + 1;
 }
 
+void MenuDeleter::operator()(Menu* menu) const { delete menu; }
+
 MenuPtr CreateMenu() {
   if (TheBackend().TakeAllocationFailure()) return nullptr;
   return MenuPtr(new (std::nothrow) Menu);

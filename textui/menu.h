@@ -23,7 +23,11 @@ inline constexpr int kMenuSelected = 9;
 inline constexpr int kMenuEscaped = 8;
 
 class Menu;
-using MenuPtr = std::unique_ptr<Menu>;
+// Frees a menu; lets MenuPtr be held and destroyed where Menu is not defined.
+struct MenuDeleter {
+  void operator()(Menu* menu) const;
+};
+using MenuPtr = std::unique_ptr<Menu, MenuDeleter>;
 
 // A new empty menu (no extra selection keys, no item text routine); an empty
 // pointer when memory runs short. The builders below return false then.

@@ -1,0 +1,319 @@
+// The bar menu with the main menu's own items: its look, its keys, and
+// what it puts back.
+#include "textui/menu.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "tests/textui_menu/screen_fixture.h"
+
+namespace {
+
+using textui::Key;
+using textui::KeyCode;
+using textui::NamedKey;
+using textui_test::Picture;
+
+const textui::MenuColours kColours{0x0E, 0x1E, 0x03, 0x1E, 0x0B, 0x0E, 0x19, 0x78};
+
+struct ItemData {
+  const char* name;
+  int display, select;
+  int key;
+  const char* help;
+};
+const ItemData kItems[] = {
+    {"Trovex", 4, 1, 1, "ZIP a designated Sub-directory to a .DRS file."},
+    {"UnTrovex", 15, 5, 2, "Restore a Sub-directory Tree from a .DRS file."},
+    {".DRS Viewer", 27, 6, 3, "View the Contents of a .DRS File."},
+    {"Disk Stats", 42, 1, 5, "Current Drive, Directory, and Bytes Available."},
+    {"Change Dir", 56, 1, 6, "Change to a new working subdirectory."},
+    {"Exit", 69, 1, 4, "Exit to DOS."},
+};
+const int kItemColumns[] = {5, 16, 28, 43, 57, 70};
+
+// The program's main menu, at the given corner and width.
+textui::MenuPtr BuildMainMenu(int left = 1, int top = 2, int width = 76) {
+  textui::MenuPtr menu = textui::CreateMenu();
+  if (!menu) return menu;
+  EXPECT_TRUE(textui::AddMenuPanel(*menu, left, top, 1, textui::MenuOrientation::kHorizontal, U"╔╚╗╝═║", kColours,
+                                   "Trovex  Ver. 1.0"));
+  textui::SetPanelEffects(*menu, true, true, false);
+  textui::SetPanelWidth(*menu, width);
+  for (const ItemData& item : kItems) {
+    EXPECT_TRUE(textui::AddMenuItem(*menu, item.name, item.display, item.select, item.key, item.help));
+  }
+  EXPECT_TRUE(textui::EndMenuPanel(*menu));
+  textui::ResetMenuSelection(*menu);
+  textui::SetMenuGrowDelay(*menu, 10);
+  return menu;
+}
+
+std::string Padded(const std::string& text) { return text + std::string(80 - text.size(), ' '); }
+
+class MenuTest : public textui_test::ScreenTest {
+ protected:
+  // Runs one choice; the screen as it was at the first key wait goes to *seen.
+  std::int32_t Choose(textui::Menu& menu, const std::vector<Key>& keys, Picture* seen = nullptr) {
+    bool first = true;
+    memory_->SetKeySource([&](textui::MemoryBackend& memory) {
+      if (first && seen != nullptr) *seen = textui_test::TakePicture(memory);
+      if (first) cursorVisibleWhileWaiting_ = memory.CursorVisible();
+      first = false;
+      if (next_ < keys.size()) return keys[next_++];
+      ADD_FAILURE() << "the menu asked for more keys than scripted";
+      return NamedKey(KeyCode::kEscape);
+    });
+    next_ = 0;
+    return textui::ChooseFromMenu(menu);
+  }
+
+  std::size_t next_ = 0;
+  bool cursorVisibleWhileWaiting_ = true;
+};
+
+TEST_F(MenuTest, MainMenuLooksAsDrawnByTheProgram) {
+  FillWithPattern();
+  const Picture before = textui_test::TakePicture(*memory_);
+  textui::MenuPtr menu = BuildMainMenu();
+  ASSERT_TRUE(menu);
+  Picture seen{};
+  Choose(*menu, {NamedKey(KeyCode::kEscape)}, &seen);
+  auto at = [&](int column, int row) { return seen[row - 1][column - 1]; };
+
+  // Help row: the first item's help, padded, in the help colour.
+  for (int column = 1; column <= 80; ++column) EXPECT_EQ(at(column, 1).attr, 0x0E) << column;
+  EXPECT_EQ(memory_->RowText(1), Padded("ZIP a designated Sub-directory to a .DRS file."));
+
+  // Frame and header.
+  const std::string header = "Trovex  Ver. 1.0";
+  const int headerColumn = 1 + (76 - static_cast<int>(header.size())) / 2;
+  struct Corner { int column, row; char32_t ch; };
+  for (const Corner& c : {Corner{1, 2, U'╔'}, Corner{76, 2, U'╗'}, Corner{1, 4, U'╚'}, Corner{76, 4, U'╝'},
+                          Corner{1, 3, U'║'}, Corner{76, 3, U'║'}, Corner{2, 2, U'═'}, Corner{75, 4, U'═'}}) {
+    EXPECT_EQ(at(c.column, c.row).ch, c.ch) << c.column << "," << c.row;
+    EXPECT_EQ(at(c.column, c.row).attr, 0x0E) << c.column << "," << c.row;
+  }
+  for (int i = 0; i < static_cast<int>(header.size()); ++i) {
+    EXPECT_EQ(at(headerColumn + i, 2).ch, static_cast<char32_t>(header[i])) << i;
+    EXPECT_EQ(at(headerColumn + i, 2).attr, 0x1E) << i;
+  }
+  EXPECT_EQ(at(headerColumn - 1, 2).ch, U'═');
+  EXPECT_EQ(at(headerColumn + static_cast<int>(header.size()), 2).ch, U'═');
+
+  // Items: the first highlighted whole, the others in the body colour with
+  // their select letter picked out; blanks between them in the body colour.
+  std::vector<bool> itemCell(81, false);
+  for (int i = 0; i < 6; ++i) {
+    const std::string name = kItems[i].name;
+    for (int k = 0; k < static_cast<int>(name.size()); ++k) {
+      const int column = kItemColumns[i] + k;
+      itemCell[column] = true;
+      const textui::Attr expected = i == 0 ? 0x1E : (k + 1 == kItems[i].select ? 0x0B : 0x03);
+      EXPECT_EQ(at(column, 3).ch, static_cast<char32_t>(name[k])) << name << " " << k;
+      EXPECT_EQ(at(column, 3).attr, expected) << name << " " << k;
+    }
+  }
+  for (int column = 2; column <= 75; ++column) {
+    if (itemCell[column]) continue;
+    EXPECT_EQ(at(column, 3).ch, U' ') << column;
+    EXPECT_EQ(at(column, 3).attr, 0x03) << column;
+  }
+
+  // Shadow: recoloured, characters kept; the cells just beyond it untouched.
+  auto shadowed = [&](int column, int row) {
+    EXPECT_EQ(at(column, row).ch, before[row - 1][column - 1].ch) << column << "," << row;
+    EXPECT_EQ(at(column, row).attr, 0x78) << column << "," << row;
+  };
+  auto untouched = [&](int column, int row) {
+    EXPECT_EQ(at(column, row).ch, before[row - 1][column - 1].ch) << column << "," << row;
+    EXPECT_EQ(at(column, row).attr, before[row - 1][column - 1].attr) << column << "," << row;
+  };
+  for (int column = 3; column <= 78; ++column) shadowed(column, 5);
+  for (int row = 3; row <= 4; ++row) {
+    shadowed(77, row);
+    shadowed(78, row);
+    untouched(79, row);
+  }
+  untouched(77, 2);
+  untouched(1, 5);
+  untouched(2, 5);
+  untouched(79, 5);
+  for (int column = 1; column <= 80; ++column) untouched(column, 6);
+
+  EXPECT_FALSE(cursorVisibleWhileWaiting_);
+  EXPECT_TRUE(memory_->CursorVisible());
+}
+
+TEST_F(MenuTest, MovedHighlightRedrawsBothItemsAndTheHelpRow) {
+  textui::MenuPtr menu = BuildMainMenu();
+  ASSERT_EQ(Choose(*menu, {NamedKey(KeyCode::kRight), NamedKey(KeyCode::kEscape)}), 2);
+  EXPECT_EQ(memory_->RowText(1), Padded("Restore a Sub-directory Tree from a .DRS file."));
+  for (int column = 16; column <= 23; ++column) EXPECT_EQ(memory_->CellAt(column, 3).attr, 0x1E) << column;
+  EXPECT_EQ(memory_->CellAt(5, 3).attr, 0x0B);
+  for (int column = 6; column <= 10; ++column) EXPECT_EQ(memory_->CellAt(column, 3).attr, 0x03) << column;
+  // The menu stays on the screen and the next choice goes on from the highlight.
+  EXPECT_EQ(Choose(*menu, {NamedKey(KeyCode::kEnter)}), 2);
+  EXPECT_EQ(textui::LastMenuCommand(), textui::kMenuSelected);
+}
+
+struct KeyCase {
+  const char* what;
+  std::vector<Key> keys;
+  std::int32_t key;
+  int command;
+};
+
+Key Ch(char32_t ch) { return textui::CharKey(ch); }
+Key Named(KeyCode code) { return NamedKey(code); }
+const Key kEsc = NamedKey(KeyCode::kEscape);
+const Key kEnter = NamedKey(KeyCode::kEnter);
+
+class MenuKeyTest : public MenuTest, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(MenuKeyTest, EndsWithTheHighlightedKeyAndCommand) {
+  const KeyCase& c = GetParam();
+  textui::MenuPtr menu = BuildMainMenu();
+  EXPECT_EQ(Choose(*menu, c.keys), c.key) << c.what;
+  EXPECT_EQ(textui::LastMenuCommand(), c.command) << c.what;
+  EXPECT_EQ(next_, c.keys.size()) << c.what << ": keys left unread";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MainMenu, MenuKeyTest,
+    ::testing::Values(
+        KeyCase{"Enter on the first item", {kEnter}, 1, 9},
+        KeyCase{"Right", {Named(KeyCode::kRight), kEnter}, 2, 9},
+        KeyCase{"Left wraps to Exit", {Named(KeyCode::kLeft), kEnter}, 4, 9},
+        KeyCase{"Right wraps from Exit", {Named(KeyCode::kEnd), Named(KeyCode::kRight), kEnter}, 1, 9},
+        KeyCase{"Ctrl-D moves right", {Ch(0x04), Ch(0x04), kEnter}, 3, 9},
+        KeyCase{"Ctrl-S wraps left", {Ch(0x13), Ch(0x13), kEnter}, 6, 9},
+        KeyCase{"End", {Named(KeyCode::kEnd), kEsc}, 4, 8},
+        KeyCase{"Home", {Named(KeyCode::kEnd), Named(KeyCode::kHome), kEsc}, 1, 8},
+        KeyCase{"Ctrl-Q C", {Ch(0x11), Ch(U'C'), kEsc}, 4, 8},
+        KeyCase{"Ctrl-Q c", {Ch(0x11), Ch(U'c'), kEsc}, 4, 8},
+        KeyCase{"Ctrl-Q Ctrl-C", {Ch(0x11), Ch(0x03), kEsc}, 4, 8},
+        KeyCase{"Ctrl-Q R", {Named(KeyCode::kEnd), Ch(0x11), Ch(U'R'), kEsc}, 1, 8},
+        KeyCase{"Ctrl-Q r", {Named(KeyCode::kEnd), Ch(0x11), Ch(U'r'), kEsc}, 1, 8},
+        KeyCase{"Ctrl-Q Ctrl-R", {Named(KeyCode::kEnd), Ch(0x11), Ch(0x12), kEsc}, 1, 8},
+        KeyCase{"the key after Ctrl-Q is not a select letter", {Ch(0x11), Ch(U'E'), kEsc}, 1, 8},
+        KeyCase{"select letter o", {Ch(U'o')}, 2, 9},
+        KeyCase{"select letter O", {Ch(U'O')}, 2, 9},
+        KeyCase{"select letter v", {Ch(U'v')}, 3, 9},
+        KeyCase{"select letter D", {Ch(U'D')}, 5, 9},
+        KeyCase{"select letter c", {Ch(U'c')}, 6, 9},
+        KeyCase{"select letter e", {Ch(U'e')}, 4, 9},
+        KeyCase{"select letter T from elsewhere", {Named(KeyCode::kEnd), Ch(U't')}, 1, 9},
+        KeyCase{"Esc returns the highlighted key", {Named(KeyCode::kRight), Named(KeyCode::kRight), kEsc}, 3, 8},
+        KeyCase{"Up does nothing", {Named(KeyCode::kUp), kEsc}, 1, 8},
+        KeyCase{"Down does nothing", {Named(KeyCode::kDown), kEsc}, 1, 8},
+        KeyCase{"F1 does nothing", {Named(KeyCode::kF1), kEsc}, 1, 8},
+        KeyCase{"Ctrl-E does nothing", {Ch(0x05), kEsc}, 1, 8},
+        KeyCase{"Ctrl-W does nothing", {Ch(0x17), kEsc}, 1, 8},
+        KeyCase{"Ctrl-X does nothing", {Ch(0x18), kEsc}, 1, 8},
+        KeyCase{"Ctrl-Z does nothing", {Ch(0x1A), kEsc}, 1, 8},
+        KeyCase{"Ctrl-T is no select letter", {Ch(0x14), kEsc}, 1, 8},
+        KeyCase{"x is no select letter", {Ch(U'x'), kEsc}, 1, 8},
+        KeyCase{"a digit does nothing", {Ch(U'1'), kEsc}, 1, 8},
+        KeyCase{"the space bar does nothing", {Ch(U' '), kEsc}, 1, 8},
+        KeyCase{"PgDn does nothing", {Named(KeyCode::kPageDown), kEsc}, 1, 8}),
+    [](const ::testing::TestParamInfo<KeyCase>& info) {
+      std::string name;
+      for (const char* p = info.param.what; *p != '\0'; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+      return name;
+    });
+
+struct Placement {
+  const char* what;
+  int left, top, width;
+};
+
+class MenuRemoveTest : public MenuTest, public ::testing::WithParamInterface<Placement> {};
+
+TEST_P(MenuRemoveTest, RemoveMenuPutsBackEveryCellAndReleaseLeavesTheScreen) {
+  const Placement& p = GetParam();
+  FillWithPattern();
+  const Picture before = textui_test::TakePicture(*memory_);
+  textui::MenuPtr menu = BuildMainMenu(p.left, p.top, p.width);
+  Choose(*menu, {kEsc});
+  const Picture shown = textui_test::TakePicture(*memory_);
+  EXPECT_NE(textui_test::FirstDifference(before, shown), "");
+  textui::RemoveMenu(*menu);
+  EXPECT_EQ(textui_test::FirstDifference(before, textui_test::TakePicture(*memory_)), "") << p.what;
+  textui::ReleaseMenu(menu);
+  EXPECT_FALSE(menu);
+
+  // Released while on the screen: the picture stays as it is.
+  textui::MenuPtr second = BuildMainMenu(p.left, p.top, p.width);
+  Choose(*second, {kEsc});
+  const Picture onScreen = textui_test::TakePicture(*memory_);
+  textui::ReleaseMenu(second);
+  textui::Refresh();
+  EXPECT_EQ(textui_test::FirstDifference(onScreen, textui_test::TakePicture(*memory_)), "") << p.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Placements, MenuRemoveTest,
+                         ::testing::Values(Placement{"main menu", 1, 2, 76},
+                                           // The shadow would fall past the right and bottom edges.
+                                           Placement{"at the screen's corner", 5, 23, 76}),
+                         [](const ::testing::TestParamInfo<Placement>& info) { return std::to_string(info.index); });
+
+TEST_F(MenuTest, HeaderLongerThanTheWindowIsCutToItsWidth) {
+  textui::MenuPtr menu = textui::CreateMenu();
+  ASSERT_TRUE(textui::AddMenuPanel(*menu, 3, 5, 0, textui::MenuOrientation::kHorizontal, U"╔╚╗╝═║", kColours,
+                                   "A header far wider than the ten columns"));
+  textui::SetPanelWidth(*menu, 10);
+  ASSERT_TRUE(textui::AddMenuItem(*menu, "Go", 2, 1, 7, ""));
+  ASSERT_TRUE(textui::EndMenuPanel(*menu));
+  FillWithPattern();
+  const Picture before = textui_test::TakePicture(*memory_);
+  EXPECT_EQ(Choose(*menu, {kEnter}), 7);
+  EXPECT_EQ(memory_->RowText(5).substr(2, 10), "A header f");
+  EXPECT_EQ(memory_->CellAt(13, 5).ch, before[4][12].ch);
+}
+
+// Which step of building or showing the menu finds memory short.
+enum class FailAt { kCreate, kPanel, kItem, kDraw };
+
+class MenuMemoryTest : public MenuTest, public ::testing::WithParamInterface<FailAt> {};
+
+TEST_P(MenuMemoryTest, ShortMemoryIsReportedAndNothingIsDrawn) {
+  FillWithPattern();
+  const Picture before = textui_test::TakePicture(*memory_);
+  const FailAt failAt = GetParam();
+  if (failAt == FailAt::kCreate) memory_->FailNextAllocation();
+  textui::MenuPtr menu = textui::CreateMenu();
+  if (failAt == FailAt::kCreate) {
+    EXPECT_FALSE(menu);
+    return;
+  }
+  ASSERT_TRUE(menu);
+  if (failAt == FailAt::kPanel) memory_->FailNextAllocation();
+  const bool panel = textui::AddMenuPanel(*menu, 1, 2, 1, textui::MenuOrientation::kHorizontal, U"╔╚╗╝═║",
+                                          kColours, "Trovex  Ver. 1.0");
+  EXPECT_EQ(panel, failAt != FailAt::kPanel);
+  if (!panel) return;
+  textui::SetPanelWidth(*menu, 76);
+  if (failAt == FailAt::kItem) memory_->FailNextAllocation();
+  EXPECT_EQ(textui::AddMenuItem(*menu, "Trovex", 4, 1, 1, "help"), failAt != FailAt::kItem);
+  if (failAt == FailAt::kItem) return;
+  ASSERT_TRUE(textui::EndMenuPanel(*menu));
+  // A menu that can't save what it covers ends the choice as escaped at
+  // once, so a caller's loop ends instead of spinning.
+  memory_->FailNextAllocation();
+  textui::ChooseFromMenu(*menu);
+  EXPECT_EQ(textui::LastMenuCommand(), textui::kMenuEscaped);
+  EXPECT_EQ(memory_->KeyWaits(), 0);
+  textui::Refresh();
+  EXPECT_EQ(textui_test::FirstDifference(before, textui_test::TakePicture(*memory_)), "");
+  textui::RemoveMenu(*menu);
+  EXPECT_EQ(textui_test::FirstDifference(before, textui_test::TakePicture(*memory_)), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, MenuMemoryTest,
+                         ::testing::Values(FailAt::kCreate, FailAt::kPanel, FailAt::kItem, FailAt::kDraw));
+
+}  // namespace
