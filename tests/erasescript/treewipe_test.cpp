@@ -1,0 +1,319 @@
+// treewipe on fixture trees: the exact script bytes, the walk order, the
+// standard error lines, failures of its outputs, and very deep trees.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <set>
+
+#include "erasescript/erase_script.h"
+#include "host/dos_path.h"
+#include "tests/support/run_program.h"
+#include "tests/support/temp_tree.h"
+
+namespace {
+
+using testsupport::RunOptions;
+using testsupport::RunProgram;
+using testsupport::RunResult;
+using testsupport::TempTree;
+
+const std::string kHeader =
+    "Echo off\r\n"
+    "CLS\r\n"
+    "Echo Trovex  \xE2\x89\xA1  Subdirectory Shrinker\r\n"
+    "Echo Cleanup in Process!\r\n";
+
+RunResult RunTreewipe(const std::string& directory, std::vector<std::string> words = {},
+                      const std::string& shellPrefix = "") {
+  std::vector<std::string> argv = {testsupport::BinPath("treewipe")};
+  argv.insert(argv.end(), words.begin(), words.end());
+  RunOptions options;
+  options.directory = directory;
+  options.shellPrefix = shellPrefix;
+  return RunProgram(argv, options);
+}
+
+// The lines of a script, each of which must end in CR LF.
+std::vector<std::string> ScriptLines(const std::string& script) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < script.size()) {
+    std::size_t end = script.find("\r\n", start);
+    if (end == std::string::npos) {
+      ADD_FAILURE() << "unterminated last line: " << script.substr(start);
+      break;
+    }
+    lines.push_back(script.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+// The DOS path of an erase line, quotes and doubled "%" undone.
+std::string ErasedPath(const std::string& line) {
+  std::string path = line.substr(std::string("Erase ").size());
+  if (path.size() >= 2 && path.front() == '"') path = Replace(path.substr(1, path.size() - 2), "%%", "%");
+  return path;
+}
+
+std::string DirectoryOf(const std::string& dosPath) { return dosPath.substr(0, dosPath.rfind('\\')); }
+
+bool IsBelow(const std::string& path, const std::string& directory) {
+  return path.size() > directory.size() && path.compare(0, directory.size(), directory) == 0 &&
+         path[directory.size()] == '\\';
+}
+
+// The order the walk promises, whatever order directories list in: a
+// directory's own files come before any file below it, and each subtree's
+// files come together.
+void ExpectWalkOrder(const std::vector<std::string>& eraseLines) {
+  std::vector<std::string> paths;
+  for (const std::string& line : eraseLines) paths.push_back(ErasedPath(line));
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    for (std::size_t j = i + 1; j < paths.size(); ++j) {
+      EXPECT_FALSE(IsBelow(DirectoryOf(paths[i]), DirectoryOf(paths[j])))
+          << paths[j] << " comes after " << paths[i] << ", a file below its directory";
+    }
+    std::string directory = DirectoryOf(paths[i]);
+    bool left = false;
+    for (std::size_t j = i + 1; j < paths.size(); ++j) {
+      bool inside = IsBelow(paths[j], directory);
+      EXPECT_FALSE(left && inside) << "the files of " << directory << " are split by " << paths[j - 1];
+      left = left || !inside;
+    }
+  }
+}
+
+struct TreeCase {
+  const char* name;
+  std::function<void(const TempTree&)> makeTree;
+  std::vector<std::string> words;
+  bool header;
+  std::set<std::string> lines;  // "{T}" stands for the tree's DOS path
+  const char* runIn = "";       // subdirectory of the tree to start in
+};
+
+void WriteReadOnly(const TempTree& tree, const std::string& name) {
+  tree.WriteFile(name, "r");
+  ASSERT_EQ(chmod((tree / name).c_str(), 0444), 0);
+}
+
+void Link(const std::string& target, const std::string& link) { ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0); }
+
+const TreeCase kTreeCases[] = {
+    {"OnlyItsArchive", [](const TempTree& t) { t.WriteFile("GAMES.DRS", "z"); }, {}, true, {}},
+    {"WordsLeaveOutTheHeader",
+     [](const TempTree& t) {
+       t.WriteFile("GAMES.DRS", "z");
+       t.WriteFile("A.TXT", "a");
+     },
+     {"x"},
+     false,
+     {"Erase {T}\\A.TXT"}},
+    {"SeveralWords", [](const TempTree& t) { t.WriteFile("A.TXT", "a"); }, {"-a", "b c"}, false,
+     {"Erase {T}\\A.TXT"}},
+    {"BlankArgumentsAreNoWords", [](const TempTree& t) { t.WriteFile("A.TXT", "a"); }, {" ", "", "\t"}, true,
+     {"Erase {T}\\A.TXT"}},
+    {"EmptyTree", [](const TempTree&) {}, {}, true, {}},
+    {"EmptyTreeWithWords", [](const TempTree& t) { t.MakeDirectory("SUB/DEEPER"); }, {"x"}, false, {}},
+    {"ArchivesKeptInAnyCase",
+     [](const TempTree& t) {
+       for (const char* name : {"A.DRS", "b.drs", "C.DrS", "D.DRSX", "E.DR", "F.DRS.TXT", "DRS", "G.XDRS", "SUB/H.drs"}) {
+         t.WriteFile(name, "x");
+       }
+     },
+     {},
+     true,
+     {"Erase {T}\\E.DR", "Erase {T}\\F.DRS.TXT", "Erase {T}\\DRS", "Erase {T}\\G.XDRS"}},
+    {"DotsInDirectoryNames",
+     [](const TempTree& t) {
+       t.WriteFile("OLD.V1/README", "r");
+       t.WriteFile("X.DRS/FILE.TXT", "f");
+       t.WriteFile("X.DRS/X.DRS", "f");
+     },
+     {},
+     true,
+     {"Erase {T}\\OLD.V1\\README", "Erase {T}\\X.DRS\\FILE.TXT"}},
+    {"HiddenAndReadOnlyFilesButNoHiddenDirectory",
+     [](const TempTree& t) {
+       t.WriteFile(".hidden", "h");
+       WriteReadOnly(t, "RO.TXT");
+       t.WriteFile("SUB/.h2", "h");
+       t.WriteFile(".hdir/NOT.TXT", "n");
+       t.WriteFile(".hdir/deeper/NOT.TXT", "n");
+     },
+     {},
+     true,
+     {"Erase {T}\\.hidden", "Erase {T}\\RO.TXT", "Erase {T}\\SUB\\.h2"}},
+    {"LinksAreErasedNeverFollowed",
+     [](const TempTree& t) {
+       t.WriteFile("out/KEEP.TXT", "k");
+       t.WriteFile("in/FILE.TXT", "f");
+       Link(t / "out", t / "in/dirlink");
+       Link(t / "out/KEEP.TXT", t / "in/filelink");
+       Link(t / "missing", t / "in/dangling");
+     },
+     {},
+     true,
+     {"Erase {T}\\in\\FILE.TXT", "Erase {T}\\in\\dirlink", "Erase {T}\\in\\filelink", "Erase {T}\\in\\dangling"},
+     "in"},
+    {"NamesAnInterpreterCouldMisread",
+     [](const TempTree& t) {
+       for (const char* name : {"a b.txt", "x*y", "50%.txt", "%1", "(p)", "semi;colon", "amp&er", "my dir/f.txt"}) {
+         t.WriteFile(name, "n");
+       }
+     },
+     {},
+     true,
+     {"Erase \"{T}\\a b.txt\"", "Erase \"{T}\\x*y\"", "Erase \"{T}\\50%%.txt\"", "Erase \"{T}\\%%1\"",
+      "Erase \"{T}\\(p)\"", "Erase \"{T}\\semi;colon\"", "Erase \"{T}\\amp&er\"", "Erase \"{T}\\my dir\\f.txt\""}},
+    {"NamesThatCannotBeWrittenGetNoLine",
+     [](const TempTree& t) {
+       for (const char* name : {"say\"hi", "new\nline", "cr\rname", "back\\slash", "ok.txt", "bad\"dir/in.txt"}) {
+         t.WriteFile(name, "n");
+       }
+       ASSERT_EQ(mkfifo((t / "fifo").c_str(), 0644), 0);
+     },
+     {},
+     true,
+     {"Erase {T}\\ok.txt"}},
+    {"FilesBeforeSubdirectoriesDepthFirst",
+     [](const TempTree& t) {
+       for (const char* name : {"A", "B", "S/C", "S/T/D", "S/T/E", "S/F", "U/G", "U/V/H"}) t.WriteFile(name, "x");
+     },
+     {},
+     true,
+     {"Erase {T}\\A", "Erase {T}\\B", "Erase {T}\\S\\C", "Erase {T}\\S\\T\\D", "Erase {T}\\S\\T\\E",
+      "Erase {T}\\S\\F", "Erase {T}\\U\\G", "Erase {T}\\U\\V\\H"}},
+};
+
+class TreewipeOnTree : public ::testing::TestWithParam<TreeCase> {};
+
+TEST_P(TreewipeOnTree, WritesExactlyTheScript) {
+  const TreeCase& c = GetParam();
+  TempTree tree;
+  c.makeTree(tree);
+  std::string start = std::string(c.runIn).empty() ? tree.path() : tree / c.runIn;
+  RunResult result = RunTreewipe(start, c.words);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.errors, "\r\n\r\n");
+
+  std::string header = c.header ? kHeader : "";
+  ASSERT_EQ(result.output.substr(0, header.size()), header);
+  std::vector<std::string> lines = ScriptLines(result.output.substr(header.size()));
+  std::string dosTree = host::ToDosPath(tree.path());
+  std::set<std::string> expected;
+  for (const std::string& line : c.lines) expected.insert(Replace(line, "{T}", dosTree));
+  EXPECT_EQ(std::set<std::string>(lines.begin(), lines.end()), expected);
+  EXPECT_EQ(lines.size(), expected.size()) << "a file listed twice";
+  ExpectWalkOrder(lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(Trees, TreewipeOnTree, ::testing::ValuesIn(kTreeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Treewipe, ScriptRedirectedIntoTheTreeListsItself) {
+  TempTree tree;
+  RunResult result = RunTreewipe(tree.path(), {}, "exec >SUBDEL.BAT;");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(testsupport::ReadFile(tree / "SUBDEL.BAT"), kHeader + "Erase " + host::ToDosPath(tree.path()) + "\\SUBDEL.BAT\r\n");
+}
+
+TEST(Treewipe, UnusableStandardErrorIsReportedOnStandardOutput) {
+  TempTree tree;
+  tree.WriteFile("A.TXT", "a");
+  for (const char* prefix : {"exec 2>&-;", "exec 2</dev/null;"}) {
+    RunResult result = RunTreewipe(tree.path(), {}, prefix);
+    EXPECT_EQ(result.status, 1) << prefix;
+    EXPECT_EQ(result.output, "Error opening StdErr\r\n") << prefix;
+  }
+}
+
+TEST(Treewipe, FailedWriteEndsOnAWholeLineAndFails) {
+  TempTree tree;
+  for (int i = 0; i < 400; ++i) tree.WriteFile("SUB/FILE_WITH_A_LONGER_NAME_" + std::to_string(i) + ".TXT", "x");
+
+  RunResult full = RunTreewipe(tree / "SUB", {}, "exec >/dev/full;");
+  EXPECT_EQ(full.status, 1);
+  EXPECT_EQ(full.errors, "\r\n\r\n");
+
+  // A file-size limit of 8 blocks cuts the script somewhere inside a line.
+  RunResult limited = RunTreewipe(tree / "SUB", {}, "ulimit -f 8; exec >../SUBDEL.BAT;");
+  EXPECT_EQ(limited.status, 1);
+  std::string script = testsupport::ReadFile(tree / "SUBDEL.BAT");
+  ASSERT_GT(script.size(), kHeader.size());
+  ASSERT_EQ(script.substr(0, kHeader.size()), kHeader);
+  std::vector<std::string> lines = ScriptLines(script.substr(kHeader.size()));
+  EXPECT_LT(lines.size(), 400u);
+  for (const std::string& line : lines) {
+    std::string name = ErasedPath(line).substr(host::ToDosPath(tree.path()).size() + 5);  // after "\SUB\"
+    EXPECT_TRUE(testsupport::PathExists(tree / ("SUB/" + name))) << line;
+  }
+}
+
+// Builds and removes chains of directories deeper than any path the host
+// can take in one piece, one level at a time.
+class DeepChain {
+ public:
+  DeepChain(const std::string& top, int depth) : top_(top), depth_(depth) {
+    int fd = open(top.c_str(), O_RDONLY | O_DIRECTORY);
+    for (int i = 0; i < depth && fd >= 0; ++i) {
+      mkdirat(fd, "d", 0755);
+      int next = openat(fd, "d", O_RDONLY | O_DIRECTORY);
+      close(fd);
+      fd = next;
+    }
+    if (fd >= 0) {
+      int file = openat(fd, "BOTTOM.TXT", O_WRONLY | O_CREAT, 0644);
+      if (file >= 0) close(file);
+      close(fd);
+    }
+  }
+  ~DeepChain() {
+    // Down to the bottom and back up, removing each level on the way.
+    int saved = open(".", O_RDONLY | O_DIRECTORY);
+    if (chdir(top_.c_str()) == 0) {
+      int level = 0;
+      while (level < depth_ && chdir("d") == 0) ++level;
+      unlink("BOTTOM.TXT");
+      for (; level > 0 && chdir("..") == 0; --level) rmdir("d");
+    }
+    if (saved >= 0) {
+      (void)!fchdir(saved);
+      close(saved);
+    }
+  }
+
+ private:
+  std::string top_;
+  int depth_;
+};
+
+TEST(Treewipe, WalksATreeDeeperThanAnyHostPath) {
+  TempTree tree;
+  const int depth = 3000;
+  DeepChain chain(tree.path(), depth);
+  RunResult result = RunTreewipe(tree.path(), {"x"});
+  EXPECT_EQ(result.status, 0);
+  std::string expected = "Erase " + host::ToDosPath(tree.path());
+  for (int i = 0; i < depth; ++i) expected += "\\d";
+  expected += "\\BOTTOM.TXT\r\n";
+  EXPECT_TRUE(result.output == expected) << "output of " << result.output.size() << " bytes";
+}
+
+TEST(FullPathOf, JoinsWithOneBackslash) {
+  EXPECT_EQ(erasescript::FullPathOf(host::ToDosPath("/"), "NAME.EXT"), "C:\\NAME.EXT");
+  EXPECT_EQ(erasescript::FullPathOf(host::ToDosPath("/work/w"), "GAMES\\README.TXT"), "C:\\work\\w\\GAMES\\README.TXT");
+}
+
+}  // namespace
