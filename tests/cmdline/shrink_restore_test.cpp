@@ -134,22 +134,19 @@ TEST(Restore, WithoutArchiveLeavesTheComplaintAndNoCompletionLine) {
   EXPECT_EQ(ListTree(w.W()), kGamesFiles);
 }
 
-// A\B: the script is written to and run from A, where the program ends, and
-// the archive name A\B.drs is taken relative to A\B itself.
+// A\B: the program changes into A\B, writes the script to A and ends in A
+// (which erases the script there). The archive name A\B.drs is taken
+// relative to A\B itself, where the archiver finds no directory A, so no
+// archive is made: the no-space way out.
 TEST(Shrink, NameWithBackslash) {
   TrovexclTree w;
   w.WriteFile("A/B/FILE.TXT", "in b");
   w.WriteFile("A/KEEP.TXT", "in a");
   Outcome outcome = w.Run({"-Z", "A\\B"});
-  ASSERT_GE(outcome.commands.size(), 2u) << outcome.output << outcome.errors;
-  EXPECT_EQ(outcome.commands[0], "A/B: TREEWIPE >..\\SUBDEL.BAT");
-  EXPECT_EQ(outcome.commands[1], "A/B: PKZIP -A -p -r A\\B.drs *.*");
-  if (outcome.commands.size() > 2) {
-    EXPECT_EQ(outcome.commands[2], "A: SUBDEL");
-  }
-  EXPECT_FALSE(PathExists(w.W("A/SUBDEL.BAT")));
-  EXPECT_FALSE(PathExists(w.W("SUBDEL.BAT")));
-  EXPECT_EQ(ReadFile(w.W("A/KEEP.TXT")), "in a");
+  EXPECT_EQ(outcome.status, kNoSpace);
+  EXPECT_EQ(outcome.commands, (Lines{"A/B: TREEWIPE >..\\SUBDEL.BAT", "A/B: PKZIP -A -p -r A\\B.drs *.*"}));
+  EXPECT_EQ(outcome.output, kNoSpaceText);
+  EXPECT_EQ(ListTree(w.W()), (Lines{"A/", "A/B/", "A/B/FILE.TXT", "A/KEEP.TXT"}));
 }
 
 // The update goes ahead with exactly as many free bytes as the archive has;
