@@ -18,8 +18,6 @@ namespace host {
 
 namespace {
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
 bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 // Splits a leading "X:" off path. False when it names a drive other than C.
@@ -53,13 +51,13 @@ std::string ToDosPath(std::string_view hostAbsolutePath) {
 
 std::optional<std::string> ToHostPath(std::string_view dosPath) {
   if (!StripDrive(dosPath)) return std::nullopt;
-  bool absolute = !dosPath.empty() && IsSeparator(dosPath.front());
+  bool absolute = !dosPath.empty() && IsDosSeparator(dosPath.front());
   std::string host = absolute ? "/" : "";
   bool looking = true;  // false once a component is missing: the rest is kept as typed
   std::size_t start = 0;
   while (start < dosPath.size()) {
     std::size_t end = start;
-    while (end < dosPath.size() && !IsSeparator(dosPath[end])) ++end;
+    while (end < dosPath.size() && !IsDosSeparator(dosPath[end])) ++end;
     std::string_view component = dosPath.substr(start, end - start);
     start = end + 1;
     if (component.empty()) continue;

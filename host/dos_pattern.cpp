@@ -42,8 +42,6 @@ bool GlobMatches(std::string_view pattern, std::string_view name) {
   return p == pattern.size();
 }
 
-bool IsDotEntry(std::string_view name) { return name == "." || name == ".."; }
-
 }  // namespace
 
 bool MatchesDosPattern(std::string_view pattern, std::string_view name) {

@@ -16,10 +16,6 @@ namespace host {
 
 namespace {
 
-bool IsDotEntry(std::string_view name) { return name == "." || name == ".."; }
-
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
 bool HasWildcard(std::string_view pattern) { return pattern.find_first_of("*?") != std::string_view::npos; }
 
 enum class Kind { kRegular, kDirectory, kLink, kOther };
@@ -77,15 +73,10 @@ struct Candidate {
 // Splits "SUB\*.*" into the host directory and the name pattern. nullopt for
 // an invalid drive.
 std::optional<std::pair<std::string, std::string_view>> SplitPattern(std::string_view dosPattern) {
-  std::size_t cut = 0;
-  for (std::size_t i = 0; i < dosPattern.size(); ++i) {
-    if (IsSeparator(dosPattern[i])) cut = i + 1;
-  }
-  if (cut == 0 && dosPattern.size() >= 2 && dosPattern[1] == ':') cut = 2;
-  std::string_view directory = dosPattern.substr(0, cut);
-  std::optional<std::string> host = directory.empty() ? std::optional<std::string>(".") : ToHostPath(directory);
+  auto [directory, pattern] = SplitLastComponent(dosPattern);
+  std::optional<std::string> host = ToHostPath(directory);
   if (!host) return std::nullopt;
-  return std::make_pair(*host, dosPattern.substr(cut));
+  return std::make_pair(*host, pattern);
 }
 
 // A wildcard-free pattern names one entry: the exact spelling if listed,

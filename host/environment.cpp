@@ -80,18 +80,8 @@ std::string ProgramDirectory() {
 std::optional<std::string> FindOnPath(std::string_view name) {
   if (name.empty()) return std::nullopt;
   // The name itself, which may carry a directory part.
-  std::string_view base = name;
-  std::string_view directoryPart;
-  std::size_t cut = name.find_last_of("\\/");
-  if (cut != std::string_view::npos) {
-    directoryPart = name.substr(0, cut + 1);
-    base = name.substr(cut + 1);
-  } else if (name.size() >= 2 && name[1] == ':') {
-    directoryPart = name.substr(0, 2);
-    base = name.substr(2);
-  }
-  std::optional<std::string> hostDirectory =
-      directoryPart.empty() ? std::optional<std::string>(".") : ToHostPath(directoryPart);
+  auto [directoryPart, base] = SplitLastComponent(name);
+  std::optional<std::string> hostDirectory = ToHostPath(directoryPart);
   if (!hostDirectory || base.empty()) return std::nullopt;
   if (std::optional<std::string> found = ProgramInEitherForm(*hostDirectory, base)) return found;
   if (!directoryPart.empty()) return std::nullopt;  // a path is not searched for elsewhere

@@ -1,4 +1,5 @@
-// Case-insensitive lookup of one name in one host directory, the rule every
+// Name helpers inside the host layer: separators, splitting, case, and the
+// case-insensitive lookup of one name in one host directory, the rule every
 // DOS-view lookup follows: an exact match wins, else the first
 // case-insensitive match in byte order.
 #pragma once
@@ -6,8 +7,17 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace host {
+
+inline bool IsDosSeparator(char c) { return c == '\\' || c == '/'; }
+
+inline bool IsDotEntry(std::string_view name) { return name == "." || name == ".."; }
+
+// A DOS path split before its last component: "SUB\*.*" gives "SUB\" and
+// "*.*", "C:X" gives "C:" and "X", "X" gives "" and "X".
+std::pair<std::string_view, std::string_view> SplitLastComponent(std::string_view dosPath);
 
 // c with an ASCII capital turned into its small letter; other bytes as they are.
 inline char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
