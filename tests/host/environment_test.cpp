@@ -39,7 +39,7 @@ TEST(Environment, PathTakesBothSeparators) {
 
 TEST(Environment, ProgramDirectoryHoldsTheRunningProgram) {
   EXPECT_EQ(std::filesystem::path(host::ProgramDirectory()),
-            std::filesystem::canonical(std::filesystem::path(testsupport::BinPath("host_tests")).parent_path()));
+            std::filesystem::canonical(std::filesystem::path(testsupport::TestBinPath("host_tests")).parent_path()));
 }
 
 TEST(Environment, FindOnPathLooksHereThenAlongPath) {

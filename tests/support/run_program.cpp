@@ -15,6 +15,7 @@ extern char** environ;
 namespace testsupport {
 
 std::string BinPath(const std::string& name) { return std::string(TROVEX_BIN_DIR) + "/" + name; }
+std::string TestBinPath(const std::string& name) { return std::string(TROVEX_TEST_BIN_DIR) + "/" + name; }
 
 namespace {
 

@@ -7,8 +7,10 @@
 
 namespace testsupport {
 
-// build/bin/<name>.
+// build/bin/<name>: the programs under test.
 std::string BinPath(const std::string& name);
+// build/testbin/<name>: test executables and the small probe programs tests run.
+std::string TestBinPath(const std::string& name);
 
 struct RunOptions {
   std::string directory;                       // working directory; empty: the test's own
