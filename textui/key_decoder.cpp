@@ -3,6 +3,8 @@
 
 #include <optional>
 
+#include "textui/utf8_step.h"
+
 namespace textui {
 
 namespace {
@@ -122,22 +124,9 @@ Parse ParseSequence(std::string_view in) {
 
 // A UTF-8 character of two to four bytes.
 Parse ParseUtf8(std::string_view in) {
-  const auto lead = static_cast<unsigned char>(in[0]);
-  std::size_t length;
-  char32_t code;
-  char32_t least;
-  if ((lead & 0xE0) == 0xC0) length = 2, code = lead & 0x1F, least = 0x80;
-  else if ((lead & 0xF0) == 0xE0) length = 3, code = lead & 0x0F, least = 0x800;
-  else if ((lead & 0xF8) == 0xF0) length = 4, code = lead & 0x07, least = 0x10000;
-  else return Parse{Parse::kKey, 1, Key{KeyCode::kChar, 0xFFFD}};
-  for (std::size_t i = 1; i < length; ++i) {
-    if (i == in.size()) return Parse{Parse::kIncomplete};
-    const auto byte = static_cast<unsigned char>(in[i]);
-    if ((byte & 0xC0) != 0x80) return Parse{Parse::kKey, 1, Key{KeyCode::kChar, 0xFFFD}};
-    code = (code << 6) | (byte & 0x3F);
-  }
-  if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) code = 0xFFFD;
-  return Parse{Parse::kKey, length, Key{KeyCode::kChar, code}};
+  const Utf8Step step = DecodeUtf8Step(in);
+  if (step.length == 0) return Parse{Parse::kIncomplete};
+  return Parse{Parse::kKey, step.length, Key{KeyCode::kChar, step.ch}};
 }
 
 Parse ParseFront(std::string_view in) {

@@ -1,8 +1,7 @@
 // UTF-8 decoding and encoding for the cell model. Decoding never fails: each
 // byte that does not start a well-formed character becomes U+FFFD.
-#include <cstddef>
-
 #include "textui/screen_buffer.h"
+#include "textui/utf8_step.h"
 
 namespace textui {
 
@@ -10,38 +9,38 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+}  // namespace
 
-// Decodes the character starting at utf8[at]; sets length to the bytes it
-// took (1 for an invalid byte, which gives U+FFFD).
-char32_t DecodeOne(std::string_view utf8, std::size_t at, std::size_t& length) {
-  const auto lead = static_cast<unsigned char>(utf8[at]);
-  length = 1;
-  if (lead < 0x80) return lead;
-  int extra;
+Utf8Step DecodeUtf8Step(std::string_view bytes) {
+  const auto lead = static_cast<unsigned char>(bytes[0]);
+  if (lead < 0x80) return Utf8Step{lead, 1};
+  std::size_t length;
   char32_t code;
   char32_t least;
-  if ((lead & 0xE0) == 0xC0) extra = 1, code = lead & 0x1F, least = 0x80;
-  else if ((lead & 0xF0) == 0xE0) extra = 2, code = lead & 0x0F, least = 0x800;
-  else if ((lead & 0xF8) == 0xF0) extra = 3, code = lead & 0x07, least = 0x10000;
-  else return kReplacement;
-  if (at + extra >= utf8.size()) return kReplacement;  // cut short by the end
-  for (int i = 1; i <= extra; ++i) {
-    const auto byte = static_cast<unsigned char>(utf8[at + i]);
-    if (!IsContinuation(byte)) return kReplacement;
+  if ((lead & 0xE0) == 0xC0) length = 2, code = lead & 0x1F, least = 0x80;
+  else if ((lead & 0xF0) == 0xE0) length = 3, code = lead & 0x0F, least = 0x800;
+  else if ((lead & 0xF8) == 0xF0) length = 4, code = lead & 0x07, least = 0x10000;
+  else return Utf8Step{kReplacement, 1};
+  for (std::size_t i = 1; i < length; ++i) {
+    if (i == bytes.size()) return Utf8Step{kReplacement, 0};  // cut short
+    const auto byte = static_cast<unsigned char>(bytes[i]);
+    if ((byte & 0xC0) != 0x80) return Utf8Step{kReplacement, 1};
     code = (code << 6) | (byte & 0x3F);
   }
-  if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return kReplacement;
-  length = 1 + extra;
-  return code;
+  // Overlong forms, surrogates and codes past U+10FFFF are not characters.
+  if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return Utf8Step{kReplacement, 1};
+  return Utf8Step{code, length};
 }
 
-}  // namespace
 
 std::u32string DecodeUtf8(std::string_view utf8) {
   std::u32string text;
   text.reserve(utf8.size());
-  for (std::size_t at = 0, length = 0; at < utf8.size(); at += length) text.push_back(DecodeOne(utf8, at, length));
+  while (!utf8.empty()) {
+    const Utf8Step step = DecodeUtf8Step(utf8);
+    text.push_back(step.ch);
+    utf8.remove_prefix(step.length == 0 ? 1 : step.length);
+  }
   return text;
 }
 

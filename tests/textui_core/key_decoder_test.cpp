@@ -1,0 +1,106 @@
+// The key decoder as an exact table: bytes and pauses in, keys out.
+#include "textui/key_decoder.h"
+
+#include <gtest/gtest.h>
+#include <variant>
+
+#include "tests/textui_core/sample_screen.h"
+#include "textui/memory_backend.h"
+
+namespace {
+
+using namespace textui;
+
+// A step of input: bytes read at once, or a pause of that many milliseconds
+// since the last byte.
+using Step = std::variant<std::string, int>;
+
+struct DecodeCase {
+  const char* name;
+  std::vector<Step> steps;
+  std::vector<Key> keys;
+};
+
+Key Char(char32_t ch) { return CharKey(ch); }
+Key Named(KeyCode code) { return NamedKey(code); }
+
+std::string Describe(const std::vector<Key>& keys) {
+  std::string text;
+  for (const Key& key : keys) text += (text.empty() ? "" : ", ") + textuitest::DescribeKey(key);
+  return "[" + text + "]";
+}
+
+const DecodeCase kCases[] = {
+    {"printable", {"a"}, {Char('a')}},
+    {"CR is Enter", {"\r"}, {Named(KeyCode::kEnter)}},
+    {"LF is Enter", {"\n"}, {Named(KeyCode::kEnter)}},
+    {"BS is Backspace", {"\x08"}, {Named(KeyCode::kBackspace)}},
+    {"DEL is Backspace", {"\x7F"}, {Named(KeyCode::kBackspace)}},
+    {"Tab", {"\t"}, {Named(KeyCode::kTab)}},
+    {"Ctrl-S and Ctrl-Q are characters", {"\x13\x11"}, {Char(0x13), Char(0x11)}},
+    {"Esc then 49 ms gives nothing", {"\x1B", 49}, {}},
+    {"Esc then 50 ms gives Esc", {"\x1B", 50}, {Named(KeyCode::kEscape)}},
+    {"Esc held until the pause", {"\x1B", 10, 49, 50}, {Named(KeyCode::kEscape)}},
+    {"Esc before a letter is Esc, then the letter", {"\x1Bq"}, {Named(KeyCode::kEscape), Char('q')}},
+    {"two Esc", {"\x1B\x1B", 50}, {Named(KeyCode::kEscape), Named(KeyCode::kEscape)}},
+    {"Esc before an arrow", {"\x1B\x1B[A"}, {Named(KeyCode::kEscape), Named(KeyCode::kUp)}},
+    {"CSI arrows", {"\x1B[A\x1B[B\x1B[C\x1B[D"},
+     {Named(KeyCode::kUp), Named(KeyCode::kDown), Named(KeyCode::kRight), Named(KeyCode::kLeft)}},
+    {"SS3 arrows", {"\x1BOA\x1BOB\x1BOC\x1BOD"},
+     {Named(KeyCode::kUp), Named(KeyCode::kDown), Named(KeyCode::kRight), Named(KeyCode::kLeft)}},
+    {"arrow with a modifier", {"\x1B[1;5C"}, {Named(KeyCode::kRight)}},
+    {"arrow split across reads", {"\x1B", "[", "A"}, {Named(KeyCode::kUp)}},
+    {"arrow split within the pause", {"\x1B[", 49, "A"}, {Named(KeyCode::kUp)}},
+    {"xterm Home and End", {"\x1B[H\x1B[F\x1BOH\x1BOF"},
+     {Named(KeyCode::kHome), Named(KeyCode::kEnd), Named(KeyCode::kHome), Named(KeyCode::kEnd)}},
+    {"VT220 and rxvt Home and End", {"\x1B[1~\x1B[4~\x1B[7~\x1B[8~"},
+     {Named(KeyCode::kHome), Named(KeyCode::kEnd), Named(KeyCode::kHome), Named(KeyCode::kEnd)}},
+    {"editing keypad", {"\x1B[2~\x1B[3~\x1B[5~\x1B[6~"},
+     {Named(KeyCode::kInsert), Named(KeyCode::kDelete), Named(KeyCode::kPageUp), Named(KeyCode::kPageDown)}},
+    {"xterm F1-F4", {"\x1BOP\x1BOQ\x1BOR\x1BOS"},
+     {Named(KeyCode::kF1), Named(KeyCode::kF2), Named(KeyCode::kF3), Named(KeyCode::kF4)}},
+    {"xterm F1 with a modifier", {"\x1B[1;2P"}, {Named(KeyCode::kF1)}},
+    {"VT220 F1-F5", {"\x1B[11~\x1B[12~\x1B[13~\x1B[14~\x1B[15~"},
+     {Named(KeyCode::kF1), Named(KeyCode::kF2), Named(KeyCode::kF3), Named(KeyCode::kF4), Named(KeyCode::kF5)}},
+    {"F6-F12", {"\x1B[17~\x1B[18~\x1B[19~\x1B[20~\x1B[21~\x1B[23~\x1B[24~"},
+     {Named(KeyCode::kF6), Named(KeyCode::kF7), Named(KeyCode::kF8), Named(KeyCode::kF9), Named(KeyCode::kF10),
+      Named(KeyCode::kF11), Named(KeyCode::kF12)}},
+    {"Linux console F1-F5", {"\x1B[[A\x1B[[B\x1B[[C\x1B[[D\x1B[[E"},
+     {Named(KeyCode::kF1), Named(KeyCode::kF2), Named(KeyCode::kF3), Named(KeyCode::kF4), Named(KeyCode::kF5)}},
+    {"keypad Enter", {"\x1BOM"}, {Named(KeyCode::kEnter)}},
+    {"back-tab", {"\x1B[Z"}, {Named(KeyCode::kTab)}},
+    {"unknown CSI given back", {"\x1B[99~"},
+     {Named(KeyCode::kEscape), Char('['), Char('9'), Char('9'), Char('~')}},
+    {"private CSI given back", {"\x1B[?1h"},
+     {Named(KeyCode::kEscape), Char('['), Char('?'), Char('1'), Char('h')}},
+    {"unknown SS3 given back", {"\x1BOx"}, {Named(KeyCode::kEscape), Char('O'), Char('x')}},
+    {"Linux console sequence of an unknown letter", {"\x1B[[Z"},
+     {Named(KeyCode::kEscape), Char('['), Char('['), Char('Z')}},
+    {"sequence broken by a control byte", {"\x1B[1\x01"},
+     {Named(KeyCode::kEscape), Char('['), Char('1'), Char(0x01)}},
+    {"cut sequence given back after the pause", {"\x1B[1;", 50},
+     {Named(KeyCode::kEscape), Char('['), Char('1'), Char(';')}},
+    {"SS3 introducer alone after the pause", {"\x1BO", 50}, {Named(KeyCode::kEscape), Char('O')}},
+    {"UTF-8 characters", {"\xC3\xA9\xE2\x89\xA1\xF0\x9F\x98\x80"}, {Char(0xE9), Char(0x2261), Char(0x1F600)}},
+    {"UTF-8 split across reads", {"\xE2\x89", "\xA1"}, {Char(0x2261)}},
+    {"UTF-8 cut short, after the pause", {"\xC3", 50}, {Char(0xFFFD)}},
+    {"invalid bytes", {"\xFF\x80" "a"}, {Char(0xFFFD), Char(0xFFFD), Char('a')}},
+    {"overlong form", {"\xC0\xAF"}, {Char(0xFFFD), Char(0xFFFD)}},
+};
+
+TEST(KeyDecoder, DecodesTheTableExactly) {
+  for (const DecodeCase& c : kCases) {
+    KeyDecoder decoder;
+    std::vector<Key> keys;
+    for (const Step& step : c.steps) {
+      if (const auto* bytes = std::get_if<std::string>(&step)) {
+        decoder.Feed(*bytes, keys);
+      } else {
+        decoder.Idle(std::get<int>(step), keys);
+      }
+    }
+    EXPECT_EQ(Describe(keys), Describe(c.keys)) << c.name;
+  }
+}
+
+}  // namespace

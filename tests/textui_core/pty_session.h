@@ -1,0 +1,44 @@
+// Runs a program on a new pseudo-terminal of a given size, as its
+// controlling terminal, and collects what it writes there.
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+#include <termios.h>
+#include <vector>
+
+namespace textuitest {
+
+class PtySession {
+ public:
+  // Starts argv[0] with the rest as arguments; COLORTERM is set to
+  // colorterm, or removed when it is empty.
+  PtySession(const std::vector<std::string>& argv, int columns, int rows, const std::string& colorterm = "");
+  ~PtySession();
+  PtySession(const PtySession&) = delete;
+  PtySession& operator=(const PtySession&) = delete;
+
+  // Reads output until it contains text (false if the program ended first).
+  bool ReadUntil(const std::string& text);
+  // Types bytes on the terminal's keyboard.
+  void Type(const std::string& bytes);
+  void Signal(int signal);
+  // Reads until the program ends; its wait status.
+  int Finish();
+  // The terminal's modes as the program left them (read through the slave side).
+  termios Modes() const;
+
+  const std::string& output() const { return output_; }
+
+ private:
+  bool ReadSome(int timeoutMs);
+  bool Ended();
+
+  int master_ = -1;
+  int slave_ = -1;
+  pid_t child_ = -1;
+  int status_ = -1;
+  std::string output_;
+};
+
+}  // namespace textuitest

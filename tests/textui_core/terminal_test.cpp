@@ -1,0 +1,162 @@
+// The terminal backend on a real pseudo-terminal: what it sends, fed to
+// libvterm, must give the glyphs and colours that the memory backend holds
+// for the same drawing; keys arrive decoded in raw mode; an ending signal
+// puts the terminal back; a terminal too small is refused untouched.
+#include <csignal>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <vterm.h>
+
+#include "tests/support/run_program.h"
+#include "tests/textui_core/pty_session.h"
+#include "tests/textui_core/sample_screen.h"
+#include "textui/memory_backend.h"
+#include "textui/screen_buffer.h"
+
+namespace {
+
+using namespace textui;
+using textuitest::PtySession;
+
+// DOS colour order to ANSI colour order.
+constexpr int kAnsiOfDos[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// A libvterm screen fed with a session's output.
+class VirtualTerminal {
+ public:
+  VirtualTerminal(int columns, int rows, const std::string& bytes) : vt_(vterm_new(rows, columns)) {
+    vterm_set_utf8(vt_, 1);
+    screen_ = vterm_obtain_screen(vt_);
+    vterm_screen_reset(screen_, 1);
+    vterm_input_write(vt_, bytes.data(), bytes.size());
+  }
+  ~VirtualTerminal() { vterm_free(vt_); }
+  VirtualTerminal(const VirtualTerminal&) = delete;
+  VirtualTerminal& operator=(const VirtualTerminal&) = delete;
+
+  VTermScreenCell CellAt(int column, int row) const {  // 1-based
+    VTermScreenCell cell{};
+    vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
+    return cell;
+  }
+  std::string RowText(int row, int columns) const {
+    std::u32string text;
+    for (int column = 1; column <= columns; ++column) text.push_back(CellAt(column, row).chars[0]);
+    return EncodeUtf8(text);
+  }
+
+ private:
+  VTerm* vt_;
+  VTermScreen* screen_;
+};
+
+// The colour a cell shows for a DOS colour, in words for failure messages.
+std::string Colour(const VTermColor& colour) {
+  if (VTERM_COLOR_IS_INDEXED(&colour)) return "index " + std::to_string(colour.indexed.idx);
+  if (VTERM_COLOR_IS_RGB(&colour)) {
+    return "rgb " + std::to_string(colour.rgb.red) + "," + std::to_string(colour.rgb.green) + "," +
+           std::to_string(colour.rgb.blue);
+  }
+  return "default";
+}
+
+std::string Expected(int dosColour, bool trueColour) {
+  if (!trueColour) return "index " + std::to_string(kAnsiOfDos[dosColour & 7] + (dosColour & 8));
+  // The VGA palette: a colour bit gives 0xAA, brightness adds 0x55; brown
+  // (dark yellow) has its green halved.
+  const int bright = dosColour & 8 ? 0x55 : 0;
+  const int red = (dosColour & 4 ? 0xAA : 0) + bright;
+  const int green = (dosColour == 6 ? 0x55 : dosColour & 2 ? 0xAA : 0) + bright;
+  const int blue = (dosColour & 1 ? 0xAA : 0) + bright;
+  return "rgb " + std::to_string(red) + "," + std::to_string(green) + "," + std::to_string(blue);
+}
+
+struct DrawCase {
+  int columns, rows;
+  const char* colorterm;
+};
+
+class TerminalDrawing : public ::testing::TestWithParam<DrawCase> {};
+
+TEST_P(TerminalDrawing, ShowsWhatTheMemoryBackendHolds) {
+  const DrawCase& c = GetParam();
+  PtySession session({testsupport::TestBinPath("textui_probe"), "draw"}, c.columns, c.rows, c.colorterm);
+  const int status = session.Finish();
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  EXPECT_EQ(session.output().find("\x1B[?1049"), std::string::npos) << "the alternate screen is never used";
+
+  auto memory = MakeMemoryBackend();
+  StartToolkitOn(memory->AsBackend());
+  textuitest::DrawSampleScreen();
+  Refresh();
+
+  const VirtualTerminal terminal(c.columns, c.rows, session.output());
+  const bool trueColour = std::string(c.colorterm) != "";  // "truecolor" or "24bit"
+  const int shownRows = std::min(c.rows, kScreenRows);
+  for (int row = 1; row <= shownRows; ++row) {
+    EXPECT_EQ(terminal.RowText(row, kScreenColumns), memory->RowText(row)) << "row " << row;
+    for (int column = 1; column <= kScreenColumns; ++column) {
+      const Cell want = memory->CellAt(column, row);
+      const VTermScreenCell got = terminal.CellAt(column, row);
+      SCOPED_TRACE("cell (" + std::to_string(column) + "," + std::to_string(row) + ") attribute " +
+                   std::to_string(want.attr));
+      EXPECT_EQ(Colour(got.fg), Expected(want.attr & 0x0F, trueColour));
+      EXPECT_EQ(Colour(got.bg), Expected((want.attr >> 4) & 0x07, trueColour));
+      EXPECT_EQ(got.attrs.blink != 0, (want.attr & 0x80) != 0);
+      if (HasFailure()) return;  // one broken cell is enough to read
+    }
+  }
+  StopToolkit();
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, TerminalDrawing,
+                         ::testing::Values(DrawCase{80, 25, ""}, DrawCase{80, 25, "truecolor"},
+                                           DrawCase{80, 24, ""}, DrawCase{100, 30, "24bit"}));
+
+TEST(TerminalStart, RefusesATerminalSmallerThan80By24WithoutTouchingIt) {
+  for (const auto& [columns, rows] : {std::pair{79, 25}, std::pair{80, 23}}) {
+    PtySession session({testsupport::TestBinPath("textui_probe"), "draw"}, columns, rows);
+    const int status = session.Finish();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << columns << "x" << rows << " status " << status;
+    EXPECT_EQ(session.output(), "") << columns << "x" << rows;
+    EXPECT_TRUE(session.Modes().c_lflag & ICANON) << columns << "x" << rows;
+  }
+}
+
+TEST(TerminalKeys, ArriveDecodedInRawMode) {
+  PtySession session({testsupport::TestBinPath("textui_probe"), "keys"}, 80, 25);
+  ASSERT_TRUE(session.ReadUntil("ready"));
+  // Arrows in both encodings, Ctrl-S and Ctrl-Q (flow control is off), a
+  // VT220 Delete, CR as Enter, DEL as Backspace, UTF-8, Esc before a letter.
+  session.Type("\x1B[A\x1BOB\x13\x11\x1B[3~\r\x7F\xC3\xA9\x1Bq");
+  const int status = session.Finish();
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  const VirtualTerminal terminal(80, 25, session.output());
+  const char* const lines[] = {"ready", "Up", "Down", "Char 19", "Char 17", "Delete", "Enter",
+                               "Backspace", "Char 233", "Escape", "Char 113"};
+  for (int row = 1; row <= 11; ++row) {
+    std::string want = lines[row - 1];
+    want.resize(80, ' ');
+    EXPECT_EQ(terminal.RowText(row, 80), want) << "row " << row;
+  }
+  EXPECT_TRUE(session.Modes().c_lflag & ICANON) << "cooked mode is back";
+}
+
+TEST(TerminalSignals, EndingSignalPutsTheTerminalBackThenEndsTheProgram) {
+  for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
+    PtySession session({testsupport::TestBinPath("textui_probe"), "keys"}, 80, 25);
+    ASSERT_TRUE(session.ReadUntil("ready"));
+    ASSERT_FALSE(session.Modes().c_lflag & ICANON) << "raw mode while running";
+    session.Signal(signal);
+    const int status = session.Finish();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "signal " << signal << " status " << status;
+    const termios modes = session.Modes();
+    EXPECT_TRUE((modes.c_lflag & ICANON) && (modes.c_lflag & ECHO) && (modes.c_lflag & ISIG)) << signal;
+    EXPECT_TRUE(modes.c_iflag & IXON) << signal;
+    const std::string tail = session.output().substr(session.output().find("ready"));
+    EXPECT_NE(tail.find("\x1B[?25h"), std::string::npos) << "cursor shown again, signal " << signal;
+    EXPECT_NE(tail.find("\x1B[?7h"), std::string::npos) << "line wrap back on, signal " << signal;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,60 @@
+// A small program of the toolkit tests, run on a pseudo-terminal or with
+// standard output on a pipe:
+//   textui_probe draw    draws the sample screen and ends
+//   textui_probe keys    writes "ready", then one line per key until "q"
+//   textui_probe plain   text output, a message window, one key, in plain mode where it applies
+// Exit status: 0, or 2 without a terminal, 3 on a terminal too small.
+#include <string>
+
+#include "tests/textui_core/sample_screen.h"
+#include "textui/screen.h"
+#include "textui/window.h"
+
+using namespace textui;
+
+namespace {
+
+int Started(StartResult result) {
+  switch (result) {
+    case StartResult::kStarted: return 0;
+    case StartResult::kNoTerminal: return 2;
+    case StartResult::kTerminalTooSmall: return 3;
+  }
+  return 1;
+}
+
+void EchoKeys() {
+  WriteLine("ready");
+  for (;;) {
+    const Key key = WaitKey();
+    WriteLine(textuitest::DescribeKey(key));
+    if (key.code == KeyCode::kChar && key.ch == U'q') return;
+  }
+}
+
+void PlainSession() {
+  ClearScreen();
+  WriteLine(PlainMode() ? "plain mode" : "screen mode");
+  WriteText("a line in ");
+  WriteLine("two pieces");
+  if (OpenFramedWindow(10, 11, 70, 13, 0x4E, 0x4E, 0x4F, "**ERROR**")) {
+    WriteInWindow("     Sub-Directory Not Found.  Hit any key to continue", 1, 1, 0x4F);
+    const Key key = WaitKey();
+    CloseTopWindow();
+    WriteLine("key: " + textuitest::DescribeKey(key));
+  }
+  WriteText("unended last line");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string mode = argc > 1 ? argv[1] : "";
+  const int status = Started(StartToolkit(mode == "plain" ? ScreenMode::kFullScreenOrPlain : ScreenMode::kFullScreen));
+  if (status != 0) return status;
+  if (mode == "draw") textuitest::DrawSampleScreen();
+  if (mode == "keys") EchoKeys();
+  if (mode == "plain") PlainSession();
+  StopToolkit();
+  return 0;
+}
