@@ -1,0 +1,121 @@
+// DIR: the header, the entries a pattern selects, the wide form, the totals
+// and a layout that fits 80 columns.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "tests/doscmd/doscmd_run.h"
+
+namespace {
+
+using doscmdtest::DosForm;
+using doscmdtest::Lines;
+using doscmdtest::RunDoscmd;
+using testsupport::TempTree;
+
+const std::string kLongName = "a_really_long_name_without_any_extension_at_all_0123456789";
+
+void ExpectFitsEightyColumns(const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) EXPECT_LE(line.size(), 80u) << line;
+}
+
+// The words of the entry lines of a wide listing: between the three header
+// lines and the two totals lines.
+std::vector<std::string> WideNames(const std::vector<std::string>& lines) {
+  std::vector<std::string> names;
+  for (std::size_t i = 3; i + 2 < lines.size(); ++i) {
+    std::istringstream words(lines[i]);
+    for (std::string word; words >> word;) names.push_back(word);
+  }
+  return names;
+}
+
+// "dir *./w", as the programs run it, shows exactly the names without an
+// extension: subdirectories (and "." and "..") in brackets, files plain;
+// hidden entries never.
+TEST(Dir, NamesWithoutExtensionInWideForm) {
+  TempTree tree;
+  for (const char* file : {"README", "Makefile", "a.txt", "archive.tar.gz", "games.drs", ".hidden"}) {
+    tree.WriteFile(file, "x");
+  }
+  tree.WriteFile(kLongName, "x");
+  for (const char* directory : {"GAMES", "old.v1", ".cache"}) tree.MakeDirectory(directory);
+  const std::vector<std::string> expected = {"[.]", "[..]", kLongName, "[GAMES]", "Makefile", "README"};
+  for (const char* line : {"dir *./w", "DIR *. /W", "dir/w *.", "Dir /w *."}) {
+    SCOPED_TRACE(line);
+    auto result = RunDoscmd(line, tree.path());
+    EXPECT_EQ(result.status, 0) << result.errors;
+    std::vector<std::string> lines = Lines(result.output);
+    ASSERT_GE(lines.size(), 5u) << result.output;
+    EXPECT_EQ(lines[1], " Directory of " + DosForm(tree.path()));
+    EXPECT_EQ(WideNames(lines), expected) << result.output;
+    EXPECT_NE(lines[lines.size() - 2].find(" 3 file(s) "), std::string::npos) << lines[lines.size() - 2];
+    ExpectFitsEightyColumns(lines);
+  }
+}
+
+TEST(Dir, NormalListingWithTotals) {
+  TempTree tree;
+  tree.WriteFile("a.txt", "12345");
+  tree.WriteFile("b.dat", std::string(1000, 'b'));
+  tree.WriteFile(kLongName + ".txt", "");
+  tree.MakeDirectory("sub");
+  auto result = RunDoscmd("dir", tree.path(), doscmdtest::WithEnv("TROVEX_FREE_BYTES", "123456789"));
+  EXPECT_EQ(result.status, 0) << result.errors;
+  std::vector<std::string> lines = Lines(result.output);
+  ASSERT_EQ(lines.size(), 12u) << result.output;
+  EXPECT_EQ(lines[0], " Volume in drive C has no label");
+  EXPECT_EQ(lines[1], " Directory of " + DosForm(tree.path()));
+  EXPECT_EQ(lines[2], "");
+  EXPECT_EQ(lines[3].substr(0, 2), ". ");
+  EXPECT_NE(lines[3].find("<DIR>"), std::string::npos);
+  EXPECT_EQ(lines[4].substr(0, 3), ".. ");
+  EXPECT_EQ(lines[5].substr(0, 6), "a.txt ");
+  EXPECT_NE(lines[5].find(" 5 "), std::string::npos) << lines[5];
+  EXPECT_EQ(lines[6], kLongName + ".txt");  // too long for its column: a line of its own
+  EXPECT_NE(lines[7].find(" 0 "), std::string::npos) << lines[7];
+  EXPECT_EQ(lines[8].substr(0, 6), "b.dat ");
+  EXPECT_NE(lines[8].find(" 1,000 "), std::string::npos) << lines[8];
+  EXPECT_EQ(lines[9].substr(0, 4), "sub ");
+  EXPECT_EQ(lines[10], "         3 file(s)          1,005 bytes");
+  EXPECT_EQ(lines[11], "         3 dir(s)     123,456,789 bytes free");
+  ExpectFitsEightyColumns(lines);
+}
+
+TEST(Dir, PatternsAndDirectories) {
+  struct Case {
+    const char* line;
+    std::string directoryLine;  // relative to the tree
+    std::vector<std::string> names;
+  } cases[] = {
+      {"dir sub /w", "\\sub", {"[.]", "[..]", "inner.txt"}},
+      {"dir SUB\\*.TXT /w", "\\sub", {"inner.txt"}},
+      {"dir a*b.txt /w", "", {"a*b.txt", "aXb.txt"}},
+      {"dir \"a*b.txt\" /w", "", {"a*b.txt"}},
+      {"dir readme /w", "", {"README", "readme.md"}},
+      {"dir sub\\.. /w", "", {"[.]", "[..]", "a*b.txt", "aXb.txt", "README", "readme.md", "[sub]"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    TempTree tree;
+    for (const char* file : {"a*b.txt", "aXb.txt", "README", "readme.md", "sub/inner.txt"}) tree.WriteFile(file, "");
+    auto result = RunDoscmd(c.line, tree.path());
+    EXPECT_EQ(result.status, 0) << result.errors;
+    std::vector<std::string> lines = Lines(result.output);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[1], " Directory of " + DosForm(tree.path()) + c.directoryLine);
+    EXPECT_EQ(WideNames(lines), c.names) << result.output;
+  }
+}
+
+TEST(Dir, NothingFoundOrBadSwitch) {
+  TempTree tree;
+  for (const char* line : {"dir nothing*", "dir nodir\\*.*", "dir /x", "dir a b"}) {
+    SCOPED_TRACE(line);
+    auto result = RunDoscmd(line, tree.path());
+    EXPECT_NE(result.status, 0);
+    EXPECT_NE(result.errors, "");
+  }
+}
+
+}  // namespace

@@ -1,0 +1,69 @@
+// Helpers for the interpreter's tests.
+#include "tests/doscmd/doscmd_run.h"
+
+#include <algorithm>
+#include <filesystem>
+
+namespace doscmdtest {
+
+namespace fs = std::filesystem;
+
+testsupport::RunResult RunDoscmd(const std::string& line, const std::string& directory,
+                                 testsupport::RunOptions options) {
+  options.directory = directory;
+  return testsupport::RunProgram({testsupport::BinPath("doscmd"), "/C", line}, options);
+}
+
+testsupport::RunOptions WithEnv(const std::string& name, const std::string& value) {
+  testsupport::RunOptions options;
+  options.setEnv[name] = value;
+  return options;
+}
+
+testsupport::RunOptions WithInput(const std::string& input, const std::string& directory) {
+  testsupport::RunOptions options;
+  options.standardInput = input;
+  options.directory = directory;
+  return options;
+}
+
+std::string DosForm(const std::string& hostPath) {
+  std::string dos = "C:" + hostPath;
+  std::replace(dos.begin(), dos.end(), '/', '\\');
+  return dos;
+}
+
+void WriteScript(const testsupport::TempTree& tree, const std::string& relative, const std::string& body) {
+  tree.WriteFile(relative, "#!/bin/sh\n" + body + "\n");
+  fs::permissions(tree / relative, fs::perms::owner_all, fs::perm_options::add);
+}
+
+void WriteBatch(const testsupport::TempTree& tree, const std::string& relative, const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  tree.WriteFile(relative, text);
+}
+
+std::vector<std::string> Lines(const std::string& output) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < output.size()) {
+    std::size_t end = output.find("\r\n", start);
+    if (end == std::string::npos) {
+      lines.push_back(output.substr(start));
+      break;
+    }
+    lines.push_back(output.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
+std::vector<std::string> NamesIn(const std::string& hostDirectory) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(hostDirectory)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace doscmdtest

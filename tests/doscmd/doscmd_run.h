@@ -1,0 +1,37 @@
+// Helpers for the interpreter's tests: runs of build/bin/doscmd in
+// temporary trees, small executable fixtures and output splitting.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tests/support/run_program.h"
+#include "tests/support/temp_tree.h"
+
+namespace doscmdtest {
+
+// build/bin/doscmd /C line, in directory.
+testsupport::RunResult RunDoscmd(const std::string& line, const std::string& directory,
+                                 testsupport::RunOptions options = {});
+
+// Options with one environment variable set.
+testsupport::RunOptions WithEnv(const std::string& name, const std::string& value);
+// Options with standard input (and, when given, a working directory).
+testsupport::RunOptions WithInput(const std::string& input, const std::string& directory = "");
+
+// The DOS form doscmd shows for a host path: "/tmp/x" -> "C:\tmp\x".
+std::string DosForm(const std::string& hostPath);
+
+// Writes an executable /bin/sh script with the given body.
+void WriteScript(const testsupport::TempTree& tree, const std::string& relative, const std::string& body);
+
+// A batch file: the lines joined with CR LF, the last one ended too.
+void WriteBatch(const testsupport::TempTree& tree, const std::string& relative, const std::vector<std::string>& lines);
+
+// The output's lines, split at CR LF.
+std::vector<std::string> Lines(const std::string& output);
+
+// The names directly in a host directory, sorted.
+std::vector<std::string> NamesIn(const std::string& hostDirectory);
+
+}  // namespace doscmdtest
