@@ -6,21 +6,11 @@
 #include "host/dos_path.h"
 #include "host/dos_quote.h"
 #include "host/dos_search.h"
+#include "host/name_lookup.h"
 
 namespace erasescript {
 
 namespace {
-
-bool EqualsDrsIgnoringCase(std::string_view extension) {
-  static constexpr std::string_view kDrs = "DRS";
-  if (extension.size() != kDrs.size()) return false;
-  for (std::size_t i = 0; i < kDrs.size(); ++i) {
-    char c = extension[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c != kDrs[i]) return false;
-  }
-  return true;
-}
 
 // A subdirectory the directory pass enters: a directory that a search with
 // the directory bit alone admits (so neither hidden nor system), and not
@@ -35,7 +25,7 @@ bool IsEnteredSubdirectory(const host::DosEntry& entry) {
 bool IsKeptArchive(std::string_view fullPath) {
   std::size_t dot = fullPath.rfind('.');
   if (dot == std::string_view::npos || fullPath.find('\\', dot) != std::string_view::npos) return false;
-  return EqualsDrsIgnoringCase(fullPath.substr(dot + 1, 3));
+  return host::EqualIgnoringCase(fullPath.substr(dot + 1, 3), "DRS");
 }
 
 // One level of the walk: one reading of its directory, serving first the
