@@ -46,8 +46,8 @@ void WindowTerminal::Flush() const {
   screen.cursorRow = y1_ + row_;
 }
 
-Cell& WindowTerminal::At(int column, int row) {
-  return cells_[static_cast<std::size_t>((topRow_ + row) % height_) * width_ + column];
+Cell* WindowTerminal::Row(int row) {
+  return &cells_[static_cast<std::size_t>((topRow_ + row) % height_) * width_];
 }
 
 void WindowTerminal::Feed(std::string_view bytes) {
@@ -189,7 +189,7 @@ void WindowTerminal::Print(char32_t ch) {
     column_ = 0;
     LineFeed();
   }
-  At(column_, row_) = Cell{ch, attr_};
+  Row(row_)[column_] = Cell{ch, attr_};
   if (column_ + 1 < width_) {
     ++column_;
   } else {
@@ -217,7 +217,8 @@ void WindowTerminal::FillRows(int firstRow, int lastRow) {
 }
 
 void WindowTerminal::FillInRow(int row, int firstColumn, int lastColumn) {
-  for (int column = firstColumn; column <= lastColumn; ++column) At(column, row) = Cell{U' ', attr_};
+  Cell* line = Row(row);
+  std::fill(line + firstColumn, line + lastColumn + 1, Cell{U' ', attr_});
 }
 
 // 0: from the cursor to the end, 1: from the start to the cursor, 2 and 3: all of it.

@@ -36,7 +36,7 @@ class WindowTerminal {
   void Escape(unsigned char byte);
   void Csi(unsigned char byte);
   void Print(char32_t ch);
-  Cell& At(int column, int row);  // 0-based inside the rectangle
+  Cell* Row(int row);  // the cells of a row, 0-based inside the rectangle
   void FillRows(int firstRow, int lastRow);
   void FillInRow(int row, int firstColumn, int lastColumn);
   void LineFeed();
