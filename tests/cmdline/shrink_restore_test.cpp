@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <random>
 
@@ -231,6 +232,19 @@ TEST(Shrink, SubdelOfTheUsersIsLeftAlone) {
                             "Echo Cleanup in Process!\r\nErase C:\\OLD\\GONE.TXT\r\n");
   Outcome replaced = w.Run({"-Z", "GAMES"});
   EXPECT_EQ(replaced.status, 0) << replaced.output << replaced.errors;
+  EXPECT_EQ(ListTree(w.W()), kGamesShrunk);
+}
+
+// Erasing SUBDEL.BAT after it ran is fatal on failure: the run-time error
+// report, the error number as the exit status, no completion line.
+TEST(Shrink, AFailedEraseOfTheScriptIsFatal) {
+  TrovexclTree w;
+  MakeGames(w);
+  Outcome outcome = w.Run({"-Z", "GAMES"}, {.afterCommand = "[ \"$2\" = SUBDEL ] && rm SUBDEL.BAT"});
+  EXPECT_EQ(outcome.status, ENOENT);
+  // (The generator's two empty lines come before it.)
+  EXPECT_TRUE(EndsWith(outcome.errors, "\nRuntime error 2: No such file or directory\n")) << outcome.errors;
+  EXPECT_FALSE(Contains(outcome.output, kTrovexComplete));
   EXPECT_EQ(ListTree(w.W()), kGamesShrunk);
 }
 

@@ -11,14 +11,15 @@ namespace cmdlinetest {
 
 namespace fs = std::filesystem;
 
-TrovexclTree::TrovexclTree() : log_(tree_ / "commands.log") {
-  tree_.MakeDirectory("W");
-  // The interpreter trovexcl is given: it notes the directory and the
-  // command line, then hands both to the bundled interpreter.
-  const std::string recorder = tree_ / "recorder";
-  tree_.WriteFile("recorder", "#!/bin/sh\nprintf '%s: %s\\n' \"$(pwd)\" \"$2\" >> '" + log_ + "'\nexec '" +
-                                  testsupport::BinPath("doscmd") + "' \"$@\"\n");
-  chmod(recorder.c_str(), 0755);
+TrovexclTree::TrovexclTree() : log_(tree_ / "commands.log") { tree_.MakeDirectory("W"); }
+
+// The interpreter trovexcl is given: it notes the directory and the command
+// line, hands both to the bundled interpreter, and ends with its status.
+void TrovexclTree::WriteRecorder(const std::string& afterCommand) const {
+  tree_.WriteFile("recorder", "#!/bin/sh\nprintf '%s: %s\\n' \"$(pwd)\" \"$2\" >> '" + log_ + "'\n'" +
+                                  testsupport::BinPath("doscmd") + "' \"$@\"\nstatus=$?\n" + afterCommand +
+                                  "\nexit $status\n");
+  chmod((tree_ / "recorder").c_str(), 0755);
 }
 
 std::string TrovexclTree::W(const std::string& relative) const {
@@ -31,6 +32,7 @@ void TrovexclTree::WriteFile(const std::string& relativeToW, const std::string& 
 
 Outcome TrovexclTree::Run(const std::vector<std::string>& arguments, const RunSettings& settings) const {
   std::remove(log_.c_str());
+  WriteRecorder(settings.afterCommand);
   std::vector<std::string> argv = {settings.program.empty() ? testsupport::BinPath("trovexcl") : settings.program};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   testsupport::RunOptions options;

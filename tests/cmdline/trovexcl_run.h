@@ -43,6 +43,9 @@ struct RunSettings {
   std::string shellPrefix{};                  // e.g. "ulimit -f 10;"
   std::string program{};                      // empty: build/bin/trovexcl
   std::string path{};                         // empty: build/bin and the system directories
+  // Shell lines the recording interpreter runs after each command, which is
+  // "$2" there (to stage a failure of a step that follows a command).
+  std::string afterCommand{};
 };
 
 class TrovexclTree {
@@ -57,6 +60,8 @@ class TrovexclTree {
   Outcome Run(const std::vector<std::string>& arguments, const RunSettings& settings = {}) const;
 
  private:
+  void WriteRecorder(const std::string& afterCommand) const;
+
   testsupport::TempTree tree_;
   std::string log_;
 };
