@@ -38,8 +38,8 @@ struct EraseScript::Level {
   std::optional<host::DirectoryIdentity> identity;
 };
 
-EraseScript::EraseScript(const ScriptSettings& settings, ScriptOutput& output)
-    : settings_(settings), output_(output), currentDirectory_(host::CurrentDirectory()) {}
+EraseScript::EraseScript(const ScriptSettings& settings, std::string currentDirectory, ScriptOutput& output)
+    : settings_(settings), output_(output), currentDirectory_(std::move(currentDirectory)) {}
 
 void EraseScript::WriteScriptHeader() {
   output_.WriteLine("Echo off");

@@ -31,8 +31,9 @@ std::string FullPathOf(std::string_view currentDirectory, std::string_view relat
 
 class EraseScript {
  public:
-  // Remembers the current directory: every full path is formed from it.
-  EraseScript(const ScriptSettings& settings, ScriptOutput& output);
+  // currentDirectory: the DOS full path of the current directory at the
+  // start, from which every full path is formed.
+  EraseScript(const ScriptSettings& settings, std::string currentDirectory, ScriptOutput& output);
 
   void WriteScriptHeader();
 

@@ -4,9 +4,12 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <optional>
+#include <string>
 
 #include "erasescript/erase_script.h"
 #include "erasescript/script_output.h"
+#include "host/dos_path.h"
 
 namespace {
 
@@ -53,8 +56,15 @@ int main(int argc, char** argv) {
   }
   const erasescript::ScriptSettings settings;
   WriteEmptyLinesToStandardError();
-  erasescript::EraseScript script(settings, output);
+  // Without the current directory no full path can be formed, and a guessed
+  // one could name another file: then no erase line is written.
+  std::optional<std::string> currentDirectory = host::KnownCurrentDirectory();
+  erasescript::EraseScript script(settings, currentDirectory.value_or(""), output);
   if (!HasWords(argc, argv)) script.WriteScriptHeader();
+  if (!currentDirectory) {
+    output.Flush();
+    return 1;
+  }
   script.WalkDirectory(settings.StartDirectory);
   // A script cut short by a failed write is no success.
   return output.Flush() ? 0 : 1;

@@ -77,12 +77,25 @@ std::optional<std::string> ToHostPath(std::string_view dosPath) {
   return host;
 }
 
-std::string CurrentHostDirectory() {
+namespace {
+
+std::optional<std::string> KnownCurrentHostDirectory() {
   std::unique_ptr<char, decltype(&std::free)> cwd(getcwd(nullptr, 0), &std::free);
-  return cwd ? std::string(cwd.get()) : std::string("/");
+  if (!cwd) return std::nullopt;
+  return std::string(cwd.get());
 }
 
+}  // namespace
+
+std::string CurrentHostDirectory() { return KnownCurrentHostDirectory().value_or("/"); }
+
 std::string CurrentDirectory() { return ToDosPath(CurrentHostDirectory()); }
+
+std::optional<std::string> KnownCurrentDirectory() {
+  std::optional<std::string> host = KnownCurrentHostDirectory();
+  if (!host) return std::nullopt;
+  return ToDosPath(*host);
+}
 
 int ChangeDirectory(std::string_view dosPath) {
   std::optional<std::string> host = ToHostPath(dosPath);

@@ -26,10 +26,17 @@ std::string ToDosPath(std::string_view hostAbsolutePath);
 std::optional<std::string> ToHostPath(std::string_view dosPath);
 
 // The current directory in DOS form ("C:\tmp\w", "C:\" at the root).
+// "C:\" when the host can't tell it (see KnownCurrentDirectory).
 std::string CurrentDirectory();
 
-// The current directory in host form ("/tmp/w").
+// The current directory in host form ("/tmp/w"); "/" when the host can't
+// tell it.
 std::string CurrentHostDirectory();
+
+// The current directory in DOS form, nullopt when the host can't tell it
+// (it was removed, or it lies too deep below a directory that can't be
+// read). For callers that build full paths from it and must not guess.
+std::optional<std::string> KnownCurrentDirectory();
 
 // Changes the current directory to a DOS path (a leading "C:" is accepted).
 // Returns 0 or the errno of the failure (ENODEV for an invalid drive).

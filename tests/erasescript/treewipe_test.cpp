@@ -239,6 +239,15 @@ TEST(Treewipe, UnusableStandardErrorIsReportedOnStandardOutput) {
   }
 }
 
+TEST(Treewipe, RemovedCurrentDirectoryGivesNoEraseLines) {
+  TempTree tree;
+  tree.MakeDirectory("GONE");
+  RunResult result = RunTreewipe(tree.path(), {}, "cd GONE && rmdir ../GONE &&");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.output, kHeader);
+  EXPECT_EQ(result.errors, "\r\n\r\n");
+}
+
 TEST(Treewipe, FailedWriteEndsOnAWholeLineAndFails) {
   TempTree tree;
   for (int i = 0; i < 400; ++i) tree.WriteFile("SUB/FILE_WITH_A_LONGER_NAME_" + std::to_string(i) + ".TXT", "x");
