@@ -79,7 +79,8 @@ struct ZipCloser {
 // it has one, else its DOS date and time.
 long long EntryTime(zip_t* archive, zip_uint64_t index, const zip_stat_t& status) {
   zip_uint16_t length = 0;
-  const zip_uint8_t* field = zip_file_extra_field_get_by_id(archive, index, 0x5455, 0, &length, ZIP_FL_CENTRAL);
+  const zip_uint8_t* field =
+      zip_file_extra_field_get_by_id(archive, index, 0x5455, 0, &length, ZIP_FL_CENTRAL);
   if (field != nullptr && length >= 5 && (field[0] & 1) != 0) {
     const auto mtime = static_cast<std::int32_t>(field[1] | field[2] << 8 | field[3] << 16 |
                                                  static_cast<zip_uint32_t>(field[4]) << 24);
@@ -89,7 +90,8 @@ long long EntryTime(zip_t* archive, zip_uint64_t index, const zip_stat_t& status
 }
 
 // The archive's files by raw name, from its central directory.
-std::optional<std::map<std::string, ArchivedFile>> ReadArchiveFiles(const std::string& hostPath, std::string& reason) {
+std::optional<std::map<std::string, ArchivedFile>> ReadArchiveFiles(const std::string& hostPath,
+                                                                    std::string& reason) {
   int error = 0;
   std::unique_ptr<zip_t, ZipCloser> archive(zip_open(hostPath.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error));
   if (!archive) {

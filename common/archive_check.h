@@ -12,7 +12,7 @@ namespace common {
 
 // The lines of an erase script as the generator writes them.
 struct EraseScriptLines {
-  bool hasHeader = false;             // the four header lines came first
+  bool hasHeader = false;                 // the four header lines came first
   std::vector<std::string> fileDosPaths;  // the names of the "Erase " lines, quoting undone
 };
 

@@ -19,11 +19,13 @@ struct MessageWindow {
 };
 
 // The "**ERROR**" windows share corners and colours; only the text differs.
-MessageWindow ErrorWindow(std::string_view text) { return {10, 11, 70, 13, 0x4E, 0x4E, 0x4F, 0x4F, "**ERROR**", text, {}}; }
+MessageWindow ErrorWindow(std::string_view text) {
+  return {10, 11, 70, 13, 0x4E, 0x4E, 0x4F, 0x4F, "**ERROR**", text, {}};
+}
 
 void Show(const MessageWindow& window) {
-  if (!textui::OpenFramedWindow(window.x1, window.y1, window.x2, window.y2, window.windowAttr, window.frameAttr,
-                                window.headerAttr, window.header)) {
+  if (!textui::OpenFramedWindow(window.x1, window.y1, window.x2, window.y2, window.windowAttr,
+                                window.frameAttr, window.headerAttr, window.header)) {
     return;
   }
   // Each text row is written from column 1, its leading blanks included.
@@ -53,9 +55,7 @@ void ShowRestoreIncompleteMessage() {
   Show(ErrorWindow("  UnTrovex did not complete.  Hit any key to continue..."));
 }
 
-void ShowListingIncompleteMessage() {
-  Show(ErrorWindow("  .DRS Listing did not complete.  Hit any key..."));
-}
+void ShowListingIncompleteMessage() { Show(ErrorWindow("  .DRS Listing did not complete.  Hit any key...")); }
 
 void ShowBusyMessage() { Show(ErrorWindow("  Another Trovex is at work here.  Hit any key...")); }
 

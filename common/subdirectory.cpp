@@ -32,7 +32,8 @@ std::optional<Subdirectory> EnterSubdirectory(std::string_view name) {
   // Checked on the directory actually entered, so that every spelling of
   // "." or an ancestor (links, "A\..", a full path) is caught.
   if (IsStartOrAbove(host::CurrentHostDirectory(), start)) {
-    if (int error = host::ChangeDirectory(host::ToDosPath(start)); error != 0) host::ExitWithRuntimeError(error);
+    if (int error = host::ChangeDirectory(host::ToDosPath(start)); error != 0)
+      host::ExitWithRuntimeError(error);
     return std::nullopt;
   }
   return Subdirectory{std::string(name), host::CurrentDirectory(), *archiveWord};

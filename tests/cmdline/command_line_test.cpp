@@ -112,7 +112,8 @@ TEST(CommandLine, RefusesATerminalSmallerThanTheScreen) {
   }
   std::string output;
   char buffer[4096];
-  for (ssize_t n; (n = read(terminal, buffer, sizeof buffer)) > 0;) output.append(buffer, static_cast<size_t>(n));
+  for (ssize_t n; (n = read(terminal, buffer, sizeof buffer)) > 0;)
+    output.append(buffer, static_cast<size_t>(n));
   close(terminal);
   int status = 0;
   waitpid(pid, &status, 0);

@@ -33,12 +33,15 @@ void MakeGames(const TrovexclTree& w, const std::string& dir = "GAMES") {
   fs::create_directories(w.W(dir + "/EMPTY"));
 }
 
-const Lines kGamesFiles = {"GAMES/", "GAMES/100%.TXT", "GAMES/EMPTY/", "GAMES/MY FILE.TXT", "GAMES/README.TXT",
-                           "GAMES/SUB/", "GAMES/SUB/DATA.BIN", "GAMES/SUB/DEEP/", "GAMES/SUB/DEEP/X.TXT"};
+const Lines kGamesFiles = {
+    "GAMES/",     "GAMES/100%.TXT",     "GAMES/EMPTY/",    "GAMES/MY FILE.TXT",   "GAMES/README.TXT",
+    "GAMES/SUB/", "GAMES/SUB/DATA.BIN", "GAMES/SUB/DEEP/", "GAMES/SUB/DEEP/X.TXT"};
 const Lines kGamesShrunk = {"GAMES/", "GAMES/EMPTY/", "GAMES/GAMES.drs", "GAMES/SUB/", "GAMES/SUB/DEEP/"};
 
 bool EndsWith(const std::string& text, const std::string& end) { return text.ends_with(end); }
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
 
 TEST(Shrink, NewArchiveThenRestoreThenUpdate) {
   TrovexclTree w;
@@ -46,8 +49,8 @@ TEST(Shrink, NewArchiveThenRestoreThenUpdate) {
 
   Outcome shrink = w.Run({"-Z", "GAMES"});
   EXPECT_EQ(shrink.status, 0) << shrink.output << shrink.errors;
-  EXPECT_EQ(shrink.commands, (Lines{"GAMES: TREEWIPE >..\\SUBDEL.BAT", "GAMES: PKZIP -A -p -r GAMES.drs *.*",
-                                    ".: SUBDEL"}));
+  EXPECT_EQ(shrink.commands,
+            (Lines{"GAMES: TREEWIPE >..\\SUBDEL.BAT", "GAMES: PKZIP -A -p -r GAMES.drs *.*", ".: SUBDEL"}));
   EXPECT_TRUE(EndsWith(shrink.output, kTrovexComplete)) << shrink.output;
   EXPECT_EQ(ListTree(w.W()), kGamesShrunk);
 
@@ -67,8 +70,8 @@ TEST(Shrink, NewArchiveThenRestoreThenUpdate) {
   w.WriteFile("GAMES/NEW.TXT", "added later");
   Outcome update = w.Run({"-Z", "GAMES"}, {.standardInput = "x"});
   EXPECT_EQ(update.status, 0) << update.output << update.errors;
-  EXPECT_EQ(update.commands, (Lines{"GAMES: TREEWIPE >..\\SUBDEL.BAT", "GAMES: PKZIP -U -R -p GAMES.drs *.*",
-                                    ".: SUBDEL"}));
+  EXPECT_EQ(update.commands,
+            (Lines{"GAMES: TREEWIPE >..\\SUBDEL.BAT", "GAMES: PKZIP -U -R -p GAMES.drs *.*", ".: SUBDEL"}));
   EXPECT_TRUE(Contains(update.output, kArchiveExistsText)) << update.output;
   EXPECT_FALSE(Contains(update.output, kTrovexComplete)) << update.output;
   EXPECT_EQ(ListTree(w.W()), kGamesShrunk);
@@ -111,8 +114,9 @@ TEST(Shrink, NotFoundStartsNothing) {
   const std::string here = host::ToDosPath(fs::canonical(w.W()).string());
   const std::string parent = host::ToDosPath(fs::canonical(w.tree().path()).string());
   for (const char* flag : {"-Z", "-U"}) {
-    for (const std::string& name : {std::string("NOSUCH"), std::string(""), std::string("  "), std::string("."),
-                                    std::string(".."), here, parent, std::string("C:\\"), std::string("GAMES\\..")}) {
+    for (const std::string& name :
+         {std::string("NOSUCH"), std::string(""), std::string("  "), std::string("."), std::string(".."),
+          here, parent, std::string("C:\\"), std::string("GAMES\\..")}) {
       SCOPED_TRACE(std::string(flag) + " [" + name + "]");
       Outcome outcome = w.Run({flag, name});
       EXPECT_EQ(outcome.status, kNotFound);
@@ -160,16 +164,16 @@ TEST(Shrink, FreeSpaceBeforeAnUpdate) {
   const auto size = static_cast<long long>(fs::file_size(w.W("GAMES/GAMES.drs")));
   w.WriteFile("GAMES/NEW.TXT", "added later");
 
-  Outcome tooLittle = w.Run({"-Z", "GAMES"}, {.standardInput = "xy", .setEnv = {{"TROVEX_FREE_BYTES",
-                                                                                  std::to_string(size - 1)}}});
+  Outcome tooLittle = w.Run(
+      {"-Z", "GAMES"}, {.standardInput = "xy", .setEnv = {{"TROVEX_FREE_BYTES", std::to_string(size - 1)}}});
   EXPECT_EQ(tooLittle.status, kNoSpace);
   EXPECT_EQ(tooLittle.output, kArchiveExistsText + kNoSpaceText);
   EXPECT_EQ(tooLittle.commands, Lines{"GAMES: TREEWIPE >..\\SUBDEL.BAT"});
   EXPECT_TRUE(PathExists(w.W("GAMES/NEW.TXT")));
   EXPECT_FALSE(PathExists(w.W("SUBDEL.BAT")));
 
-  Outcome exact = w.Run({"-Z", "GAMES"}, {.standardInput = "x", .setEnv = {{"TROVEX_FREE_BYTES",
-                                                                             std::to_string(size)}}});
+  Outcome exact =
+      w.Run({"-Z", "GAMES"}, {.standardInput = "x", .setEnv = {{"TROVEX_FREE_BYTES", std::to_string(size)}}});
   EXPECT_EQ(exact.status, 0);
   EXPECT_EQ(exact.commands.size(), 3u);
   EXPECT_FALSE(PathExists(w.W("GAMES/NEW.TXT")));
@@ -228,8 +232,9 @@ TEST(Shrink, SubdelOfTheUsersIsLeftAlone) {
                                     "GAMES/README.TXT", "GAMES/SUB/", "GAMES/SUB/DATA.BIN", "GAMES/SUB/DEEP/",
                                     "GAMES/SUB/DEEP/X.TXT", "SUBDEL.BAT"}));
 
-  w.WriteFile("SUBDEL.BAT", "Echo off\r\nCLS\r\nEcho Trovex  \u2261  Subdirectory Shrinker\r\n"
-                            "Echo Cleanup in Process!\r\nErase C:\\OLD\\GONE.TXT\r\n");
+  w.WriteFile("SUBDEL.BAT",
+              "Echo off\r\nCLS\r\nEcho Trovex  \u2261  Subdirectory Shrinker\r\n"
+              "Echo Cleanup in Process!\r\nErase C:\\OLD\\GONE.TXT\r\n");
   Outcome replaced = w.Run({"-Z", "GAMES"});
   EXPECT_EQ(replaced.status, 0) << replaced.output << replaced.errors;
   EXPECT_EQ(ListTree(w.W()), kGamesShrunk);

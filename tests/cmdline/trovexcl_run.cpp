@@ -33,7 +33,8 @@ void TrovexclTree::WriteFile(const std::string& relativeToW, const std::string& 
 Outcome TrovexclTree::Run(const std::vector<std::string>& arguments, const RunSettings& settings) const {
   std::remove(log_.c_str());
   WriteRecorder(settings.afterCommand);
-  std::vector<std::string> argv = {settings.program.empty() ? testsupport::BinPath("trovexcl") : settings.program};
+  std::vector<std::string> argv = {settings.program.empty() ? testsupport::BinPath("trovexcl")
+                                                            : settings.program};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   testsupport::RunOptions options;
   options.directory = W();
@@ -41,9 +42,10 @@ Outcome TrovexclTree::Run(const std::vector<std::string>& arguments, const RunSe
   options.shellPrefix = settings.shellPrefix;
   options.setEnv = settings.setEnv;
   options.setEnv["COMSPEC"] = tree_ / "recorder";
-  options.setEnv["PATH"] = settings.path.empty() ? fs::path(testsupport::BinPath("trovexcl")).parent_path().string() +
-                                                       ":/usr/bin:/bin"
-                                                 : settings.path;
+  options.setEnv["PATH"] =
+      settings.path.empty()
+          ? fs::path(testsupport::BinPath("trovexcl")).parent_path().string() + ":/usr/bin:/bin"
+          : settings.path;
   if (!settings.setEnv.contains("TROVEX_FREE_BYTES")) options.unsetEnv.push_back("TROVEX_FREE_BYTES");
   testsupport::RunResult result = testsupport::RunProgram(argv, options);
 

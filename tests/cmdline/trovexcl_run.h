@@ -38,11 +38,11 @@ struct Outcome {
 };
 
 struct RunSettings {
-  std::string standardInput{};                // the keys for the message windows
+  std::string standardInput{};                  // the keys for the message windows
   std::map<std::string, std::string> setEnv{};  // added to the environment
-  std::string shellPrefix{};                  // e.g. "ulimit -f 10;"
-  std::string program{};                      // empty: build/bin/trovexcl
-  std::string path{};                         // empty: build/bin and the system directories
+  std::string shellPrefix{};                    // e.g. "ulimit -f 10;"
+  std::string program{};                        // empty: build/bin/trovexcl
+  std::string path{};                           // empty: build/bin and the system directories
   // Shell lines the recording interpreter runs after each command, which is
   // "$2" there (to stage a failure of a step that follows a command).
   std::string afterCommand{};

@@ -47,7 +47,8 @@ struct PackedTree {
 
   // names: paths below GAMES, written with the full DOS path of GAMES before them.
   void WriteScript(const std::vector<std::string>& names, const std::string& extraLine = "") const {
-    std::string text = "Echo off\r\nCLS\r\nEcho Trovex  \u2261  Subdirectory Shrinker\r\nEcho Cleanup in Process!\r\n";
+    std::string text =
+        "Echo off\r\nCLS\r\nEcho Trovex  \u2261  Subdirectory Shrinker\r\nEcho Cleanup in Process!\r\n";
     for (const std::string& name : names) {
       const std::string dosPath = host::ToDosPath(games) + "\\" + name;
       text += "Erase " + *host::QuoteDosWord(dosPath, host::QuoteContext::kBatchFile) + "\r\n";
@@ -56,7 +57,8 @@ struct PackedTree {
   }
 
   common::ArchiveCheck Check() const {
-    return common::CheckArchiveCoversScript(tree / "SUBDEL.BAT", games + "/GAMES.DRS", host::ToDosPath(games));
+    return common::CheckArchiveCoversScript(tree / "SUBDEL.BAT", games + "/GAMES.DRS",
+                                            host::ToDosPath(games));
   }
 };
 
@@ -76,7 +78,8 @@ TEST(CheckArchiveCoversScript, ErasesOnlyWhatTheArchiveHolds) {
          SetTime(t.games + "/SUB/B.DAT", kOddTime + 18);
        },
        false},
-      {"a file changed time, same size", [](PackedTree& t) { SetTime(t.games + "/A.TXT", kOddTime + 100); }, false},
+      {"a file changed time, same size", [](PackedTree& t) { SetTime(t.games + "/A.TXT", kOddTime + 100); },
+       false},
       {"a file made since packing is in the script",
        [](PackedTree& t) {
          t.tree.WriteFile("GAMES/NEW.TXT", "new");
@@ -90,7 +93,8 @@ TEST(CheckArchiveCoversScript, ErasesOnlyWhatTheArchiveHolds) {
        },
        false},
       {"a line that is no erase line", [](PackedTree& t) { t.WriteScript({"A.TXT"}, "DEL *.*\r\n"); }, false},
-      {"the archive is no archive", [](PackedTree& t) { t.tree.WriteFile("GAMES/GAMES.DRS", "not a zip"); }, false},
+      {"the archive is no archive", [](PackedTree& t) { t.tree.WriteFile("GAMES/GAMES.DRS", "not a zip"); },
+       false},
       {"no archive", [](PackedTree& t) { std::remove((t.games + "/GAMES.DRS").c_str()); }, false},
       {"no script", [](PackedTree& t) { std::remove((t.tree / "SUBDEL.BAT").c_str()); }, false},
   };
@@ -107,8 +111,9 @@ TEST(CheckArchiveCoversScript, ErasesOnlyWhatTheArchiveHolds) {
 
 TEST(IsLeftoverEraseScript, TellsOurScriptFromAUsersFile) {
   TempTree tree;
-  tree.WriteFile("OURS.BAT", "Echo off\r\nCLS\r\nEcho Trovex  \u2261  Subdirectory Shrinker\r\n"
-                             "Echo Cleanup in Process!\r\nErase C:\\W\\A\r\n");
+  tree.WriteFile("OURS.BAT",
+                 "Echo off\r\nCLS\r\nEcho Trovex  \u2261  Subdirectory Shrinker\r\n"
+                 "Echo Cleanup in Process!\r\nErase C:\\W\\A\r\n");
   tree.WriteFile("HEADERLESS.BAT", "Erase C:\\W\\A\r\n");
   tree.WriteFile("USERS.BAT", "@echo off\r\ncopy a b\r\n");
   tree.MakeDirectory("DIR.BAT");

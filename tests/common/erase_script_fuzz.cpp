@@ -23,6 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     again += "Erase " + *word + "\r\n";
   }
   std::optional<common::EraseScriptLines> reread = common::ParseEraseScript(again);
-  if (!reread || reread->hasHeader != script->hasHeader || reread->fileDosPaths != script->fileDosPaths) std::abort();
+  if (!reread || reread->hasHeader != script->hasHeader || reread->fileDosPaths != script->fileDosPaths)
+    std::abort();
   return 0;
 }

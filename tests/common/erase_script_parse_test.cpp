@@ -21,7 +21,10 @@ TEST(ParseEraseScript, AcceptsOnlyWhatTheGeneratorWrites) {
   const ParseCase cases[] = {
       {"header only", kHeader, true, true, {}},
       {"empty script", "", true, false, {}},
-      {"plain names", kHeader + "Erase C:\\W\\G\\A.TXT\r\nErase C:\\W\\G\\S\\B\r\n", true, true,
+      {"plain names",
+       kHeader + "Erase C:\\W\\G\\A.TXT\r\nErase C:\\W\\G\\S\\B\r\n",
+       true,
+       true,
        {"C:\\W\\G\\A.TXT", "C:\\W\\G\\S\\B"}},
       {"without header", "Erase C:\\W\\G\\A.TXT\r\n", true, false, {"C:\\W\\G\\A.TXT"}},
       {"LF line ends", "Erase C:\\W\\A\n", true, false, {"C:\\W\\A"}},

@@ -40,8 +40,8 @@ TEST(EnoughSpaceToUpdate, ComparesSizeWithFreeBytes) {
     const char* freeBytes;
     const std::string& archive;
     bool enough;
-  } cases[] = {{"100", archive, true},   {"99", archive, false}, {"5000000000", archive, true},
-               {"-1", archive, false},   {"0", missing, true},   {"-1", missing, false}};
+  } cases[] = {{"100", archive, true}, {"99", archive, false}, {"5000000000", archive, true},
+               {"-1", archive, false}, {"0", missing, true},   {"-1", missing, false}};
   for (const auto& c : cases) {
     setenv("TROVEX_FREE_BYTES", c.freeBytes, 1);
     EXPECT_EQ(common::EnoughSpaceToUpdate(c.archive), c.enough) << c.freeBytes << " " << c.archive;
