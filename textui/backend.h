@@ -11,13 +11,16 @@ class Backend {
  public:
   virtual ~Backend() = default;
 
-  // Shows the screen: sends what changed since the last call (everything
-  // after ResumeAfterChild or ForgetPicture).
+  // Shows the screen: sends what changed since the last call (the first call
+  // sends everything; after ResumeAfterChild or ForgetPicture, every cell
+  // drawn since, changed or not).
   virtual void Present(const ScreenBuffer& screen) = 0;
   // Waits up to timeoutMs for a key (-1: forever); kNone when none came.
   virtual Key ReadKey(int timeoutMs) = 0;
   // The picture on the device can no longer be trusted (an outside program
-  // drew on it): the next Present sends every cell.
+  // drew on it): cells drawn after this are sent whether or not they changed,
+  // the others keep what the device shows, and the cursor stays where the
+  // program left it until the toolkit draws or moves it.
   virtual void ForgetPicture() = 0;
   // Hands the terminal to an outside program (normal mode, cursor shown),
   // and takes it back afterwards (raw mode; the picture is forgotten).

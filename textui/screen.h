@@ -79,8 +79,10 @@ int WhereY();
 // Waits for one keystroke.
 Key WaitKey();
 
-// Re-reads the screen after an outside program ran on it: the active region
-// becomes the whole screen and every cell is drawn again.
+// Takes the screen back after an outside program ran on it: the active
+// region becomes the whole screen, and the terminal's picture is no longer
+// trusted. What the program left stays visible until the toolkit draws over
+// it; every cell drawn from now on is sent, changed or not.
 void ResetScreenAfterRun();
 
 // Sends what changed to the backend now (the toolkit also does this before

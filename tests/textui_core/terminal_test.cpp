@@ -39,6 +39,11 @@ class VirtualTerminal {
     vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
     return cell;
   }
+  VTermPos Cursor() const {
+    VTermPos position{};
+    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &position);
+    return position;
+  }
   std::string RowText(int row, int columns) const {
     std::u32string text;
     for (int column = 1; column <= columns; ++column) text.push_back(CellAt(column, row).chars[0]);
@@ -121,6 +126,28 @@ TEST(TerminalStart, RefusesATerminalSmallerThan80By24WithoutTouchingIt) {
     EXPECT_EQ(session.output(), "") << columns << "x" << rows;
     EXPECT_TRUE(session.Modes().c_lflag & ICANON) << columns << "x" << rows;
   }
+}
+
+TEST(TerminalAfterOutsideProgram, CellsDrawnAfterwardsAreSentAndTheRestStays) {
+  PtySession session({testsupport::TestBinPath("textui_probe"), "child"}, 80, 25);
+  const int status = session.Finish();
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  const VirtualTerminal terminal(80, 25, session.output());
+  EXPECT_EQ(terminal.RowText(1, 12), "before      ") << "redrawn though the buffer held the same text";
+  EXPECT_EQ(terminal.RowText(5, 14), "child output  ") << "what the outside program left stays";
+  EXPECT_EQ(terminal.Cursor().row, 1);
+  EXPECT_EQ(terminal.Cursor().col, 0);
+}
+
+TEST(TerminalAfterOutsideProgram, CursorStaysWhereTheProgramLeftItWhenNothingIsDrawn) {
+  PtySession session({testsupport::TestBinPath("textui_probe"), "child-quiet"}, 80, 25);
+  const int status = session.Finish();
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  const VirtualTerminal terminal(80, 25, session.output());
+  EXPECT_EQ(terminal.RowText(1, 6), "XXXXXX");
+  EXPECT_EQ(terminal.RowText(5, 12), "child output");
+  EXPECT_EQ(terminal.Cursor().row, 4);
+  EXPECT_EQ(terminal.Cursor().col, 12);
 }
 
 TEST(TerminalKeys, ArriveDecodedInRawMode) {

@@ -3,10 +3,15 @@
 //   textui_probe draw    draws the sample screen and ends
 //   textui_probe keys    writes "ready", then one line per key until "q"
 //   textui_probe plain   text output, a message window, one key, in plain mode where it applies
+//   textui_probe child   draws, steps aside for a stand-in outside program that
+//                        writes on the terminal, then draws on row 1 again
+//   textui_probe child-quiet   the same, but draws nothing afterwards
 // Exit status: 0, or 2 without a terminal, 3 on a terminal too small.
 #include <string>
+#include <unistd.h>
 
 #include "tests/textui_core/sample_screen.h"
+#include "textui/backend.h"
 #include "textui/screen.h"
 #include "textui/window.h"
 
@@ -46,6 +51,24 @@ void PlainSession() {
   WriteText("unended last line");
 }
 
+// What an outside program run by RunCommand does to the screen, without a
+// program: the toolkit steps aside, bytes go straight to the terminal.
+void OutsideProgramSession(bool drawAfterwards) {
+  ClearScreen();
+  WriteText("before");
+  Refresh();
+  TheBackend().SuspendForChild();
+  const std::string child = "\x1B[1;1HXXXXXX\x1B[5;1Hchild output";
+  [[maybe_unused]] const ssize_t written = write(STDOUT_FILENO, child.data(), child.size());
+  TheBackend().ResumeAfterChild();
+  ResetScreenAfterRun();
+  if (drawAfterwards) {
+    GotoXY(1, 1);
+    WriteText("before");  // the same cells as the buffer held: sent all the same
+    GotoXY(1, 2);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -55,6 +78,7 @@ int main(int argc, char** argv) {
   if (mode == "draw") textuitest::DrawSampleScreen();
   if (mode == "keys") EchoKeys();
   if (mode == "plain") PlainSession();
+  if (mode == "child" || mode == "child-quiet") OutsideProgramSession(mode == "child");
   StopToolkit();
   return 0;
 }
