@@ -82,7 +82,9 @@ TEST(Shrink, NewArchiveThenRestoreThenUpdate) {
 }
 
 // The switch letter in either case, the name used as typed whatever the
-// directory's case, extra parameters ignored.
+// directory's case, extra parameters ignored; the archive's name quoted
+// where it holds a blank, and given as ".\-X.drs" where it begins with "-"
+// (the archiver would take "-X.drs" for an option).
 TEST(Shrink, SwitchCaseAndNameAsTyped) {
   const struct {
     const char* directory;
@@ -92,6 +94,8 @@ TEST(Shrink, SwitchCaseAndNameAsTyped) {
       {"GAMES", {"-z", "games"}, "GAMES: PKZIP -A -p -r games.drs *.*"},
       {"games", {"-z", "games"}, "games: PKZIP -A -p -r games.drs *.*"},
       {"GAMES", {"-Z", "GAMES", "EXTRA"}, "GAMES: PKZIP -A -p -r GAMES.drs *.*"},
+      {"MY GAMES", {"-Z", "MY GAMES"}, "MY GAMES: PKZIP -A -p -r \"MY GAMES.drs\" *.*"},
+      {"-X", {"-Z", "-X"}, "-X: PKZIP -A -p -r .\\-X.drs *.*"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.directory + (" " + c.arguments[1]));
