@@ -11,6 +11,8 @@ namespace {
 constexpr zip_uint16_t kTimeExtraId = 0x5455;
 
 std::string ZipErrorText(int code) {
+  if (code == ZIP_ER_EXISTS) return "two entries have the same name, so the archive can't be read safely";
+  if (code == ZIP_ER_INCONS) return "the archive is inconsistent: its directory disagrees with its contents";
   zip_error_t error;
   zip_error_init_with_code(&error, code);
   std::string text = zip_error_strerror(&error);

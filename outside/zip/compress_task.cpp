@@ -74,7 +74,9 @@ struct ThreadCompressors {
     if (level == wanted) return;
     Release();
     level = wanted;
-    whole = libdeflate_alloc_compressor(wanted);
+    // libdeflate's strongest levels (10-12) beat zlib's 9; chunks of large
+    // files go through zlib, which stops at 9.
+    whole = libdeflate_alloc_compressor(wanted == 9 ? 12 : wanted);
     stream = z_stream{};
     streamReady = deflateInit2(&stream, wanted, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
   }

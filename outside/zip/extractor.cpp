@@ -287,7 +287,9 @@ class Extractor {
   Outcome DecodeAndWrite(const Job& job, const std::vector<std::uint8_t>& raw) const {
     std::vector<std::uint8_t> content;
     std::string error;
-    if (!DecodeInMemory(*job.entry, raw, content, error)) return {kExitBadArchive, "", job.entry->name + ": " + error};
+    if (!DecodeInMemory(*job.entry, raw, content, error)) {
+      return {kExitBadArchive, "", job.entry->name + ": " + error + (options_.testOnly ? "" : ", not extracted")};
+    }
     if (options_.testOnly) return {kExitOk, "  testing: " + job.shown + "  OK", ""};
     TargetFile target(rootFd_, rootPath_, job.parts);
     if (!target.Open(error) || !target.Write(content.data(), content.size(), error) ||

@@ -1,0 +1,57 @@
+// Fuzz target for the extractor's archive reading: the input is opened as an
+// archive, every entry's name is checked and every decodable entry decoded
+// (in memory or streamed, as the extractor would), with nothing written.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <string>
+
+#include "outside/zip/archive_reader.h"
+#include "outside/zip/entry_decoder.h"
+#include "outside/zip/safe_paths.h"
+
+namespace {
+
+// One temporary file per process, rewritten for each input.
+const std::string& InputPath() {
+  static const std::string path = [] {
+    char pattern[] = "/tmp/zip-read-fuzz-XXXXXX";
+    int fd = mkstemp(pattern);
+    if (fd >= 0) close(fd);
+    return std::string(pattern);
+  }();
+  return path;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FILE* file = std::fopen(InputPath().c_str(), "wb");
+  if (file == nullptr) return 0;
+  std::fwrite(data, 1, size, file);
+  std::fclose(file);
+
+  std::string error;
+  auto reader = zipio::ArchiveReader::Open(InputPath(), false, error);
+  if (!reader) return 0;
+  for (const auto& entry : reader->entries()) {
+    std::string reason;
+    zipio::SplitEntryName(entry.name, reason);
+    if (!zipio::WhyNotDecodable(entry).empty()) continue;
+    if (entry.size <= zipio::kInMemoryLimit && entry.compressedSize <= zipio::kInMemoryLimit) {
+      std::vector<std::uint8_t> raw;
+      if (!reader->ReadRaw(entry, [&](const std::uint8_t* d, std::size_t n) {
+            raw.insert(raw.end(), d, d + n);
+            return true;
+          }, error)) {
+        continue;
+      }
+      std::vector<std::uint8_t> content;
+      zipio::DecodeInMemory(entry, raw, content, error);
+    } else {
+      zipio::DecodeStreaming(*reader, entry, [](const std::uint8_t*, std::size_t) { return true; }, error);
+    }
+  }
+  return 0;
+}

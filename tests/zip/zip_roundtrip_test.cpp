@@ -1,0 +1,252 @@
+// Round trips through pkzip and pkunzip, and interop both ways with Info-ZIP
+// zip/unzip and Python's zipfile: a restored tree must equal the original in
+// content, type, mode and modification time.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/support/temp_tree.h"
+#include "tests/zip/zip_test_tree.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::ReadFile;
+using testsupport::TempTree;
+using ziptest::RunTool;
+using ziptest::Snapshot;
+
+// A tree with what a user's subdirectory may hold: empty, binary and
+// compressible files, a large sparse file (compressed in chunks), a deep
+// path, non-ASCII and DOS-special names, hidden files, links (to a file, to a
+// directory, dangling), unusual modes, old and odd-second times, and an
+// empty directory.
+void MakeFixture(const TempTree& tree, const std::string& dir) {
+  auto at = [&](const std::string& relative) { return tree / (dir + "/" + relative); };
+  std::string binary;
+  for (int i = 0; i < 70000; ++i) binary += static_cast<char>((i * 7919) % 256);
+  std::string text;
+  for (int i = 0; i < 20000; ++i) text += "line " + std::to_string(i) + " of the text\n";
+  tree.WriteFile(dir + "/empty.txt", "");
+  tree.WriteFile(dir + "/binary.bin", binary);
+  tree.WriteFile(dir + "/text.txt", text);
+  tree.WriteFile(dir + "/.hidden", "hidden\n");
+  tree.WriteFile(dir + "/dïr/Ärger ñ 日本.txt", "unicode\n");
+  tree.WriteFile(dir + "/a b;c&d%e(f).txt", "special\n");
+  std::string deep = "deep";
+  for (int i = 0; i < 24; ++i) deep += "/level-" + std::to_string(i) + "-of-the-path";
+  tree.WriteFile(dir + "/" + deep + "/bottom.txt", "deep\n");
+  tree.MakeDirectory(dir + "/emptydir");
+  tree.MakeDirectory(dir + "/locked");
+  tree.WriteFile(dir + "/locked/inside.txt", "inside\n");
+
+  int fd = open(at("sparse.bin").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(ftruncate(fd, 40 << 20), 0);
+  ASSERT_EQ(pwrite(fd, "start", 5, 0), 5);
+  ASSERT_EQ(pwrite(fd, text.data(), text.size(), 9 << 20), static_cast<ssize_t>(text.size()));
+  ASSERT_EQ(pwrite(fd, "end", 3, (40 << 20) - 3), 3);
+  close(fd);
+
+  fs::create_symlink("text.txt", at("link"));
+  fs::create_symlink("no/such/file", at("dangling"));
+  fs::create_symlink("dïr", at("dirlink"));
+  chmod(at("binary.bin").c_str(), 0755);
+  chmod(at("text.txt").c_str(), 0600);
+  chmod(at("empty.txt").c_str(), 0444);
+
+  std::int64_t when = 631152001;  // 1990-01-01, an odd second
+  for (auto it = fs::recursive_directory_iterator(tree / dir); it != fs::recursive_directory_iterator(); ++it) {
+    ziptest::SetMtime(it->path(), when += 86401);
+  }
+  chmod(at("locked").c_str(), 0500);
+  ziptest::SetMtime(at("locked"), 1700000001);
+  ziptest::SetMtime(at("dïr"), 1600000003);
+}
+
+const std::vector<std::string> kPack = {"-A", "-p", "-r", "GAMES.drs", "*.*"};
+const std::vector<std::string> kUnpack = {"-d", "GAMES.drs", "*.*"};
+
+// pkzip in GAMES, then pkunzip into an empty RESTORED beside it.
+TEST(ZipRoundTrip, RestoredTreeEqualsTheOriginal) {
+  TempTree tree;
+  MakeFixture(tree, "GAMES");
+  auto before = Snapshot(tree / "GAMES");
+  auto packed = RunTool("pkzip", kPack, tree / "GAMES");
+  ASSERT_EQ(packed.status, 0) << packed.errors;
+  EXPECT_EQ(Snapshot(tree / "GAMES", {"GAMES.drs"}), before) << "packing changed the tree";
+
+  tree.MakeDirectory("RESTORED");
+  fs::copy_file(tree / "GAMES/GAMES.drs", tree / "RESTORED/GAMES.drs");
+  auto unpacked = RunTool("pkunzip", kUnpack, tree / "RESTORED");
+  ASSERT_EQ(unpacked.status, 0) << unpacked.output << unpacked.errors;
+  auto restored = Snapshot(tree / "RESTORED", {"GAMES.drs"});
+  EXPECT_EQ(ziptest::Differences(before, restored), "");
+  EXPECT_TRUE(testsupport::PathExists(tree / "RESTORED/GAMES.drs")) << "the archive must stay";
+}
+
+TEST(ZipRoundTrip, ArchiveNeverHoldsItselfAndNameIsFoundInAnyCase) {
+  TempTree tree;
+  tree.WriteFile("GAMES/a.txt", "a");
+  ASSERT_EQ(RunTool("pkzip", kPack, tree / "GAMES").status, 0);
+  // The same archive, typed in another case, is updated, not made again.
+  ASSERT_EQ(RunTool("pkzip", {"-U", "-R", "-p", "games.DRS", "*.*"}, tree / "GAMES").status, 0);
+  auto listing = RunTool("pkzip", {"-v", "GAMES.DRS"}, tree / "GAMES");
+  ASSERT_EQ(listing.status, 0) << listing.errors;
+  std::size_t first = listing.output.find("GAMES.");
+  EXPECT_EQ(listing.output.find("GAMES.", first + 1), std::string::npos) << "the archive lists itself\n" << listing.output;
+  EXPECT_NE(listing.output.find(" a.txt\n"), std::string::npos) << listing.output;
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(tree / "GAMES")) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"GAMES.drs", "a.txt"})) << "no second archive, no temporary left";
+}
+
+TEST(ZipRoundTrip, ListingShowsEveryEntryAndTotals) {
+  TempTree tree;
+  tree.WriteFile("T/notes.txt", std::string(5000, 'n'));
+  tree.WriteFile("T/sub/data.bin", "xyz");
+  ASSERT_EQ(RunTool("pkzip", {"-a", "-p", "-r", "T.drs", "*.*"}, tree / "T").status, 0);
+  auto listing = RunTool("pkzip", {"-v", "T.drs"}, tree / "T");
+  ASSERT_EQ(listing.status, 0);
+  // size, method, compressed size, ratio, date, time, CRC, name
+  EXPECT_NE(listing.output.find("5000  deflate"), std::string::npos) << listing.output;
+  EXPECT_NE(listing.output.find("  3  stored"), std::string::npos) << listing.output;
+  EXPECT_NE(listing.output.find(" eb8eba67  sub/data.bin"), std::string::npos) << listing.output;
+  EXPECT_NE(listing.output.find("5003"), std::string::npos) << "totals line\n" << listing.output;
+  EXPECT_NE(listing.output.find("3 files"), std::string::npos) << listing.output;
+  EXPECT_EQ(RunTool("pkunzip", {"-v", "T.drs"}, tree / "T").output, listing.output);
+}
+
+TEST(ZipRoundTrip, BytesDoNotDependOnTheThreadCount) {
+  TempTree tree;
+  std::string text;
+  for (int i = 0; i < 400000; ++i) text += "row " + std::to_string(i * 31 % 9973) + "\n";  // several chunks
+  tree.WriteFile("T/big.txt", text);
+  for (int i = 0; i < 300; ++i) tree.WriteFile("T/small/" + std::to_string(i) + ".txt", text.substr(i * 97, i * 13));
+  std::string archives[2];
+  int n = 0;
+  for (std::string threads : {"1", "7"}) {
+    testsupport::RunOptions options;
+    options.setEnv["TROVEX_ZIP_THREADS"] = threads;
+    auto result = RunTool("pkzip", {"-a", "-p", "-r", "../" + threads + ".zip", "*.*"}, tree / "T", options);
+    ASSERT_EQ(result.status, 0) << result.errors;
+    archives[n++] = ReadFile(tree / (threads + ".zip"));
+  }
+  EXPECT_FALSE(archives[0].empty());
+  EXPECT_TRUE(archives[0] == archives[1]) << "archives differ between 1 and 7 threads";
+}
+
+TEST(ZipRoundTrip, CompressionLevels) {
+  TempTree tree;
+  std::string text;
+  for (int i = 0; i < 50000; ++i) text += "entry " + std::to_string(i % 977) + " value " + std::to_string(i) + "\n";
+  tree.WriteFile("T/text.txt", text);
+  std::map<std::string, std::size_t> sizes;
+  for (std::string level : {"-e0", "-es", "-en", "-EX"}) {
+    auto result = RunTool("pkzip", {level, "-a", "../" + level + ".zip", "*.*"}, tree / "T");
+    ASSERT_EQ(result.status, 0) << level << result.errors;
+    sizes[level] = fs::file_size(tree / (level + ".zip"));
+    EXPECT_EQ(RunTool("/usr/bin/unzip", {"-tq", tree / (level + ".zip")}, tree.path()).status, 0) << level;
+  }
+  EXPECT_GT(sizes["-e0"], text.size());
+  EXPECT_LT(sizes["-es"], text.size() / 3);
+  EXPECT_LE(sizes["-en"], sizes["-es"]);
+  EXPECT_LE(sizes["-EX"], sizes["-en"]);
+}
+
+// Info-ZIP's unzip restores our archive exactly, and Python reads it.
+TEST(ZipInterop, OtherToolsReadOurArchives) {
+  TempTree tree;
+  MakeFixture(tree, "GAMES");
+  auto before = Snapshot(tree / "GAMES");
+  ASSERT_EQ(RunTool("pkzip", kPack, tree / "GAMES").status, 0);
+  std::string archive = tree / "GAMES/GAMES.drs";
+
+  auto tested = RunTool("/usr/bin/unzip", {"-t", archive}, tree.path());
+  EXPECT_EQ(tested.status, 0) << tested.output;
+  tree.MakeDirectory("BYUNZIP");
+  auto unzipped = RunTool("/usr/bin/unzip", {"-q", archive}, tree / "BYUNZIP");
+  ASSERT_EQ(unzipped.status, 0) << unzipped.output << unzipped.errors;
+  // unzip sets no time on the links it makes.
+  auto withoutLinkTimes = [](std::map<std::string, ziptest::NodeInfo> nodes) {
+    for (auto& [path, node] : nodes) {
+      if (node.type == 'l') node.mtime = 0;
+    }
+    return nodes;
+  };
+  EXPECT_EQ(ziptest::Differences(withoutLinkTimes(before), withoutLinkTimes(Snapshot(tree / "BYUNZIP"))), "");
+
+  const char* script =
+      "import sys, zipfile, stat\n"
+      "z = zipfile.ZipFile(sys.argv[1])\n"
+      "assert z.testzip() is None\n"
+      "i = z.getinfo('link')\n"
+      "assert stat.S_ISLNK(i.external_attr >> 16) and z.read(i) == b'text.txt'\n"
+      "assert z.read('dïr/Ärger ñ 日本.txt') == b'unicode\\n'\n"
+      "assert z.getinfo('emptydir/').is_dir()\n"
+      "print(len(z.infolist()))\n";
+  auto python = RunTool("/usr/bin/env", {"python3", "-c", script, archive}, tree.path());
+  EXPECT_EQ(python.status, 0) << python.errors;
+  EXPECT_EQ(python.output, std::to_string(before.size()) + "\n");
+}
+
+// pkunzip restores archives made by Info-ZIP's zip and by Python.
+TEST(ZipInterop, WeReadOtherToolsArchives) {
+  TempTree tree;
+  MakeFixture(tree, "SRC");
+  auto before = Snapshot(tree / "SRC");
+  auto zipped = RunTool("/usr/bin/zip", {"-q", "-r", "-y", "../byzip.zip", "."}, tree / "SRC");
+  ASSERT_EQ(zipped.status, 0) << zipped.errors;
+  tree.MakeDirectory("OUT");
+  auto unpacked = RunTool("pkunzip", {"-d", "../byzip.zip", "*.*"}, tree / "OUT");
+  ASSERT_EQ(unpacked.status, 0) << unpacked.errors;
+  EXPECT_EQ(ziptest::Differences(before, Snapshot(tree / "OUT")), "");
+
+  const char* script =
+      "import sys, zipfile\n"
+      "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+      "    z.writestr('d/one.txt', 'one' * 1000)\n"
+      "    z.writestr('größe.txt', b'\\x00\\x01binary')\n"
+      "    z.writestr(zipfile.ZipInfo('stored.txt'), 'plain')\n";
+  ASSERT_EQ(RunTool("/usr/bin/env", {"python3", "-c", script, tree / "py.zip"}, tree.path()).status, 0);
+  tree.MakeDirectory("PY");
+  auto fromPython = RunTool("pkunzip", {"-d", "../py.zip"}, tree / "PY");
+  ASSERT_EQ(fromPython.status, 0) << fromPython.errors;
+  std::string ones;
+  for (int i = 0; i < 1000; ++i) ones += "one";
+  EXPECT_EQ(ReadFile(tree / "PY/d/one.txt"), ones);
+  EXPECT_EQ(ReadFile(tree / "PY/größe.txt"), std::string("\0\1binary", 8));
+  EXPECT_EQ(ReadFile(tree / "PY/stored.txt"), "plain");
+}
+
+// Entry counts at and past the 16-bit limit of the classic end record: a
+// directory entry and 65,534 files, then one file more.
+TEST(ZipLimits, ZIP64EntryCounts) {
+  TempTree tree;
+  tree.MakeDirectory("T/d");
+  for (int i = 0; i < 65534; ++i) {
+    int fd = open((tree / ("T/d/" + std::to_string(i))).c_str(), O_WRONLY | O_CREAT, 0644);
+    close(fd);
+  }
+  for (int count : {65535, 65536}) {
+    SCOPED_TRACE(count);
+    if (count == 65536) tree.WriteFile("T/x", "x");
+    std::string archive = tree / (std::to_string(count) + ".zip");
+    ASSERT_EQ(RunTool("pkzip", {"-a", "-r", "-p", archive}, tree / "T").status, 0);
+    auto python = RunTool("/usr/bin/env",
+                          {"python3", "-c", "import sys,zipfile;print(len(zipfile.ZipFile(sys.argv[1]).infolist()))", archive},
+                          tree.path());
+    EXPECT_EQ(python.output, std::to_string(count) + "\n") << python.errors;
+    EXPECT_EQ(RunTool("/usr/bin/unzip", {"-tqq", archive}, tree.path()).status, 0);
+    auto tested = RunTool("pkunzip", {"-t", archive}, tree.path());
+    EXPECT_EQ(tested.status, 0) << tested.errors;
+    EXPECT_NE(tested.output.find(std::to_string(count) + " entries tested OK"), std::string::npos);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,91 @@
+// Tree snapshots and program runs for the zip tests.
+#include "tests/zip/zip_test_tree.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace ziptest {
+
+testsupport::RunResult RunTool(const std::string& program, const std::vector<std::string>& args,
+                           const std::string& directory, testsupport::RunOptions options) {
+  bool path = program.find('/') != std::string::npos;
+  std::vector<std::string> argv{path ? program : testsupport::BinPath(program)};
+  argv.insert(argv.end(), args.begin(), args.end());
+  options.directory = directory;
+  return testsupport::RunProgram(argv, options);
+}
+
+std::uint32_t FileCrc(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY);
+  if (fd < 0) return 0;
+  std::vector<unsigned char> buffer(1 << 20);
+  uLong crc = crc32(0, nullptr, 0);
+  ssize_t n;
+  while ((n = read(fd, buffer.data(), buffer.size())) > 0) crc = crc32(crc, buffer.data(), static_cast<uInt>(n));
+  close(fd);
+  return static_cast<std::uint32_t>(crc);
+}
+
+std::map<std::string, NodeInfo> Snapshot(const std::string& root, const std::vector<std::string>& except) {
+  std::map<std::string, NodeInfo> nodes;
+  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+    std::string relative = it->path().lexically_relative(root).string();
+    if (std::find(except.begin(), except.end(), relative) != except.end()) continue;
+    struct stat st;
+    lstat(it->path().c_str(), &st);
+    NodeInfo node;
+    node.mode = st.st_mode & 07777;
+    node.mtime = st.st_mtim.tv_sec;
+    if (S_ISLNK(st.st_mode)) {
+      node.type = 'l';
+      node.target = fs::read_symlink(it->path()).string();
+      node.mode = 0;  // link modes are not kept by the host
+    } else if (S_ISDIR(st.st_mode)) {
+      node.type = 'd';
+    } else {
+      node.type = 'f';
+      node.size = static_cast<std::uint64_t>(st.st_size);
+      node.crc = FileCrc(it->path());
+    }
+    nodes[relative] = node;
+  }
+  return nodes;
+}
+
+void SetMtime(const std::string& path, std::int64_t seconds) {
+  timespec times[2] = {{static_cast<time_t>(seconds), 0}, {static_cast<time_t>(seconds), 0}};
+  utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
+}
+
+std::string Differences(const std::map<std::string, NodeInfo>& expected, const std::map<std::string, NodeInfo>& actual) {
+  std::ostringstream out;
+  auto describe = [](const NodeInfo& n) {
+    std::ostringstream s;
+    s << n.type << " mode " << std::oct << n.mode << std::dec << " mtime " << n.mtime << " size " << n.size << " crc "
+      << n.crc << " target '" << n.target << "'";
+    return s.str();
+  };
+  for (const auto& [path, node] : expected) {
+    auto found = actual.find(path);
+    if (found == actual.end()) {
+      out << "missing: " << path << "\n";
+    } else if (!(found->second == node)) {
+      out << "differs: " << path << "\n  expected " << describe(node) << "\n  actual   " << describe(found->second)
+          << "\n";
+    }
+  }
+  for (const auto& [path, node] : actual) {
+    if (!expected.count(path)) out << "unexpected: " << path << "\n";
+  }
+  return out.str();
+}
+
+}  // namespace ziptest

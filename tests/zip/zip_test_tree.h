@@ -1,0 +1,43 @@
+// Helpers for the archiver and extractor tests: running the two programs in
+// a directory, and snapshots of a directory tree (type, mode, time, content)
+// to compare a restored tree with the original.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/support/run_program.h"
+
+namespace ziptest {
+
+// Runs build/bin/<program> (or program itself, when it is a path) with args in directory.
+testsupport::RunResult RunTool(const std::string& program, const std::vector<std::string>& args,
+                           const std::string& directory, testsupport::RunOptions options = {});
+
+struct NodeInfo {
+  char type = '?';          // 'f' file, 'd' directory, 'l' link
+  mode_t mode = 0;          // permission bits
+  std::int64_t mtime = 0;   // seconds (not compared for directories' parents' sake: see Snapshot)
+  std::uint64_t size = 0;
+  std::uint32_t crc = 0;    // files: CRC-32 of the content
+  std::string target;       // links
+  bool operator==(const NodeInfo&) const = default;
+};
+
+// Every entry below root by relative path, names in except left out.
+std::map<std::string, NodeInfo> Snapshot(const std::string& root, const std::vector<std::string>& except = {});
+
+// Sets a path's modification time (without following a link).
+void SetMtime(const std::string& path, std::int64_t seconds);
+
+// CRC-32 and size of a file's content.
+std::uint32_t FileCrc(const std::string& path);
+
+// Readable difference of two snapshots, empty when equal.
+std::string Differences(const std::map<std::string, NodeInfo>& expected, const std::map<std::string, NodeInfo>& actual);
+
+}  // namespace ziptest
