@@ -13,7 +13,22 @@ namespace textui {
 
 namespace {
 
-void StopAtExit() { StopToolkit(); }
+// Puts the device back and lets the backend go; drawFirst shows what the
+// program drew last.
+void Stop(bool drawFirst) {
+  ToolkitState& state = Toolkit();
+  if (!state.started) return;
+  FlushPlainLine();
+  if (drawFirst) state.backend->Present(TheScreen());
+  state.backend->Restore();
+  state.started = false;
+  state.backend.reset();
+}
+
+// The process ends without StopToolkit (a fatal run-time error, or a
+// program that left early): put the device back. Nothing more is drawn, so
+// an error report just written to the terminal stays readable.
+void StopAtExit() { Stop(false); }
 
 // Resets every part of the toolkit and hands the screen to backend.
 void Begin(std::shared_ptr<Backend> backend) {
@@ -60,15 +75,7 @@ StartResult StartToolkit(ScreenMode mode) {
 
 void StartToolkitOn(std::shared_ptr<Backend> backend) { Begin(std::move(backend)); }
 
-void StopToolkit() {
-  ToolkitState& state = Toolkit();
-  if (!state.started) return;
-  FlushPlainLine();
-  state.backend->Present(TheScreen());
-  state.backend->Restore();
-  state.started = false;
-  state.backend.reset();
-}
+void StopToolkit() { Stop(true); }
 
 bool PlainMode() { return Toolkit().plain; }
 

@@ -186,4 +186,14 @@ TEST(TerminalSignals, EndingSignalPutsTheTerminalBackThenEndsTheProgram) {
   }
 }
 
+TEST(TerminalSignals, FatalRunTimeErrorPutsTheTerminalBack) {
+  PtySession session({testsupport::TestBinPath("textui_probe"), "fatal"}, 80, 25);
+  const int status = session.Finish();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 5) << "status " << status;
+  const std::size_t report = session.output().find("Runtime error 5: ");
+  ASSERT_NE(report, std::string::npos);
+  EXPECT_NE(session.output().find("\x1B[?25h", report), std::string::npos) << "cursor shown after the report";
+  EXPECT_TRUE(session.Modes().c_lflag & ICANON);
+}
+
 }  // namespace

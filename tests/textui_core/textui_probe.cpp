@@ -6,10 +6,12 @@
 //   textui_probe child   draws, steps aside for a stand-in outside program that
 //                        writes on the terminal, then draws on row 1 again
 //   textui_probe child-quiet   the same, but draws nothing afterwards
+//   textui_probe fatal   ends with the run-time error report of error 5 while the screen is up
 // Exit status: 0, or 2 without a terminal, 3 on a terminal too small.
 #include <string>
 #include <unistd.h>
 
+#include "host/runtime_error.h"
 #include "tests/textui_core/sample_screen.h"
 #include "textui/backend.h"
 #include "textui/screen.h"
@@ -78,6 +80,11 @@ int main(int argc, char** argv) {
   if (mode == "draw") textuitest::DrawSampleScreen();
   if (mode == "keys") EchoKeys();
   if (mode == "plain") PlainSession();
+  if (mode == "fatal") {
+    WriteLine("ready");
+    Refresh();
+    host::ExitWithRuntimeError(5);
+  }
   if (mode == "child" || mode == "child-quiet") OutsideProgramSession(mode == "child");
   StopToolkit();
   return 0;
