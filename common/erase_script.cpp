@@ -6,8 +6,6 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include <utility>
-
 #include "common/archive_check.h"
 #include "common/commands.h"
 #include "common/message_windows.h"
@@ -32,16 +30,6 @@ void EraseScriptOrExit() {
 
 ParentLock::~ParentLock() {
   if (fd_ >= 0) close(fd_);  // closing the last descriptor releases the lock
-}
-
-ParentLock::ParentLock(ParentLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-
-ParentLock& ParentLock::operator=(ParentLock&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) close(fd_);
-    fd_ = std::exchange(other.fd_, -1);
-  }
-  return *this;
 }
 
 bool ParentLock::Acquire() {

@@ -15,14 +15,11 @@ class ParentLock {
  public:
   ParentLock() = default;
   ~ParentLock();
-  ParentLock(ParentLock&& other) noexcept;
-  ParentLock& operator=(ParentLock&& other) noexcept;
   ParentLock(const ParentLock&) = delete;
   ParentLock& operator=(const ParentLock&) = delete;
 
   // Locks the directory ".." without waiting; false when another holds it.
   bool Acquire();
-  bool Held() const { return fd_ >= 0; }
 
  private:
   int fd_ = -1;
