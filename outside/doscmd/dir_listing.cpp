@@ -1,6 +1,8 @@
 // Layout of DIR listings.
 #include "outside/doscmd/dir_listing.h"
 
+#include <sys/ioctl.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -12,9 +14,20 @@ namespace doscmd {
 namespace {
 
 constexpr std::size_t kLineWidth = 79;  // a full 80th column would make some terminals wrap
+constexpr std::size_t kNarrowestTerminal = 46;  // room for the shortest name column and the details
 constexpr std::size_t kShortestNameColumn = 12;
 constexpr std::size_t kDetailsWidth = 32;  // size (14), blank, date (10), blank, time (6)
 constexpr std::size_t kWideGap = 3;
+
+// The width lines may take: 79 columns, less on a narrower terminal (the
+// programs show the listing in a pseudo-terminal sized to a window).
+std::size_t LineWidth() {
+  winsize size{};
+  if (ioctl(1, TIOCGWINSZ, &size) == 0 && size.ws_col >= kNarrowestTerminal && size.ws_col <= kLineWidth) {
+    return size.ws_col - 1u;
+  }
+  return kLineWidth;
+}
 
 bool IsDirectory(const host::DosEntry& entry) { return (entry.attributes & host::kDirectory) != 0; }
 
@@ -66,7 +79,7 @@ void WriteDirectoryHeader(const std::string& dosDirectory) {
 void WriteEntryLines(const std::vector<host::DosEntry>& entries) {
   std::size_t longest = 0;
   for (const host::DosEntry& entry : entries) longest = std::max(longest, entry.name.size());
-  std::size_t column = std::clamp(longest, kShortestNameColumn, kLineWidth - 1 - kDetailsWidth);
+  std::size_t column = std::clamp(longest, kShortestNameColumn, LineWidth() - 1 - kDetailsWidth);
   for (const host::DosEntry& entry : entries) {
     if (entry.name.size() > column) {
       WriteLine(entry.name);
@@ -81,7 +94,7 @@ void WriteWideEntries(const std::vector<host::DosEntry>& entries) {
   std::size_t longest = 0;
   for (const host::DosEntry& entry : entries) longest = std::max(longest, WideName(entry).size());
   std::size_t cell = std::max(longest, std::size_t{13}) + kWideGap;
-  std::size_t columns = std::max<std::size_t>(1, (kLineWidth + kWideGap) / cell);
+  std::size_t columns = std::max<std::size_t>(1, (LineWidth() + kWideGap) / cell);
   std::string line;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     bool lastInRow = (i + 1) % columns == 0 || i + 1 == entries.size();

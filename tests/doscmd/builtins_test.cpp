@@ -1,0 +1,66 @@
+// The small built-ins (CD, TYPE, PAUSE, EXIT, CLS, REM) and the ways the
+// command line reaches doscmd.
+#include <gtest/gtest.h>
+
+#include "tests/doscmd/doscmd_run.h"
+
+namespace {
+
+using doscmdtest::DosForm;
+using doscmdtest::RunDoscmd;
+using doscmdtest::WriteBatch;
+using testsupport::RunProgram;
+using testsupport::TempTree;
+
+TEST(Builtins, WorkInsideABatchFile) {
+  TempTree tree;
+  tree.WriteFile("sub/notes.txt", "line one\r\nline two\r\n\x1Ahidden after end of file");
+  WriteBatch(tree, "JOB.BAT", {"@echo off", "rem nothing > made.txt", "CD SUB", "cd", "type NOTES.TXT", "pause",
+                               "chdir ..", "cls", "echo after"});
+  auto result = RunDoscmd("job", tree.path(), doscmdtest::WithInput("\n"));
+  EXPECT_EQ(result.status, 0) << result.errors;
+  EXPECT_EQ(result.output, DosForm(tree / "sub") + "\r\nline one\r\nline two\r\n" +
+                               "Press any key to continue . . . \r\nafter\r\n");
+  EXPECT_FALSE(testsupport::PathExists(tree / "made.txt"));
+}
+
+TEST(Builtins, ReportFailures) {
+  const struct {
+    const char* line;
+    const char* message;
+  } cases[] = {
+      {"type nosuch.txt", "File not found - nosuch.txt"},
+      {"type sub", "Access denied - sub"},
+      {"type", "Required parameter missing"},
+      {"cd nosuch", "Invalid directory"},
+      {"cd D:\\", "Invalid drive specification"},
+      {"erase", "Required parameter missing"},
+      {"exit now", "Invalid parameter - now"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    TempTree tree;
+    tree.MakeDirectory("sub");
+    auto result = RunDoscmd(c.line, tree.path());
+    EXPECT_NE(result.status, 0);
+    EXPECT_EQ(result.errors, std::string(c.message) + "\r\n");
+  }
+}
+
+// "/C" in either case, the line as one word or several.
+TEST(Builtins, CommandLineForms) {
+  TempTree tree;
+  const std::vector<std::vector<std::string>> forms = {
+      {"/C", "echo a  b"}, {"/c", "echo", "a ", "b"}, {"/C", "echo a", " b"}};
+  for (const auto& form : forms) {
+    std::vector<std::string> argv = {testsupport::BinPath("doscmd")};
+    argv.insert(argv.end(), form.begin(), form.end());
+    auto result = RunProgram(argv, doscmdtest::WithInput("", tree.path()));
+    EXPECT_EQ(result.output, "a  b\r\n");
+  }
+  auto usage = RunProgram({testsupport::BinPath("doscmd"), "dir"}, doscmdtest::WithInput("", tree.path()));
+  EXPECT_EQ(usage.status, 1);
+  EXPECT_NE(usage.errors, "");
+}
+
+}  // namespace
