@@ -1,0 +1,113 @@
+// The main menu: its look, its loop and the way out.
+#include "interactive/main_menu.h"
+
+#include <string_view>
+
+#include "interactive/operations.h"
+#include "textui/screen.h"
+
+namespace trovex {
+
+namespace {
+
+constexpr std::u32string_view kFrameChars = U"╔╚╗╝═║";
+constexpr textui::MenuColours kColours = {0x0E, 0x1E, 0x03, 0x1E, 0x0B, 0x0E, 0x19, 0x78};
+constexpr std::string_view kHeader = "Trovex  Ver. 1.0";
+constexpr int kMenuWidth = 76;
+constexpr int kGrowDelayMs = 10;
+
+struct MenuItem {
+  std::string_view name;
+  int displayPosition;
+  int selectPosition;
+  MenuKey key;
+  std::string_view help;
+};
+
+constexpr MenuItem kItems[] = {
+    {"Trovex", 4, 1, kKeyArchive, "ZIP a designated Sub-directory to a .DRS file."},
+    {"UnTrovex", 15, 5, kKeyRestore, "Restore a Sub-directory Tree from a .DRS file."},
+    {".DRS Viewer", 27, 6, kKeyView, "View the Contents of a .DRS File."},
+    {"Disk Stats", 42, 1, kKeyStatistics, "Current Drive, Directory, and Bytes Available."},
+    {"Change Dir", 56, 1, kKeyChangeDirectory, "Change to a new working subdirectory."},
+    {"Exit", 69, 1, kKeyExit, "Exit to DOS."},
+};
+
+constexpr std::string_view kThanks = "Thank you for using Trovex!";
+constexpr std::string_view kNotice[] = {
+    "Trovex shrinks a subdirectory tree into the .DRS archive kept inside it,",
+    "and restores the tree from it again.",
+};
+constexpr std::string_view kNoMenu = "Trovex: not enough memory to build the main menu.";
+
+// Runs the operation behind a selected item; returns true for "Exit".
+bool Dispatch(std::int32_t key) {
+  switch (key) {
+    case kKeyArchive: ArchiveSubdirectory(); break;
+    case kKeyRestore: RestoreSubdirectory(); break;
+    case kKeyView: ViewArchive(); break;
+    case kKeyExit: return true;
+    case kKeyStatistics: ShowDiskStatistics(); break;
+    case kKeyChangeDirectory: ChangeWorkingDirectory(); break;
+    default: break;
+  }
+  return false;
+}
+
+void ShowExitScreen(textui::MenuPtr& menu) {
+  textui::RemoveMenu(*menu);
+  textui::ReleaseMenu(menu);
+  textui::ClearScreen();
+  textui::WriteLine(kThanks);
+  textui::WriteLine("");
+  for (std::string_view line : kNotice) textui::WriteLine(line);
+  textui::Refresh();
+}
+
+}  // namespace
+
+textui::MenuPtr BuildMainMenu() {
+  textui::MenuPtr menu = textui::CreateMenu();
+  if (!menu) return menu;
+  bool built = textui::AddMenuPanel(*menu, 1, 2, 1, textui::MenuOrientation::kHorizontal, kFrameChars, kColours,
+                                    kHeader);
+  if (built) {
+    textui::SetPanelEffects(*menu, true, true, false);
+    textui::SetPanelWidth(*menu, kMenuWidth);
+    for (const MenuItem& item : kItems) {
+      built = built && textui::AddMenuItem(*menu, item.name, item.displayPosition, item.selectPosition, item.key,
+                                           item.help);
+    }
+    built = built && textui::EndMenuPanel(*menu);
+  }
+  if (!built) {
+    textui::ReleaseMenu(menu);
+    return menu;
+  }
+  textui::ResetMenuSelection(*menu);
+  textui::SetMenuGrowDelay(*menu, kGrowDelayMs);
+  return menu;
+}
+
+int RunMainLoop() {
+  for (;;) {
+    textui::ClearScreen();
+    textui::MenuPtr menu = BuildMainMenu();
+    if (!menu) {
+      textui::WriteLine(kNoMenu);
+      textui::Refresh();
+      return 1;
+    }
+    std::int32_t choice = textui::ChooseFromMenu(*menu);
+    int command = textui::LastMenuCommand();
+    bool exitChosen = command == textui::kMenuSelected && Dispatch(choice);
+    if (exitChosen || command == textui::kMenuEscaped) {
+      ShowExitScreen(menu);
+      return 0;
+    }
+    // The menu's image stays until the next pass clears the screen.
+    textui::ReleaseMenu(menu);
+  }
+}
+
+}  // namespace trovex

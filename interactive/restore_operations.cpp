@@ -1,0 +1,87 @@
+// "UnTrovex" and ".DRS Viewer": the extractor recreates a subdirectory's tree
+// from its archive; the archive's listing is shown in the viewer.
+#include <string>
+
+#include "common/commands.h"
+#include "common/message_windows.h"
+#include "host/dos_path.h"
+#include "host/dos_search.h"
+#include "host/runtime_error.h"
+#include "interactive/operations.h"
+#include "interactive/screen_layout.h"
+#include "interactive/subdirectory_prompt.h"
+#include "textui/runner.h"
+#include "textui/window.h"
+
+namespace trovex {
+
+namespace {
+
+constexpr PromptWindow kRestorePrompt = {15, 8, 65, 10, "Which Sub-Directory do you wish to UNZIP?",
+                                         "     Sub-Directory Name: "};
+constexpr PromptWindow kViewPrompt = {20, 8, 60, 10, "Which .DRS File do you wish to View?", ".DRS File Name: "};
+
+// Puts the listing rows back and saves the whole screen before the outside
+// programs run. When the whole screen can't be saved the operation is
+// undone (back in the directory above, the prompt closed) and false returned.
+bool PrepareScreen(EnteredSubdirectory& entered, textui::ScreenBlockPtr& screen) {
+  textui::RestoreScreenBlock(kListing.x1, kListing.y1, kListing.x2, kListing.y2, entered.listing);
+  if (textui::SaveScreenBlock(1, 1, textui::ScreenColumns(), textui::ScreenRows(), screen)) return true;
+  LeaveAndClosePrompt();
+  return false;
+}
+
+// The common end: back in the directory above, the screen put back, the prompt closed.
+void LeaveAndFinish(textui::ScreenBlockPtr& screen) {
+  common::LeaveSubdirectory();
+  textui::RestoreScreenBlock(1, 1, textui::ScreenColumns(), textui::ScreenRows(), screen);
+  textui::CloseTopWindow();
+  textui::ResetScreenAfterRun();
+}
+
+// Erases the listing file; a failure ends the program with the run-time error report.
+void EraseListing() {
+  if (!host::FileExists(common::kListingFile)) return;
+  if (int error = host::EraseFile(common::kListingFile); error != 0) host::ExitWithRuntimeError(error);
+}
+
+}  // namespace
+
+void RestoreSubdirectory() {
+  std::optional<EnteredSubdirectory> entered = PromptAndEnter(kRestorePrompt);
+  if (!entered) return;
+  const std::string command = common::RestoreCommand(entered->subdirectory);
+  textui::ScreenBlockPtr screen;
+  if (!PrepareScreen(*entered, screen)) return;
+  int status =
+      textui::RunCommandInWindow(command, kListing.x1, kListing.y1, kListing.x2, kListing.y2, kListingAttr);
+  // Shown while the extractor's complaint is still on the screen.
+  if (status != 0) common::ShowRestoreIncompleteMessage();
+  LeaveAndFinish(screen);
+}
+
+void ViewArchive() {
+  std::optional<EnteredSubdirectory> entered = PromptAndEnter(kViewPrompt);
+  if (!entered) return;
+  // A DRS.LST already there is the user's own file: it is neither
+  // overwritten nor erased.
+  if (host::FileExists(common::kListingFile)) {
+    common::ShowListingInTheWayMessage();
+    LeaveAndClosePrompt();
+    return;
+  }
+  const std::string command = common::ListingCommand(entered->subdirectory);
+  textui::ScreenBlockPtr screen;
+  if (!PrepareScreen(*entered, screen)) return;
+  if (textui::RunCommand(command) == 0) {
+    textui::RunCommand(common::ViewListingCommand());
+  } else {
+    // The lister's complaint is still on the screen; the viewer would only
+    // show an empty or partial listing over it.
+    common::ShowListingIncompleteMessage();
+  }
+  EraseListing();
+  LeaveAndFinish(screen);
+}
+
+}  // namespace trovex

@@ -1,0 +1,17 @@
+// Screen places shared by the operations: the lower rectangle where the
+// outside programs' output runs.
+#pragma once
+
+#include "textui/screen.h"
+
+namespace trovex {
+
+struct Rectangle {
+  int x1, y1, x2, y2;
+};
+
+// Rows 12 to 24: the directory listing and the archiver's and extractor's output.
+inline constexpr Rectangle kListing = {1, 12, 80, 24};
+inline constexpr textui::Attr kListingAttr = 0x07;
+
+}  // namespace trovex

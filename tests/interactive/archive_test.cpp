@@ -1,0 +1,243 @@
+// Shrinking and restoring real trees with the bundled tools, driven through
+// the operations on the memory screen.
+#include <sys/resource.h>
+
+#include <csignal>
+
+#include <filesystem>
+#include <functional>
+
+#include "host/dos_path.h"
+#include "interactive/operations.h"
+#include "tests/interactive/trovex_screen.h"
+#include "tests/support/run_program.h"
+#include "textui/window.h"
+
+namespace fs = std::filesystem;
+
+namespace trovextest {
+namespace {
+
+using textui::KeyCode;
+
+constexpr std::string_view kExistsRow1 = "    A .DRS File Exists.  Only New or modified Files will be Added.";
+constexpr std::string_view kExistsRow2 = "                  Press any key to continue...... ";
+constexpr std::string_view kNoSpaceRow = "  Insufficient Disk Space.  Hit any key to continue...";
+
+// Limits the size of files written by this process and the programs it
+// starts, for as long as it lives; writing past it fails with EFBIG.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    oldHandler_ = signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    signal(SIGXFSZ, oldHandler_);
+  }
+
+ private:
+  rlimit saved_{};
+  sighandler_t oldHandler_;
+};
+
+class Shrinking : public TrovexScreen {
+ protected:
+  void SetUp() override {
+    TrovexScreen::SetUp();
+    tree_.WriteFile("GAMES/README.TXT", "read me\r\n");
+    tree_.WriteFile("GAMES/CHESS/OPENINGS.TXT", std::string(5000, 'e'));
+    tree_.WriteFile("GAMES/CHESS/SAVES/GAME1.SAV", "e2e4\r\n");
+    tree_.MakeDirectory("GAMES/EMPTY");
+    tree_.WriteFile("OTHER.TXT", "beside the subdirectory\r\n");
+  }
+
+  // Runs the archive operation on the name; answers queues the looks and
+  // keys for the windows that follow the prompt.
+  void Shrink(std::u32string_view name, const std::function<void()>& answers = {}) {
+    Enter(name);
+    if (answers) answers();
+    trovex::ArchiveSubdirectory();
+    ExpectBackInTheTree();
+  }
+  void Restore(std::u32string_view name, const std::function<void()>& answers = {}) {
+    Enter(name);
+    if (answers) answers();
+    trovex::RestoreSubdirectory();
+    ExpectBackInTheTree();
+  }
+  void ExpectBackInTheTree() {
+    EXPECT_TRUE(ScriptUsed());
+    EXPECT_EQ(textui::OpenWindowCount(), 0);
+    EXPECT_EQ(host::CurrentHostDirectory(), tree_.path());
+    EXPECT_FALSE(testsupport::PathExists(tree_ / "SUBDEL.BAT"));
+  }
+  void ExpectArchiveExistsWindow() {
+    Expect([this] {
+      ExpectFrame(5, 12, 75, 15, "*** .DRS File Exists ***", 0x1E, 0x1F);
+      EXPECT_EQ(Text(6, 13, 66), kExistsRow1);
+      EXPECT_EQ(Text(6, 14, 50), kExistsRow2);
+      EXPECT_EQ(AttrAt(6, 13), 0x1F);
+    });
+    Press(U' ');
+  }
+  void ExpectErrorWindow(std::string_view text) {
+    Expect([this, text] {
+      ExpectFrame(10, 11, 70, 13, "**ERROR**", 0x4E, 0x4F);
+      EXPECT_EQ(Text(11, 12, static_cast<int>(text.size())), text);
+    });
+    Press(U' ');
+  }
+  // The tree's own files, without the archive.
+  std::map<std::string, std::string> TreeFiles() {
+    auto files = Files("GAMES");
+    files.erase("GAMES.drs");
+    return files;
+  }
+  long long ArchiveSize() { return static_cast<long long>(fs::file_size(tree_ / "GAMES/GAMES.drs")); }
+};
+
+TEST_F(Shrinking, NewArchiveErasesTheTreeButKeepsItsDirectories) {
+  Shrink(U"games");  // typed in lower case, used in upper case
+  EXPECT_EQ(Files("GAMES").size(), 1u);
+  EXPECT_TRUE(testsupport::PathExists(tree_ / "GAMES/GAMES.drs"));
+  EXPECT_TRUE(fs::is_directory(tree_ / "GAMES/CHESS/SAVES"));
+  EXPECT_TRUE(fs::is_directory(tree_ / "GAMES/EMPTY"));
+  EXPECT_TRUE(testsupport::PathExists(tree_ / "OTHER.TXT"));
+}
+
+TEST_F(Shrinking, RestoreBringsBackTheSameFilesAndKeepsTheArchive) {
+  const auto before = TreeFiles();
+  Shrink(U"GAMES");
+  ASSERT_TRUE(TreeFiles().empty());
+  Restore(U"games");
+  EXPECT_EQ(TreeFiles(), before);
+  EXPECT_TRUE(testsupport::PathExists(tree_ / "GAMES/GAMES.drs"));
+}
+
+TEST_F(Shrinking, SecondShrinkUpdatesTheArchiveWithNewFiles) {
+  Shrink(U"GAMES");
+  tree_.WriteFile("GAMES/CHESS/NEW.TXT", "added later\r\n");
+  Shrink(U"GAMES", [this] { ExpectArchiveExistsWindow(); });
+  EXPECT_EQ(Files("GAMES").size(), 1u);
+  Restore(U"GAMES");
+  EXPECT_EQ(TreeFiles().at("CHESS/NEW.TXT"), "added later\r\n");
+  EXPECT_EQ(TreeFiles().at("README.TXT"), "read me\r\n");
+}
+
+TEST_F(Shrinking, UpdateNeedsFreeSpaceOfAtLeastTheArchiveSize) {
+  struct Case {
+    long long freeBytesLess;  // the free bytes are the archive's size less this
+    bool updated;
+  } cases[] = {{0, true}, {1, false}};
+  Shrink(U"GAMES");
+  for (const auto& c : cases) {
+    tree_.WriteFile("GAMES/NEW.TXT", "new " + std::to_string(c.freeBytesLess) + "\r\n");
+    SetEnv("TROVEX_FREE_BYTES", std::to_string(ArchiveSize() - c.freeBytesLess));
+    const std::string archiveBefore = testsupport::ReadFile(tree_ / "GAMES/GAMES.drs");
+    Shrink(U"GAMES", [this, &c] {
+      ExpectArchiveExistsWindow();
+      if (!c.updated) ExpectErrorWindow(kNoSpaceRow);
+    });
+    EXPECT_EQ(testsupport::PathExists(tree_ / "GAMES/NEW.TXT"), !c.updated) << c.freeBytesLess;
+    EXPECT_EQ(testsupport::ReadFile(tree_ / "GAMES/GAMES.drs") == archiveBefore, !c.updated) << c.freeBytesLess;
+  }
+}
+
+TEST_F(Shrinking, ArchiverThatMakesNoArchiveLeavesTheTreeWhole) {
+  // A directory where the archive should go: the archiver can't make it.
+  tree_.MakeDirectory("GAMES/GAMES.drs");
+  const auto before = TreeFiles();
+  Shrink(U"GAMES", [this] { ExpectErrorWindow(kNoSpaceRow); });
+  EXPECT_EQ(TreeFiles(), before);
+}
+
+// The archiver fails on a full disk (a file-size limit that the archiver
+// inherits) while it updates: its status is not 0 and nothing is erased.
+TEST_F(Shrinking, FailedUpdateErasesNothing) {
+  Shrink(U"GAMES");
+  std::string noise(300 * 1024, '\0');
+  unsigned state = 12345;
+  for (char& byte : noise) byte = static_cast<char>((state = state * 1103515245u + 12345u) >> 24);
+  tree_.WriteFile("GAMES/NOISE.BIN", noise);
+  tree_.WriteFile("GAMES/README.TXT", "read me again\r\n");
+  const auto before = TreeFiles();
+  const std::string archiveBefore = testsupport::ReadFile(tree_ / "GAMES/GAMES.drs");
+  {
+    FileSizeLimit limit(128 * 1024);
+    Shrink(U"GAMES", [this] {
+      ExpectArchiveExistsWindow();
+      Expect([this] {
+        ExpectFrame(10, 11, 70, 13, "**ERROR**", 0x4E, 0x4F);
+        EXPECT_NE(Row(12).find("Nothing Erased"), std::string::npos) << Row(12);
+      });
+      Press(U' ');
+    });
+  }
+  EXPECT_EQ(TreeFiles(), before);
+  EXPECT_EQ(testsupport::ReadFile(tree_ / "GAMES/GAMES.drs"), archiveBefore);
+}
+
+TEST_F(Shrinking, RestoreWithoutAnArchiveSaysItDidNotComplete) {
+  const auto before = TreeFiles();
+  Restore(U"GAMES", [this] {
+    Expect([this] {
+      ExpectFrame(10, 11, 70, 13, "**ERROR**", 0x4E, 0x4F);
+      EXPECT_NE(Row(12).find("did not complete"), std::string::npos) << Row(12);
+    });
+    Press(U' ');
+  });
+  EXPECT_EQ(TreeFiles(), before);
+}
+
+// What can't be made once the operation is inside the subdirectory is
+// undone: back in the directory above, the prompt closed, no erase script.
+TEST_F(Shrinking, ScreenThatCannotBeSavedUndoesTheOperation) {
+  const auto before = Files("");
+  for (void (*operation)() : {trovex::ArchiveSubdirectory, trovex::RestoreSubdirectory, trovex::ViewArchive}) {
+    for (char32_t ch : std::u32string_view(U"GAMES")) Press(ch);
+    Expect([this] { memory_->FailNextAllocation(); });
+    Press(KeyCode::kEnter);
+    operation();
+    ExpectBackInTheTree();
+    EXPECT_EQ(Files(""), before);
+  }
+}
+
+TEST_F(Shrinking, ViewingLeavesNothingBehind) {
+  Shrink(U"GAMES");
+  const auto before = Files("");
+  Enter(U"games");
+  trovex::ViewArchive();
+  ExpectBackInTheTree();
+  EXPECT_EQ(Files(""), before);
+}
+
+TEST_F(Shrinking, ViewingWithoutAnArchiveSaysTheListingDidNotComplete) {
+  const auto before = Files("");
+  Enter(U"GAMES");
+  Expect([this] { EXPECT_NE(Row(12).find("did not complete"), std::string::npos) << Row(12); });
+  Press(U' ');
+  trovex::ViewArchive();
+  ExpectBackInTheTree();
+  EXPECT_EQ(Files(""), before);
+}
+
+TEST_F(Shrinking, ViewingLeavesAListingFileOfTheUsersAlone) {
+  Shrink(U"GAMES");
+  tree_.WriteFile("GAMES/DRS.LST", "my own notes\r\n");
+  const auto before = Files("");
+  Enter(U"GAMES");
+  Expect([this] { EXPECT_NE(Row(12).find("DRS.LST"), std::string::npos) << Row(12); });
+  Press(U' ');
+  trovex::ViewArchive();
+  ExpectBackInTheTree();
+  EXPECT_EQ(Files(""), before);
+}
+
+}  // namespace
+}  // namespace trovextest

@@ -1,0 +1,183 @@
+// build/bin/trovex on a real terminal (a tmux session): a whole run that
+// shrinks, restores and views a subdirectory, changes directory and exits
+// through the shell's cd-on-exit function; and the ways it refuses to start.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+#include "tests/interactive/tmux_screen.h"
+#include "tests/support/run_program.h"
+#include "tests/support/temp_tree.h"
+
+namespace fs = std::filesystem;
+
+namespace trovextest {
+namespace {
+
+using testsupport::PathExists;
+
+std::string BinDirectory() { return fs::path(testsupport::BinPath("trovex")).parent_path().string(); }
+
+bool Contains(const std::string& screen, std::string_view text) { return screen.find(text) != std::string::npos; }
+
+std::map<std::string, std::string> FilesBelow(const std::string& top) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(top)) {
+    if (entry.is_regular_file()) files[fs::relative(entry.path(), top).string()] = testsupport::ReadFile(entry.path());
+  }
+  return files;
+}
+
+class OnATerminal : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tree_.WriteFile("W/GAMES/README.TXT", "read me\r\n");
+    tree_.WriteFile("W/GAMES/CHESS/OPENINGS.TXT", std::string(3000, 'o') + "\r\n");
+    tree_.WriteFile("W/GAMES/CHESS/SAVES/GAME1.SAV", "e2e4\r\n");
+    tree_.MakeDirectory("W/LETTERS");
+  }
+
+  // The shell line: in W, with build/bin first on PATH and COMSPEC unset,
+  // trovex through trovexcd; its standard error and then its status and the
+  // shell's directory afterwards go to files.
+  std::string RunLine(const std::string& trovexWay) const {
+    return "cd '" + tree_ / "W" + "' && unset COMSPEC && PATH='" + BinDirectory() + "':\"$PATH\" && export PATH && . '" +
+           std::string(TROVEX_SOURCE_DIR) + "/scripts/trovex-cd.sh' && " + trovexWay + " 2>'" + tree_ / "errors" +
+           "'; echo \"$? $(pwd)\" > '" + tree_ / "finished" + "'";
+  }
+
+  // The menu is drawn and waits for a key (the menu hides the cursor only then).
+  bool MenuWaiting(const TmuxScreen& terminal, const std::string& screen) const {
+    return Contains(screen, "Trovex  Ver. 1.0") && Contains(screen, "ZIP a designated Sub-directory") &&
+           !Contains(screen, "Which") && !Contains(screen, "Press Any Key") && terminal.CursorHidden();
+  }
+
+  testsupport::TempTree tree_;
+};
+
+TEST_F(OnATerminal, ShrinkRestoreViewChangeDirectoryAndExit) {
+  const std::string games = tree_ / "W/GAMES";
+  const auto original = FilesBelow(games);
+  TmuxScreen terminal(tree_.path(), RunLine("trovexcd"));
+  ASSERT_TRUE(terminal.Started()) << terminal.StartErrors();
+  std::string screen;
+  auto menu = [&](const std::string& s) { return MenuWaiting(terminal, s); };
+  ASSERT_TRUE(terminal.WaitUntil(menu, &screen)) << screen;
+
+  // Shrink GAMES.
+  terminal.Press("t");
+  ASSERT_TRUE(terminal.WaitUntil([](const std::string& s) { return Contains(s, "Which Sub-Directory do you wish to ZIP?"); },
+                                 &screen))
+      << screen;
+  terminal.Type("games");
+  terminal.Press("Enter");
+  ASSERT_TRUE(terminal.WaitUntil(
+      [&](const std::string& s) {
+        return PathExists(games + "/GAMES.drs") && !PathExists(tree_ / "W/SUBDEL.BAT") && menu(s);
+      },
+      &screen))
+      << screen;
+  EXPECT_EQ(FilesBelow(games).size(), 1u);
+  EXPECT_TRUE(fs::is_directory(games + "/CHESS/SAVES"));
+
+  // Restore it: "o" starts the restore at once.
+  terminal.Press("o");
+  ASSERT_TRUE(terminal.WaitUntil(
+      [](const std::string& s) { return Contains(s, "Which Sub-Directory do you wish to UNZIP?"); }, &screen))
+      << screen;
+  terminal.Type("GAMES");
+  terminal.Press("Enter");
+  ASSERT_TRUE(terminal.WaitUntil(
+      [&](const std::string& s) { return PathExists(games + "/CHESS/SAVES/GAME1.SAV") && menu(s); }, &screen))
+      << screen;
+  auto restored = FilesBelow(games);
+  EXPECT_EQ(restored.erase("GAMES.drs"), 1u);
+  EXPECT_EQ(restored, original);
+
+  // View its listing in the bundled viewer, then leave the viewer.
+  terminal.Press("v");
+  ASSERT_TRUE(terminal.WaitUntil(
+      [](const std::string& s) { return Contains(s, "Which .DRS File do you wish to View?"); }, &screen))
+      << screen;
+  terminal.Type("games");
+  terminal.Press("Enter");
+  ASSERT_TRUE(terminal.WaitUntil(
+      [](const std::string& s) { return Contains(s, "DRS.LST") && Contains(s, "Archive: GAMES.drs"); }, &screen))
+      << screen;
+  terminal.Press("q");
+  ASSERT_TRUE(terminal.WaitUntil([&](const std::string& s) { return menu(s); }, &screen)) << screen;
+  EXPECT_FALSE(PathExists(games + "/DRS.LST"));
+
+  // Change into GAMES with the pick: ".." comes first, GAMES next.
+  terminal.Press("c");
+  ASSERT_TRUE(terminal.WaitUntil(
+      [](const std::string& s) { return Contains(s, "** Change to a Different Subdirectory **"); }, &screen))
+      << screen;
+  terminal.Press("Enter");
+  ASSERT_TRUE(terminal.WaitUntil([](const std::string& s) { return Contains(s, "LETTERS"); }, &screen)) << screen;
+  terminal.Press("Right");
+  terminal.Press("Enter");
+  ASSERT_TRUE(terminal.WaitUntil([](const std::string& s) { return Contains(s, "CHESS"); }, &screen)) << screen;
+  terminal.Press("Escape");
+  ASSERT_TRUE(terminal.WaitUntil([](const std::string& s) { return Contains(s, "*** Subdirectory Status ***"); },
+                                 &screen))
+      << screen;
+  EXPECT_TRUE(Contains(screen, "\\W\\GAMES")) << screen;
+  terminal.Press("Enter");
+  ASSERT_TRUE(terminal.WaitUntil([&](const std::string& s) { return menu(s); }, &screen)) << screen;
+
+  // Exit: the shell function takes the shell into the directory trovex ended in.
+  terminal.Press("e");
+  ASSERT_TRUE(terminal.WaitUntil([&](const std::string&) { return PathExists(tree_ / "finished"); }, &screen));
+  EXPECT_EQ(testsupport::ReadFile(tree_ / "finished"), "0 " + games + "\n");
+  // Only the erase-script generator's two empty lines reached standard error.
+  EXPECT_EQ(testsupport::ReadFile(tree_ / "errors").find_first_not_of("\r\n"), std::string::npos);
+  screen = terminal.Capture();
+  EXPECT_EQ(screen.substr(0, screen.find('\n')), "Thank you for using Trovex!") << screen;
+}
+
+TEST_F(OnATerminal, TooSmallATerminalIsRefusedInOneLine) {
+  for (auto [columns, rows] : {std::pair{79, 24}, std::pair{80, 23}}) {
+    fs::remove(tree_ / "finished");
+    TmuxScreen terminal(tree_.path(), RunLine("trovex"), columns, rows);
+    ASSERT_TRUE(terminal.Started()) << terminal.StartErrors();
+    ASSERT_TRUE(terminal.WaitUntil([&](const std::string&) { return PathExists(tree_ / "finished"); }));
+    EXPECT_EQ(testsupport::ReadFile(tree_ / "finished"), "1 " + tree_ / "W" + "\n") << columns << "x" << rows;
+    std::string errors = testsupport::ReadFile(tree_ / "errors");
+    EXPECT_NE(errors, "");
+    EXPECT_EQ(errors.find('\n'), errors.size() - 1) << errors;
+  }
+}
+
+TEST(WithoutATerminal, TrovexSaysSoAndEndsWithOne) {
+  auto result = testsupport::RunProgram({testsupport::BinPath("trovex")});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.errors, "");
+  EXPECT_EQ(result.errors.find('\n'), result.errors.size() - 1) << result.errors;
+  EXPECT_EQ(result.output, "");
+}
+
+TEST_F(OnATerminal, MissingToolsStopTheProgramBeforeTheMenu) {
+  // A copy of trovex alone, with none of the tools beside it or along PATH.
+  tree_.MakeDirectory("alone");
+  fs::copy_file(testsupport::BinPath("trovex"), tree_ / "alone/trovex");
+  const std::string line = "cd '" + tree_ / "W" + "' && PATH=/usr/bin:/bin '" + tree_ / "alone/trovex" + "' 2>'" +
+                           tree_ / "errors" + "'; echo \"$?\" > '" + tree_ / "finished" + "'";
+  TmuxScreen terminal(tree_.path(), line);
+  ASSERT_TRUE(terminal.Started()) << terminal.StartErrors();
+  std::string screen;
+  ASSERT_TRUE(terminal.WaitUntil([&](const std::string&) { return PathExists(tree_ / "finished"); }));
+  EXPECT_EQ(testsupport::ReadFile(tree_ / "finished"), "0\n");
+  ASSERT_TRUE(terminal.WaitUntil(
+      [](const std::string& s) { return Contains(s, "are in your DOS path statement."); }, &screen))
+      << screen;
+  EXPECT_EQ(screen.substr(0, screen.find("\n\n")),
+            "***Error*** Necessary files not found!\n"
+            "Please make sure PKZIP.EXE, PKUNZIP.EXE and LIST.COM\n"
+            "are in your DOS path statement.");
+  EXPECT_FALSE(Contains(screen, "Trovex  Ver. 1.0"));
+}
+
+}  // namespace
+}  // namespace trovextest

@@ -1,0 +1,42 @@
+// A real terminal for end-to-end runs: a detached tmux session of a given
+// size on a private socket, with keys sent in and the screen read back.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace trovextest {
+
+class TmuxScreen {
+ public:
+  // Starts the shell command line in a session of columns x rows whose
+  // socket lies in socketDirectory. The screen stays after the command ends.
+  TmuxScreen(const std::string& socketDirectory, const std::string& shellCommand, int columns = 80, int rows = 24);
+  ~TmuxScreen();
+  TmuxScreen(const TmuxScreen&) = delete;
+  TmuxScreen& operator=(const TmuxScreen&) = delete;
+
+  bool Started() const { return started_; }
+  // What tmux said when it could not start.
+  const std::string& StartErrors() const { return startErrors_; }
+  // Key names as tmux knows them ("Enter", "Escape", "Right") or single characters.
+  void Press(const std::string& key);
+  // Text typed literally.
+  void Type(const std::string& text);
+  // The visible screen, one line per row.
+  std::string Capture() const;
+  bool CursorHidden() const;
+  // Polls until done(screen) holds; false when it still does not after a
+  // long while (a minute), which only a hung program takes.
+  bool WaitUntil(const std::function<bool(const std::string& screen)>& done, std::string* last = nullptr) const;
+
+ private:
+  std::string Tmux(const std::vector<std::string>& arguments) const;
+
+  std::string socket_;
+  bool started_ = false;
+  std::string startErrors_;
+};
+
+}  // namespace trovextest
