@@ -127,7 +127,9 @@ bool SaveCover(const MenuPanel& panel, std::vector<SavedArea>& cover) {
 bool DrawMenu(Menu& menu) {
   const MenuPanel& panel = menu.panels.front();
   if (!SaveCover(panel, menu.cover)) return false;
-  if (panel.helpRow > 0) TheScreen().Fill(1, panel.helpRow, ScreenColumns(), panel.helpRow, Cell{U' ', panel.colours[kMenuHelp]});
+  if (panel.helpRow > 0) {
+    TheScreen().Fill(1, panel.helpRow, ScreenColumns(), panel.helpRow, Cell{U' ', panel.colours[kMenuHelp]});
+  }
   if (panel.grow) Grow(panel, menu.growDelayMs);
   DrawFramedBox(panel, panel.left, panel.top, panel.Right(), panel.Bottom());
   DrawHeader(panel);

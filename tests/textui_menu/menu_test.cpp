@@ -275,6 +275,26 @@ TEST_F(MenuTest, HeaderLongerThanTheWindowIsCutToItsWidth) {
   EXPECT_EQ(memory_->CellAt(13, 5).ch, before[4][12].ch);
 }
 
+TEST_F(MenuTest, VerticalPanelStacksItemsAndMovesWithUpAndDown) {
+  textui::MenuPtr menu = textui::CreateMenu();
+  ASSERT_TRUE(textui::AddMenuPanel(*menu, 10, 5, 0, textui::MenuOrientation::kVertical, U"╔╚╗╝═║", kColours, ""));
+  for (int i = 1; i <= 3; ++i) {
+    ASSERT_TRUE(textui::AddMenuItem(*menu, "Item" + std::to_string(i), i, 5, i, ""));
+  }
+  ASSERT_TRUE(textui::EndMenuPanel(*menu));
+  // Left and Right do nothing here; Up wraps to the last item, Ctrl-X goes down.
+  EXPECT_EQ(Choose(*menu, {Named(KeyCode::kRight), Named(KeyCode::kUp), Ch(0x18), Ch(0x18), kEsc}), 2);
+  // Item n stands on row 5 + n, right of the frame column 10.
+  EXPECT_EQ(memory_->CellAt(10, 7).ch, U'║');
+  EXPECT_EQ(memory_->CellAt(15, 7).ch, U'2');
+  EXPECT_EQ(memory_->CellAt(11, 7).attr, 0x1E);
+  EXPECT_EQ(memory_->CellAt(15, 8).ch, U'3');
+  EXPECT_EQ(memory_->CellAt(15, 8).attr, 0x0B);
+  EXPECT_EQ(memory_->CellAt(10, 9).ch, U'╚');
+  EXPECT_EQ(Choose(*menu, {Ch(U'3')}), 3);
+  EXPECT_EQ(textui::LastMenuCommand(), textui::kMenuSelected);
+}
+
 // Which step of building or showing the menu finds memory short.
 enum class FailAt { kCreate, kPanel, kItem, kDraw };
 
