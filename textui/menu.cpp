@@ -90,13 +90,9 @@ void HandleKeys(Menu& menu) {
   const MenuPanel& panel = menu.panels.front();
   const std::size_t count = panel.items.size();
   for (;;) {
-    Refresh();
-    const Key key = WaitKey();
+    const Key key = WaitKey();  // presents what changed first
     Move move = MoveFor(panel, key);
-    if (key.code == KeyCode::kChar && key.ch == kCtrlQ) {
-      Refresh();
-      move = MoveAfterCtrlQ(WaitKey());
-    }
+    if (key.code == KeyCode::kChar && key.ch == kCtrlQ) move = MoveAfterCtrlQ(WaitKey());
     if (move != Move::kNone) {
       menu.highlighted = Moved(menu.highlighted, count, move);
       DrawMenuItems(menu);

@@ -134,7 +134,6 @@ PickEnd PickOnce(int column, int topRow, int bottomRow, int nameColumns, const P
   PickView view(std::move(names), layout, colours);
   view.Draw();
   for (;;) {
-    Refresh();
     const Key key = WaitKey();
     switch (key.code) {
       case KeyCode::kEscape: CloseTopWindow(); return PickEnd::kEscaped;
