@@ -79,22 +79,38 @@ std::optional<OpenedRedirections> OpenRedirections(const std::vector<Redirection
   return files;
 }
 
-StandardStreamsSwap::StandardStreamsSwap(const OpenedRedirections& files) {
+namespace {
+
+// Keeps a copy of standard stream `fd` (none when it was closed) and puts
+// `file` in its place.
+UniqueFd SwapIn(int file, int fd) {
+  UniqueFd saved(fcntl(fd, F_DUPFD_CLOEXEC, 3));
+  dup2(file, fd);
+  return saved;
+}
+
+// Puts the saved stream back, or closes it again when there was none.
+void SwapBack(const UniqueFd& saved, int fd) {
+  if (saved.get() >= 0) {
+    dup2(saved.get(), fd);
+  } else {
+    close(fd);
+  }
+}
+
+}  // namespace
+
+StandardStreamsSwap::StandardStreamsSwap(const OpenedRedirections& files)
+    : swappedInput_(files.input.get() >= 0), swappedOutput_(files.output.get() >= 0) {
   FlushOutput();
-  if (files.input.get() >= 0) {
-    savedInput_ = UniqueFd(fcntl(0, F_DUPFD_CLOEXEC, 3));
-    dup2(files.input.get(), 0);
-  }
-  if (files.output.get() >= 0) {
-    savedOutput_ = UniqueFd(fcntl(1, F_DUPFD_CLOEXEC, 3));
-    dup2(files.output.get(), 1);
-  }
+  if (swappedInput_) savedInput_ = SwapIn(files.input.get(), 0);
+  if (swappedOutput_) savedOutput_ = SwapIn(files.output.get(), 1);
 }
 
 StandardStreamsSwap::~StandardStreamsSwap() {
   FlushOutput();
-  if (savedInput_.get() >= 0) dup2(savedInput_.get(), 0);
-  if (savedOutput_.get() >= 0) dup2(savedOutput_.get(), 1);
+  if (swappedInput_) SwapBack(savedInput_, 0);
+  if (swappedOutput_) SwapBack(savedOutput_, 1);
 }
 
 }  // namespace doscmd

@@ -48,6 +48,8 @@ class StandardStreamsSwap {
   StandardStreamsSwap& operator=(const StandardStreamsSwap&) = delete;
 
  private:
+  bool swappedInput_;
+  bool swappedOutput_;
   UniqueFd savedInput_;
   UniqueFd savedOutput_;
 };

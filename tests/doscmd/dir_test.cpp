@@ -108,6 +108,18 @@ TEST(Dir, PatternsAndDirectories) {
   }
 }
 
+// A name can hold an escape sequence; the listing shows it harmlessly.
+TEST(Dir, ControlCharactersInNamesAreShownAsQuestionMarks) {
+  TempTree tree;
+  tree.WriteFile("evil\x1b]0;owned\x07\x1b[2J.txt", "");
+  for (const char* line : {"dir", "dir /w"}) {
+    SCOPED_TRACE(line);
+    auto result = RunDoscmd(line, tree.path());
+    EXPECT_EQ(result.output.find('\x1b'), std::string::npos);
+    EXPECT_NE(result.output.find("evil?]0;owned??[2J.txt"), std::string::npos) << result.output;
+  }
+}
+
 TEST(Dir, NothingFoundOrBadSwitch) {
   TempTree tree;
   for (const char* line : {"dir nothing*", "dir nodir\\*.*", "dir /x", "dir a b"}) {
