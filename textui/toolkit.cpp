@@ -63,6 +63,7 @@ StartResult StartToolkit(ScreenMode mode) {
   Toolkit();  // made before the exit hook, so it outlives it
   static const bool hooked = std::atexit(StopAtExit) == 0;
   (void)hooked;
+  StopToolkit();  // a terminal still held would otherwise be read as the state to go back to
   if (mode == ScreenMode::kFullScreenOrPlain && !isatty(STDOUT_FILENO)) {
     Begin(MakePlainBackend());
     return StartResult::kStarted;
