@@ -283,25 +283,49 @@ class Extractor {
     return entry.unixMode != 0 ? (entry.unixMode & 0777) : fileMask_;
   }
 
-  // Decodes one entry held in memory and writes it (or only checks it).
-  Outcome DecodeAndWrite(const Job& job, const std::vector<std::uint8_t>& raw) const {
+  // Consecutive small entries of one directory, decoded and written by one
+  // worker: threads then seldom work in the same directory at once (which
+  // the kernel serializes), and the directory is opened once per batch.
+  struct Batch {
+    std::vector<const Job*> jobs;
+    std::vector<std::vector<std::uint8_t>> raws;
+    std::string parent;
+    std::uint64_t bytes = 0;
+  };
+
+  std::vector<Outcome> DecodeBatch(const Batch& batch) const {
+    std::vector<Outcome> outcomes;
+    std::unique_ptr<ParentDirectory> parent;
+    if (!options_.testOnly) parent = std::make_unique<ParentDirectory>(rootFd_, rootPath_, batch.jobs[0]->parts);
+    for (std::size_t i = 0; i < batch.jobs.size(); ++i) {
+      outcomes.push_back(DecodeAndWrite(*batch.jobs[i], batch.raws[i], parent.get()));
+    }
+    return outcomes;
+  }
+
+  // Decodes one entry held in memory and writes it into parent (or, testing,
+  // only checks it).
+  Outcome DecodeAndWrite(const Job& job, const std::vector<std::uint8_t>& raw, const ParentDirectory* parent) const {
     std::vector<std::uint8_t> content;
     std::string error;
     if (!DecodeInMemory(*job.entry, raw, content, error)) {
       return {kExitBadArchive, "", job.entry->name + ": " + error + (options_.testOnly ? "" : ", not extracted")};
     }
     if (options_.testOnly) return {kExitOk, "  testing: " + job.shown + "  OK", ""};
-    TargetFile target(rootFd_, rootPath_, job.parts);
+    if (!parent->ok()) return WriteProblem(job, parent->failure(), parent->error());
+    TargetFile target(*parent, job.parts.back());
     if (!target.Open(error) || !target.Write(content.data(), content.size(), error) ||
         !target.Commit(FileMode(*job.entry), job.entry->mtime, error)) {
-      return WriteProblem(job, target, error);
+      return WriteProblem(job, target.failure(), error);
     }
     return {kExitOk, "  extracting: " + job.shown, ""};
   }
 
-  static Outcome WriteProblem(const Job& job, const TargetFile& target, const std::string& error) {
-    bool diskTrouble = target.failure() == ENOSPC || target.failure() == EFBIG || target.failure() == EDQUOT ||
-                       target.failure() == EIO || target.failure() == EACCES || target.failure() == EROFS;
+  // A failed write: the disk's trouble (full, size limit, permissions) or a
+  // refused place (a link or a file in the way).
+  static Outcome WriteProblem(const Job& job, int failure, const std::string& error) {
+    bool diskTrouble = failure == ENOSPC || failure == EFBIG || failure == EDQUOT || failure == EIO ||
+                       failure == EACCES || failure == EROFS || failure == EPERM;
     return {diskTrouble ? kExitWriteFailed : kExitIncomplete, "", job.shown + ": " + error + ", not extracted"};
   }
 
@@ -313,15 +337,17 @@ class Extractor {
       if (!ok) return {kExitBadArchive, "", job.entry->name + ": " + error};
       return {kExitOk, "  testing: " + job.shown + "  OK", ""};
     }
-    TargetFile target(rootFd_, rootPath_, job.parts);
-    if (!target.Open(error)) return WriteProblem(job, target, error);
+    ParentDirectory parent(rootFd_, rootPath_, job.parts);
+    if (!parent.ok()) return WriteProblem(job, parent.failure(), parent.error());
+    TargetFile target(parent, job.parts.back());
+    if (!target.Open(error)) return WriteProblem(job, target.failure(), error);
     std::string writeError;
     bool ok = DecodeStreaming(*reader_, *job.entry, [&](const std::uint8_t* data, std::size_t length) {
       return target.Write(data, length, writeError);
     }, error);
-    if (!writeError.empty()) return WriteProblem(job, target, writeError);
+    if (!writeError.empty()) return WriteProblem(job, target.failure(), writeError);
     if (!ok) return {kExitBadArchive, "", job.entry->name + ": " + error + ", not extracted"};
-    if (!target.Commit(FileMode(*job.entry), job.entry->mtime, error)) return WriteProblem(job, target, error);
+    if (!target.Commit(FileMode(*job.entry), job.entry->mtime, error)) return WriteProblem(job, target.failure(), error);
     return {kExitOk, "  extracting: " + job.shown, ""};
   }
 
@@ -340,58 +366,82 @@ class Extractor {
     return entry.size / fs.f_frsize <= fs.f_bavail;
   }
 
+  // Reads the raw bytes of a small entry; nullopt (with error) on failure.
+  std::optional<std::vector<std::uint8_t>> ReadSmall(const ArchiveEntry& entry, std::string& error) {
+    std::vector<std::uint8_t> raw;
+    if (entry.compressedSize == 0) return raw;
+    raw.reserve(entry.compressedSize);
+    bool read = reader_->ReadRaw(entry, [&](const std::uint8_t* data, std::size_t length) {
+      raw.insert(raw.end(), data, data + length);
+      return true;
+    }, error);
+    if (!read) return std::nullopt;
+    return raw;
+  }
+
   void ProcessFiles() {
+    constexpr std::uint64_t kBatchBytes = 1u << 20;
+    constexpr std::size_t kBatchEntries = 64;
     WorkerPool pool(options_.threads);
     struct Pending {
-      std::future<Outcome> outcome;
+      std::future<std::vector<Outcome>> outcomes;
       std::uint64_t bytes;
     };
     std::deque<Pending> pending;
     std::uint64_t inFlight = 0;
+    Batch batch;
     auto showFront = [&] {
-      Show(pending.front().outcome.get());
+      for (const auto& outcome : pending.front().outcomes.get()) Show(outcome);
       inFlight -= pending.front().bytes;
       pending.pop_front();
     };
-    for (const Job& job : jobs_) {
-      const ArchiveEntry& entry = *job.entry;
-      if (entry.kind == EntryKind::kLink) continue;
-      if (entry.kind == EntryKind::kDirectory) {
-        while (!pending.empty()) showFront();
-        Show(MakeDirectory(job));
-        continue;
-      }
-      if (!EnoughSpace(entry)) {
-        while (!pending.empty()) showFront();
-        Show({kExitWriteFailed, "", job.shown + ": not enough disk space, not extracted"});
-        continue;
-      }
-      if (entry.size > kInMemoryLimit || entry.compressedSize > kInMemoryLimit) {
-        while (!pending.empty()) showFront();
-        Show(Stream(job));
-        continue;
-      }
-      auto raw = std::make_shared<std::vector<std::uint8_t>>();
-      raw->reserve(entry.compressedSize);
-      std::string error;
-      bool read = reader_->ReadRaw(entry, [&](const std::uint8_t* data, std::size_t length) {
-        raw->insert(raw->end(), data, data + length);
-        return true;
-      }, error);
-      if (!read) {
-        while (!pending.empty()) showFront();
-        Show({kExitBadArchive, "", entry.name + ": " + error + ", not extracted"});
-        continue;
-      }
-      std::uint64_t bytes = entry.size + entry.compressedSize;
-      pending.push_back({pool.Submit(std::function<Outcome()>([this, &job, raw] { return DecodeAndWrite(job, *raw); })),
-                         bytes});
-      inFlight += bytes;
+    auto submit = [&] {
+      if (batch.jobs.empty()) return;
+      auto shared = std::make_shared<Batch>(std::move(batch));
+      batch = Batch{};
+      pending.push_back({pool.Submit(std::function<std::vector<Outcome>()>([this, shared] { return DecodeBatch(*shared); })),
+                         shared->bytes});
+      inFlight += shared->bytes;
       while (!pending.empty() && (inFlight > kInFlightBudget ||
-                                  pending.front().outcome.wait_for(std::chrono::seconds(0)) == std::future_status::ready)) {
+                                  pending.front().outcomes.wait_for(std::chrono::seconds(0)) == std::future_status::ready)) {
         showFront();
       }
+    };
+    // Entries handled here in this thread come after everything before them.
+    auto inOrder = [&](const Outcome& outcome) {
+      submit();
+      while (!pending.empty()) showFront();
+      Show(outcome);
+    };
+    // Directories first: making one needs no wait for the files before it.
+    for (const Job& job : jobs_) {
+      if (job.entry->kind == EntryKind::kDirectory) Show(MakeDirectory(job));
     }
+    for (const Job& job : jobs_) {
+      const ArchiveEntry& entry = *job.entry;
+      if (entry.kind != EntryKind::kFile) continue;
+      if (!EnoughSpace(entry)) {
+        inOrder({kExitWriteFailed, "", job.shown + ": not enough disk space, not extracted"});
+      } else if (entry.size > kInMemoryLimit || entry.compressedSize > kInMemoryLimit) {
+        submit();
+        while (!pending.empty()) showFront();
+        Show(Stream(job));
+      } else {
+        std::string error;
+        auto raw = ReadSmall(entry, error);
+        if (!raw) {
+          inOrder({kExitBadArchive, "", entry.name + ": " + error + ", not extracted"});
+          continue;
+        }
+        std::string parent = JoinParts(job.parts, job.parts.size() - 1);
+        if (parent != batch.parent || batch.bytes > kBatchBytes || batch.jobs.size() >= kBatchEntries) submit();
+        batch.parent = parent;
+        batch.bytes += entry.size + entry.compressedSize;
+        batch.jobs.push_back(&job);
+        batch.raws.push_back(std::move(*raw));
+      }
+    }
+    submit();
     while (!pending.empty()) showFront();
   }
 
@@ -417,10 +467,15 @@ class Extractor {
         Show({kExitOk, "  testing: " + job.shown + "  OK", ""});
         continue;
       }
-      TargetFile target(rootFd_, rootPath_, job.parts);
+      ParentDirectory parent(rootFd_, rootPath_, job.parts);
+      if (!parent.ok()) {
+        Show(WriteProblem(job, parent.failure(), parent.error()));
+        continue;
+      }
+      TargetFile target(parent, job.parts.back());
       std::string error;
       if (!target.CommitLink(job.linkTarget, job.entry->mtime, error)) {
-        Show(WriteProblem(job, target, error));
+        Show(WriteProblem(job, target.failure(), error));
       } else {
         Show({kExitOk, "  linking: " + job.shown + " -> " + job.linkTarget, ""});
       }

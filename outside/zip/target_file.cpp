@@ -22,13 +22,28 @@ std::string NewTempName() {
 
 }  // namespace
 
-TargetFile::TargetFile(int rootFd, const std::string& rootPath, const std::vector<std::string>& parts)
-    : rootFd_(rootFd), rootPath_(rootPath), parts_(parts) {}
+ParentDirectory::ParentDirectory(int rootFd, const std::string& rootPath, const std::vector<std::string>& parts)
+    : relative_(JoinParts(parts, parts.size() - 1)) {
+  path_ = relative_.empty() ? rootPath : rootPath + "/" + relative_;
+  fd_ = OpenDirectoryBelow(rootFd, parts, parts.size() - 1, true);
+  if (fd_ >= 0) return;
+  failure_ = errno;
+  if (failure_ == ELOOP || failure_ == ENOTDIR) {
+    error_ = "would be written through a link or into a file";
+  } else {
+    error_ = std::string("cannot make its directory: ") + std::strerror(failure_);
+  }
+}
+
+ParentDirectory::~ParentDirectory() {
+  if (fd_ >= 0) close(fd_);
+}
+
+TargetFile::TargetFile(const ParentDirectory& parent, std::string leaf) : parent_(parent), leaf_(std::move(leaf)) {}
 
 TargetFile::~TargetFile() {
   if (fd_ >= 0) close(fd_);
-  if (!committed_ && !tempName_.empty() && dirFd_ >= 0) unlinkat(dirFd_, tempName_.c_str(), 0);
-  if (dirFd_ >= 0) close(dirFd_);
+  if (!committed_ && !tempName_.empty()) unlinkat(parent_.fd(), tempName_.c_str(), 0);
 }
 
 bool TargetFile::Fail(const std::string& what, std::string& error) {
@@ -37,22 +52,10 @@ bool TargetFile::Fail(const std::string& what, std::string& error) {
   return false;
 }
 
-bool TargetFile::OpenDirectory(std::string& error) {
-  dirFd_ = OpenDirectoryBelow(rootFd_, parts_, parts_.size() - 1, true);
-  if (dirFd_ >= 0) return true;
-  if (errno == ELOOP || errno == ENOTDIR) {
-    failure_ = errno;
-    error = "would be written through a link or into a file";
-    return false;
-  }
-  return Fail("cannot make its directory", error);
-}
-
 bool TargetFile::Open(std::string& error) {
-  if (!OpenDirectory(error)) return false;
   tempName_ = NewTempName();
-  guard_ = TempPathGuard(rootPath_ + "/" + JoinParts(parts_, parts_.size() - 1) + "/" + tempName_);
-  fd_ = openat(dirFd_, tempName_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  guard_ = TempPathGuard(parent_.path() + "/" + tempName_);
+  fd_ = openat(parent_.fd(), tempName_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd_ < 0) return tempName_.clear(), Fail("cannot create", error);
   return true;
 }
@@ -74,18 +77,20 @@ bool TargetFile::Commit(std::uint32_t mode, std::int64_t mtime, std::string& err
   int closed = close(fd_);
   fd_ = -1;
   if (closed != 0) return Fail("cannot write", error);
-  if (renameat(dirFd_, tempName_.c_str(), dirFd_, parts_.back().c_str()) != 0) return Fail("cannot rename", error);
+  if (renameat(parent_.fd(), tempName_.c_str(), parent_.fd(), leaf_.c_str()) != 0) return Fail("cannot rename", error);
   committed_ = true;
   return true;
 }
 
 bool TargetFile::CommitLink(const std::string& target, std::int64_t mtime, std::string& error) {
-  if (!OpenDirectory(error)) return false;
   tempName_ = NewTempName();
-  if (symlinkat(target.c_str(), dirFd_, tempName_.c_str()) != 0) return tempName_.clear(), Fail("cannot link", error);
+  guard_ = TempPathGuard(parent_.path() + "/" + tempName_);
+  if (symlinkat(target.c_str(), parent_.fd(), tempName_.c_str()) != 0) {
+    return tempName_.clear(), Fail("cannot link", error);
+  }
   timespec times[2] = {{0, UTIME_NOW}, {static_cast<time_t>(mtime), 0}};
-  utimensat(dirFd_, tempName_.c_str(), times, AT_SYMLINK_NOFOLLOW);
-  if (renameat(dirFd_, tempName_.c_str(), dirFd_, parts_.back().c_str()) != 0) return Fail("cannot rename", error);
+  utimensat(parent_.fd(), tempName_.c_str(), times, AT_SYMLINK_NOFOLLOW);
+  if (renameat(parent_.fd(), tempName_.c_str(), parent_.fd(), leaf_.c_str()) != 0) return Fail("cannot rename", error);
   committed_ = true;
   return true;
 }

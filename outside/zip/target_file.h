@@ -1,7 +1,8 @@
-// One file (or link) being extracted: written under a temporary name in its
-// final directory and renamed into place only when complete and checked, so
-// no partial file ever appears under a real name. Directories on the way
-// are made below the target, never through a link.
+// Where extracted entries are written: a parent directory opened below the
+// target without following links (made as needed), and in it one file (or
+// link) at a time, written under a temporary name and renamed into place
+// only when complete and checked, so no partial file ever appears under a
+// real name.
 #pragma once
 
 #include <cstdint>
@@ -12,16 +13,42 @@
 
 namespace zipio {
 
-class TargetFile {
+// An open directory below the target. Owns its descriptor.
+class ParentDirectory {
  public:
   // rootFd: the target directory; rootPath: its absolute path (for the
-  // interrupt cleanup); parts: the entry's components below it.
-  TargetFile(int rootFd, const std::string& rootPath, const std::vector<std::string>& parts);
+  // interrupt cleanup); parts: an entry's components, all but the last
+  // naming directories.
+  ParentDirectory(int rootFd, const std::string& rootPath, const std::vector<std::string>& parts);
+  ~ParentDirectory();
+  ParentDirectory(const ParentDirectory&) = delete;
+  ParentDirectory& operator=(const ParentDirectory&) = delete;
+
+  bool ok() const { return fd_ >= 0; }
+  int fd() const { return fd_; }
+  const std::string& path() const { return path_; }
+  const std::string& relative() const { return relative_; }
+  // Why it could not be opened, and the errno.
+  const std::string& error() const { return error_; }
+  int failure() const { return failure_; }
+
+ private:
+  int fd_ = -1;
+  std::string path_;
+  std::string relative_;
+  std::string error_;
+  int failure_ = 0;
+};
+
+class TargetFile {
+ public:
+  // parent must outlive the object.
+  TargetFile(const ParentDirectory& parent, std::string leaf);
   ~TargetFile();  // removes the temporary file unless committed
   TargetFile(const TargetFile&) = delete;
   TargetFile& operator=(const TargetFile&) = delete;
 
-  // Makes the directories and the temporary file. False with error set.
+  // Makes the temporary file. False with error set.
   bool Open(std::string& error);
   bool Write(const std::uint8_t* data, std::size_t length, std::string& error);
   // Sets mode (permission bits) and mtime, then renames into place.
@@ -33,13 +60,10 @@ class TargetFile {
   int failure() const { return failure_; }
 
  private:
-  bool OpenDirectory(std::string& error);
   bool Fail(const std::string& what, std::string& error);
 
-  int rootFd_;
-  std::string rootPath_;
-  std::vector<std::string> parts_;
-  int dirFd_ = -1;
+  const ParentDirectory& parent_;
+  std::string leaf_;
   int fd_ = -1;
   std::string tempName_;
   TempPathGuard guard_;
