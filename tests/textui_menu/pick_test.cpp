@@ -34,13 +34,12 @@ PickWindow ReadPickWindow(const textui::MemoryBackend& memory) {
   PickWindow seen;
   int right = kLeft + 1;
   while (right <= 80 && memory.CellAt(right, kTop).ch != U'╕') ++right;
+  // The title without the frame's lines around it.
   std::u32string title;
   for (int column = kLeft + 1; column < right; ++column) title.push_back(memory.CellAt(column, kTop).ch);
-  seen.title = textui::TrimBlanks(textui::EncodeUtf8(title));
-  // The frame's lines run around the title; take it from the first letter.
-  const std::size_t start = seen.title.find_first_not_of("═");
-  const std::size_t end = seen.title.find_last_not_of("═");
-  seen.title = start == std::string::npos ? "" : seen.title.substr(start, end - start + 1);
+  const std::size_t start = title.find_first_not_of(U'═');
+  const std::size_t end = title.find_last_not_of(U'═');
+  if (start != std::u32string::npos) seen.title = textui::EncodeUtf8(title.substr(start, end - start + 1));
   for (int row = kTop + 1; row <= 25 && memory.CellAt(kLeft, row).ch != U'╘'; ++row) {
     std::vector<std::string> names;
     std::u32string word;
@@ -218,6 +217,31 @@ TEST_F(PickTest, DirectoryThatCannotBeEnteredEndsThePickInTheLastOneEntered) {
   EXPECT_FALSE(result);
   EXPECT_EQ(Here(), tree / "a");
   EXPECT_EQ(memory_->RowText(kTop), std::string(80, ' '));
+}
+
+TEST_F(PickTest, LongNamesAndPathsAreCutToAWindowThatEndsOnTheScreen) {
+  testsupport::TempTree tree;
+  const std::string deep = "a-rather-long-directory-name/another-long-directory-name/and-a-third-long-one";
+  const std::string longName(70, 'n');
+  tree.MakeDirectory(deep + "/" + longName);
+  PickWindow seen;
+  int rightFrame = 0;
+  EXPECT_TRUE(Pick(tree / deep, {[&](const PickWindow& w) {
+                     seen = w;
+                     for (int column = kLeft + 1; column <= 80; ++column) {
+                       if (memory_->CellAt(column, kTop).ch == U'╕') rightFrame = column;
+                     }
+                     return NamedKey(KeyCode::kEscape);
+                   }}));
+  EXPECT_EQ(rightFrame, 80);
+  // The title keeps the path's end, where the directory's own name is.
+  const std::string fullPath = host::ToDosPath(tree / deep);
+  ASSERT_GT(fullPath.size(), 54u);
+  EXPECT_EQ(seen.title, "…" + fullPath.substr(fullPath.size() - 53));
+  ASSERT_EQ(seen.rows.size(), 1u);
+  ASSERT_EQ(seen.rows[0].size(), 2u);
+  EXPECT_EQ(seen.rows[0][0], "..");
+  EXPECT_EQ(seen.rows[0][1], longName.substr(0, 25));
 }
 
 TEST_F(PickTest, ShortMemoryEndsThePickWhereItStarted) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -139,6 +140,19 @@ TEST_F(RunnerTest, WindowSizesTheTerminalAndPassesTypedKeys) {
   for (int row = kY1; row <= kY2; ++row) rows.push_back(InsideRow(*memory_, row));
   EXPECT_NE(std::find(rows.begin(), rows.end(), "5 26"), rows.end());
   EXPECT_NE(std::find(rows.begin(), rows.end(), "got:héllo"), rows.end());
+}
+
+// A program the command leaves running in a session of its own keeps the
+// pseudo-terminal open; the window still ends with the command.
+TEST_F(RunnerTest, WindowEndsWithTheCommandThoughABackgroundProgramHoldsTheTerminal) {
+  const std::string pidFile = tree_ / "pid.txt";
+  const int status = textui::RunCommandInWindow(
+      "setsid sleep 1000 & echo $! > " + pidFile + "; echo started", kX1, kY1, kX2, kY2, 0x07);
+  const pid_t background = static_cast<pid_t>(std::stol("0" + testsupport::ReadFile(pidFile)));
+  ASSERT_GT(background, 0);
+  EXPECT_EQ(kill(background, SIGKILL), 0);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(InsideRow(*memory_, kY1), "started");
 }
 
 // The interpreter gets exactly "/C" and the command as one argument, never a shell's splitting.
