@@ -23,6 +23,15 @@ MessageWindow ErrorWindow(std::string_view text) {
   return {10, 11, 70, 13, 0x4E, 0x4E, 0x4F, 0x4F, "**ERROR**", text, {}};
 }
 
+// The same window on rows 5 to 7, above the rows 12 to 24 where trovex runs
+// the outside programs, so that their complaint stays in sight.
+MessageWindow ErrorWindowAboveOutput(std::string_view text) {
+  MessageWindow window = ErrorWindow(text);
+  window.y1 = 5;
+  window.y2 = 7;
+  return window;
+}
+
 void Show(const MessageWindow& window) {
   if (!textui::OpenFramedWindow(window.x1, window.y1, window.x2, window.y2, window.windowAttr,
                                 window.frameAttr, window.headerAttr, window.header)) {
@@ -52,10 +61,12 @@ void ShowNothingErasedMessage() {
 }
 
 void ShowRestoreIncompleteMessage() {
-  Show(ErrorWindow("  UnTrovex did not complete.  Hit any key to continue..."));
+  Show(ErrorWindowAboveOutput("  UnTrovex did not complete.  Hit any key to continue..."));
 }
 
-void ShowListingIncompleteMessage() { Show(ErrorWindow("  .DRS Listing did not complete.  Hit any key...")); }
+void ShowListingIncompleteMessage() {
+  Show(ErrorWindowAboveOutput("  .DRS Listing did not complete.  Hit any key..."));
+}
 
 void ShowBusyMessage() { Show(ErrorWindow("  Another Trovex is at work here.  Hit any key...")); }
 

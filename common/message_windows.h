@@ -16,15 +16,17 @@ void ShowNoSpaceMessage();
 // "*** .DRS File Exists ***" (5,12)-(75,15): only new or changed files will be added.
 void ShowArchiveExistsMessage();
 
-// The windows below have the same corners, colours and header as the
-// "**ERROR**" windows above.
+// The windows below have the same colours and header as the "**ERROR**"
+// windows above, and the same corners except where said.
 
 // The archiver failed or its archive lacks a file of the erase script (or
 // holds an older copy): nothing was erased.
 void ShowNothingErasedMessage();
 // The extractor ended with a failure status: the restore did not complete.
+// (10,5)-(70,7), clear of the extractor's output in rows 12 to 24.
 void ShowRestoreIncompleteMessage();
 // The lister ended with a failure status: the listing did not complete.
+// (10,5)-(70,7), like the restore's.
 void ShowListingIncompleteMessage();
 // Another operation holds the lock on the directory above the subdirectory.
 void ShowBusyMessage();

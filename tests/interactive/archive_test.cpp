@@ -1,12 +1,14 @@
 // Shrinking and restoring real trees with the bundled tools, driven through
 // the operations on the memory screen.
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <csignal>
 
 #include <filesystem>
 #include <functional>
 
+#include "common/erase_script.h"
 #include "host/dos_path.h"
 #include "interactive/operations.h"
 #include "tests/interactive/trovex_screen.h"
@@ -182,12 +184,48 @@ TEST_F(Shrinking, FailedUpdateErasesNothing) {
   EXPECT_EQ(testsupport::ReadFile(tree_ / "GAMES/GAMES.drs"), archiveBefore);
 }
 
+// A SUBDEL.BAT of the user's own, or another shrink at work in the same
+// directory: the operation says so and touches nothing.
+TEST_F(Shrinking, ScriptOfTheUsersOrABusyDirectoryStopsTheShrink) {
+  struct Case {
+    const char* what;
+    bool usersScript;
+    std::string_view message;
+  } cases[] = {{"the user's SUBDEL.BAT", true, "SUBDEL.BAT"}, {"another shrink's lock", false, "Another Trovex"}};
+  for (const auto& c : cases) {
+    if (c.usersScript) tree_.WriteFile("SUBDEL.BAT", "@echo my own batch file\r\n");
+    common::ParentLock otherShrink;
+    if (!c.usersScript) {
+      ASSERT_EQ(chdir((tree_ / "GAMES").c_str()), 0);
+      ASSERT_TRUE(otherShrink.Acquire());
+      ASSERT_EQ(chdir(tree_.path().c_str()), 0);
+    }
+    const auto before = Files("");
+    Enter(U"GAMES");
+    Expect([this, &c] {
+      ExpectFrame(10, 11, 70, 13, "**ERROR**", 0x4E, 0x4F);
+      EXPECT_NE(Row(12).find(c.message), std::string::npos) << c.what << ": " << Row(12);
+    });
+    Press(U' ');
+    trovex::ArchiveSubdirectory();
+    EXPECT_TRUE(ScriptUsed()) << c.what;
+    EXPECT_EQ(textui::OpenWindowCount(), 0) << c.what;
+    EXPECT_EQ(host::CurrentHostDirectory(), tree_.path()) << c.what;
+    EXPECT_EQ(Files(""), before) << c.what;
+    std::filesystem::remove(tree_ / "SUBDEL.BAT");
+  }
+}
+
 TEST_F(Shrinking, RestoreWithoutAnArchiveSaysItDidNotComplete) {
   const auto before = TreeFiles();
   Restore(U"GAMES", [this] {
     Expect([this] {
-      ExpectFrame(10, 11, 70, 13, "**ERROR**", 0x4E, 0x4F);
-      EXPECT_NE(Row(12).find("did not complete"), std::string::npos) << Row(12);
+      ExpectFrame(10, 5, 70, 7, "**ERROR**", 0x4E, 0x4F);
+      EXPECT_NE(Row(6).find("did not complete"), std::string::npos) << Row(6);
+      // The extractor's complaint is still in sight below.
+      std::string output;
+      for (int row = 12; row <= 24; ++row) output += Row(row);
+      EXPECT_NE(output.find("GAMES.drs"), std::string::npos) << output;
     });
     Press(U' ');
   });
@@ -220,7 +258,10 @@ TEST_F(Shrinking, ViewingLeavesNothingBehind) {
 TEST_F(Shrinking, ViewingWithoutAnArchiveSaysTheListingDidNotComplete) {
   const auto before = Files("");
   Enter(U"GAMES");
-  Expect([this] { EXPECT_NE(Row(12).find("did not complete"), std::string::npos) << Row(12); });
+  Expect([this] {
+    ExpectFrame(10, 5, 70, 7, "**ERROR**", 0x4E, 0x4F);
+    EXPECT_NE(Row(6).find("did not complete"), std::string::npos) << Row(6);
+  });
   Press(U' ');
   trovex::ViewArchive();
   ExpectBackInTheTree();
