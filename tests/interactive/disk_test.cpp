@@ -57,6 +57,17 @@ TEST_F(DiskWindows, StatisticsShowDriveDirectoryAndSixtyFourBitFreeBytes) {
   EXPECT_EQ(textui::OpenWindowCount(), 0);
 }
 
+TEST_F(DiskWindows, TheRootReadsAsDriveColonBackslash) {
+  ASSERT_EQ(chdir("/"), 0);
+  Expect([this] {
+    EXPECT_EQ(Text(15, 13, 30), "Current Directory.........C:\\ ");
+  });
+  Press(U' ');
+  Press(U' ');
+  trovex::ShowDiskStatistics();
+  EXPECT_TRUE(ScriptUsed());
+}
+
 TEST_F(DiskWindows, LongPathsAreCutAtEachWindowsEdge) {
   tree_.MakeDirectory("A_RATHER_LONG_DIRECTORY_NAME/AND_ONE_MORE_LEVEL_OF_IT");
   ASSERT_EQ(chdir((tree_ / "A_RATHER_LONG_DIRECTORY_NAME/AND_ONE_MORE_LEVEL_OF_IT").c_str()), 0);
