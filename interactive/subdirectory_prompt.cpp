@@ -17,11 +17,6 @@ constexpr int kNameLength = 8;
 constexpr textui::Attr kPromptAttr = 0x2F;  // bright white on green
 constexpr textui::Attr kFieldAttr = 0x78;   // dark grey on light grey
 
-void CloseAndReportNotFound() {
-  textui::CloseTopWindow();
-  common::ShowNotFoundMessage();
-}
-
 }  // namespace
 
 std::optional<EnteredSubdirectory> PromptAndEnter(const PromptWindow& window) {
@@ -42,13 +37,11 @@ std::optional<EnteredSubdirectory> PromptAndEnter(const PromptWindow& window) {
     textui::CloseTopWindow();
     return std::nullopt;
   }
-  if (textui::TrimBlanks(name).empty()) {
-    CloseAndReportNotFound();
-    return std::nullopt;
-  }
+  // A blank name is refused like one that can't be entered.
   std::optional<common::Subdirectory> entered = common::EnterSubdirectory(name);
   if (!entered) {
-    CloseAndReportNotFound();
+    textui::CloseTopWindow();
+    common::ShowNotFoundMessage();
     return std::nullopt;
   }
   return EnteredSubdirectory{std::move(*entered), std::move(listing)};
