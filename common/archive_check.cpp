@@ -1,74 +1,32 @@
-// Parsing erase scripts and checking them against the archive's central
-// directory before anything is erased.
+// The archive check before an erase script runs: the archive's central
+// directory, read with libzip, against each file the script names as it lies
+// on disk now.
 #include "common/archive_check.h"
 
+#include <fcntl.h>
+#include <libdeflate.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 
-#include <array>
 #include <cerrno>
-#include <fstream>
+#include <cstdint>
 #include <map>
 #include <memory>
-#include <sstream>
+#include <optional>
+#include <vector>
 
+#include "common/erase_script_lines.h"
 #include "host/dos_path.h"
-#include "host/dos_quote.h"
 
 namespace common {
 
 namespace {
 
-constexpr std::array<std::string_view, 4> kScriptHeader = {
-    "Echo off", "CLS", "Echo Trovex  \u2261  Subdirectory Shrinker", "Echo Cleanup in Process!"};
-constexpr std::string_view kEraseWord = "Erase ";
-
-// The lines of a text; nullopt when its last line has no line end (a script
-// cut short, for instance by a full disk). CR LF and LF both end a line.
-std::optional<std::vector<std::string_view>> SplitLines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  while (!text.empty()) {
-    const size_t end = text.find('\n');
-    if (end == std::string_view::npos) return std::nullopt;
-    std::string_view line = text.substr(0, end);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.push_back(line);
-    text.remove_prefix(end + 1);
-  }
-  return lines;
-}
-
-// The name an erase line's word stands for: quotes removed and "%%" made "%"
-// inside them. nullopt unless quoting that name again gives the word back
-// exactly, which is what makes the interpreter read it as this one name.
-std::optional<std::string> UnquoteBatchWord(std::string_view word) {
-  std::string name;
-  if (word.size() >= 2 && word.front() == '"' && word.back() == '"') {
-    std::string_view inner = word.substr(1, word.size() - 2);
-    for (size_t i = 0; i < inner.size(); ++i) {
-      name += inner[i];
-      if (inner[i] == '%' && i + 1 < inner.size() && inner[i + 1] == '%') ++i;
-    }
-  } else {
-    name = word;
-  }
-  if (name.empty() || host::QuoteDosWord(name, host::QuoteContext::kBatchFile) != word) return std::nullopt;
-  return name;
-}
-
-std::optional<std::string> ReadRegularFile(const std::string& hostPath) {
-  struct stat status {};
-  if (lstat(hostPath.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
-  std::ifstream in(hostPath, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  if (!in) return std::nullopt;
-  return content.str();
-}
-
 struct ArchivedFile {
   long long size = 0;
   long long mtime = 0;
+  std::uint32_t crc = 0;
 };
 
 struct ZipCloser {
@@ -95,7 +53,7 @@ std::optional<std::map<std::string, ArchivedFile>> ReadArchiveFiles(const std::s
   int error = 0;
   std::unique_ptr<zip_t, ZipCloser> archive(zip_open(hostPath.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error));
   if (!archive) {
-    reason = "the archive can't be read";
+    reason = "the archive can't be read (libzip error " + std::to_string(error) + ")";
     return std::nullopt;
   }
   std::map<std::string, ArchivedFile> files;
@@ -107,7 +65,8 @@ std::optional<std::map<std::string, ArchivedFile>> ReadArchiveFiles(const std::s
       reason = "an archive entry can't be read";
       return std::nullopt;
     }
-    files[status.name] = {static_cast<long long>(status.size), EntryTime(archive.get(), index, status)};
+    files[status.name] = {static_cast<long long>(status.size), EntryTime(archive.get(), index, status),
+                          status.crc};
   }
   return files;
 }
@@ -119,47 +78,64 @@ bool SameDosTime(long long archived, long long actual) {
   return difference == 0 || (difference == 1 && actual % 2 != 0);
 }
 
-// The file as it lies on disk now must still be the one archived; a file
-// that is gone needs nothing.
-bool DiskCopyMatches(const std::string& dosPath, const ArchivedFile& archived) {
-  std::optional<std::string> hostPath = host::ToHostPath(dosPath);
-  if (!hostPath) return false;
-  struct stat status {};
-  if (lstat(hostPath->c_str(), &status) != 0) return errno == ENOENT;
-  return status.st_size == archived.size && SameDosTime(archived.mtime, status.st_mtime);
+struct FileCloser {
+  int fd;
+  ~FileCloser() { close(fd); }
+};
+
+// CRC-32 of what the descriptor reads to its end; nullopt on a read error.
+std::optional<std::uint32_t> ContentCrc(int fd) {
+  std::vector<char> buffer(1 << 20);
+  std::uint32_t crc = 0;
+  for (;;) {
+    const ssize_t n = read(fd, buffer.data(), buffer.size());
+    if (n == 0) return crc;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::nullopt;
+    }
+    crc = libdeflate_crc32(crc, buffer.data(), static_cast<size_t>(n));
+  }
+}
+
+// The link or file at hostPath against its archived copy. A link is
+// compared by its target, which is what the archive holds for it.
+bool MatchesArchivedCopy(const std::string& hostPath, const struct stat& status, const ArchivedFile& archived) {
+  if (status.st_size != archived.size || !SameDosTime(archived.mtime, status.st_mtime)) return false;
+  if (S_ISLNK(status.st_mode)) {
+    std::string target(static_cast<size_t>(status.st_size), '\0');
+    if (readlink(hostPath.c_str(), target.data(), target.size()) != status.st_size) return false;
+    return libdeflate_crc32(0, target.data(), target.size()) == archived.crc;
+  }
+  if (!S_ISREG(status.st_mode)) return false;
+  const int fd = open(hostPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  FileCloser closer{fd};
+  struct stat opened {};
+  if (fstat(fd, &opened) != 0 || opened.st_ino != status.st_ino || opened.st_dev != status.st_dev) return false;
+  std::optional<std::uint32_t> crc = ContentCrc(fd);
+  return crc && *crc == archived.crc;
+}
+
+// True when every directory between `top` and the file at hostPath (which
+// lies below it) is a real directory, not a link to somewhere else.
+// `checked` remembers the directories already seen.
+bool ReachedThroughDirectories(const std::string& top, const std::string& hostPath,
+                               std::map<std::string, bool>& checked) {
+  for (size_t slash = hostPath.find('/', top.size() + 1); slash != std::string::npos;
+       slash = hostPath.find('/', slash + 1)) {
+    const std::string directory = hostPath.substr(0, slash);
+    auto [place, isNew] = checked.try_emplace(directory, false);
+    if (isNew) {
+      struct stat status {};
+      place->second = lstat(directory.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+    }
+    if (!place->second) return false;
+  }
+  return true;
 }
 
 }  // namespace
-
-std::optional<EraseScriptLines> ParseEraseScript(std::string_view text) {
-  std::optional<std::vector<std::string_view>> lines = SplitLines(text);
-  if (!lines) return std::nullopt;
-  EraseScriptLines script;
-  size_t first = 0;
-  if (!lines->empty() && (*lines)[0] == kScriptHeader[0]) {
-    if (lines->size() < kScriptHeader.size()) return std::nullopt;
-    for (size_t i = 0; i < kScriptHeader.size(); ++i) {
-      if ((*lines)[i] != kScriptHeader[i]) return std::nullopt;
-    }
-    script.hasHeader = true;
-    first = kScriptHeader.size();
-  }
-  for (size_t i = first; i < lines->size(); ++i) {
-    std::string_view line = (*lines)[i];
-    if (!line.starts_with(kEraseWord)) return std::nullopt;
-    std::optional<std::string> name = UnquoteBatchWord(line.substr(kEraseWord.size()));
-    if (!name) return std::nullopt;
-    script.fileDosPaths.push_back(std::move(*name));
-  }
-  return script;
-}
-
-bool IsLeftoverEraseScript(const std::string& hostPath) {
-  std::optional<std::string> text = ReadRegularFile(hostPath);
-  if (!text) return false;
-  std::optional<EraseScriptLines> script = ParseEraseScript(*text);
-  return script && script->hasHeader;
-}
 
 ArchiveCheck CheckArchiveCoversScript(const std::string& scriptHostPath, const std::string& archiveHostPath,
                                       std::string_view subdirectoryDosPath) {
@@ -170,17 +146,32 @@ ArchiveCheck CheckArchiveCoversScript(const std::string& scriptHostPath, const s
   if (!script) return {false, "the erase script holds a line it should not"};
   std::optional<std::map<std::string, ArchivedFile>> files = ReadArchiveFiles(archiveHostPath, check.reason);
   if (!files) return check;
+  std::optional<std::string> top = host::ToHostPath(subdirectoryDosPath);
+  if (!top) return {false, "the subdirectory can't be found"};
 
   std::string prefix(subdirectoryDosPath);
   if (!prefix.ends_with('\\')) prefix += '\\';
+  std::map<std::string, bool> checkedDirectories;
   for (const std::string& dosPath : script->fileDosPaths) {
     if (!dosPath.starts_with(prefix)) return {false, dosPath + " lies outside the subdirectory"};
     std::string relative = dosPath.substr(prefix.size());
     for (char& c : relative) c = (c == '\\') ? '/' : c;
     auto found = files->find(relative);
     if (found == files->end()) return {false, dosPath + " is not in the archive"};
-    const ArchivedFile& archived = found->second;
-    if (!DiskCopyMatches(dosPath, archived)) return {false, dosPath + " differs from its archived copy"};
+    // The file the interpreter will erase: the same lookup, case ignored.
+    const std::string hostPath = host::ToHostPath(dosPath).value_or("");
+    if (!hostPath.starts_with(*top + "/")) return {false, dosPath + " lies outside the subdirectory"};
+    struct stat status {};
+    if (lstat(hostPath.c_str(), &status) != 0) {
+      if (errno == ENOENT) continue;
+      return {false, dosPath + " can't be looked at"};
+    }
+    if (!ReachedThroughDirectories(*top, hostPath, checkedDirectories)) {
+      return {false, dosPath + " lies behind a link"};
+    }
+    if (!MatchesArchivedCopy(hostPath, status, found->second)) {
+      return {false, dosPath + " differs from its archived copy"};
+    }
   }
   return {true, ""};
 }

@@ -8,6 +8,7 @@
 
 #include "common/archive_check.h"
 #include "common/commands.h"
+#include "common/erase_script_lines.h"
 #include "common/message_windows.h"
 #include "host/dos_path.h"
 #include "host/dos_search.h"

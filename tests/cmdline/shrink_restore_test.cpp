@@ -221,7 +221,7 @@ TEST(Shrink, FailingArchiverErasesNothing) {
 }
 
 // A SUBDEL.BAT of the user's is never overwritten or run; one this system
-// left behind after a crash is replaced.
+// left behind after a crash (cut short while it was written) is replaced.
 TEST(Shrink, SubdelOfTheUsersIsLeftAlone) {
   TrovexclTree w;
   MakeGames(w);
@@ -238,7 +238,7 @@ TEST(Shrink, SubdelOfTheUsersIsLeftAlone) {
 
   w.WriteFile("SUBDEL.BAT",
               "Echo off\r\nCLS\r\nEcho Trovex  \u2261  Subdirectory Shrinker\r\n"
-              "Echo Cleanup in Process!\r\nErase C:\\OLD\\GONE.TXT\r\n");
+              "Echo Cleanup in Process!\r\nErase C:\\OLD\\GO");  // cut short by a crash
   Outcome replaced = w.Run({"-Z", "GAMES"});
   EXPECT_EQ(replaced.status, 0) << replaced.output << replaced.errors;
   EXPECT_EQ(ListTree(w.W()), kGamesShrunk);

@@ -2,6 +2,7 @@
 // script may run only when the archive holds every file it names, as the
 // file still is on disk.
 #include <sys/time.h>
+#include <unistd.h>
 
 #include <functional>
 
@@ -24,8 +25,9 @@ void SetTime(const std::string& hostPath, long long seconds) {
   ASSERT_EQ(utimes(hostPath.c_str(), times), 0) << hostPath;
 }
 
-// W/GAMES with a few files (names that need quoting among them), packed
-// into W/GAMES/GAMES.DRS, and the erase script W/SUBDEL.BAT naming them.
+// W/GAMES with a few files (names that need quoting among them) and a link
+// to one of them, packed into W/GAMES/GAMES.DRS, and the erase script
+// W/SUBDEL.BAT naming them.
 struct PackedTree {
   TempTree tree;
   std::string games = tree / "GAMES";
@@ -34,16 +36,21 @@ struct PackedTree {
   explicit PackedTree(bool extendedTimes) {
     for (const std::string& file : files) {
       tree.WriteFile("GAMES/" + file, "contents of " + file);
-      SetTime(games + "/" + file, kOddTime + 2 * static_cast<long long>(file.size()));
+      SetTime(games + "/" + file, TimeOf(file));
     }
-    std::vector<std::string> zip = {"/usr/bin/zip", "-q", "-r"};
+    EXPECT_EQ(symlink("A.TXT", (games + "/LINK").c_str()), 0);
+    std::vector<std::string> zip = {"/usr/bin/zip", "-q", "-r", "-y"};  // -y: links as links
     if (!extendedTimes) zip.push_back("-X");  // DOS times only
     zip.insert(zip.end(), {"GAMES.DRS", "."});
     testsupport::RunOptions options;
     options.directory = games;
     EXPECT_EQ(testsupport::RunProgram(zip, options).status, 0);
-    WriteScript(files);
+    std::vector<std::string> names = files;
+    names.push_back("LINK");
+    WriteScript(names);
   }
+
+  static long long TimeOf(const std::string& file) { return kOddTime + 2 * static_cast<long long>(file.size()); }
 
   // names: paths below GAMES, written with the full DOS path of GAMES before them.
   void WriteScript(const std::vector<std::string>& names, const std::string& extraLine = "") const {
@@ -80,6 +87,31 @@ TEST(CheckArchiveCoversScript, ErasesOnlyWhatTheArchiveHolds) {
        false},
       {"a file changed time, same size", [](PackedTree& t) { SetTime(t.games + "/A.TXT", kOddTime + 100); },
        false},
+      {"content changed, size and time kept",
+       [](PackedTree& t) {
+         t.tree.WriteFile("GAMES/A.TXT", "CONTENTS OF A.TXT");
+         SetTime(t.games + "/A.TXT", PackedTree::TimeOf("A.TXT"));
+       },
+       false},
+      {"a directory replaced by a link to its copy",
+       [](PackedTree& t) {
+         std::rename((t.games + "/SUB").c_str(), (t.games + "/SUB.OLD").c_str());
+         ASSERT_EQ(symlink("SUB.OLD", (t.games + "/SUB").c_str()), 0);
+       },
+       false},
+      {"a file gone, one of another case in its place",
+       [](PackedTree& t) {
+         std::remove((t.games + "/A.TXT").c_str());
+         t.tree.WriteFile("GAMES/a.txt", "contents of a.txt");
+         SetTime(t.games + "/a.txt", PackedTree::TimeOf("A.TXT"));
+       },
+       false},
+      {"a link pointed elsewhere",
+       [](PackedTree& t) {
+         std::remove((t.games + "/LINK").c_str());
+         ASSERT_EQ(symlink("B.TXT", (t.games + "/LINK").c_str()), 0);
+       },
+       false},
       {"a file made since packing is in the script",
        [](PackedTree& t) {
          t.tree.WriteFile("GAMES/NEW.TXT", "new");
@@ -107,21 +139,6 @@ TEST(CheckArchiveCoversScript, ErasesOnlyWhatTheArchiveHolds) {
       EXPECT_EQ(check.passed, c.passes) << check.reason;
     }
   }
-}
-
-TEST(IsLeftoverEraseScript, TellsOurScriptFromAUsersFile) {
-  TempTree tree;
-  tree.WriteFile("OURS.BAT",
-                 "Echo off\r\nCLS\r\nEcho Trovex  \u2261  Subdirectory Shrinker\r\n"
-                 "Echo Cleanup in Process!\r\nErase C:\\W\\A\r\n");
-  tree.WriteFile("HEADERLESS.BAT", "Erase C:\\W\\A\r\n");
-  tree.WriteFile("USERS.BAT", "@echo off\r\ncopy a b\r\n");
-  tree.MakeDirectory("DIR.BAT");
-  EXPECT_TRUE(common::IsLeftoverEraseScript(tree / "OURS.BAT"));
-  EXPECT_FALSE(common::IsLeftoverEraseScript(tree / "HEADERLESS.BAT"));
-  EXPECT_FALSE(common::IsLeftoverEraseScript(tree / "USERS.BAT"));
-  EXPECT_FALSE(common::IsLeftoverEraseScript(tree / "DIR.BAT"));
-  EXPECT_FALSE(common::IsLeftoverEraseScript(tree / "MISSING.BAT"));
 }
 
 }  // namespace

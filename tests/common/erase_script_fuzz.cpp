@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/archive_check.h"
+#include "common/erase_script_lines.h"
 #include "host/dos_quote.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -1,8 +1,12 @@
 // The erase-script parser: what it accepts is exactly what the generator
 // writes, with quoting and "%%" undone; any other line stops the script.
+// And the test that tells a leftover script of ours from a user's file.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
-#include "common/archive_check.h"
+#include "common/erase_script_lines.h"
+#include "tests/support/temp_tree.h"
 
 namespace {
 
@@ -56,6 +60,36 @@ TEST(ParseEraseScript, AcceptsOnlyWhatTheGeneratorWrites) {
     EXPECT_EQ(script->hasHeader, c.hasHeader);
     EXPECT_EQ(script->fileDosPaths, c.files);
   }
+}
+
+// A script of ours left by a crashed run, cut short anywhere, is recognised;
+// anything else of that name is the user's.
+TEST(IsLeftoverEraseScript, TellsOurScriptFromAUsersFile) {
+  const struct {
+    const char* what;
+    std::string content;
+    bool ours;
+  } cases[] = {
+      {"complete script", kHeader + "Erase C:\\W\\A\r\n", true},
+      {"cut in an erase line", kHeader + "Erase C:\\W\\LONGNA", true},
+      {"cut in the header", "Echo off\r\nCL", true},
+      {"empty, made by the redirection", "", true},
+      {"without header", "Erase C:\\W\\A\r\n", false},
+      {"a user's batch file", "@echo off\r\ncopy a b\r\n", false},
+      {"a user's file that starts like ours", "Echo off\r\ncopy a b\r\n", false},
+  };
+  testsupport::TempTree tree;
+  for (const auto& c : cases) {
+    tree.WriteFile("SUBDEL.BAT", c.content);
+    EXPECT_EQ(common::IsLeftoverEraseScript(tree / "SUBDEL.BAT"), c.ours) << c.what;
+  }
+  // Only a regular file counts: not a directory, not a link to one of ours.
+  tree.MakeDirectory("DIR.BAT");
+  EXPECT_FALSE(common::IsLeftoverEraseScript(tree / "DIR.BAT"));
+  ASSERT_EQ(symlink((tree / "SUBDEL.BAT").c_str(), (tree / "LINK.BAT").c_str()), 0);
+  tree.WriteFile("SUBDEL.BAT", kHeader);
+  EXPECT_FALSE(common::IsLeftoverEraseScript(tree / "LINK.BAT"));
+  EXPECT_FALSE(common::IsLeftoverEraseScript(tree / "MISSING.BAT"));
 }
 
 }  // namespace
