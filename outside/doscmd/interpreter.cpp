@@ -55,7 +55,7 @@ int RunExecutable(const std::string& hostPath, const ParsedLine& line) {
   return result.status;
 }
 
-int RunCommand(const ParsedLine& line, Session& session) {
+int Execute(const ParsedLine& line, Session& session) {
   if (!line.error.empty()) {
     ReportError(line.error);
     return 1;
@@ -83,7 +83,7 @@ int RunCommand(const ParsedLine& line, Session& session) {
 }  // namespace
 
 int RunParsedLine(const ParsedLine& line, Session& session) {
-  session.lastStatus = RunCommand(line, session);
+  session.lastStatus = Execute(line, session);
   return session.lastStatus;
 }
 

@@ -116,6 +116,17 @@ TEST(Batch, HandsOverToAnotherBatchFile) {
   EXPECT_EQ(result.output, "in second with x\r\n" + DosForm(tree.path()) + "\r\n");
 }
 
+// A redirection on the line that calls a batch file holds for all its lines,
+// the echoed ones included.
+TEST(Batch, RedirectionCoversTheWholeBatchFile) {
+  TempTree tree;
+  WriteBatch(tree, "JOB.BAT", {"echo one", "@echo two"});
+  auto result = RunDoscmd("job > out.txt", tree.path());
+  EXPECT_EQ(result.status, 0) << result.errors;
+  EXPECT_EQ(result.output, "");
+  EXPECT_EQ(testsupport::ReadFile(tree / "out.txt"), DosForm(tree.path()) + ">echo one\r\none\r\ntwo\r\n");
+}
+
 // The erase script exactly as the generator writes it: header, then one
 // line per file, names with blanks or "%" quoted and "%" doubled.
 TEST(Batch, EraseScriptErasesExactlyItsFiles) {
