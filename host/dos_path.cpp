@@ -49,11 +49,14 @@ std::string ToDosPath(std::string_view hostAbsolutePath) {
   return dos;
 }
 
-std::optional<std::string> ToHostPath(std::string_view dosPath) {
-  if (!StripDrive(dosPath)) return std::nullopt;
+namespace {
+
+// The host path of a DOS path without its drive: components joined with "/",
+// each looked up case-insensitively while lookUp holds and the components
+// before it exist; a missing one and everything after it are kept as typed.
+std::string JoinHostPath(std::string_view dosPath, bool lookUp) {
   bool absolute = !dosPath.empty() && IsDosSeparator(dosPath.front());
   std::string host = absolute ? "/" : "";
-  bool looking = true;  // false once a component is missing: the rest is kept as typed
   std::size_t start = 0;
   while (start < dosPath.size()) {
     std::size_t end = start;
@@ -62,19 +65,32 @@ std::optional<std::string> ToHostPath(std::string_view dosPath) {
     start = end + 1;
     if (component.empty()) continue;
     std::string name(component);
-    if (looking && component != "." && component != "..") {
+    if (lookUp && !IsDotEntry(component)) {
       std::optional<std::string> found = FindEntryName(host.empty() ? "." : host, component);
       if (found) {
         name = *found;
       } else {
-        looking = false;
+        lookUp = false;
       }
     }
     if (!host.empty() && host.back() != '/') host += '/';
     host += name;
   }
-  if (host.empty()) return std::string(".");
+  if (host.empty()) return ".";
   return host;
+}
+
+}  // namespace
+
+std::optional<std::string> ToHostPath(std::string_view dosPath) {
+  if (!StripDrive(dosPath)) return std::nullopt;
+  // When the path exists as typed, every component matched exactly, which is
+  // what the lookup would pick too: one status call instead of a directory
+  // scan per component.
+  std::string literal = JoinHostPath(dosPath, false);
+  struct stat info;
+  if (lstat(literal.c_str(), &info) == 0) return literal;
+  return JoinHostPath(dosPath, true);
 }
 
 namespace {
