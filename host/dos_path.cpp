@@ -170,6 +170,8 @@ int EraseFile(std::string_view dosPath) {
   if (lstat(host->c_str(), &info) != 0) return errno;
   if (S_ISDIR(info.st_mode)) return EISDIR;
   if (!S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode)) return ENOENT;  // not in the DOS view
+  // A read-only file is kept, as DOS keeps it ("Access denied").
+  if (S_ISREG(info.st_mode) && (info.st_mode & S_IWUSR) == 0) return EACCES;
   return unlink(host->c_str()) == 0 ? 0 : errno;
 }
 

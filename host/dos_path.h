@@ -63,7 +63,8 @@ std::optional<DirectoryIdentity> EnterSubdirectory(const std::string& hostName);
 // free-space cases without filling a disk.
 long long FreeBytes(char drive);
 
-// Erases one file (never a directory). Returns 0 or the errno.
+// Erases one file: never a directory (EISDIR), nor a read-only file (EACCES).
+// Returns 0 or the errno.
 int EraseFile(std::string_view dosPath);
 
 }  // namespace host

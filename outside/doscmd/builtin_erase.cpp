@@ -3,10 +3,6 @@
 // are never erased, hidden files are not matched by a pattern, and a pattern
 // for every file of a directory is confirmed first. A failure is reported
 // and the command goes on with the next file.
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <vector>
 
 #include "host/dos_path.h"
@@ -19,24 +15,8 @@ namespace doscmd {
 
 namespace {
 
-// Erases the file a host path names, by the rules of the DOS view: a
-// directory or a read-only file (the owner may not write it; links have no
-// such bit) is refused and kept; what the view doesn't show is not found.
-// The path is resolved once by the caller: an erase script names each of
-// many thousands of files once, and a second case-insensitive resolution
-// per file (attributes, then erasing) would double its cost.
-int EraseResolvedFile(const std::string& hostPath) {
-  struct stat info;
-  if (lstat(hostPath.c_str(), &info) != 0) return errno;
-  if (S_ISDIR(info.st_mode)) return EACCES;
-  if (!S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode)) return ENOENT;
-  if (S_ISREG(info.st_mode) && (info.st_mode & S_IWUSR) == 0) return EACCES;
-  return unlink(hostPath.c_str()) == 0 ? 0 : errno;
-}
-
 int EraseOne(const std::string& dosPath) {
-  std::optional<std::string> hostPath = host::ToHostPath(dosPath);
-  int error = hostPath ? EraseResolvedFile(*hostPath) : ENODEV;
+  int error = host::EraseFile(dosPath);
   if (error == 0) return 0;
   ReportError(DescribeFileError(error, dosPath));
   return 1;

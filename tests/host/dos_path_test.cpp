@@ -3,6 +3,8 @@
 #include "host/dos_path.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 #include <stdlib.h>
 #include <sys/stat.h>
 
@@ -177,6 +179,11 @@ TEST(DosPath, EraseFileRemovesFilesOnly) {
   EXPECT_EQ(host::EraseFile(dir + "DIR"), EISDIR);
   EXPECT_TRUE(testsupport::PathExists(tree / "DIR"));
   EXPECT_EQ(host::EraseFile("D:\\X"), ENODEV);
+  tree.WriteFile("KEEP.TXT", "x");
+  std::filesystem::permissions(tree / "KEEP.TXT", std::filesystem::perms::owner_write,
+                               std::filesystem::perm_options::remove);
+  EXPECT_EQ(host::EraseFile(dir + "KEEP.TXT"), EACCES);
+  EXPECT_TRUE(testsupport::PathExists(tree / "KEEP.TXT"));
 }
 
 }  // namespace
