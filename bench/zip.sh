@@ -4,7 +4,8 @@
 # the time ratios and the archive sizes.
 #   bench/zip.sh [BIN_DIR] [RUNS]     (default build/bin, 5 runs)
 # Goals: pkzip <= 0.2x zip's time at <= 3% more size; pkzip faster than
-# 7-Zip at no larger size; pkunzip <= 0.4x unzip's time.
+# 7-Zip at no larger size (pkzip-ex, the -ex level, is the row for that);
+# pkunzip <= 0.4x unzip's time.
 set -euo pipefail
 bin=$(cd "${1:-$(dirname "$0")/../build/bin}" && pwd)
 runs=${2:-5}
@@ -15,39 +16,46 @@ done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp -a /usr/include "$work/tree"
+# 7-Zip refuses to extract links that lead out of the tree: leave links out.
+find "$work/tree" -type l -delete
 echo "tree: $(find "$work/tree" -type f | wc -l) files, $(du -sb "$work/tree" | cut -f1) bytes; $(nproc) cores"
 
 now() { date +%s.%N; }
-# run NAME COMMAND...: runs the command, appends its seconds to $work/NAME.times
+# run NAME SETUP COMMAND: runs SETUP untimed, then COMMAND, and appends the
+# seconds COMMAND took to $work/NAME.times.
 run() {
-  local name=$1; shift
+  local name=$1 setup=$2 command=$3
   local start end
+  $setup
   start=$(now)
-  "$@" >/dev/null 2>&1 || { echo "zip.sh: $name failed" >&2; exit 1; }
+  $command >/dev/null 2>&1 || { echo "zip.sh: $name failed" >&2; exit 1; }
   end=$(now)
   echo "$end - $start" | bc >> "$work/$name.times"
 }
 median() { sort -n "$work/$1.times" | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
 
-pack_pkzip() { rm -f "$work/pk.zip"; (cd "$work/tree" && "$bin/pkzip" -A -p -r ../pk.zip '*.*'); }
-pack_zip() { rm -f "$work/z.zip"; (cd "$work/tree" && zip -q -r -6 -y ../z.zip .); }
-pack_7zz() { rm -f "$work/7.zip"; (cd "$work/tree" && 7zz a -tzip -mmt=on ../7.zip . ); }
-unpack() { rm -rf "$work/out"; mkdir "$work/out"; (cd "$work/out" && "$@"); }
-unpack_pkunzip() { unpack "$bin/pkunzip" -d ../pk.zip '*.*'; }
-unpack_unzip() { unpack unzip -q ../z.zip; }
-unpack_7zz() { unpack 7zz x -y ../7.zip; }
+fresh_archives() { rm -f "$work/pk.zip" "$work/pkx.zip" "$work/z.zip" "$work/7.zip"; }
+fresh_output() { rm -rf "$work/out"; mkdir "$work/out"; sync; }
+pack_pkzip() { cd "$work/tree" && "$bin/pkzip" -A -p -r ../pk.zip '*.*'; }
+pack_pkzip_ex() { cd "$work/tree" && "$bin/pkzip" -ex -A -p -r ../pkx.zip '*.*'; }
+pack_zip() { cd "$work/tree" && zip -q -r -6 -y ../z.zip .; }
+pack_7zz() { cd "$work/tree" && 7zz a -tzip -mmt=on -snl ../7.zip .; }
+unpack_pkunzip() { cd "$work/out" && "$bin/pkunzip" -d ../pk.zip '*.*'; }
+unpack_unzip() { cd "$work/out" && unzip -q ../z.zip; }
+unpack_7zz() { cd "$work/out" && 7zz x -y ../7.zip; }
 
 # One warm-up round, not counted.
-pack_pkzip >/dev/null 2>&1; pack_zip >/dev/null 2>&1; pack_7zz >/dev/null 2>&1
+(fresh_archives; pack_pkzip; pack_pkzip_ex; pack_zip; pack_7zz) >/dev/null 2>&1
 for ((i = 0; i < runs; i++)); do
-  run pkzip pack_pkzip; run zip pack_zip; run 7zz-a pack_7zz
-  run pkunzip unpack_pkunzip; run unzip unpack_unzip; run 7zz-x unpack_7zz
+  run pkzip fresh_archives pack_pkzip; run pkzip-ex : pack_pkzip_ex; run zip : pack_zip; run 7zz-a : pack_7zz
+  run pkunzip fresh_output unpack_pkunzip; run unzip fresh_output unpack_unzip; run 7zz-x fresh_output unpack_7zz
 done
+cd "$work"
 
 size() { stat -c %s "$work/$1"; }
 zip_t=$(median zip); unzip_t=$(median unzip)
 printf "%-10s %9s %9s %12s %9s\n" tool median-s vs-info-zip archive-bytes vs-zip
-for row in "pkzip pk.zip" "zip z.zip" "7zz-a 7.zip"; do
+for row in "pkzip pk.zip" "pkzip-ex pkx.zip" "zip z.zip" "7zz-a 7.zip"; do
   set -- $row
   printf "%-10s %9.3f %9.3f %12d %9.4f\n" "$1" "$(median $1)" "$(echo "$(median $1) / $zip_t" | bc -l)" \
     "$(size $2)" "$(echo "$(size $2) / $(size z.zip)" | bc -l)"

@@ -74,9 +74,10 @@ struct ThreadCompressors {
     if (level == wanted) return;
     Release();
     level = wanted;
-    // libdeflate's strongest levels (10-12) beat zlib's 9; chunks of large
-    // files go through zlib, which stops at 9.
-    whole = libdeflate_alloc_compressor(wanted == 9 ? 12 : wanted);
+    // For the most compression, libdeflate's near-optimal parsing (level 10)
+    // beats zlib's 9 by far at a modest cost; chunks of large files go
+    // through zlib, which stops at 9.
+    whole = libdeflate_alloc_compressor(wanted == 9 ? 10 : wanted);
     stream = z_stream{};
     streamReady = deflateInit2(&stream, wanted, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
   }
