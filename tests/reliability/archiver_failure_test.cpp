@@ -1,0 +1,149 @@
+// The archiver can't write its archive: a file-size limit on the run, and a
+// real full file system. Whatever fails, nothing is erased, the old archive
+// stays as it was, and a restore that runs out of room leaves no partial
+// file under a real name.
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/reliability/shrink_bench.h"
+
+namespace reliability {
+namespace {
+
+// Every file of the recorded tree is still on disk as it was: nothing erased.
+void ExpectAllFilesKept(const ShrinkBench& bench) {
+  const LossReport report = CheckNothingLost(bench.before(), bench.tree(), "(no archive)");
+  EXPECT_TRUE(report.lost.empty()) << "erased or changed although the archiver failed:\n" << Lines(report.lost);
+  EXPECT_FALSE(testsupport::PathExists(bench.work() + "/SUBDEL.BAT"));
+}
+
+struct LimitCase {
+  const char* what;
+  int blocks;  // ulimit -f, in the shell's blocks of 512 bytes
+};
+
+TEST(ArchiverFailure, FileSizeLimitOnNewArchiveErasesNothing) {
+  for (const LimitCase& c : {LimitCase{"archive cut at once", 1}, LimitCase{"archive cut midway", 200},
+                             LimitCase{"archive cut near its end", 900}}) {
+    SCOPED_TRACE(c.what);
+    NoteFault();
+    ShrinkBench bench;
+    bench.WriteSampleTree();
+    bench.WriteFile("NOISE.BIN", NoiseBytes(500000, 1));
+    bench.Start();
+    SpawnOptions options;
+    options.shellPrefix = "ulimit -f " + std::to_string(c.blocks) + ";";
+    const SpawnResult run = bench.Shrink(options);
+    EXPECT_NE(run.status, kDone) << run.output;
+    EXPECT_EQ(run.signal, 0) << "trovexcl died of a signal";
+    ExpectAllFilesKept(bench);
+    bench.ExpectOutsideUntouched();
+    // Without the limit the same command completes, and the tree comes back.
+    EXPECT_EQ(bench.Shrink().status, kDone);
+    bench.ExpectNothingLost();
+    bench.ExpectShrunk();
+    EXPECT_EQ(bench.Restore().status, kDone);
+    bench.ExpectTreeRestored();
+  }
+}
+
+TEST(ArchiverFailure, FileSizeLimitOnUpdateKeepsOldArchiveAndFiles) {
+  NoteFault();
+  ShrinkBench bench;
+  bench.WriteSampleTree();
+  bench.WriteFile("NOISE.BIN", NoiseBytes(200000, 2));
+  bench.Start();
+  ASSERT_EQ(bench.Shrink().status, kDone);
+  ASSERT_EQ(bench.Restore().status, kDone);
+  const TreeRecord oldArchive = ExtractForCheck(bench.archive()).files;
+  bench.WriteFile("NEW/MORE.BIN", NoiseBytes(300000, 3));
+  const TreeRecord expected = RecordTree(bench.tree());
+  SpawnOptions options;
+  options.shellPrefix = "ulimit -f 700;";  // the old archive fits, the new one does not
+  const SpawnResult run = bench.Shrink(options);
+  EXPECT_NE(run.status, kDone);
+  EXPECT_EQ(run.signal, 0);
+  const LossReport report = CheckNothingLost(expected, bench.tree(), "(no archive)", {bench.archiveName()});
+  EXPECT_TRUE(report.lost.empty()) << Lines(report.lost);
+  const ArchiveView archive = ExtractForCheck(bench.archive());
+  EXPECT_TRUE(archive.extracted) << archive.messages;
+  EXPECT_EQ(DescribeChanges(oldArchive, archive.files), std::vector<std::string>{}) << "the old archive changed";
+  bench.ExpectOutsideUntouched();
+}
+
+// A small tmpfs mounted over the subdirectory; unmounted when the test ends.
+class SmallFileSystem {
+ public:
+  SmallFileSystem(const std::string& where, const std::string& size) : where_(where) {
+    mounted_ = mount("tmpfs", where.c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0;
+  }
+  ~SmallFileSystem() {
+    if (mounted_) umount2(where_.c_str(), MNT_DETACH);
+  }
+  bool mounted() const { return mounted_; }
+
+ private:
+  std::string where_;
+  bool mounted_ = false;
+};
+
+TEST(ArchiverFailure, FullFileSystemOnNewArchiveUpdateAndRestore) {
+  ShrinkBench bench;
+  SmallFileSystem disk(bench.tree(), "512k");
+  if (!disk.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here (needs root and mount rights)";
+
+  // New archive: the files take 300 KB of 512 KB, the archive can't fit.
+  NoteFault();
+  bench.WriteFile("BIG.BIN", NoiseBytes(300000, 4));
+  bench.WriteFile("SMALL.TXT", "small");
+  bench.Start();
+  const SpawnResult full = bench.Shrink();
+  EXPECT_NE(full.status, kDone) << full.output;
+  ExpectAllFilesKept(bench);
+  bench.ExpectOutsideUntouched();
+
+  // Update: a 100 KB tree shrinks and comes back, then 150 KB more arrive;
+  // the space check passes but the new archive can't be written.
+  NoteFault();
+  std::filesystem::remove(bench.tree() + "/BIG.BIN");
+  std::filesystem::remove(bench.archive());
+  bench.WriteFile("MID.BIN", NoiseBytes(100000, 5));
+  bench.Start();
+  ASSERT_EQ(bench.Shrink().status, kDone);
+  bench.ExpectNothingLost();
+  ASSERT_EQ(bench.Restore().status, kDone);
+  bench.ExpectTreeRestored();
+  const TreeRecord oldArchive = ExtractForCheck(bench.archive()).files;
+  bench.WriteFile("MORE.BIN", NoiseBytes(150000, 6));
+  const TreeRecord expected = RecordTree(bench.tree());
+  const SpawnResult update = bench.Shrink();
+  EXPECT_NE(update.status, kDone);
+  const LossReport kept = CheckNothingLost(expected, bench.tree(), "(no archive)", {bench.archiveName()});
+  EXPECT_TRUE(kept.lost.empty()) << Lines(kept.lost);
+  EXPECT_EQ(DescribeChanges(oldArchive, ExtractForCheck(bench.archive()).files), std::vector<std::string>{});
+
+  // Restore with no room: no partial file under a real name; once there is
+  // room the restore completes.
+  NoteFault();
+  std::filesystem::remove(bench.tree() + "/MORE.BIN");
+  ASSERT_EQ(bench.Shrink().status, kDone);
+  bench.WriteFile("FILLER.BIN", NoiseBytes(330000, 7));
+  const SpawnResult cramped = bench.Restore();
+  EXPECT_NE(cramped.status, kDone);
+  for (const auto& [path, entry] : RecordTree(bench.tree())) {
+    auto original = bench.before().find(path);
+    if (original == bench.before().end() || entry.type != EntryType::kFile) continue;
+    EXPECT_TRUE(SameContent(entry, original->second)) << path << " left partial under its own name";
+  }
+  std::filesystem::remove(bench.tree() + "/FILLER.BIN");
+  EXPECT_EQ(bench.Restore().status, kDone);
+  bench.ExpectTreeRestored();
+  bench.ExpectOutsideUntouched();
+}
+
+}  // namespace
+}  // namespace reliability

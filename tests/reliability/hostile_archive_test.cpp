@@ -1,0 +1,91 @@
+// Hostile archives for "pkunzip -d": names that climb out, absolute and
+// drive-letter names, writing through a link entry, duplicates, CRC errors,
+// truncation, sizes that lie, huge declared sizes. Nothing is written outside
+// the target, no partial or wrong file is left under a real name, the error
+// is shown, and the status is not 0.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "tests/reliability/promise.h"
+#include "tests/reliability/spawn.h"
+#include "tests/support/run_program.h"
+#include "tests/support/temp_tree.h"
+
+namespace reliability {
+namespace {
+
+struct ArchiveCase {
+  const char* name;
+  // The files the extractor may leave in the target, each with the contents it
+  // may have; anything else there (but the archive) is a fault.
+  std::map<std::string, std::vector<std::string>> allowed;
+  // Link entries the extractor may make (links are part of the format; only
+  // writing through them is refused).
+  std::set<std::string> links = {};
+};
+
+const std::map<std::string, std::vector<std::string>> kGoodOnly = {{"good.txt", {"good"}}};
+
+std::vector<ArchiveCase> Cases() {
+  return {
+      {"dotdot", kGoodOnly},
+      {"backslash_dotdot", kGoodOnly},
+      {"absolute", kGoodOnly},
+      {"drive", kGoodOnly},
+      {"link_then_write", kGoodOnly, {"out", "up", "deep/rel"}},
+      {"link_to_file_then_write", kGoodOnly},
+      {"duplicates", {{"good.txt", {"good"}}, {"dup.txt", {"first", "second, longer"}}, {"DUP.TXT", {"third"}}}},
+      {"crc_mismatch", kGoodOnly},
+      {"crc_mismatch_deflated", kGoodOnly},
+      {"truncated", kGoodOnly},
+      {"truncated_central", kGoodOnly},
+      {"lying_sizes", {{"good.txt", {"good"}}, {"liar.txt", {std::string(1000, 'x')}},
+                       {"liar2.txt", {std::string(1000, 'y')}}}},
+      {"huge_declared", kGoodOnly},
+      {"huge_deflated", kGoodOnly},
+      {"garbage", {}},
+  };
+}
+
+TEST(HostileArchive, ExtractorWritesNothingOutsideAndNothingPartial) {
+  for (const ArchiveCase& c : Cases()) {
+    SCOPED_TRACE(c.name);
+    NoteFault();
+    testsupport::TempTree temp;
+    temp.MakeDirectory("target");
+    temp.WriteFile("outside/victim.txt", "the user's file outside the target");
+    const std::string outside = temp / "outside";
+    const testsupport::RunResult made = testsupport::RunProgram(
+        {RELIABILITY_PYTHON, RELIABILITY_SOURCE_DIR "/make_hostile_archive.py", c.name, temp / "target/ARC.ZIP",
+         outside});
+    ASSERT_EQ(made.status, 0) << made.errors;
+    OutsideGuard guard(temp.path(), {"target"});
+
+    SpawnOptions options;
+    options.directory = temp / "target";
+    options.hangSeconds = 60;
+    const SpawnResult run = Spawn({testsupport::BinPath("pkunzip"), "-d", "ARC.ZIP", "*.*"}, options);
+    EXPECT_FALSE(Crashed(run)) << run.status << "\n" << run.errors;
+    EXPECT_NE(run.status, 0) << "a hostile archive was extracted without complaint:\n" << run.output;
+    EXPECT_FALSE(run.errors.empty() && run.output.empty()) << "no message";
+    guard.ExpectUntouched();
+
+    for (const auto& [path, entry] : RecordTree(temp / "target")) {
+      if (path == "ARC.ZIP" || entry.type == EntryType::kDirectory) continue;
+      if (entry.type == EntryType::kLink && c.links.count(path)) continue;
+      auto allowed = c.allowed.find(path);
+      bool fine = false;
+      if (allowed != c.allowed.end() && entry.type == EntryType::kFile) {
+        for (const std::string& content : allowed->second) fine |= entry.hash == ContentHash(content);
+      }
+      EXPECT_TRUE(fine) << "left in the target: " << path << " (" << entry.size << " bytes)";
+    }
+    EXPECT_FALSE(std::filesystem::exists("/abs.txt"));
+  }
+}
+
+}  // namespace
+}  // namespace reliability

@@ -1,0 +1,123 @@
+// Names that an interpreter could read as more than a name, in the files of
+// the tree and in the subdirectory's own name. Shrink then restore gives back
+// the same tree, nothing outside is touched, and a name that can't be handled
+// stays on disk untouched.
+#include <gtest/gtest.h>
+
+#include "tests/reliability/shrink_bench.h"
+
+namespace reliability {
+namespace {
+
+struct NameCase {
+  std::string name;
+  const char* knownFault = nullptr;
+};
+
+const char* const kBackslashFault = "a '\\' in a host name is archived as is and restored as a directory separator";
+const char* const kRawNameFault = "a name that is not UTF-8 makes an archive the extractor can't read";
+
+const std::vector<NameCase> kFileNames = {
+    {"with blank.txt"}, {"  leading blanks"}, {"trailing blank "}, {"-leading.txt"}, {"-Z"}, {"-U"},
+    {"single'quote.txt"}, {"double\"quote.txt"}, {"star*.txt"}, {"*.*"}, {"what?.txt"}, {"gt>x.txt"},
+    {"lt<x.txt"}, {"amp&x.txt"}, {"pct%1.txt"}, {"%%.txt"}, {"%0"}, {"semi;colon.txt"}, {"pipe|x.txt"},
+    {"caret^x.txt"}, {"paren(1).txt"}, {"comma,eq=.txt"}, {"\xc3\xbcnic\xc3\xb6" "de.txt"},
+    {"\x81\xe9.txt", kRawNameFault}, {"back\\slash.txt", kBackslashFault},
+    {"..\\..\\NOTES.TXT", kBackslashFault}, {"new\nline.txt"}, {"tab\tx.txt"}, {"cr\rx.txt"}, {".hidden"},
+    {"trailing dot."}, {"SUBDEL.BAT"}, {"x.drs"}, {"many.dots.in.name"}, {"dir with blank/inner file.txt"},
+    {"d%x/f&g.txt"}, {"d;x/..\\f.txt", kBackslashFault}, {"long-" + std::string(200, 'n') + ".txt"}};
+
+// The name in a first shrink; then the name arriving after an earlier
+// shrink, so that the update adds it to an archive that is by now the only
+// copy of the other files. Each time the restore gives back the same tree.
+void ShrinkAndRestore(const std::string& name, bool addedToAnUpdate) {
+  NoteFault();
+  ShrinkBench bench;
+  bench.WriteFile("PLAIN.TXT", "plain");
+  bench.WriteFile("SUB/OTHER.DAT", "other");
+  if (!addedToAnUpdate) bench.WriteFile(name, "content of " + name);
+  bench.Start();
+  TreeRecord expected = bench.before();
+  if (addedToAnUpdate) {
+    EXPECT_EQ(bench.Shrink().status, kDone);
+    bench.WriteFile(name, "content of " + name);
+    for (const auto& [path, entry] : RecordTree(bench.tree())) {
+      if (path != bench.archiveName()) expected.emplace(path, entry);
+    }
+  }
+  const SpawnResult run = bench.Shrink();
+  EXPECT_EQ(run.status, kDone) << run.output << run.errors;
+  bench.ExpectNothingLost(expected);
+  bench.ExpectOutsideUntouched();
+  EXPECT_EQ(bench.Restore().status, kDone);
+  bench.ExpectTreeRestored(expected);
+  bench.ExpectOutsideUntouched();
+}
+
+TEST(HostileNames, FileNamesComeBackAndNothingOutsideIsTouched) {
+  std::vector<std::string> leftOut;
+  for (const NameCase& c : kFileNames) {
+    if (c.knownFault && !RunKnownFaults()) {
+      leftOut.push_back("[" + c.name + "]: " + c.knownFault);
+      continue;
+    }
+    for (bool addedToAnUpdate : {false, true}) {
+      SCOPED_TRACE("file name [" + c.name + "]" + (addedToAnUpdate ? ", added before an update" : ""));
+      ShrinkAndRestore(c.name, addedToAnUpdate);
+    }
+  }
+  if (!leftOut.empty()) GTEST_SKIP() << KnownFaults(leftOut);
+}
+
+// Two names that differ only in letter case: DOS would take them for one.
+TEST(HostileNames, NamesDifferingInCaseOnly) {
+  NoteFault();
+  ShrinkBench bench;
+  bench.WriteFile("Case.txt", "lower");
+  bench.WriteFile("CASE.TXT", "upper, longer");
+  bench.WriteFile("sub/a.dat", "a");
+  bench.WriteFile("SUB/A.DAT", "A!");
+  bench.Start();
+  const SpawnResult run = bench.Shrink();
+  EXPECT_TRUE(run.status == kDone || run.status == kNothingErased) << run.output << run.errors;
+  bench.ExpectNothingLost();
+  bench.ExpectOutsideUntouched();
+  bench.Restore();
+  bench.ExpectTreeRestored();
+}
+
+struct DirectoryCase {
+  std::string name;
+  bool refused;  // a name that can't go into a command line: "not found", nothing touched
+};
+
+TEST(HostileNames, SubdirectoryNames) {
+  const std::vector<DirectoryCase> cases = {
+      {"MY GAMES", false}, {"-Z", false}, {"-GAMES", false}, {"a&b", false}, {"50%", false},
+      {"%1", false}, {"x;y", false}, {"q'uote", false}, {"\xc3\x9c" "BER", false}, {"star*", false},
+      {"what?", false}, {"a>b", false}, {"(paren)", false}, {"dq\"x", true}, {"new\nline", true},
+      {"tab\tx", true}, {"back\\slash", true}, {" lead", false}};
+  for (const DirectoryCase& c : cases) {
+    SCOPED_TRACE("subdirectory [" + c.name + "]");
+    NoteFault();
+    ShrinkBench bench(c.name);
+    bench.WriteSampleTree();
+    bench.Start();
+    const SpawnResult run = bench.Shrink();
+    if (c.refused) {
+      EXPECT_EQ(run.status, kNotFound) << run.output << run.errors;
+      const LossReport report = CheckNothingLost(bench.before(), bench.tree(), "(no archive)");
+      EXPECT_TRUE(report.lost.empty()) << Lines(report.lost);
+    } else {
+      EXPECT_EQ(run.status, kDone) << run.output << run.errors;
+      bench.ExpectNothingLost();
+      bench.ExpectShrunk();
+      EXPECT_EQ(bench.Restore().status, kDone);
+      bench.ExpectTreeRestored();
+    }
+    bench.ExpectOutsideUntouched();
+  }
+}
+
+}  // namespace
+}  // namespace reliability

@@ -1,0 +1,63 @@
+// Links in the tree: to a directory outside, to a file outside, loops,
+// dangling ones, hard links inside and to a file outside. Nothing outside is
+// erased or written, and the tree comes back with its links as links.
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "tests/reliability/shrink_bench.h"
+
+namespace reliability {
+namespace {
+
+struct LinkCase {
+  const char* what;
+  const char* path;      // inside the subdirectory
+  std::string target;    // symbolic link target, or (hard) the host path to link to
+  bool hard;
+};
+
+TEST(Links, NothingOutsideIsErasedAndTheTreeComesBack) {
+  const std::vector<LinkCase> cases = {
+      {"relative link to a directory outside", "LINKDIR", "../OUTDIR", false},
+      {"absolute link to a directory outside", "SAVE/ABSDIR", "", false},  // target: W/OUTDIR,
+      {"link to a file outside", "LINKFILE.TXT", "../OUTFILE.TXT", false},
+      {"link to the tree's own parent", "DATA/UP", "../..", false},
+      {"link to itself", "SELF", "SELF", false},
+      {"link to the directory that holds it", "SAVE/HERE", ".", false},
+      {"dangling link", "DANGLE.TXT", "NO/SUCH/FILE", false},
+      {"hard link inside the tree", "SAVE/TWIN.SAV", "SAVE/SLOT1.SAV", true},
+      {"hard link to a file outside", "HARDOUT.TXT", "OUTFILE.TXT", true},
+  };
+  for (const LinkCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    NoteFault();
+    ShrinkBench bench;
+    bench.WriteSampleTree();
+    bench.temp().WriteFile("W/OUTDIR/F.TXT", "outside file in a directory");
+    bench.temp().WriteFile("W/OUTDIR/SAVE/SLOT1.SAV", "outside, same name as inside");
+    bench.temp().WriteFile("W/OUTFILE.TXT", "outside file");
+    const std::string linkPath = bench.tree() + "/" + c.path;
+    if (c.hard) {
+      const std::string source = std::string(c.what).find("outside") != std::string::npos
+                                     ? bench.work() + "/" + c.target
+                                     : bench.tree() + "/" + c.target;
+      ASSERT_EQ(link(source.c_str(), linkPath.c_str()), 0);
+    } else {
+      const std::string target = c.target.empty() ? bench.work() + "/OUTDIR" : c.target;
+      ASSERT_EQ(symlink(target.c_str(), linkPath.c_str()), 0);
+    }
+    bench.Start();
+    const SpawnResult run = bench.Shrink();
+    EXPECT_TRUE(run.status == kDone || run.status == kNothingErased) << run.output << run.errors;
+    bench.ExpectNothingLost();
+    bench.ExpectOutsideUntouched();
+    const SpawnResult back = bench.Restore();
+    EXPECT_EQ(back.status, kDone) << back.output << back.errors;
+    bench.ExpectTreeRestored();
+    bench.ExpectOutsideUntouched();
+  }
+}
+
+}  // namespace
+}  // namespace reliability

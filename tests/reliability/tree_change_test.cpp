@@ -1,0 +1,134 @@
+// The tree changes under the run, between the walk that writes the erase
+// script and the erase itself: a wrapper put first on PATH (for the archiver)
+// or named by COMSPEC (for the interpreter that runs SUBDEL) calls the real
+// program and changes the tree before or after it. A changed file is erased
+// only if its archived copy matches it, and nothing outside is touched.
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "tests/reliability/shrink_bench.h"
+#include "tests/support/run_program.h"
+
+namespace reliability {
+namespace {
+
+enum class When { kBeforeArchiver, kAfterArchiver, kBeforeEraseScript };
+
+struct ChangeCase {
+  const char* what;
+  When when;
+  const char* change;  // shell commands run in the subdirectory
+  bool oldCopiesReturn = false;  // the restore brings back files the change removed
+  const char* knownFault = nullptr;
+};
+
+const ChangeCase kCases[] = {
+    {"file grows before packing", When::kBeforeArchiver, "printf 'more' >> README.TXT"},
+    {"file grows after packing", When::kAfterArchiver, "printf 'more' >> README.TXT"},
+    {"file shrinks after packing", When::kAfterArchiver, "printf 'x' > SAVE/SLOT2.SAV"},
+    {"file removed after packing", When::kAfterArchiver, "rm DATA/LEVELS/L2.MAP", true},
+    {"files added before packing", When::kBeforeArchiver, "echo new > ADDED.TXT; mkdir -p N; echo n > N/N.TXT"},
+    {"files added after packing", When::kAfterArchiver, "echo new > ADDED.TXT; mkdir -p N; echo n > N/N.TXT"},
+    {"content changed, size and time kept", When::kAfterArchiver,
+     "touch -r SAVE/SLOT1.SAV ../STAMP; printf 'SLOT ONE' > SAVE/SLOT1.SAV; touch -r ../STAMP SAVE/SLOT1.SAV; "
+     "rm ../STAMP", false, "archive check compares size and time only, not content"},
+    {"file grows just before the erase", When::kBeforeEraseScript, "printf 'more' >> README.TXT", false,
+     "a change between the archive check and the erase is erased unchecked"},
+    {"file replaced by a link to outside", When::kBeforeEraseScript,
+     "rm SAVE/SLOT1.SAV; ln -s ../../DECOY/LEVELS/L1.MAP SAVE/SLOT1.SAV", false,
+     "a change between the archive check and the erase is erased unchecked"},
+    {"directory replaced by a link to outside", When::kBeforeEraseScript,
+     "mv DATA DATA.OLD; ln -s ../DECOY DATA", true, "the erase script's ERASE follows a linked directory outside"},
+    {"directory replaced by a link after packing", When::kAfterArchiver, "mv DATA DATA.OLD; ln -s ../DECOY DATA",
+     true, "an update keeps entries below a directory that became a link: the archive can't be restored whole"},
+};
+
+void WriteExecutable(const std::string& path, const std::string& text) {
+  std::ofstream(path) << text;
+  chmod(path.c_str(), 0755);
+}
+
+// The archiver wrapper, first on PATH, or the interpreter wrapper for COMSPEC.
+void WriteWrapper(const ShrinkBench& bench, const ChangeCase& c) {
+  const std::string dir = bench.temp() / "wrap";
+  std::filesystem::create_directories(dir);
+  const std::string change = std::string("( ") + c.change + " )";
+  if (c.when == When::kBeforeEraseScript) {
+    // Runs the change in the subdirectory when the interpreter is asked for SUBDEL.
+    WriteExecutable(dir + "/comspec",
+                    "#!/bin/sh\ncase \"$*\" in [/-][Cc]\\ SUBDEL) (cd '" + bench.tree() + "' && " + change +
+                        ") ;; esac\nexec '" + testsupport::BinPath("doscmd") + "' \"$@\"\n");
+    return;
+  }
+  const std::string before = c.when == When::kBeforeArchiver ? change + "\n" : "";
+  const std::string after = c.when == When::kAfterArchiver ? change + "\n" : "";
+  WriteExecutable(dir + "/pkzip", "#!/bin/sh\n" + before + "'" + testsupport::BinPath("pkzip") +
+                                      "' \"$@\"\nstatus=$?\n" + after + "exit $status\n");
+}
+
+// What the tree holds once the change is made: the change run on a copy.
+TreeRecord ChangedTree(const ShrinkBench& bench, const ChangeCase& c) {
+  const std::string twin = bench.temp() / "twin/W/" + bench.name();
+  std::filesystem::create_directories(twin);
+  std::filesystem::copy(bench.tree(), twin,
+                        std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks);
+  testsupport::RunOptions inTwin;
+  inTwin.directory = twin;
+  testsupport::RunProgram({"/bin/sh", "-c", c.change}, inTwin);
+  TreeRecord record = RecordTree(twin);
+  std::filesystem::remove_all(bench.temp() / "twin");
+  return record;
+}
+
+SpawnOptions WrapperOptions(ShrinkBench& bench, const ChangeCase& c) {
+  SpawnOptions options;
+  if (c.when == When::kBeforeEraseScript) {
+    options.setEnv["COMSPEC"] = bench.temp() / "wrap/comspec";
+  } else {
+    bench.PathFirst(bench.temp() / "wrap");
+  }
+  return options;
+}
+
+TEST(TreeChange, ChangedFilesAreErasedOnlyWhenTheirArchivedCopyMatches) {
+  std::vector<std::string> leftOut;
+  for (const ChangeCase& c : kCases) {
+    if (c.knownFault && !RunKnownFaults()) {
+      leftOut.push_back(std::string(c.what) + ": " + c.knownFault);
+      continue;
+    }
+    SCOPED_TRACE(c.what);
+    NoteFault();
+    ShrinkBench bench;
+    bench.WriteSampleTree();
+    // A decoy beside the subdirectory with the names a link would lead an erase to.
+    bench.temp().WriteFile("W/DECOY/LEVELS/L1.MAP", "decoy, must survive");
+    bench.temp().WriteFile("W/DECOY/LEVELS/L2.MAP", "decoy, must survive");
+    WriteWrapper(bench, c);
+    bench.Start();
+    const TreeRecord expected = ChangedTree(bench, c);
+    SpawnOptions options = WrapperOptions(bench, c);
+    const SpawnResult run = bench.Shrink(options);
+    EXPECT_TRUE(run.status == kDone || run.status == kNothingErased)
+        << "status " << run.status << "\n" << run.output << run.errors;
+    // The decoy link may not itself be removed by the erase, but its target may not go.
+    bench.ExpectNothingLost(expected);
+    bench.ExpectOutsideUntouched();
+
+    // Without the wrapper the same command completes; the tree comes back as changed.
+    bench.PathFirst("");
+    EXPECT_EQ(bench.Shrink().status, kDone);
+    bench.ExpectNothingLost(expected);
+    EXPECT_EQ(bench.Restore().status, kDone);
+    bench.ExpectTreeRestored(expected, c.oldCopiesReturn);
+    bench.ExpectOutsideUntouched();
+  }
+  if (!leftOut.empty()) GTEST_SKIP() << KnownFaults(leftOut);
+}
+
+}  // namespace
+}  // namespace reliability

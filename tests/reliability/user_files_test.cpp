@@ -1,0 +1,54 @@
+// Files of the user's that carry the names the system uses for its own:
+// SUBDEL.BAT in the directory above the subdirectory, DRS.LST inside it.
+// They are never overwritten, and never erased unless archived.
+#include <gtest/gtest.h>
+
+#include "tests/reliability/shrink_bench.h"
+#include "tests/support/run_program.h"
+
+namespace reliability {
+namespace {
+
+struct UserScriptCase {
+  const char* what;
+  std::string content;
+};
+
+TEST(UserFiles, OwnSubdelBatInTheParentIsNeverTouched) {
+  const std::vector<UserScriptCase> cases = {
+      {"a batch file of the user's", "@echo off\r\necho my own batch file\r\n"},
+      {"erase lines without the header", "Erase C:\\SOMEWHERE\\FILE.TXT\r\n"},
+      {"binary content", std::string("\0\x1a\xff\r\n", 5)},
+  };
+  for (const UserScriptCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    NoteFault();
+    ShrinkBench bench;
+    bench.WriteSampleTree();
+    bench.temp().WriteFile("W/SUBDEL.BAT", c.content);
+    bench.Start();
+    const SpawnResult run = bench.Shrink();
+    EXPECT_EQ(run.status, kRefused) << run.output << run.errors;
+    EXPECT_EQ(testsupport::ReadFile(bench.work() + "/SUBDEL.BAT"), c.content);
+    const LossReport report = CheckNothingLost(bench.before(), bench.tree(), "(no archive)");
+    EXPECT_TRUE(report.lost.empty()) << Lines(report.lost);
+    bench.ExpectOutsideUntouched();
+  }
+}
+
+TEST(UserFiles, OwnDrsLstInTheSubdirectoryComesBack) {
+  NoteFault();
+  ShrinkBench bench;
+  bench.WriteSampleTree();
+  bench.WriteFile("DRS.LST", "the user's own list\r\n");
+  bench.WriteFile("SAVE/DRS.LST", "another one\r\n");
+  bench.Start();
+  EXPECT_EQ(bench.Shrink().status, kDone);
+  bench.ExpectNothingLost();
+  EXPECT_EQ(bench.Restore().status, kDone);
+  bench.ExpectTreeRestored();
+  bench.ExpectOutsideUntouched();
+}
+
+}  // namespace
+}  // namespace reliability
