@@ -1,7 +1,10 @@
 // libzip-backed archive reading.
 #include "outside/zip/archive_reader.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 
 namespace zipio {
@@ -20,28 +23,80 @@ std::string ZipErrorText(int code) {
   return text;
 }
 
+// Archives up to this size are read from memory: reading many small entries
+// through the file costs several system calls each.
+constexpr off_t kMapLimit = 64 << 20;
+
 }  // namespace
 
-ArchiveReader::ArchiveReader(zip* archive, bool inconsistent) : archive_(archive), inconsistent_(inconsistent) {}
+// A read-only mapping of a small archive file.
+struct ArchiveMapping {
+  void* data = nullptr;
+  std::size_t size = 0;
+  ~ArchiveMapping() {
+    if (data != nullptr) munmap(data, size);
+  }
+};
+
+namespace {
+
+std::unique_ptr<ArchiveMapping> MapSmallArchive(const std::string& hostPath) {
+  int fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  std::unique_ptr<ArchiveMapping> mapping;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && st.st_size <= kMapLimit) {
+    void* data = mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    if (data != MAP_FAILED) {
+      mapping = std::make_unique<ArchiveMapping>();
+      mapping->data = data;
+      mapping->size = static_cast<std::size_t>(st.st_size);
+    }
+  }
+  close(fd);
+  return mapping;
+}
+
+// Opens from the mapping when there is one, else from the file.
+zip* OpenZip(const std::string& hostPath, const ArchiveMapping* mapping, int flags, int& code) {
+  if (mapping == nullptr) return zip_open(hostPath.c_str(), flags, &code);
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = zip_source_buffer_create(mapping->data, mapping->size, 0, &error);
+  zip* archive = source == nullptr ? nullptr : zip_open_from_source(source, flags, &error);
+  if (archive == nullptr) {
+    code = zip_error_code_zip(&error);
+    if (source != nullptr) zip_source_free(source);
+  }
+  zip_error_fini(&error);
+  return archive;
+}
+
+}  // namespace
+
+ArchiveReader::ArchiveReader(std::unique_ptr<ArchiveMapping> mapping, zip* archive, bool inconsistent)
+    : mapping_(std::move(mapping)), archive_(archive), inconsistent_(inconsistent) {}
 
 ArchiveReader::~ArchiveReader() { zip_discard(archive_); }
 
 std::unique_ptr<ArchiveReader> ArchiveReader::Open(const std::string& hostPath, bool strict, std::string& error) {
+  std::unique_ptr<ArchiveMapping> mapping = MapSmallArchive(hostPath);
   int code = 0;
-  zip* archive = zip_open(hostPath.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+  zip* archive = OpenZip(hostPath, mapping.get(), ZIP_RDONLY | ZIP_CHECKCONS, code);
   bool inconsistent = false;
   if (archive == nullptr && code == ZIP_ER_INCONS && !strict) {
     inconsistent = true;
-    archive = zip_open(hostPath.c_str(), ZIP_RDONLY, &code);
+    archive = OpenZip(hostPath, mapping.get(), ZIP_RDONLY, code);
   }
   if (archive == nullptr) {
     error = ZipErrorText(code);
     return nullptr;
   }
-  std::unique_ptr<ArchiveReader> reader(new ArchiveReader(archive, inconsistent));
+  std::unique_ptr<ArchiveReader> reader(new ArchiveReader(std::move(mapping), archive, inconsistent));
   reader->LoadEntries();
   return reader;
 }
+
 
 void ArchiveReader::LoadEntries() {
   zip_int64_t count = zip_get_num_entries(archive_, 0);

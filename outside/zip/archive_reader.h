@@ -13,6 +13,8 @@ struct zip;
 
 namespace zipio {
 
+struct ArchiveMapping;
+
 enum class EntryKind { kFile, kDirectory, kLink };
 
 struct ArchiveEntry {
@@ -52,9 +54,10 @@ class ArchiveReader {
   bool ReadRaw(const ArchiveEntry& entry, const ByteSink& sink, std::string& error);
 
  private:
-  ArchiveReader(zip* archive, bool inconsistent);
+  ArchiveReader(std::unique_ptr<struct ArchiveMapping> mapping, zip* archive, bool inconsistent);
   void LoadEntries();
 
+  std::unique_ptr<struct ArchiveMapping> mapping_;  // the archive in memory, when small enough
   zip* archive_;
   bool inconsistent_;
   std::vector<ArchiveEntry> entries_;

@@ -220,11 +220,14 @@ class Extractor {
   void ResolveExisting() {
     bool askable = isatty(0) == 1;
     bool all = options_.overwrite;
+    std::string missingParent = "\n";  // a directory found missing: nothing below it exists
     std::erase_if(jobs_, [&](const Job& job) {
       if (job.entry->kind == EntryKind::kDirectory) return false;
+      std::string parent = JoinParts(job.parts, job.parts.size() - 1);
+      if (parent == missingParent) return false;
       int dir = OpenDirectoryBelow(rootFd_, job.parts, job.parts.size() - 1, false);
       if (dir < 0) {
-        if (errno == ENOENT) return false;
+        if (errno == ENOENT) return missingParent = parent, false;
         Refuse(*job.entry, "would be written through a link or into a file", kExitIncomplete);
         return true;
       }
@@ -380,8 +383,8 @@ class Extractor {
   }
 
   void ProcessFiles() {
-    constexpr std::uint64_t kBatchBytes = 1u << 20;
-    constexpr std::size_t kBatchEntries = 64;
+    constexpr std::uint64_t kBatchBytes = 8u << 20;
+    constexpr std::size_t kBatchEntries = 1024;
     WorkerPool pool(options_.threads);
     struct Pending {
       std::future<std::vector<Outcome>> outcomes;
@@ -420,12 +423,13 @@ class Extractor {
     for (const Job& job : jobs_) {
       const ArchiveEntry& entry = *job.entry;
       if (entry.kind != EntryKind::kFile) continue;
-      if (!EnoughSpace(entry)) {
-        inOrder({kExitWriteFailed, "", job.shown + ": not enough disk space, not extracted"});
-      } else if (entry.size > kInMemoryLimit || entry.compressedSize > kInMemoryLimit) {
+      if (entry.size > kInMemoryLimit || entry.compressedSize > kInMemoryLimit) {
+        // Large entries are checked against the free space first, so a
+        // huge declared size is refused before anything is written.
         submit();
         while (!pending.empty()) showFront();
-        Show(Stream(job));
+        Show(EnoughSpace(entry) ? Stream(job)
+                                : Outcome{kExitWriteFailed, "", job.shown + ": not enough disk space, not extracted"});
       } else {
         std::string error;
         auto raw = ReadSmall(entry, error);

@@ -17,7 +17,8 @@ namespace {
 
 std::string NewTempName() {
   static std::atomic<unsigned long> counter{0};
-  return ".pkunzip-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+  static const std::string prefix = ".pkunzip-" + std::to_string(getpid()) + "-";
+  return prefix + std::to_string(counter++);
 }
 
 }  // namespace
