@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/reliability/promise.h"
+#include "tests/reliability/shrink_bench.h"
 #include "tests/reliability/spawn.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_tree.h"
@@ -66,8 +67,7 @@ TEST(Arguments, EveryProgramEndsOrderlyOnMissingEmptyOrGarbageArguments) {
     options.directory = temp.path();
     options.hangSeconds = 60;
     options.unsetEnv = {"COMSPEC"};
-    const std::string bin = testsupport::BinPath("");
-    options.setEnv["PATH"] = bin.substr(0, bin.size() - 1) + ":/usr/bin:/bin";
+    options.setEnv["PATH"] = ProgramSearchPath();
     std::vector<std::string> argv = {testsupport::BinPath(c.program)};
     argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
     const SpawnResult result = Spawn(argv, options);

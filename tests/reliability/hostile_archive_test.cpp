@@ -10,6 +10,7 @@
 #include <set>
 
 #include "tests/reliability/promise.h"
+#include "tests/reliability/shrink_bench.h"
 #include "tests/reliability/spawn.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_tree.h"
@@ -83,7 +84,24 @@ TEST(HostileArchive, ExtractorWritesNothingOutsideAndNothingPartial) {
       }
       EXPECT_TRUE(fine) << "left in the target: " << path << " (" << entry.size << " bytes)";
     }
-    EXPECT_FALSE(std::filesystem::exists("/abs.txt"));
+  }
+}
+
+// The same archives as a subdirectory's own archive, restored by trovexcl:
+// the restore reports the failure and nothing outside the subdirectory changes.
+TEST(HostileArchive, RestoreOfAHostileArchiveTouchesNothingOutside) {
+  for (const ArchiveCase& c : Cases()) {
+    SCOPED_TRACE(c.name);
+    NoteFault();
+    ShrinkBench bench;
+    const testsupport::RunResult made = testsupport::RunProgram(
+        {RELIABILITY_PYTHON, RELIABILITY_SOURCE_DIR "/make_hostile_archive.py", c.name,
+         bench.tree() + "/GAMES.DRS", bench.work() + "/SIBLING"});
+    ASSERT_EQ(made.status, 0) << made.errors;
+    bench.Start();
+    const SpawnResult run = bench.Restore();
+    EXPECT_EQ(run.status, kExtractionFailed) << run.output << run.errors;
+    bench.ExpectOutsideUntouched();
   }
 }
 

@@ -3,6 +3,7 @@
 // both archives are complete and each run erased only its own files.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -21,6 +22,7 @@ TEST(ParallelRuns, SiblingShrinksKeepTheirOwnFiles) {
   const std::string trovexcl = testsupport::BinPath("trovexcl");
   OutsideGuard guard(bench.temp().path(), {"W/A", "W/B"});
   TreeRecord expectedA, expectedB;
+  int refusals = 0;
   for (int round = 1; round <= kRounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     NoteFault();
@@ -43,6 +45,7 @@ TEST(ParallelRuns, SiblingShrinksKeepTheirOwnFiles) {
     for (const char* side : {"A", "B"}) {
       int status = std::stoi("0" + testsupport::ReadFile(bench.temp() / (std::string("STATUS.") + side)));
       for (int retry = 0; status == kRefused && retry < kRetries; ++retry) {
+        ++refusals;
         status = Spawn({trovexcl, "-Z", side}, options).status;
       }
       EXPECT_EQ(status, kDone) << "side " << side;
@@ -71,6 +74,8 @@ TEST(ParallelRuns, SiblingShrinksKeepTheirOwnFiles) {
     EXPECT_FALSE(testsupport::PathExists(bench.work() + "/SUBDEL.BAT"));
     guard.ExpectUntouched();
   }
+  std::printf("  %d rounds of two shrinks at once; %d runs found the other's lock and were tried again\n", kRounds,
+              refusals);
 }
 
 }  // namespace

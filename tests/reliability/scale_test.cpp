@@ -18,7 +18,8 @@
 namespace reliability {
 namespace {
 
-constexpr long kMemoryCeilingKb = 256 * 1024;
+// The sanitizers' shadow memory and quarantine raise every program's peak.
+constexpr long kMemoryCeilingKb = (RELIABILITY_SANITIZED ? 1024 : 256) * 1024;
 constexpr int kDepth = 10000;
 constexpr int kManyFiles = 100000;
 

@@ -51,12 +51,9 @@ void ShrinkBench::Start(bool recordTree) {
 SpawnOptions ShrinkBench::BaseOptions() const {
   SpawnOptions options;
   options.directory = work();
-  const std::string bin = testsupport::BinPath("");
-  std::string path = bin.substr(0, bin.size() - 1) + ":/usr/bin:/bin";
-  if (!pathFirst_.empty()) path = pathFirst_ + ":" + path;
-  options.setEnv["PATH"] = path;
+  options.setEnv["PATH"] = pathFirst_.empty() ? ProgramSearchPath() : pathFirst_ + ":" + ProgramSearchPath();
   options.unsetEnv = {"COMSPEC"};
-  options.standardInput = "\n";
+  options.standardInput.assign(1, '\n');
   return options;
 }
 
@@ -113,6 +110,10 @@ void ShrinkBench::ExpectShrunk() const {
 }  // namespace reliability
 
 namespace reliability {
+std::string ProgramSearchPath() {
+  return std::filesystem::path(testsupport::BinPath("trovexcl")).parent_path().string() + ":/usr/bin:/bin";
+}
+
 std::string NoiseBytes(size_t size, unsigned seed) {
   std::string bytes(size, '\0');
   std::uint64_t state = 0x9E3779B97F4A7C15ull * (seed + 1);

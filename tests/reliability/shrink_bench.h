@@ -86,6 +86,8 @@ class ShrinkBench {
 }  // namespace reliability
 
 namespace reliability {
+// PATH for the runs: build/bin, then the system's directories.
+std::string ProgramSearchPath();
 // Bytes that don't compress: a fixed pseudo-random sequence for a seed.
 std::string NoiseBytes(size_t size, unsigned seed);
 }  // namespace reliability
