@@ -14,7 +14,7 @@
 namespace reliability {
 namespace {
 
-constexpr int kPointsPerPhase = 12;
+constexpr int kPointsPerPhase = 16;
 
 enum class Phase { kNewArchive, kRestore, kUpdate };
 

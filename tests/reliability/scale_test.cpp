@@ -183,8 +183,8 @@ TEST(Scale, DirectoryOfOneHundredThousandFiles) {
   ExpectBoundedAndWhole(Spawn({testsupport::BinPath("doscmd"), "/C", "dir *.DAT /w"}, inTree),
                         "doscmd dir, 100,000 files");
   // The viewer needs a terminal: a pseudo-terminal, and "q" once it has drawn.
-  const SpawnResult viewed = Spawn({RELIABILITY_PYTHON, RELIABILITY_SOURCE_DIR "/run_on_pty.py", "q",
-                                    testsupport::BinPath("list"), bench.temp() / "LINES.TXT"},
+  const SpawnResult viewed = Spawn({RELIABILITY_PYTHON, RELIABILITY_SOURCE_DIR "/run_on_pty.py", "--step", "", "q",
+                                    "--", testsupport::BinPath("list"), bench.temp() / "LINES.TXT"},
                                    inTree);
   ExpectBoundedAndWhole(viewed, "list on a pseudo-terminal, 100,000 lines");
   EXPECT_EQ(viewed.status, 0);

@@ -50,5 +50,27 @@ TEST(UserFiles, OwnDrsLstInTheSubdirectoryComesBack) {
   bench.ExpectOutsideUntouched();
 }
 
+// The interactive viewer writes its listing to DRS.LST in the subdirectory:
+// one of the user's there is left as it is.
+TEST(UserFiles, OwnDrsLstIsNotOverwrittenByTheViewer) {
+  NoteFault();
+  ShrinkBench bench;
+  bench.WriteSampleTree();
+  bench.WriteFile("DRS.LST", "the user's own list\r\n");
+  bench.Start();
+  ASSERT_EQ(bench.Shrink().status, kDone);
+  bench.WriteFile("DRS.LST", "a new list of the user's\r\n");
+  SpawnOptions options = bench.BaseOptions();
+  options.hangSeconds = 60;
+  const SpawnResult run =
+      Spawn({RELIABILITY_PYTHON, RELIABILITY_SOURCE_DIR "/run_on_pty.py", "--step", "Ver. 1.0", "V", "--step",
+             "File Name:", bench.name() + "\r", "--step", "DRS.LST of yours", " ", "--step", "Ver. 1.0", "\x1b", "--",
+             testsupport::BinPath("trovex")},
+            options);
+  EXPECT_FALSE(Crashed(run)) << run.status;
+  EXPECT_EQ(testsupport::ReadFile(bench.tree() + "/DRS.LST"), "a new list of the user's\r\n");
+  bench.ExpectOutsideUntouched();
+}
+
 }  // namespace
 }  // namespace reliability
