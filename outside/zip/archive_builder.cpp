@@ -22,6 +22,7 @@
 #include "outside/zip/compress_task.h"
 #include "outside/zip/console_progress.h"
 #include "outside/zip/exit_status.h"
+#include "outside/zip/new_file_mode.h"
 #include "outside/zip/worker_pool.h"
 
 namespace zipio {
@@ -178,7 +179,7 @@ class Builder {
   }
 
   int OpenOldArchive() {
-    archiveMode_ = 0666 & ~CurrentUmask();
+    archiveMode_ = NewFileMode();
     if (access(options_.archivePath.c_str(), F_OK) != 0) return kExitOk;
     std::string error;
     old_ = ArchiveReader::Open(options_.archivePath, true, error);
@@ -187,12 +188,6 @@ class Builder {
       if (entry.encryption != 0) return Report(entry.name + ": encrypted entries can't be kept", kExitBadArchive);
     }
     return kExitOk;
-  }
-
-  static mode_t CurrentUmask() {
-    mode_t mask = umask(0);
-    umask(mask);
-    return mask;
   }
 
   void MakePlan() {

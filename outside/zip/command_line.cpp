@@ -2,6 +2,9 @@
 #include "outside/zip/command_line.h"
 
 #include <cctype>
+#include <cstdio>
+
+#include "outside/zip/exit_status.h"
 
 namespace zipio {
 
@@ -34,5 +37,20 @@ CommandLine ParseCommandLine(int argc, char** argv, const std::string& allowed, 
 }
 
 bool HasOption(const CommandLine& line, char letter) { return line.options.find(letter) != std::string::npos; }
+
+int UsageError(const char* program, const char* usage, const std::string& message) {
+  std::fprintf(stderr, "%s: %s\n%s", program, message.c_str(), usage);
+  return kExitUsage;
+}
+
+std::optional<int> EarlyExit(const CommandLine& line, const char* program, const char* usage) {
+  if (!line.error.empty()) return UsageError(program, usage, line.error);
+  if (HasOption(line, 'h')) {
+    std::fputs(usage, stdout);
+    return kExitOk;
+  }
+  if (line.words.empty()) return UsageError(program, usage, "no archive named");
+  return std::nullopt;
+}
 
 }  // namespace zipio

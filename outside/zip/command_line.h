@@ -2,6 +2,7 @@
 // more letters, case ignored; "-e" takes the next letter as its value.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,5 +20,14 @@ struct CommandLine {
 CommandLine ParseCommandLine(int argc, char** argv, const std::string& allowed, const std::string& valueLetters);
 
 bool HasOption(const CommandLine& line, char letter);
+
+// Writes "program: message" and the usage text to standard error; returns
+// the usage-error status.
+int UsageError(const char* program, const char* usage, const std::string& message);
+
+// The status to end with at once: the line is wrong or names no archive
+// (usage error) or asks for help (usage on standard output, status 0).
+// nullopt when there is work to do.
+std::optional<int> EarlyExit(const CommandLine& line, const char* program, const char* usage);
 
 }  // namespace zipio

@@ -25,6 +25,7 @@
 #include "outside/zip/console_progress.h"
 #include "outside/zip/entry_decoder.h"
 #include "outside/zip/exit_status.h"
+#include "outside/zip/new_file_mode.h"
 #include "outside/zip/safe_paths.h"
 #include "outside/zip/target_file.h"
 #include "outside/zip/worker_pool.h"
@@ -55,12 +56,6 @@ int Worse(int a, int b) {
   return rank(a) >= rank(b) ? a : b;
 }
 
-mode_t CurrentUmask() {
-  mode_t mask = umask(0);
-  umask(mask);
-  return mask;
-}
-
 std::string AbsolutePath(const std::string& path) {
   char resolved[PATH_MAX];
   return realpath(path.c_str(), resolved) ? std::string(resolved) : path;
@@ -84,7 +79,7 @@ std::optional<std::uint32_t> FileCrc(int dirFd, const std::string& name) {
 class Extractor {
  public:
   explicit Extractor(const ExtractOptions& options)
-      : options_(options), progress_(options.testOnly ? "Testing" : "Extracting"), fileMask_(0666 & ~CurrentUmask()) {}
+      : options_(options), progress_(options.testOnly ? "Testing" : "Extracting"), fileMask_(NewFileMode()) {}
 
   int Run() {
     std::string error;

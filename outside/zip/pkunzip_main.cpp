@@ -35,23 +35,13 @@ constexpr const char* kUsage =
     "  5  a file could not be written (disk full, file size limit, permissions)\n"
     "  a signal's usual status when interrupted\n";
 
-int UsageError(const std::string& message) {
-  std::fprintf(stderr, "pkunzip: %s\n%s", message.c_str(), kUsage);
-  return zipio::kExitUsage;
-}
-
 bool IsDirectoryWord(const std::string& word) { return word.back() == '/' || word.back() == '\\'; }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   zipio::CommandLine line = zipio::ParseCommandLine(argc, argv, "dotvh", "");
-  if (!line.error.empty()) return UsageError(line.error);
-  if (zipio::HasOption(line, 'h')) {
-    std::fputs(kUsage, stdout);
-    return zipio::kExitOk;
-  }
-  if (line.words.empty()) return UsageError("no archive named");
+  if (auto status = zipio::EarlyExit(line, "pkunzip", kUsage)) return *status;
   std::optional<std::string> archive = host::ToHostPath(line.words[0]);
   struct stat st;
   if (!archive || stat(archive->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -67,7 +57,7 @@ int main(int argc, char** argv) {
     const std::string& word = line.words[i];
     if (i + 1 == line.words.size() && IsDirectoryWord(word)) {
       std::optional<std::string> target = host::ToHostPath(word);
-      if (!target) return UsageError(word + ": invalid drive");
+      if (!target) return zipio::UsageError("pkunzip", kUsage, word + ": invalid drive");
       options.targetDirectory = *target;
     } else {
       options.patterns.push_back(word);

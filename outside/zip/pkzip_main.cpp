@@ -33,11 +33,6 @@ constexpr const char* kUsage =
     "  a signal's usual status when interrupted\n"
     "With any status but 0 and 1 the old archive (or its absence) is left exactly as it was.\n";
 
-int UsageError(const std::string& message) {
-  std::fprintf(stderr, "pkzip: %s\n%s", message.c_str(), kUsage);
-  return zipio::kExitUsage;
-}
-
 int Level(char compression) {
   switch (compression) {
     case '0': return 0;
@@ -52,15 +47,10 @@ int Level(char compression) {
 
 int main(int argc, char** argv) {
   zipio::CommandLine line = zipio::ParseCommandLine(argc, argv, "aurpveh", "0sfnx");
-  if (!line.error.empty()) return UsageError(line.error);
-  if (zipio::HasOption(line, 'h')) {
-    std::fputs(kUsage, stdout);
-    return zipio::kExitOk;
-  }
-  if (line.words.empty()) return UsageError("no archive named");
+  if (auto status = zipio::EarlyExit(line, "pkzip", kUsage)) return *status;
   bool list = zipio::HasOption(line, 'v');
   if (list && (zipio::HasOption(line, 'a') || zipio::HasOption(line, 'u'))) {
-    return UsageError("-v can't be combined with -a or -u");
+    return zipio::UsageError("pkzip", kUsage, "-v can't be combined with -a or -u");
   }
   std::optional<std::string> archive = host::ToHostPath(line.words[0]);
   if (!archive) {
@@ -68,7 +58,7 @@ int main(int argc, char** argv) {
     return zipio::kExitBadArchive;
   }
   if (list) {
-    if (line.words.size() > 1) return UsageError("-v takes only the archive name");
+    if (line.words.size() > 1) return zipio::UsageError("pkzip", kUsage, "-v takes only the archive name");
     return zipio::ListArchive(*archive, line.words[0], "pkzip");
   }
 
