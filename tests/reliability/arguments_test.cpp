@@ -83,5 +83,31 @@ TEST(Arguments, EveryProgramEndsOrderlyOnMissingEmptyOrGarbageArguments) {
   }
 }
 
+// The screen programs again, on a pseudo-terminal so that they get as far as
+// their screens; Esc and q once they have drawn.
+TEST(Arguments, ScreenProgramsOnATerminalEndOrderly) {
+  for (const char* program : {"list", "trovex"}) {
+    for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
+             {}, {""}, {kLong}, {kBytes}, {"NOSUCH.TXT"}, {"."}, {"EMPTY.TXT"}, {"BINARY.BIN"}, {"-h", "--", "/?"}}) {
+      const ArgumentCase c{program, arguments, false};
+      NoteFault();
+      testsupport::TempTree temp;
+      temp.WriteFile("EMPTY.TXT", "");
+      temp.WriteFile("BINARY.BIN", NoiseBytes(20000, 9));
+      SpawnOptions options;
+      options.directory = temp.path();
+      options.hangSeconds = 60;
+      options.unsetEnv = {"COMSPEC"};
+      options.setEnv["PATH"] = ProgramSearchPath();
+      std::vector<std::string> argv = {RELIABILITY_PYTHON, RELIABILITY_SOURCE_DIR "/run_on_pty.py", "--step", "",
+                                       "\x1bq\x1b", "--", testsupport::BinPath(program)};
+      argv.insert(argv.end(), arguments.begin(), arguments.end());
+      const SpawnResult result = Spawn(argv, options);
+      EXPECT_FALSE(Crashed(result) || result.status >= 128)
+          << Describe(c) << ": status " << result.status << (result.hung ? " (hung)" : "");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace reliability
