@@ -1,0 +1,97 @@
+// On a terminal: pkunzip asks before replacing a differing file, and both
+// programs draw one progress line in place instead of a line per entry.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "tests/support/run_program.h"
+#include "tests/support/temp_tree.h"
+#include "tests/zip/zip_test_tree.h"
+
+namespace {
+
+using testsupport::ReadFile;
+using testsupport::TempTree;
+
+struct TerminalRun {
+  int status = -1;
+  std::string screen;  // everything written to the terminal
+};
+
+// Runs a program on a new pseudo-terminal with input already typed.
+TerminalRun RunOnTerminal(const std::vector<std::string>& argv, const std::string& directory,
+                          const std::string& input) {
+  int master = -1;
+  pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  if (pid == 0) {
+    if (chdir(directory.c_str()) != 0) _exit(126);
+    std::vector<char*> args;
+    for (const auto& word : argv) args.push_back(const_cast<char*>(word.c_str()));
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  TerminalRun run;
+  if (pid < 0) return run;
+  if (!input.empty() && write(master, input.data(), input.size()) < 0) return run;
+  char buffer[4096];
+  for (;;) {
+    ssize_t n = read(master, buffer, sizeof buffer);
+    if (n > 0) {
+      run.screen.append(buffer, static_cast<std::size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      break;  // EIO once the program has ended
+    }
+  }
+  close(master);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return run;
+}
+
+TEST(ZipTerminal, AsksBeforeReplacingADifferingFile) {
+  TempTree tree;
+  tree.WriteFile("SRC/first.txt", "archived first");
+  tree.WriteFile("SRC/second.txt", "archived second");
+  tree.WriteFile("SRC/third.txt", "archived third");
+  ASSERT_EQ(ziptest::RunTool("pkzip", {"-a", "../a.zip", "*.*"}, tree / "SRC").status, 0);
+  for (std::string name : {"first.txt", "second.txt", "third.txt"}) tree.WriteFile("OUT/" + name, "local");
+
+  // y: replace first; n: keep second; third is asked about as well.
+  auto run = RunOnTerminal({testsupport::BinPath("pkunzip"), "-d", "../a.zip"}, tree / "OUT", "y\nn\nn\n");
+  EXPECT_NE(run.screen.find("first.txt exists. Overwrite (y/n/a)? "), std::string::npos) << run.screen;
+  EXPECT_NE(run.screen.find("third.txt exists. Overwrite (y/n/a)? "), std::string::npos) << run.screen;
+  EXPECT_EQ(ReadFile(tree / "OUT/first.txt"), "archived first");
+  EXPECT_EQ(ReadFile(tree / "OUT/second.txt"), "local");
+  EXPECT_EQ(run.status, 1) << "not everything was extracted";
+
+  // a: this one and all the others.
+  auto all = RunOnTerminal({testsupport::BinPath("pkunzip"), "-d", "../a.zip"}, tree / "OUT", "a\n");
+  EXPECT_EQ(all.status, 0) << all.screen;
+  EXPECT_EQ(ReadFile(tree / "OUT/second.txt"), "archived second");
+  EXPECT_EQ(ReadFile(tree / "OUT/third.txt"), "archived third");
+}
+
+TEST(ZipTerminal, ProgressLineInsteadOfALinePerEntry) {
+  TempTree tree;
+  for (int i = 0; i < 200; ++i) tree.WriteFile("SRC/f" + std::to_string(i) + ".txt", std::to_string(i));
+  auto packed = RunOnTerminal({testsupport::BinPath("pkzip"), "-a", "../a.zip", "*.*"}, tree / "SRC", "");
+  EXPECT_EQ(packed.status, 0) << packed.screen;
+  EXPECT_EQ(packed.screen.find("adding: f1"), std::string::npos) << packed.screen;
+  EXPECT_NE(packed.screen.find("\rAdding: 200 of 200"), std::string::npos) << packed.screen;
+
+  tree.MakeDirectory("OUT");
+  auto unpacked = RunOnTerminal({testsupport::BinPath("pkunzip"), "-d", "../a.zip"}, tree / "OUT", "");
+  EXPECT_EQ(unpacked.status, 0) << unpacked.screen;
+  EXPECT_EQ(unpacked.screen.find("extracting: f1"), std::string::npos) << unpacked.screen;
+  EXPECT_NE(unpacked.screen.find("\rExtracting: 200 of 200"), std::string::npos) << unpacked.screen;
+}
+
+}  // namespace
