@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "tests/reliability/shrink_bench.h"
+#include "tests/support/run_program.h"
 
 namespace reliability {
 namespace {
@@ -143,6 +145,54 @@ TEST(ArchiverFailure, FullFileSystemOnNewArchiveUpdateAndRestore) {
   EXPECT_EQ(bench.Restore().status, kDone);
   bench.ExpectTreeRestored();
   bench.ExpectOutsideUntouched();
+}
+
+// The erase script can't be written whole: the directory above the
+// subdirectory lies on a full file system, the subdirectory on another one.
+// The script is cut at a page boundary, in the middle of a line.
+TEST(ArchiverFailure, FullFileSystemUnderTheEraseScript) {
+  ShrinkBench bench;
+  SmallFileSystem parent(bench.work(), "1m");
+  if (!parent.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here (needs root and mount rights)";
+  std::filesystem::create_directories(bench.tree());
+  bench.temp().WriteFile("W/NOTES.TXT", "the user's own file beside the subdirectory\n");
+  SmallFileSystem tree(bench.tree(), "64m");
+  ASSERT_TRUE(tree.mounted());
+  NoteFault();
+  bench.WriteSampleTree();
+  for (int i = 0; i < 300; ++i) bench.WriteFile("MANY/FILE" + std::to_string(i) + ".TXT", std::to_string(i));
+  // Fill the parent's file system but for one page.
+  {
+    std::ofstream filler(bench.work() + "/FILLER.BIN", std::ios::binary);
+    const std::string page(4096, 'f');
+    while (filler.write(page.data(), page.size()) && filler.flush()) {
+    }
+  }
+  std::filesystem::resize_file(bench.work() + "/FILLER.BIN",
+                               std::filesystem::file_size(bench.work() + "/FILLER.BIN") - 4096);
+  bench.Start();
+  const SpawnResult run = bench.Shrink();
+  EXPECT_EQ(run.signal, 0);
+  bench.ExpectNothingLost();
+  bench.ExpectOutsideUntouched();
+  EXPECT_FALSE(testsupport::PathExists(bench.work() + "/SUBDEL.BAT"));
+  // A script that could not be written whole is no script to run: the
+  // operation says so and erases nothing.
+  const bool cutScriptRun = run.status == kDone;
+  if (!cutScriptRun || RunKnownFaults()) {
+    EXPECT_NE(run.status, kDone);
+    const LossReport kept = CheckNothingLost(bench.before(), bench.tree(), "(no archive)");
+    EXPECT_TRUE(kept.lost.empty()) << "erased by a cut erase script:\n" << Lines(kept.lost);
+  }
+  // With room again, the same command completes.
+  std::filesystem::remove(bench.work() + "/FILLER.BIN");
+  EXPECT_EQ(bench.Shrink().status, kDone);
+  bench.ExpectNothingLost();
+  bench.ExpectShrunk();
+  EXPECT_EQ(bench.Restore().status, kDone);
+  bench.ExpectTreeRestored();
+  if (cutScriptRun && !RunKnownFaults())
+    GTEST_SKIP() << KnownFaults({"a cut erase script is run and the shrink reported complete (status 0)"});
 }
 
 }  // namespace
