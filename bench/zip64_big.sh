@@ -2,7 +2,8 @@
 # ZIP64 with a file over 4 GiB, too slow for the test suite: a sparse
 # 4.5 GiB file with data at its start, middle and end goes through pkzip,
 # then Info-ZIP unzip -t, Python's zipfile and pkunzip (-t, then -d with a
-# byte comparison) must all agree with it.
+# byte comparison) must all agree with it. Stored (-e0), the same tree also
+# puts an entry and the central directory beyond 4 GiB.
 #   bench/zip64_big.sh [BIN_DIR]     (default build/bin)
 set -euo pipefail
 bin=$(cd "${1:-$(dirname "$0")/../build/bin}" && pwd)
@@ -32,4 +33,17 @@ timed "$bin/pkunzip" -t ../big.zip >/dev/null
 cd "$work/out"
 timed "$bin/pkunzip" -d ../big.zip >/dev/null
 timed cmp "$big" big.bin
+rm -f big.bin ../big.zip
+
+cd "$work/tree"
+timed "$bin/pkzip" -e0 -a -p -r ../stored.zip '*.*' >/dev/null
+timed unzip -tqq ../stored.zip
+python3 - ../stored.zip <<'PY'
+import sys, zipfile
+z = zipfile.ZipFile(sys.argv[1])
+assert z.getinfo("small.txt").header_offset > 1 << 32
+assert z.read("small.txt") == b"small\n"
+print("  zipfile finds the entry beyond 4 GiB")
+PY
+timed "$bin/pkunzip" -t ../stored.zip >/dev/null
 echo "zip64_big.sh: all agree"

@@ -25,6 +25,7 @@
 #include "outside/zip/console_progress.h"
 #include "outside/zip/entry_decoder.h"
 #include "outside/zip/exit_status.h"
+#include "outside/zip/interrupt_cleanup.h"
 #include "outside/zip/new_file_mode.h"
 #include "outside/zip/safe_paths.h"
 #include "outside/zip/target_file.h"
@@ -82,6 +83,7 @@ class Extractor {
       : options_(options), progress_(options.testOnly ? "Testing" : "Extracting"), fileMask_(NewFileMode()) {}
 
   int Run() {
+    InstallInterruptCleanup();
     std::string error;
     reader_ = ArchiveReader::Open(options_.archivePath, false, error);
     if (!reader_) return Problem(options_.shownName + ": " + error, kExitBadArchive), status_;

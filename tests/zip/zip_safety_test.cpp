@@ -69,6 +69,26 @@ TEST(ZipWriteFailure, DamagedOldArchiveIsNotUpdated) {
   EXPECT_EQ(ReadFile(tree / "GAMES/GAMES.drs"), "this is not an archive");
 }
 
+// Extraction that hits the file size limit: no partial file under the real
+// name, no temporary file left, the status says so.
+TEST(ZipWriteFailure, ExtractionStopsCleanlyAtTheFileSizeLimit) {
+  TempTree tree;
+  tree.WriteFile("SRC/big.bin", RandomBytes(3 << 20));      // decoded on a worker
+  tree.WriteFile("SRC/huge.bin", RandomBytes(9 << 20));     // decoded piece by piece
+  tree.WriteFile("SRC/small.txt", "small");
+  ASSERT_EQ(RunTool("pkzip", {"-a", "../a.zip", "*.*"}, tree / "SRC").status, 0);
+  tree.MakeDirectory("OUT");
+  testsupport::RunOptions limited;
+  limited.shellPrefix = "ulimit -f 2048;";
+  auto result = RunTool("pkunzip", {"-d", "../a.zip"}, tree / "OUT", limited);
+  EXPECT_EQ(result.status, 5) << result.output << result.errors;
+  EXPECT_NE(result.errors.find("big.bin: cannot write: File too large, not extracted"), std::string::npos)
+      << result.errors;
+  EXPECT_NE(result.errors.find("huge.bin: cannot write: File too large, not extracted"), std::string::npos)
+      << result.errors;
+  EXPECT_EQ(Names(tree / "OUT"), std::vector<std::string>{"small.txt"});
+}
+
 struct HostileCase {
   const char* archive;
   std::vector<std::string> extracted;  // what must be there afterwards (besides the archive)
