@@ -30,8 +30,9 @@ run() {
   start=$(now)
   $command >/dev/null 2>&1 || { echo "zip.sh: $name failed" >&2; exit 1; }
   end=$(now)
-  echo "$end - $start" | bc >> "$work/$name.times"
+  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f\n", b - a }' >> "$work/$name.times"
 }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.6f", a / b }'; }
 median() { sort -n "$work/$1.times" | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
 
 fresh_archives() { rm -f "$work/pk.zip" "$work/pkx.zip" "$work/z.zip" "$work/7.zip"; }
@@ -57,9 +58,9 @@ zip_t=$(median zip); unzip_t=$(median unzip)
 printf "%-10s %9s %9s %12s %9s\n" tool median-s vs-info-zip archive-bytes vs-zip
 for row in "pkzip pk.zip" "pkzip-ex pkx.zip" "zip z.zip" "7zz-a 7.zip"; do
   set -- $row
-  printf "%-10s %9.3f %9.3f %12d %9.4f\n" "$1" "$(median $1)" "$(echo "$(median $1) / $zip_t" | bc -l)" \
-    "$(size $2)" "$(echo "$(size $2) / $(size z.zip)" | bc -l)"
+  printf "%-10s %9.3f %9.3f %12d %9.4f\n" "$1" "$(median $1)" "$(ratio "$(median $1)" "$zip_t")" \
+    "$(size $2)" "$(ratio "$(size $2)" "$(size z.zip)")"
 done
 for name in pkunzip unzip 7zz-x; do
-  printf "%-10s %9.3f %9.3f\n" "$name" "$(median $name)" "$(echo "$(median $name) / $unzip_t" | bc -l)"
+  printf "%-10s %9.3f %9.3f\n" "$name" "$(median $name)" "$(ratio "$(median $name)" "$unzip_t")"
 done

@@ -17,7 +17,11 @@ printf 'middle' | dd of="$big" bs=1 seek=$((3 << 30)) conv=notrunc status=none
 printf 'end' | dd of="$big" bs=1 seek=$(((4608 << 20) - 3)) conv=notrunc status=none
 echo small > "$work/tree/small.txt"
 
-timed() { local start=$(date +%s.%N); "$@"; echo "  $(echo "$(date +%s.%N) - $start" | bc) s: $*" >&2; }
+timed() {
+  local start=$(date +%s.%N)
+  "$@"
+  awk -v a="$start" -v b="$(date +%s.%N)" -v what="$*" 'BEGIN { printf "  %.3f s: %s\n", b - a, what }' >&2
+}
 cd "$work/tree"
 timed "$bin/pkzip" -a -p -r ../big.zip '*.*' >/dev/null
 ls -l ../big.zip | awk '{print "  archive bytes: " $5}'

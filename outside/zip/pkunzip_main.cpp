@@ -26,6 +26,7 @@ constexpr const char* kUsage =
     "existing file that differs is asked about on a terminal and otherwise kept.\n"
     "Nothing is written outside DIRECTORY, and no file appears under its name before its\n"
     "content has been checked.\n"
+    "Work runs on every processor; TROVEX_ZIP_THREADS=N sets the number of threads.\n"
     "Exit status:\n"
     "  0  every entry extracted (or tested) and correct\n"
     "  1  some entries not extracted: existing files kept, unsafe names, duplicate names,\n"

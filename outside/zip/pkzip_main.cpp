@@ -23,6 +23,7 @@ constexpr const char* kUsage =
     "Options may be written in either case. FILES are DOS patterns (default *.*, every file);\n"
     "a pattern may begin with a directory (SUB\\*.TXT). The archive never holds itself.\n"
     "The archive name is looked up without regard to case; a new one gets the name as typed.\n"
+    "Work runs on every processor; TROVEX_ZIP_THREADS=N sets the number of threads.\n"
     "Exit status:\n"
     "  0  done\n"
     "  1  done, but some files were skipped (two files of the same name)\n"
