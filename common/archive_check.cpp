@@ -84,8 +84,8 @@ struct FileCloser {
 };
 
 // CRC-32 of what the descriptor reads to its end; nullopt on a read error.
-std::optional<std::uint32_t> ContentCrc(int fd) {
-  std::vector<char> buffer(1 << 20);
+// The buffer is the caller's, made once for all the files of a check.
+std::optional<std::uint32_t> ContentCrc(int fd, std::vector<char>& buffer) {
   std::uint32_t crc = 0;
   for (;;) {
     const ssize_t n = read(fd, buffer.data(), buffer.size());
@@ -100,7 +100,8 @@ std::optional<std::uint32_t> ContentCrc(int fd) {
 
 // The link or file at hostPath against its archived copy. A link is
 // compared by its target, which is what the archive holds for it.
-bool MatchesArchivedCopy(const std::string& hostPath, const struct stat& status, const ArchivedFile& archived) {
+bool MatchesArchivedCopy(const std::string& hostPath, const struct stat& status, const ArchivedFile& archived,
+                         std::vector<char>& buffer) {
   if (status.st_size != archived.size || !SameDosTime(archived.mtime, status.st_mtime)) return false;
   if (S_ISLNK(status.st_mode)) {
     std::string target(static_cast<size_t>(status.st_size), '\0');
@@ -113,7 +114,7 @@ bool MatchesArchivedCopy(const std::string& hostPath, const struct stat& status,
   FileCloser closer{fd};
   struct stat opened {};
   if (fstat(fd, &opened) != 0 || opened.st_ino != status.st_ino || opened.st_dev != status.st_dev) return false;
-  std::optional<std::uint32_t> crc = ContentCrc(fd);
+  std::optional<std::uint32_t> crc = ContentCrc(fd, buffer);
   return crc && *crc == archived.crc;
 }
 
@@ -152,6 +153,7 @@ ArchiveCheck CheckArchiveCoversScript(const std::string& scriptHostPath, const s
   std::string prefix(subdirectoryDosPath);
   if (!prefix.ends_with('\\')) prefix += '\\';
   std::map<std::string, bool> checkedDirectories;
+  std::vector<char> buffer(1 << 20);
   for (const std::string& dosPath : script->fileDosPaths) {
     if (!dosPath.starts_with(prefix)) return {false, dosPath + " lies outside the subdirectory"};
     std::string relative = dosPath.substr(prefix.size());
@@ -169,7 +171,7 @@ ArchiveCheck CheckArchiveCoversScript(const std::string& scriptHostPath, const s
     if (!ReachedThroughDirectories(*top, hostPath, checkedDirectories)) {
       return {false, dosPath + " lies behind a link"};
     }
-    if (!MatchesArchivedCopy(hostPath, status, found->second)) {
+    if (!MatchesArchivedCopy(hostPath, status, found->second, buffer)) {
       return {false, dosPath + " differs from its archived copy"};
     }
   }
