@@ -92,6 +92,10 @@ fresh() {  # fresh CORPUS: a new copy of the corpus as $WORK/run/T
   cp -a "$WORK/src/$1" "$WORK/run/T"
 }
 
+# What a peer leaves of the tree (empty directories) goes before its restore,
+# which then starts from nothing; trovex keeps its archive inside the tree.
+clear_tree() { rm -rf "$WORK/run/T"; }
+
 archive_size() { stat -c %s "$1" 2>/dev/null || echo 0; }
 
 : > "$WORK/results"
@@ -99,20 +103,20 @@ archive_size() { stat -c %s "$1" 2>/dev/null || echo 0; }
 for corpus in include lib small; do
   for ((run = 1; run <= RUNS; run++)); do
     fresh "$corpus"; measure "$corpus shrink trovex" trovexcl -Z T
-    echo "$corpus trovex $(archive_size "$WORK/run/T/T.DRS")" >> "$WORK/sizes"
+    echo "$corpus trovex $(archive_size "$(find "$WORK/run/T" -maxdepth 1 -iname T.DRS | head -1)")" >> "$WORK/sizes"
     measure "$corpus restore trovex" trovexcl -U T
 
-    fresh "$corpus"; measure "$corpus shrink zip" zip -6 -rmq T.zip T
+    fresh "$corpus"; measure "$corpus shrink zip" zip -6 -rmqy T.zip T
     echo "$corpus zip $(archive_size "$WORK/run/T.zip")" >> "$WORK/sizes"
-    measure "$corpus restore zip" unzip -q T.zip
+    clear_tree; measure "$corpus restore zip" unzip -q T.zip
 
-    fresh "$corpus"; measure "$corpus shrink 7zip" 7zz a -bd -bso0 -tzip -mmt=on -sdel T.zip T
+    fresh "$corpus"; measure "$corpus shrink 7zip" 7zz a -bd -bso0 -snl -tzip -mmt=on -sdel T.zip T
     echo "$corpus 7zip $(archive_size "$WORK/run/T.zip")" >> "$WORK/sizes"
-    measure "$corpus restore 7zip" 7zz x -bd -bso0 -y T.zip
+    clear_tree; measure "$corpus restore 7zip" 7zz x -bd -bso0 -snl -y T.zip
 
     fresh "$corpus"; measure "$corpus shrink tar" tar --remove-files -czf T.tgz T
     echo "$corpus tar $(archive_size "$WORK/run/T.tgz")" >> "$WORK/sizes"
-    measure "$corpus restore tar" tar -xzf T.tgz
+    clear_tree; measure "$corpus restore tar" tar -xzf T.tgz
   done
 done
 for ((run = 1; run <= RUNS; run++)); do
