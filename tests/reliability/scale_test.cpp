@@ -21,7 +21,9 @@ namespace {
 // The sanitizers' shadow memory and quarantine raise every program's peak.
 constexpr long kMemoryCeilingKb = (RELIABILITY_SANITIZED ? 1024 : 256) * 1024;
 constexpr int kDepth = 10000;
-constexpr int kManyFiles = 100000;
+// 100,000 files; a fifth of that in a sanitizer build, whose programs run
+// several times slower (the scale itself is the normal build's to prove).
+constexpr int kManyFiles = RELIABILITY_SANITIZED ? 20000 : 100000;
 
 void WriteAt(int dirFd, const char* name, const std::string& content) {
   int fd = openat(dirFd, name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -161,6 +163,7 @@ TEST(Scale, TreeTenThousandLevelsDeep) {
 
 TEST(Scale, DirectoryOfOneHundredThousandFiles) {
   NoteFault();
+  std::printf("  %d files in one directory\n", kManyFiles);
   ShrinkBench bench;
   {
     int fd = open(bench.tree().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -179,26 +182,26 @@ TEST(Scale, DirectoryOfOneHundredThousandFiles) {
   SpawnOptions inTree = bench.BaseOptions();
   inTree.directory = bench.tree();
   inTree.hangSeconds = 240;
-  ExpectBoundedAndWhole(Spawn({testsupport::BinPath("treewipe")}, inTree), "treewipe, 100,000 files");
+  ExpectBoundedAndWhole(Spawn({testsupport::BinPath("treewipe")}, inTree), "treewipe, many files");
   ExpectBoundedAndWhole(Spawn({testsupport::BinPath("doscmd"), "/C", "dir *.DAT /w"}, inTree),
-                        "doscmd dir, 100,000 files");
+                        "doscmd dir, many files");
   // The viewer needs a terminal: a pseudo-terminal, and "q" once it has drawn.
   const SpawnResult viewed = Spawn({RELIABILITY_PYTHON, RELIABILITY_SOURCE_DIR "/run_on_pty.py", "--step", "", "q",
                                     "--", testsupport::BinPath("list"), bench.temp() / "LINES.TXT"},
                                    inTree);
-  ExpectBoundedAndWhole(viewed, "list on a pseudo-terminal, 100,000 lines");
+  ExpectBoundedAndWhole(viewed, "list on a pseudo-terminal, many lines");
   EXPECT_EQ(viewed.status, 0);
 
   SpawnOptions options;
   options.hangSeconds = 240;
-  ExpectBoundedAndWhole(bench.Shrink(options), "trovexcl -Z, 100,000 files");
+  ExpectBoundedAndWhole(bench.Shrink(options), "trovexcl -Z, many files");
   const std::string archive = bench.archiveName();
   ExpectBoundedAndWhole(Spawn({testsupport::BinPath("pkunzip"), "-v", archive}, inTree),
-                        "pkunzip -v, 100,000 entries");
-  ExpectBoundedAndWhole(Spawn({testsupport::BinPath("pkzip"), "-v", archive}, inTree), "pkzip -v, 100,000 entries");
+                        "pkunzip -v, many entries");
+  ExpectBoundedAndWhole(Spawn({testsupport::BinPath("pkzip"), "-v", archive}, inTree), "pkzip -v, many entries");
   bench.ExpectNothingLost();
   bench.ExpectShrunk();
-  ExpectBoundedAndWhole(bench.Restore(options), "trovexcl -U, 100,000 files");
+  ExpectBoundedAndWhole(bench.Restore(options), "trovexcl -U, many files");
   bench.ExpectTreeRestored();
   bench.ExpectOutsideUntouched();
 }
