@@ -4,7 +4,6 @@
 #include "outside/zip/extractor.h"
 
 #include <fcntl.h>
-#include <libdeflate.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -24,6 +23,7 @@
 #include "outside/zip/archive_reader.h"
 #include "outside/zip/console_progress.h"
 #include "outside/zip/entry_decoder.h"
+#include "outside/zip/existing_file.h"
 #include "outside/zip/exit_status.h"
 #include "outside/zip/interrupt_cleanup.h"
 #include "outside/zip/new_file_mode.h"
@@ -36,7 +36,6 @@ namespace zipio {
 namespace {
 
 constexpr std::uint64_t kInFlightBudget = 64u << 20;
-constexpr std::uint64_t kMaxLinkSize = 4096;
 
 struct Job {
   const ArchiveEntry* entry = nullptr;
@@ -60,21 +59,6 @@ int Worse(int a, int b) {
 std::string AbsolutePath(const std::string& path) {
   char resolved[PATH_MAX];
   return realpath(path.c_str(), resolved) ? std::string(resolved) : path;
-}
-
-// CRC-32 of a file below dirFd, or nullopt when it can't be read.
-std::optional<std::uint32_t> FileCrc(int dirFd, const std::string& name) {
-  int fd = openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  std::vector<std::uint8_t> buffer(1u << 20);
-  std::uint32_t crc = 0;
-  ssize_t n;
-  while ((n = read(fd, buffer.data(), buffer.size())) > 0) {
-    crc = static_cast<std::uint32_t>(libdeflate_crc32(crc, buffer.data(), static_cast<std::size_t>(n)));
-  }
-  close(fd);
-  if (n < 0) return std::nullopt;
-  return crc;
 }
 
 class Extractor {
@@ -189,7 +173,7 @@ class Extractor {
 
   bool ReadLinkTarget(Job& job) {
     const ArchiveEntry& entry = *job.entry;
-    if (entry.size > kMaxLinkSize || entry.compressedSize > kMaxLinkSize) {
+    if (entry.size > kMaxLinkTarget || entry.compressedSize > kMaxLinkTarget) {
       Refuse(entry, "link target too long", kExitBadArchive);
       return false;
     }
@@ -222,61 +206,37 @@ class Extractor {
       if (job.entry->kind == EntryKind::kDirectory) return false;
       std::string parent = JoinParts(job.parts, job.parts.size() - 1);
       if (parent == missingParent) return false;
-      int dir = OpenDirectoryBelow(rootFd_, job.parts, job.parts.size() - 1, false);
-      if (dir < 0) {
-        if (errno == ENOENT) return missingParent = parent, false;
-        Refuse(*job.entry, "would be written through a link or into a file", kExitIncomplete);
-        return true;
+      switch (InspectExisting(rootFd_, job.parts, *job.entry, job.linkTarget, archiveStat_)) {
+        case Existing::kNoDirectory:
+          missingParent = parent;
+          return false;
+        case Existing::kAbsent:
+          return false;
+        case Existing::kBlocked:
+          Refuse(*job.entry, "would be written through a link or into a file", kExitIncomplete);
+          return true;
+        case Existing::kTheArchive:
+          Refuse(*job.entry, "would overwrite the archive being read", kExitIncomplete);
+          return true;
+        case Existing::kDirectory:
+          Refuse(*job.entry, "a directory of that name exists", kExitIncomplete);
+          return true;
+        case Existing::kIdentical:
+          progress_.Entry("  identical, skipped: " + job.shown, 0, 0);
+          ++identical_;
+          return true;
+        case Existing::kDiffers:
+          break;
       }
-      struct stat st;
-      bool exists = fstatat(dir, job.parts.back().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
-      bool drop = exists && Conflicts(job, dir, st, askable, all);
-      close(dir);
-      return drop;
+      if (!all && askable) {
+        char answer = AskOverwrite(job.shown);
+        all = answer == 'a';
+        if (answer != 'n') return false;
+      }
+      if (all) return false;
+      EntryProblem(job.shown + ": exists and differs, kept", kExitIncomplete);
+      return true;
     });
-  }
-
-  // True when the job is to be dropped because of what exists at its place.
-  bool Conflicts(const Job& job, int dir, const struct stat& st, bool askable, bool& all) {
-    if (st.st_dev == archiveStat_.st_dev && st.st_ino == archiveStat_.st_ino) {
-      Refuse(*job.entry, "would overwrite the archive being read", kExitIncomplete);
-      return true;
-    }
-    if (S_ISDIR(st.st_mode)) {
-      Refuse(*job.entry, "a directory of that name exists", kExitIncomplete);
-      return true;
-    }
-    if (Identical(job, dir, st)) {
-      progress_.Entry("  identical, skipped: " + job.shown, 0, 0);
-      ++identical_;
-      return true;
-    }
-    if (all) return false;
-    if (askable) {
-      std::printf("%s exists. Overwrite (y/n/a)? ", job.shown.c_str());
-      std::fflush(stdout);
-      char answer[64] = "";
-      if (std::fgets(answer, sizeof answer, stdin) != nullptr) {
-        char c = static_cast<char>(std::tolower(static_cast<unsigned char>(answer[0])));
-        if (c == 'a') all = true;
-        if (c == 'a' || c == 'y') return false;
-      }
-    }
-    EntryProblem(job.shown + ": exists and differs, kept", kExitIncomplete);
-    return true;
-  }
-
-  bool Identical(const Job& job, int dir, const struct stat& st) {
-    const ArchiveEntry& entry = *job.entry;
-    if (entry.kind == EntryKind::kLink) {
-      if (!S_ISLNK(st.st_mode)) return false;
-      std::vector<char> buffer(kMaxLinkSize + 1);
-      ssize_t n = readlinkat(dir, job.parts.back().c_str(), buffer.data(), buffer.size());
-      return n >= 0 && std::string(buffer.data(), static_cast<std::size_t>(n)) == job.linkTarget;
-    }
-    if (!S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) != entry.size) return false;
-    auto crc = FileCrc(dir, job.parts.back());
-    return crc && *crc == entry.crc;
   }
 
   std::uint32_t FileMode(const ArchiveEntry& entry) const {
