@@ -15,7 +15,7 @@ struct NameCase {
 };
 
 const char* const kBackslashFault = "a '\\' in a host name is archived as is and restored as a directory separator";
-const char* const kRawNameFault = "a name that is not UTF-8 makes an archive the extractor can't read";
+const char* const kRawNameFault = "a name that is not UTF-8 is erased and comes back under another name";
 
 const std::vector<NameCase> kFileNames = {
     {"with blank.txt"}, {"  leading blanks"}, {"trailing blank "}, {"-leading.txt"}, {"-Z"}, {"-U"},

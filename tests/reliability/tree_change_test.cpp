@@ -35,7 +35,8 @@ const ChangeCase kCases[] = {
     {"files added after packing", When::kAfterArchiver, "echo new > ADDED.TXT; mkdir -p N; echo n > N/N.TXT"},
     {"content changed, size and time kept", When::kAfterArchiver,
      "touch -r SAVE/SLOT1.SAV ../STAMP; printf 'SLOT ONE' > SAVE/SLOT1.SAV; touch -r ../STAMP SAVE/SLOT1.SAV; "
-     "rm ../STAMP", false, "archive check compares size and time only, not content"},
+     "rm ../STAMP", false,
+     "nothing is erased now, but pkzip -U keeps the old copy (same size and time), so the shrink stays refused"},
     {"file grows just before the erase", When::kBeforeEraseScript, "printf 'more' >> README.TXT", false,
      "a change between the archive check and the erase is erased unchecked"},
     {"file replaced by a link to outside", When::kBeforeEraseScript,
