@@ -12,9 +12,17 @@ class FiguresReport : public testing::Environment {
  public:
   void TearDown() override {
     const reliability::SuiteFigures& figures = reliability::Figures();
-    std::printf(
-        "\nreliability summary: faults tried %d, files checked %d, files lost %d, writes outside the tree %d\n",
-        figures.faultsTried, figures.filesChecked, figures.filesLost, figures.writesOutside);
+    char line[256];
+    std::snprintf(line, sizeof line,
+                  "reliability summary: faults tried %d, files checked %d, files lost %d, writes outside the tree %d\n",
+                  figures.faultsTried, figures.filesChecked, figures.filesLost, figures.writesOutside);
+    std::printf("\n%s", line);
+    // Also kept beside the test binary, since CTest shows the output of
+    // passing tests only in its log.
+    if (FILE* file = std::fopen(RELIABILITY_SUMMARY_FILE, "w")) {
+      std::fputs(line, file);
+      std::fclose(file);
+    }
     EXPECT_EQ(figures.filesLost, 0) << "files were lost";
     EXPECT_EQ(figures.writesOutside, 0) << "something outside a tree was changed";
   }
