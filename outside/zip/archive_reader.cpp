@@ -196,7 +196,7 @@ std::string MethodName(std::uint16_t method) {
 
 std::string EncryptionName(std::uint16_t encryption) {
   switch (encryption) {
-    case ZIP_EM_TRAD_PKWARE: return "traditional ZipCrypto encryption";
+    case 1: return "traditional ZipCrypto encryption";
     case ZIP_EM_AES_128: return "AES-128 encryption";
     case ZIP_EM_AES_192: return "AES-192 encryption";
     case ZIP_EM_AES_256: return "AES-256 encryption";

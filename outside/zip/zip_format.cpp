@@ -1,4 +1,5 @@
-// Byte layout of the ZIP records (APPNOTE 4.3, 4.4 and 4.5).
+// Byte layout of the ZIP records: local header, central directory entry,
+// ZIP64 end record and locator, end of central directory record.
 #include "outside/zip/zip_format.h"
 
 #include <algorithm>
