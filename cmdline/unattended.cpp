@@ -63,9 +63,11 @@ ExitStatus ArchiveFromCommandLine(std::string_view name) {
   // "TREEWIPE >..\SUBDEL.BAT", under the lock on the directory above, which
   // is held until this operation ends.
   common::ParentLock lock;
-  if (common::WriteEraseScript(lock) != common::ScriptStart::kWritten) {
-    common::LeaveSubdirectory();
-    return kRefused;
+  switch (common::WriteEraseScript(lock)) {
+    case common::ScriptStart::kWritten: break;
+    case common::ScriptStart::kNotWritten: return InsufficientSpace();
+    case common::ScriptStart::kBusy:
+    case common::ScriptStart::kInTheWay: common::LeaveSubdirectory(); return kRefused;
   }
   if (host::FileExists(common::ArchiveFileName(*subdirectory))) return UpdateArchive(*subdirectory);
   return MakeNewArchive(*subdirectory);

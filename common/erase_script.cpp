@@ -57,7 +57,7 @@ ScriptStart WriteEraseScript(ParentLock& lock) {
     ShowScriptInTheWayMessage();
     return ScriptStart::kInTheWay;
   }
-  textui::RunCommand(EraseScriptCommand());
+  if (textui::RunCommand(EraseScriptCommand()) != 0) return ScriptStart::kNotWritten;
   return ScriptStart::kWritten;
 }
 

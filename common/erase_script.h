@@ -26,16 +26,20 @@ class ParentLock {
 };
 
 enum class ScriptStart {
-  kWritten,   // the generator ran; SUBDEL.BAT exists in the directory above
-  kBusy,      // another operation holds the lock: the busy window was shown
-  kInTheWay,  // a SUBDEL.BAT this system did not write is there: its window was shown
+  kWritten,     // the generator ran; SUBDEL.BAT exists in the directory above
+  kNotWritten,  // the generator failed (a full disk): the script may be cut short
+  kBusy,        // another operation holds the lock: the busy window was shown
+  kInTheWay,    // a SUBDEL.BAT this system did not write is there: its window was shown
 };
 
 // Step "write the erase script". Precondition: the current directory is the
 // subdirectory. Takes the lock, makes sure a SUBDEL.BAT already in the
 // directory above is a script this system left behind (it is then
 // replaced), and runs "TREEWIPE >..\SUBDEL.BAT". On kBusy and kInTheWay
-// nothing was run or touched, and the caller leaves the subdirectory.
+// nothing was run or touched, and the caller leaves the subdirectory. On
+// kNotWritten a script cut short must not run (it would leave files behind
+// while the shrink looked complete): the caller takes the insufficient-space
+// way out, which erases it.
 ScriptStart WriteEraseScript(ParentLock& lock);
 
 // Step "check and run the erase script". Precondition: the current directory

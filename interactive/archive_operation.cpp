@@ -87,9 +87,11 @@ void ArchiveSubdirectory() {
   if (!entered) return;
   // Held until SUBDEL.BAT is gone again, on every way out below.
   common::ParentLock lock;
-  if (common::WriteEraseScript(lock) != common::ScriptStart::kWritten) {
-    LeaveAndClosePrompt();
-    return;
+  switch (common::WriteEraseScript(lock)) {
+    case common::ScriptStart::kWritten: break;
+    case common::ScriptStart::kNotWritten: InsufficientSpaceWayOut(); return;
+    case common::ScriptStart::kBusy:
+    case common::ScriptStart::kInTheWay: LeaveAndClosePrompt(); return;
   }
   if (host::FileExists(common::ArchiveFileName(entered->subdirectory))) {
     UpdateArchive(entered->subdirectory);

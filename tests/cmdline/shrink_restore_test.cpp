@@ -220,6 +220,18 @@ TEST(Shrink, FailingArchiverErasesNothing) {
   EXPECT_EQ(ListTree(w.W()), withBig);
 }
 
+// A generator that fails (a full disk cuts its script short) stops the
+// shrink before the archiver: the no-space way out, the script erased.
+TEST(Shrink, FailingGeneratorErasesNothing) {
+  TrovexclTree w;
+  MakeGames(w);
+  Outcome outcome = w.Run({"-Z", "GAMES"}, {.afterCommand = "case \"$2\" in TREEWIPE*) status=1;; esac"});
+  EXPECT_EQ(outcome.status, kNoSpace) << outcome.output << outcome.errors;
+  EXPECT_TRUE(Contains(outcome.output, kNoSpaceText)) << outcome.output;
+  EXPECT_EQ(outcome.commands, Lines{"GAMES: TREEWIPE >..\\SUBDEL.BAT"});
+  EXPECT_EQ(ListTree(w.W()), kGamesFiles);
+}
+
 // A SUBDEL.BAT of the user's is never overwritten or run; one this system
 // left behind after a crash (cut short while it was written) is replaced.
 TEST(Shrink, SubdelOfTheUsersIsLeftAlone) {
