@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/reliability/shrink_bench.h"
+#include "tests/support/run_program.h"
 
 namespace reliability {
 namespace {
@@ -57,6 +58,42 @@ TEST(Links, NothingOutsideIsErasedAndTheTreeComesBack) {
     bench.ExpectTreeRestored();
     bench.ExpectOutsideUntouched();
   }
+}
+
+// The subdirectory named on the command line is itself a link: to a
+// directory outside W, to W itself, to its parent. Such a name is "not
+// found" and nothing in the temporary tree changes.
+TEST(Links, SubdirectoryThatIsALinkIsNotShrunk) {
+  struct LinkedName {
+    const char* target;
+    const char* knownFault;
+  };
+  // (No link to "/" or a system directory: a fault there would reach beyond
+  // the temporary tree.)
+  std::vector<std::string> leftOut;
+  for (const LinkedName& c :
+       {LinkedName{"../OUTSIDE", "a subdirectory name that is a link is entered, shrunk, and left by its target's parent"},
+        LinkedName{".", nullptr}, LinkedName{"..", nullptr}}) {
+    if (c.knownFault && !RunKnownFaults()) {
+      leftOut.push_back(std::string("GAMES -> ") + c.target + ": " + c.knownFault);
+      continue;
+    }
+    const char* target = c.target;
+    SCOPED_TRACE(std::string("GAMES -> ") + target);
+    NoteFault();
+    ShrinkBench bench("REAL");
+    bench.WriteSampleTree();
+    bench.temp().WriteFile("OUTSIDE/FILE.TXT", "outside W");
+    ASSERT_EQ(symlink(target, (bench.work() + "/GAMES").c_str()), 0);
+    OutsideGuard everything(bench.temp().path(), {});
+    for (const char* flag : {"-Z", "-U"}) {
+      SpawnOptions options = bench.BaseOptions();
+      const SpawnResult run = Spawn({testsupport::BinPath("trovexcl"), flag, "GAMES"}, options);
+      EXPECT_EQ(run.status, kNotFound) << flag << "\n" << run.output << run.errors;
+    }
+    everything.ExpectUntouched();
+  }
+  if (!leftOut.empty()) GTEST_SKIP() << KnownFaults(leftOut);
 }
 
 }  // namespace
