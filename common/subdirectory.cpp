@@ -1,6 +1,8 @@
 // Entering and leaving the subdirectory of an operation.
 #include "common/subdirectory.h"
 
+#include <filesystem>
+
 #include "host/dos_path.h"
 #include "host/dos_quote.h"
 #include "host/runtime_error.h"
@@ -18,6 +20,22 @@ bool IsStartOrAbove(const std::string& entered, const std::string& start) {
          start[entered.size()] == '/';
 }
 
+// The directory the name leads to from `start` (the current directory) when
+// no link is followed:
+// "." and ".." taken by their names. A link is never a directory here, so a
+// subdirectory reached through one (whose ".." leads elsewhere) differs.
+std::string DirectoryWithoutLinks(const std::string& start, std::string_view name) {
+  std::filesystem::path path = std::filesystem::path(start) / host::ToHostPath(name).value_or("");
+  std::string normal = path.lexically_normal().string();
+  if (normal.size() > 1 && normal.back() == '/') normal.pop_back();
+  return normal;
+}
+
+// Goes back to the directory the operation started in.
+void ReturnTo(const std::string& start) {
+  if (int error = host::ChangeDirectory(host::ToDosPath(start)); error != 0) host::ExitWithRuntimeError(error);
+}
+
 }  // namespace
 
 std::optional<Subdirectory> EnterSubdirectory(std::string_view name) {
@@ -28,12 +46,13 @@ std::optional<Subdirectory> EnterSubdirectory(std::string_view name) {
   if (!archiveWord) return std::nullopt;
 
   const std::string start = host::CurrentHostDirectory();
+  const std::string expected = DirectoryWithoutLinks(start, name);
   if (host::ChangeDirectory(name) != 0) return std::nullopt;
   // Checked on the directory actually entered, so that every spelling of
   // "." or an ancestor (links, "A\..", a full path) is caught.
-  if (IsStartOrAbove(host::CurrentHostDirectory(), start)) {
-    if (int error = host::ChangeDirectory(host::ToDosPath(start)); error != 0)
-      host::ExitWithRuntimeError(error);
+  const std::string entered = host::CurrentHostDirectory();
+  if (IsStartOrAbove(entered, start) || entered != expected) {
+    ReturnTo(start);
     return std::nullopt;
   }
   return Subdirectory{std::string(name), host::CurrentDirectory(), *archiveWord};

@@ -22,7 +22,9 @@ struct Subdirectory {
 // nothing changed, when the name is blank (TrimBlanks gives ""), can't be
 // quoted in a command line (it holds '"' or a control character), names the
 // current directory, one of its ancestors or a root (".", "..", "\", the
-// parent's full path), or can't be changed to. The caller shows "not found".
+// parent's full path), is reached through a symbolic link (never a directory
+// to this system: its ".." is not the directory it was entered from), or
+// can't be changed to. The caller shows "not found".
 std::optional<Subdirectory> EnterSubdirectory(std::string_view name);
 
 // Changes the current directory to ".." (the directory above the

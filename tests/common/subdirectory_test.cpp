@@ -18,7 +18,11 @@ namespace {
 class EnterSubdirectoryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* dir : {"W/GAMES", "W/MY GAMES", "W/-X", "W/A/B"}) tree_.MakeDirectory(dir);
+    for (const char* dir : {"W/GAMES", "W/MY GAMES", "W/-X", "W/A/B", "OUTSIDE/SUB"}) tree_.MakeDirectory(dir);
+    // Links are never subdirectories: shrinking one would work on a tree
+    // elsewhere, and its ".." would lead out of W.
+    std::filesystem::create_directory_symlink("../OUTSIDE", tree_ / "W/LINKED");
+    std::filesystem::create_directory_symlink("../../OUTSIDE", tree_ / "W/A/LINKED");
     start_ = std::filesystem::current_path();
     std::filesystem::current_path(tree_ / "W");
   }
@@ -34,7 +38,7 @@ TEST_F(EnterSubdirectoryTest, RefusesBlankMissingUnquotableAndTheDirectoriesAbov
   const std::string w = host::ToDosPath(W());
   const std::string refused[] = {
       "", "   ", "\t", ".", "..", "\\", "/", "C:\\", "c:/", w, w + "\\", "GAMES\\..", "GAMES\\..\\..",
-      "NOSUCH", "D:GAMES", "GA\"MES", std::string("GAMES\x01", 6),
+      "NOSUCH", "D:GAMES", "GA\"MES", std::string("GAMES\x01", 6), "LINKED", "LINKED\\SUB", "A\\LINKED",
   };
   for (const std::string& name : refused) {
     EXPECT_FALSE(common::EnterSubdirectory(name).has_value()) << "[" << name << "]";
