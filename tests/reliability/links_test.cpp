@@ -1,7 +1,12 @@
 // Links in the tree: to a directory outside, to a file outside, loops,
 // dangling ones, hard links inside and to a file outside. Nothing outside is
 // erased or written, and the tree comes back with its links as links.
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -58,6 +63,34 @@ TEST(Links, NothingOutsideIsErasedAndTheTreeComesBack) {
     bench.ExpectTreeRestored();
     bench.ExpectOutsideUntouched();
   }
+}
+
+// Entries that are neither files, directories nor links (a FIFO an archiver
+// would block on, a socket) are left where they are; the run doesn't hang.
+TEST(Links, FifosAndSocketsStayAndNothingHangs) {
+  NoteFault();
+  ShrinkBench bench;
+  bench.WriteSampleTree();
+  ASSERT_EQ(mkfifo((bench.tree() + "/PIPE").c_str(), 0644), 0);
+  ASSERT_EQ(mkfifo((bench.tree() + "/SAVE/PIPE2").c_str(), 0644), 0);
+  const int unixSocket = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socketPath = bench.tree() + "/SOCK";
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  std::copy(socketPath.begin(), socketPath.end(), address.sun_path);
+  ASSERT_EQ(bind(unixSocket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  close(unixSocket);
+  bench.Start();
+  SpawnOptions options;
+  options.hangSeconds = 60;
+  const SpawnResult run = bench.Shrink(options);
+  EXPECT_FALSE(run.hung);
+  EXPECT_EQ(run.status, kDone) << run.output << run.errors;
+  bench.ExpectNothingLost();
+  EXPECT_EQ(bench.Restore(options).status, kDone);
+  bench.ExpectTreeRestored();
+  bench.ExpectOutsideUntouched();
 }
 
 // The subdirectory named on the command line is itself a link: to a

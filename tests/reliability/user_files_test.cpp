@@ -50,6 +50,27 @@ TEST(UserFiles, OwnDrsLstInTheSubdirectoryComesBack) {
   bench.ExpectOutsideUntouched();
 }
 
+// After a shrink the user writes a file of the same name again: the restore
+// keeps the user's new file (it says so through its status) and brings back
+// the rest.
+TEST(UserFiles, RestoreNeverOverwritesAFileWrittenSinceTheShrink) {
+  NoteFault();
+  ShrinkBench bench;
+  bench.WriteSampleTree();
+  bench.Start();
+  ASSERT_EQ(bench.Shrink().status, kDone);
+  bench.WriteFile("README.TXT", "written again by the user");
+  bench.WriteFile("SAVE/SLOT1.SAV", "slot ONE");  // same size as the archived copy
+  TreeRecord expected = bench.before();
+  const TreeRecord now = RecordTree(bench.tree());
+  expected["README.TXT"] = now.at("README.TXT");
+  expected["SAVE/SLOT1.SAV"] = now.at("SAVE/SLOT1.SAV");
+  const SpawnResult run = bench.Restore();
+  EXPECT_EQ(run.status, kExtractionFailed) << run.output << run.errors;
+  bench.ExpectTreeRestored(expected);
+  bench.ExpectOutsideUntouched();
+}
+
 // The interactive viewer writes its listing to DRS.LST in the subdirectory:
 // one of the user's there is left as it is.
 TEST(UserFiles, OwnDrsLstIsNotOverwrittenByTheViewer) {
