@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -14,6 +15,9 @@
 namespace zipio {
 
 namespace {
+
+// Zero runs of whole blocks of this size are skipped instead of written.
+constexpr std::size_t kHoleBlock = 64 * 1024;
 
 std::string NewTempName() {
   static std::atomic<unsigned long> counter{0};
@@ -61,7 +65,7 @@ bool TargetFile::Open(std::string& error) {
   return true;
 }
 
-bool TargetFile::Write(const std::uint8_t* data, std::size_t length, std::string& error) {
+bool TargetFile::WriteAll(const std::uint8_t* data, std::size_t length, std::string& error) {
   while (length > 0) {
     ssize_t n = write(fd_, data, length);
     if (n < 0 && errno == EINTR) continue;
@@ -72,7 +76,24 @@ bool TargetFile::Write(const std::uint8_t* data, std::size_t length, std::string
   return true;
 }
 
+bool TargetFile::Write(const std::uint8_t* data, std::size_t length, std::string& error) {
+  static const std::uint8_t kZeros[kHoleBlock] = {};
+  std::size_t start = 0;  // first byte not yet written or skipped
+  for (std::size_t at = 0; at < length; at += kHoleBlock) {
+    std::size_t piece = std::min(kHoleBlock, length - at);
+    if (piece < kHoleBlock || std::memcmp(data + at, kZeros, piece) != 0) continue;
+    if (!WriteAll(data + start, at - start, error)) return false;
+    if (lseek(fd_, static_cast<off_t>(piece), SEEK_CUR) < 0) return Fail("cannot write", error);
+    start = at + piece;
+  }
+  if (!WriteAll(data + start, length - start, error)) return false;
+  size_ += length;
+  return true;
+}
+
 bool TargetFile::Commit(std::uint32_t mode, std::int64_t mtime, std::string& error) {
+  // A hole at the end has no bytes written after it: the length sets it.
+  if (ftruncate(fd_, static_cast<off_t>(size_)) != 0) return Fail("cannot write", error);
   timespec times[2] = {{0, UTIME_NOW}, {static_cast<time_t>(mtime), 0}};
   if (fchmod(fd_, mode) != 0 || futimens(fd_, times) != 0) return Fail("cannot set its attributes", error);
   int closed = close(fd_);

@@ -50,6 +50,8 @@ class TargetFile {
 
   // Makes the temporary file. False with error set.
   bool Open(std::string& error);
+  // Appends content. Runs of zero blocks become holes, so a sparse file
+  // restored takes no more disk than it did.
   bool Write(const std::uint8_t* data, std::size_t length, std::string& error);
   // Sets mode (permission bits) and mtime, then renames into place.
   bool Commit(std::uint32_t mode, std::int64_t mtime, std::string& error);
@@ -64,7 +66,10 @@ class TargetFile {
 
   const ParentDirectory& parent_;
   std::string leaf_;
+  bool WriteAll(const std::uint8_t* data, std::size_t length, std::string& error);
+
   int fd_ = -1;
+  std::uint64_t size_ = 0;  // content length so far, holes included
   std::string tempName_;
   TempPathGuard guard_;
   bool committed_ = false;

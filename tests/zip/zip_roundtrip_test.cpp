@@ -87,6 +87,10 @@ TEST(ZipRoundTrip, RestoredTreeEqualsTheOriginal) {
   auto restored = Snapshot(tree / "RESTORED", {"GAMES.drs"});
   EXPECT_EQ(ziptest::Differences(before, restored), "");
   EXPECT_TRUE(testsupport::PathExists(tree / "RESTORED/GAMES.drs")) << "the archive must stay";
+  // A sparse file stays sparse: restoring must not need more disk than the tree had.
+  struct stat sparse;
+  ASSERT_EQ(stat((tree / "RESTORED/sparse.bin").c_str(), &sparse), 0);
+  EXPECT_LT(sparse.st_blocks * 512, 4 << 20) << "40 MiB file with 170 KB of data";
 }
 
 TEST(ZipRoundTrip, ArchiveNeverHoldsItselfAndNameIsFoundInAnyCase) {
