@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/reliability/shrink_bench.h"
+#include "tests/support/run_program.h"
 
 namespace reliability {
 namespace {
@@ -115,6 +116,42 @@ TEST(HostileNames, SubdirectoryNames) {
       EXPECT_EQ(bench.Restore().status, kDone);
       bench.ExpectTreeRestored();
     }
+    bench.ExpectOutsideUntouched();
+  }
+}
+
+// Other spellings of the subdirectory on the command line. Whatever each
+// does, no file of the tree is lost and nothing around it changes; the
+// spellings that name GAMES itself shrink it and restore it.
+TEST(HostileNames, SpellingsOfTheSubdirectoryName) {
+  struct Spelling {
+    const char* name;
+    bool namesGames;  // shrinks and restores GAMES like "GAMES" does
+  };
+  for (const Spelling& c : {Spelling{"games", true}, Spelling{"Games", true}, Spelling{".\\GAMES", true},
+                            Spelling{"./GAMES", true}, Spelling{"GAMES\\", false}, Spelling{"GAMES/", false},
+                            Spelling{"GAMES\\.", false}, Spelling{"GAMES\\SAVE", false},
+                            Spelling{"..\\W\\GAMES", false}, Spelling{"SIBLING\\..\\GAMES", false}}) {
+    SCOPED_TRACE(std::string("trovexcl -Z ") + c.name);
+    NoteFault();
+    ShrinkBench bench;
+    bench.WriteSampleTree();
+    bench.Start();
+    SpawnOptions options = bench.BaseOptions();
+    const SpawnResult run = Spawn({testsupport::BinPath("trovexcl"), "-Z", c.name}, options);
+    EXPECT_FALSE(Crashed(run)) << run.status;
+    if (c.namesGames) {
+      EXPECT_EQ(run.status, kDone) << run.output << run.errors;
+    }
+    bench.ExpectNothingLost();
+    bench.ExpectOutsideUntouched();
+    const SpawnResult back = Spawn({testsupport::BinPath("trovexcl"), "-U", c.name}, options);
+    EXPECT_FALSE(Crashed(back)) << back.status;
+    if (c.namesGames) {
+      EXPECT_EQ(back.status, kDone) << back.output << back.errors;
+      bench.ExpectTreeRestored();
+    }
+    bench.ExpectNothingLost();
     bench.ExpectOutsideUntouched();
   }
 }
