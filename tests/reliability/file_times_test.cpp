@@ -34,10 +34,7 @@ TEST(FileTimes, TimesOutsideTheDosRangeComeBack) {
   };
   std::vector<std::string> leftOut;
   for (const TimeCase& c : cases) {
-    if (c.knownFault && !RunKnownFaults()) {
-      leftOut.push_back(std::string(c.what) + ": " + c.knownFault);
-      continue;
-    }
+    if (LeaveOut(c.knownFault, c.what, leftOut)) continue;
     SCOPED_TRACE(c.what);
     NoteFault();
     ShrinkBench bench;

@@ -58,10 +58,7 @@ void ShrinkAndRestore(const std::string& name, bool addedToAnUpdate) {
 TEST(HostileNames, FileNamesComeBackAndNothingOutsideIsTouched) {
   std::vector<std::string> leftOut;
   for (const NameCase& c : kFileNames) {
-    if (c.knownFault && !RunKnownFaults()) {
-      leftOut.push_back("[" + c.name + "]: " + c.knownFault);
-      continue;
-    }
+    if (LeaveOut(c.knownFault, "[" + c.name + "]", leftOut)) continue;
     for (bool addedToAnUpdate : {false, true}) {
       SCOPED_TRACE("file name [" + c.name + "]" + (addedToAnUpdate ? ", added before an update" : ""));
       ShrinkAndRestore(c.name, addedToAnUpdate);

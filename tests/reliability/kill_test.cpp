@@ -90,11 +90,10 @@ TEST(Kill, EveryKillPointKeepsThePromiseAndTheSameCommandCompletes) {
       bench.ExpectNothingLost(expected);
       ExpectArchiveWholeIfThere(bench);
       bench.ExpectOutsideUntouched(true);
-      if (PartialHeaderLeft(bench) && !RunKnownFaults()) {
-        leftOut.push_back(std::string(c.what) + ", after event " + std::to_string(killAfter) +
-                          ": a SUBDEL.BAT cut before its header ends is refused as the user's");
+      if (LeaveOut(PartialHeaderLeft(bench) ? "a SUBDEL.BAT cut before its header ends is refused as the user's"
+                                            : nullptr,
+                   std::string(c.what) + ", after event " + std::to_string(killAfter), leftOut))
         continue;
-      }
 
       const SpawnResult again = RunPhase(bench, c.phase, 0);
       EXPECT_EQ(again.status, kDone) << again.output << again.errors;

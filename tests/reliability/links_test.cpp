@@ -107,10 +107,7 @@ TEST(Links, SubdirectoryThatIsALinkIsNotShrunk) {
   for (const LinkedName& c :
        {LinkedName{"../OUTSIDE", "a subdirectory name that is a link is entered, shrunk, and left by its target's parent"},
         LinkedName{".", nullptr}, LinkedName{"..", nullptr}}) {
-    if (c.knownFault && !RunKnownFaults()) {
-      leftOut.push_back(std::string("GAMES -> ") + c.target + ": " + c.knownFault);
-      continue;
-    }
+    if (LeaveOut(c.knownFault, std::string("GAMES -> ") + c.target, leftOut)) continue;
     const char* target = c.target;
     SCOPED_TRACE(std::string("GAMES -> ") + target);
     NoteFault();

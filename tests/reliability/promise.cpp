@@ -29,6 +29,12 @@ bool RunKnownFaults() {
   return value && std::string(value) == "1";
 }
 
+bool LeaveOut(const char* knownFault, const std::string& what, std::vector<std::string>& leftOut) {
+  if (!knownFault || RunKnownFaults()) return false;
+  leftOut.push_back(what + ": " + knownFault);
+  return true;
+}
+
 std::string KnownFaults(const std::vector<std::string>& leftOut) {
   return "known faults left out (RELIABILITY_KNOWN_FAULTS=1 runs them):\n" + Lines(leftOut);
 }

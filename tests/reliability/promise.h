@@ -77,6 +77,9 @@ class OutsideGuard {
 //   if (!leftOut.empty()) GTEST_SKIP() << KnownFaults(leftOut);
 bool RunKnownFaults();
 std::string KnownFaults(const std::vector<std::string>& leftOut);
+// True when the case (what) is to be left out for its known fault (null:
+// none); it is then added to leftOut.
+bool LeaveOut(const char* knownFault, const std::string& what, std::vector<std::string>& leftOut);
 
 // The text of a list, one item a line, for failure messages.
 std::string Lines(const std::vector<std::string>& items);

@@ -98,10 +98,7 @@ SpawnOptions WrapperOptions(ShrinkBench& bench, const ChangeCase& c) {
 TEST(TreeChange, ChangedFilesAreErasedOnlyWhenTheirArchivedCopyMatches) {
   std::vector<std::string> leftOut;
   for (const ChangeCase& c : kCases) {
-    if (c.knownFault && !RunKnownFaults()) {
-      leftOut.push_back(std::string(c.what) + ": " + c.knownFault);
-      continue;
-    }
+    if (LeaveOut(c.knownFault, c.what, leftOut)) continue;
     SCOPED_TRACE(c.what);
     NoteFault();
     ShrinkBench bench;
