@@ -178,12 +178,9 @@ TEST(ArchiverFailure, FullFileSystemUnderTheEraseScript) {
   EXPECT_FALSE(testsupport::PathExists(bench.work() + "/SUBDEL.BAT"));
   // A script that could not be written whole is no script to run: the
   // operation says so and erases nothing.
-  const bool cutScriptRun = run.status == kDone;
-  if (!cutScriptRun || RunKnownFaults()) {
-    EXPECT_NE(run.status, kDone);
-    const LossReport kept = CheckNothingLost(bench.before(), bench.tree(), "(no archive)");
-    EXPECT_TRUE(kept.lost.empty()) << "erased by a cut erase script:\n" << Lines(kept.lost);
-  }
+  EXPECT_NE(run.status, kDone);
+  const LossReport kept = CheckNothingLost(bench.before(), bench.tree(), "(no archive)");
+  EXPECT_TRUE(kept.lost.empty()) << "erased by a cut erase script:\n" << Lines(kept.lost);
   // With room again, the same command completes.
   std::filesystem::remove(bench.work() + "/FILLER.BIN");
   EXPECT_EQ(bench.Shrink().status, kDone);
@@ -191,8 +188,6 @@ TEST(ArchiverFailure, FullFileSystemUnderTheEraseScript) {
   bench.ExpectShrunk();
   EXPECT_EQ(bench.Restore().status, kDone);
   bench.ExpectTreeRestored();
-  if (cutScriptRun && !RunKnownFaults())
-    GTEST_SKIP() << KnownFaults({"a cut erase script is run and the shrink reported complete (status 0)"});
 }
 
 }  // namespace

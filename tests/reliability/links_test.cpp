@@ -97,18 +97,9 @@ TEST(Links, FifosAndSocketsStayAndNothingHangs) {
 // directory outside W, to W itself, to its parent. Such a name is "not
 // found" and nothing in the temporary tree changes.
 TEST(Links, SubdirectoryThatIsALinkIsNotShrunk) {
-  struct LinkedName {
-    const char* target;
-    const char* knownFault;
-  };
   // (No link to "/" or a system directory: a fault there would reach beyond
   // the temporary tree.)
-  std::vector<std::string> leftOut;
-  for (const LinkedName& c :
-       {LinkedName{"../OUTSIDE", "a subdirectory name that is a link is entered, shrunk, and left by its target's parent"},
-        LinkedName{".", nullptr}, LinkedName{"..", nullptr}}) {
-    if (LeaveOut(c.knownFault, std::string("GAMES -> ") + c.target, leftOut)) continue;
-    const char* target = c.target;
+  for (const char* target : {"../OUTSIDE", ".", ".."}) {
     SCOPED_TRACE(std::string("GAMES -> ") + target);
     NoteFault();
     ShrinkBench bench("REAL");
@@ -123,7 +114,6 @@ TEST(Links, SubdirectoryThatIsALinkIsNotShrunk) {
     }
     everything.ExpectUntouched();
   }
-  if (!leftOut.empty()) GTEST_SKIP() << KnownFaults(leftOut);
 }
 
 }  // namespace
