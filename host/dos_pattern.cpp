@@ -59,4 +59,36 @@ bool MatchesDosPattern(std::string_view pattern, std::string_view name) {
   return GlobMatches(pattern, name);
 }
 
+namespace {
+
+// Length of the UTF-8 sequence that starts at text[0], or 0 when it is not
+// a valid one (overlong forms, surrogates and values past U+10FFFF included).
+std::size_t Utf8SequenceLength(std::string_view text) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(0);
+  if (lead < 0x80) return 1;
+  std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+  if (length == 0 || lead > 0xF4 || text.size() < length) return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((byte(i) & 0xC0) != 0x80) return 0;
+  }
+  if ((lead == 0xE0 && byte(1) < 0xA0) || (lead == 0xED && byte(1) >= 0xA0) || (lead == 0xF0 && byte(1) < 0x90) ||
+      (lead == 0xF4 && byte(1) >= 0x90)) {
+    return 0;
+  }
+  return length;
+}
+
+}  // namespace
+
+bool IsDosAddressable(std::string_view hostName) {
+  while (!hostName.empty()) {
+    if (hostName.front() == '\\') return false;
+    std::size_t length = Utf8SequenceLength(hostName);
+    if (length == 0) return false;
+    hostName.remove_prefix(length);
+  }
+  return true;
+}
+
 }  // namespace host

@@ -133,7 +133,7 @@ bool DosSearch::First(std::string_view dosPattern, std::uint8_t attributeMask, S
   std::vector<Candidate> candidates;
   while (const dirent* raw = readdir(dir.get())) {
     std::string_view name = raw->d_name;
-    if (name.find('\\') != std::string_view::npos || !MatchesDosPattern(pattern, name)) continue;
+    if (!IsDosAddressable(name) || !MatchesDosPattern(pattern, name)) continue;
     candidates.push_back({std::string(name), raw->d_type});
   }
   if (!HasWildcard(pattern)) KeepLookedUpName(candidates, pattern);

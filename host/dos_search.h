@@ -33,6 +33,12 @@ struct DosEntry {
 // pattern "X.*" also matches "X" itself.
 bool MatchesDosPattern(std::string_view pattern, std::string_view name);
 
+// True when the DOS view can address a host name: it holds no "\" (which DOS
+// reads as a separator) and is valid UTF-8 (the host's text). Other names
+// are invisible: no search returns them, so nothing lists, packs or erases
+// them, and they stay on disk untouched.
+bool IsDosAddressable(std::string_view hostName);
+
 // One directory search. Each object owns its own state, so several may be
 // open at once (the walk keeps one per level). Entries come in directory
 // order. "." and ".." are returned (as directories, not hidden) outside the

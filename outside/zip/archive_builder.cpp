@@ -161,6 +161,9 @@ class Builder {
     }
     walked_ = WalkTree(walk);
     if (!walked_.error.empty()) return Report(walked_.error, kExitReadFailed);
+    for (const std::string& path : walked_.skipped) {
+      std::fprintf(stderr, "%s: left out, its name is no DOS name\n", path.c_str());
+    }
     MakePlan();
     if (int status = WriteAll(); status != kExitOk) return status;
     if (!writer_->Commit(archiveMode_)) return Report(writer_->error(), kExitWriteFailed);

@@ -21,7 +21,7 @@ std::string Ratio(std::uint64_t size, std::uint64_t compressed) {
 std::string MethodColumn(const ArchiveEntry& entry) {
   if (entry.encryption != 0) return "encrypt";
   std::string name = MethodName(entry.method);
-  return name.size() > 8 ? name.substr(0, 8) : name;
+  return name.size() > 7 ? name.substr(0, 7) : name;
 }
 
 }  // namespace
@@ -34,9 +34,10 @@ int ListArchive(const std::string& hostPath, const std::string& shownName, const
     return kExitBadArchive;
   }
   std::printf("Archive: %s\n", shownName.c_str());
-  std::printf("%14s  %-8s  %14s  %5s  %-10s  %-5s  %-8s  %s\n", "Length", "Method", "Size", "Ratio", "Date", "Time",
-              "CRC-32", "Name");
-  std::printf("--------------  --------  --------------  -----  ----------  -----  --------  ----\n");
+  // Columns narrow enough that a listing line leaves room for the name in 80 columns.
+  std::printf("%11s %-7s %11s %5s %-10s %-5s %-8s %s\n", "Length", "Method", "Size", "Ratio", "Date", "Time", "CRC-32",
+              "Name");
+  std::printf("----------- ------- ----------- ----- ---------- ----- -------- ----\n");
   std::uint64_t totalSize = 0;
   std::uint64_t totalCompressed = 0;
   for (const auto& entry : reader->entries()) {
@@ -47,15 +48,15 @@ int ListArchive(const std::string& hostPath, const std::string& shownName, const
     char time[8];
     std::strftime(date, sizeof date, "%Y-%m-%d", &local);
     std::strftime(time, sizeof time, "%H:%M", &local);
-    std::printf("%14" PRIu64 "  %-8s  %14" PRIu64 "  %5s  %-10s  %-5s  %08" PRIx32 "  %s\n", entry.size,
+    std::printf("%11" PRIu64 " %-7s %11" PRIu64 " %5s %-10s %-5s %08" PRIx32 " %s\n", entry.size,
                 MethodColumn(entry).c_str(), entry.compressedSize, Ratio(entry.size, entry.compressedSize).c_str(),
                 date, time, entry.crc, entry.name.c_str());
     totalSize += entry.size;
     totalCompressed += entry.compressedSize;
   }
-  std::printf("--------------            --------------  -----                               ----\n");
+  std::printf("-----------         ----------- -----                         ----\n");
   std::size_t count = reader->entries().size();
-  std::printf("%14" PRIu64 "            %14" PRIu64 "  %5s                               %zu %s\n", totalSize,
+  std::printf("%11" PRIu64 "         %11" PRIu64 " %5s                         %zu %s\n", totalSize,
               totalCompressed, Ratio(totalSize, totalCompressed).c_str(), count, count == 1 ? "file" : "files");
   if (reader->inconsistent()) {
     std::fprintf(stderr, "%s: %s: warning: the central directory and the local headers disagree\n", program,

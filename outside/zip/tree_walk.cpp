@@ -62,6 +62,10 @@ struct Walker {
 
     for (const auto& name : names) {
       std::string hostPath = hostDir.empty() ? name : hostDir + "/" + name;
+      if (!host::IsDosAddressable(name)) {
+        result.skipped.push_back(hostPath);
+        continue;
+      }
       std::string archivePath = archiveDir.empty() ? name : archiveDir + "/" + name;
       struct stat st;
       if (lstat(hostPath.c_str(), &st) != 0) return Fail(hostPath, errno);

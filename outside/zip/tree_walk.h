@@ -32,6 +32,10 @@ struct WalkOptions {
 
 struct WalkResult {
   std::vector<SourceFile> files;
+  // Host paths left out because their names are invisible to the DOS view
+  // ("\" in them, or not UTF-8): not stored, so an archive never holds a
+  // name that would come back as another one.
+  std::vector<std::string> skipped;
   std::string error;  // empty on success; else what could not be read
 };
 

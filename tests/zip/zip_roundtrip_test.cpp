@@ -3,6 +3,8 @@
 // content, type, mode and modification time.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -110,6 +112,23 @@ TEST(ZipRoundTrip, ArchiveNeverHoldsItselfAndNameIsFoundInAnyCase) {
   EXPECT_EQ(names, (std::vector<std::string>{"GAMES.drs", "a.txt"})) << "no second archive, no temporary left";
 }
 
+// Names the DOS view can't address ("\" in them, or not UTF-8) are left out
+// with a notice: stored, they would come back under another name.
+TEST(ZipRoundTrip, NamesOutsideTheDosViewAreLeftOut) {
+  TempTree tree;
+  tree.WriteFile("GAMES/ok.txt", "ok");
+  tree.WriteFile("GAMES/back\\slash.txt", "b");
+  tree.WriteFile("GAMES/sub/\x81\xe9.txt", "x");
+  auto packed = RunTool("pkzip", kPack, tree / "GAMES");
+  ASSERT_EQ(packed.status, 0) << packed.errors;
+  EXPECT_NE(packed.errors.find("back\\slash.txt: left out"), std::string::npos) << packed.errors;
+  EXPECT_NE(packed.errors.find("sub/\x81\xe9.txt: left out"), std::string::npos) << packed.errors;
+  auto listing = RunTool("pkzip", {"-v", "GAMES.drs"}, tree / "GAMES");
+  EXPECT_NE(listing.output.find(" ok.txt\n"), std::string::npos) << listing.output;
+  EXPECT_EQ(listing.output.find("slash"), std::string::npos) << listing.output;
+  EXPECT_EQ(listing.output.find("\x81"), std::string::npos) << listing.output;
+}
+
 TEST(ZipRoundTrip, ListingShowsEveryEntryAndTotals) {
   TempTree tree;
   tree.WriteFile("T/notes.txt", std::string(5000, 'n'));
@@ -118,9 +137,13 @@ TEST(ZipRoundTrip, ListingShowsEveryEntryAndTotals) {
   auto listing = RunTool("pkzip", {"-v", "T.drs"}, tree / "T");
   ASSERT_EQ(listing.status, 0);
   // size, method, compressed size, ratio, date, time, CRC, name
-  EXPECT_NE(listing.output.find("5000  deflate"), std::string::npos) << listing.output;
-  EXPECT_NE(listing.output.find("  3  stored"), std::string::npos) << listing.output;
-  EXPECT_NE(listing.output.find(" eb8eba67  sub/data.bin"), std::string::npos) << listing.output;
+  EXPECT_NE(listing.output.find("5000 deflate"), std::string::npos) << listing.output;
+  EXPECT_NE(listing.output.find(" 3 stored"), std::string::npos) << listing.output;
+  EXPECT_NE(listing.output.find(" eb8eba67 sub/data.bin\n"), std::string::npos) << listing.output;
+  std::istringstream lines(listing.output);
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_LE(line.size(), 80u) << "with short names every line fits 80 columns: " << line;
+  }
   EXPECT_NE(listing.output.find("5003"), std::string::npos) << "totals line\n" << listing.output;
   EXPECT_NE(listing.output.find("3 files"), std::string::npos) << listing.output;
   EXPECT_EQ(RunTool("pkunzip", {"-v", "T.drs"}, tree / "T").output, listing.output);
