@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -91,6 +92,26 @@ TEST(Links, FifosAndSocketsStayAndNothingHangs) {
   EXPECT_EQ(bench.Restore(options).status, kDone);
   bench.ExpectTreeRestored();
   bench.ExpectOutsideUntouched();
+}
+
+// After a shrink a directory of the tree is replaced by a link to a
+// directory outside (empty directories stay after a shrink, so anyone can do
+// this): the restore writes nothing through the link.
+TEST(Links, RestoreWritesNothingThroughALinkPutInTheTree) {
+  for (const char* target : {"../SIBLING", "../OUTDIR"}) {
+    SCOPED_TRACE(std::string("SAVE -> ") + target);
+    NoteFault();
+    ShrinkBench bench;
+    bench.WriteSampleTree();
+    bench.temp().WriteFile("W/OUTDIR/SLOT1.SAV", "outside, the name of a file inside");
+    bench.Start();
+    ASSERT_EQ(bench.Shrink().status, kDone);
+    std::filesystem::remove_all(bench.tree() + "/SAVE");
+    ASSERT_EQ(symlink(target, (bench.tree() + "/SAVE").c_str()), 0);
+    const SpawnResult run = bench.Restore();
+    EXPECT_NE(run.status, kDone) << "files of SAVE restored although SAVE is a link";
+    bench.ExpectOutsideUntouched();
+  }
 }
 
 // The subdirectory named on the command line is itself a link: to a
