@@ -13,6 +13,7 @@
 
 #include "host/environment.h"
 #include "host/name_lookup.h"
+#include "host/no_follow_path.h"
 
 namespace host {
 
@@ -163,16 +164,6 @@ long long FreeBytes(char drive) {
   return static_cast<long long>(info.f_bavail) * static_cast<long long>(info.f_frsize);
 }
 
-int EraseFile(std::string_view dosPath) {
-  std::optional<std::string> host = ToHostPath(dosPath);
-  if (!host) return ENODEV;
-  struct stat info;
-  if (lstat(host->c_str(), &info) != 0) return errno;
-  if (S_ISDIR(info.st_mode)) return EISDIR;
-  if (!S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode)) return ENOENT;  // not in the DOS view
-  // A read-only file is kept, as DOS keeps it ("Access denied").
-  if (S_ISREG(info.st_mode) && (info.st_mode & S_IWUSR) == 0) return EACCES;
-  return unlink(host->c_str()) == 0 ? 0 : errno;
-}
+int EraseFile(std::string_view dosPath) { return FileEraser().Erase(dosPath); }
 
 }  // namespace host

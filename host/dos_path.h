@@ -63,8 +63,10 @@ std::optional<DirectoryIdentity> EnterSubdirectory(const std::string& hostName);
 // free-space cases without filling a disk.
 long long FreeBytes(char drive);
 
-// Erases one file: never a directory (EISDIR), nor a read-only file (EACCES).
-// Returns 0 or the errno.
+// Erases one file: never a directory (EISDIR), nor a read-only file
+// (EACCES), nor through a symbolic link (ENOENT: to the DOS view a link is no
+// directory). Returns 0 or the errno. (host/no_follow_path.h; a FileEraser
+// does the same for many files, faster.)
 int EraseFile(std::string_view dosPath);
 
 }  // namespace host

@@ -1,0 +1,52 @@
+// Host paths taken one component at a time without following symbolic links.
+// To the DOS view a link is never a directory, so a path that passes through
+// one names nothing; and walking by components works for paths longer than
+// the system's path limit (trees thousands of levels deep).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace host {
+
+// Opens the directory that holds the last component of host paths. The last
+// directory opened is kept, so a run of paths in one directory (an erase
+// script's lines) costs one open. One resolver per thread.
+class NoFollowResolver {
+ public:
+  NoFollowResolver() = default;
+  ~NoFollowResolver();
+  NoFollowResolver(const NoFollowResolver&) = delete;
+  NoFollowResolver& operator=(const NoFollowResolver&) = delete;
+
+  struct Parent {
+    int directoryFd;   // owned by the resolver; valid until its next call
+    std::string name;  // the last component
+  };
+
+  // The directory holding hostPath's last component, reached with no link
+  // on the way ("." and ".." taken as they come). nullopt with errno set
+  // when a component is missing, is no directory, or is a link (ENOTDIR).
+  std::optional<Parent> OpenParent(std::string_view hostPath);
+
+ private:
+  void Forget();
+
+  std::string cachedDirectory_;
+  int cachedFd_ = -1;
+};
+
+// Erases files by DOS path with the rules of the DOS view, never through a
+// link: a directory is refused (EISDIR), so is a read-only file (EACCES); a
+// path through a link, or to something the view doesn't show, is not found.
+class FileEraser {
+ public:
+  // 0, or the errno of the failure (ENODEV for an invalid drive).
+  int Erase(std::string_view dosPath);
+
+ private:
+  NoFollowResolver resolver_;
+};
+
+}  // namespace host
