@@ -10,23 +10,17 @@
 namespace reliability {
 namespace {
 
-struct NameCase {
-  std::string name;
-  const char* knownFault = nullptr;
-};
-
-const char* const kBackslashFault = "a '\\' in a host name is archived as is and restored as a directory separator";
-const char* const kRawNameFault = "a name that is not UTF-8 is erased and comes back under another name";
-
-const std::vector<NameCase> kFileNames = {
-    {"with blank.txt"}, {"  leading blanks"}, {"trailing blank "}, {"-leading.txt"}, {"-Z"}, {"-U"},
-    {"single'quote.txt"}, {"double\"quote.txt"}, {"star*.txt"}, {"*.*"}, {"what?.txt"}, {"gt>x.txt"},
-    {"lt<x.txt"}, {"amp&x.txt"}, {"pct%1.txt"}, {"%%.txt"}, {"%0"}, {"semi;colon.txt"}, {"pipe|x.txt"},
-    {"caret^x.txt"}, {"paren(1).txt"}, {"comma,eq=.txt"}, {"\xc3\xbcnic\xc3\xb6" "de.txt"},
-    {"\x81\xe9.txt", kRawNameFault}, {"back\\slash.txt", kBackslashFault},
-    {"..\\..\\NOTES.TXT", kBackslashFault}, {"new\nline.txt"}, {"tab\tx.txt"}, {"cr\rx.txt"}, {".hidden"},
-    {"trailing dot."}, {"SUBDEL.BAT"}, {"x.drs"}, {"many.dots.in.name"}, {"dir with blank/inner file.txt"},
-    {"d%x/f&g.txt"}, {"d;x/..\\f.txt", kBackslashFault}, {"long-" + std::string(200, 'n') + ".txt"}};
+// Names of files in the tree. Names the DOS view can't address (a '\\', bytes
+// that are not UTF-8) stay on disk untouched and out of the archive.
+const std::vector<std::string> kFileNames = {
+    "with blank.txt", "  leading blanks", "trailing blank ", "-leading.txt", "-Z", "-U",
+    "single'quote.txt", "double\"quote.txt", "star*.txt", "*.*", "what?.txt", "gt>x.txt",
+    "lt<x.txt", "amp&x.txt", "pct%1.txt", "%%.txt", "%0", "semi;colon.txt", "pipe|x.txt",
+    "caret^x.txt", "paren(1).txt", "comma,eq=.txt", "\xc3\xbcnic\xc3\xb6" "de.txt",
+    "\x81\xe9.txt", "back\\slash.txt",
+    "..\\..\\NOTES.TXT", "new\nline.txt", "tab\tx.txt", "cr\rx.txt", ".hidden",
+    "trailing dot.", "SUBDEL.BAT", "x.drs", "many.dots.in.name", "dir with blank/inner file.txt",
+    "d%x/f&g.txt", "d;x/..\\f.txt", "long-" + std::string(200, 'n') + ".txt"};
 
 // The name in a first shrink; then the name arriving after an earlier
 // shrink, so that the update adds it to an archive that is by now the only
@@ -56,15 +50,12 @@ void ShrinkAndRestore(const std::string& name, bool addedToAnUpdate) {
 }
 
 TEST(HostileNames, FileNamesComeBackAndNothingOutsideIsTouched) {
-  std::vector<std::string> leftOut;
-  for (const NameCase& c : kFileNames) {
-    if (LeaveOut(c.knownFault, "[" + c.name + "]", leftOut)) continue;
+  for (const std::string& name : kFileNames) {
     for (bool addedToAnUpdate : {false, true}) {
-      SCOPED_TRACE("file name [" + c.name + "]" + (addedToAnUpdate ? ", added before an update" : ""));
-      ShrinkAndRestore(c.name, addedToAnUpdate);
+      SCOPED_TRACE("file name [" + name + "]" + (addedToAnUpdate ? ", added before an update" : ""));
+      ShrinkAndRestore(name, addedToAnUpdate);
     }
   }
-  if (!leftOut.empty()) GTEST_SKIP() << KnownFaults(leftOut);
 }
 
 // Two names that differ only in letter case: DOS would take them for one.
