@@ -10,7 +10,7 @@
 namespace reliability {
 namespace {
 
-// Names of files in the tree. Names the DOS view can't address (a '\\', bytes
+// Names of files in the tree. Names the DOS view can't address (a '\', bytes
 // that are not UTF-8) stay on disk untouched and out of the archive.
 const std::vector<std::string> kFileNames = {
     "with blank.txt", "  leading blanks", "trailing blank ", "-leading.txt", "-Z", "-U",
