@@ -5,6 +5,7 @@
 // outside is touched, and running the same command again completes the work.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -78,6 +79,8 @@ TEST(Kill, EveryKillPointKeepsThePromiseAndTheSameCommandCompletes) {
       events = run.events;
     }
     ASSERT_GT(events, 2) << c.what;
+    std::printf("  %s: %d file-system events in an undisturbed run, killed at %d points spread over them\n", c.what,
+                events, kPointsPerPhase);
     for (int point = 1; point <= kPointsPerPhase; ++point) {
       const int killAfter = std::max(1, events * point / (kPointsPerPhase + 1));
       SCOPED_TRACE(std::string(c.what) + ", killed after event " + std::to_string(killAfter) + " of " +
