@@ -3,7 +3,6 @@
 // ahead within a memory budget.
 #include "outside/zip/archive_builder.h"
 
-#include <fcntl.h>
 #include <libdeflate.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,6 +22,7 @@
 #include "outside/zip/console_progress.h"
 #include "outside/zip/exit_status.h"
 #include "outside/zip/new_file_mode.h"
+#include "outside/zip/source_open.h"
 #include "outside/zip/worker_pool.h"
 
 namespace zipio {
@@ -262,7 +262,7 @@ class Builder {
     if (file.kind == SourceKind::kDirectory) return WriteWhole(header, {});
     if (file.kind == SourceKind::kLink) {
       std::vector<std::uint8_t> target(4096);
-      ssize_t n = readlink(file.hostPath.c_str(), reinterpret_cast<char*>(target.data()), target.size());
+      ssize_t n = ReadSourceLink(file.hostPath, reinterpret_cast<char*>(target.data()), target.size());
       if (n < 0) return error = std::strerror(errno), false;
       target.resize(static_cast<std::size_t>(n));
       header.size = target.size();
@@ -315,7 +315,7 @@ class Builder {
   // Appends the file's bytes unchanged; its CRC must still be the one the
   // chunks gave, else the file changed in between.
   bool CopyStored(const SourceFile& file, std::uint32_t expectedCrc, std::string& error) {
-    int fd = open(file.hostPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    int fd = OpenSourceFile(file.hostPath);
     if (fd < 0) return error = std::strerror(errno), false;
     std::vector<std::uint8_t> buffer(kChunkSize);
     std::uint64_t total = 0;

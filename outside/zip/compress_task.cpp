@@ -2,7 +2,6 @@
 // keeps its own compressor state (thread_local) across tasks.
 #include "outside/zip/compress_task.h"
 
-#include <fcntl.h>
 #include <libdeflate.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +11,8 @@
 #include <cstring>
 #include <memory>
 
+#include "outside/zip/source_open.h"
+
 namespace zipio {
 
 namespace {
@@ -20,7 +21,7 @@ constexpr std::uint64_t kDictionarySize = 32 * 1024;
 
 class FileHandle {
  public:
-  explicit FileHandle(const std::string& path) : fd_(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)) {}
+  explicit FileHandle(const std::string& path) : fd_(OpenSourceFile(path)) {}
   ~FileHandle() {
     if (fd_ >= 0) close(fd_);
   }

@@ -17,6 +17,7 @@
 #include <deque>
 #include <future>
 #include <memory>
+#include <numeric>
 #include <set>
 
 #include "host/dos_search.h"
@@ -159,16 +160,35 @@ class Extractor {
       }
       jobs_.push_back(std::move(job));
     }
-    // Nothing may be written below a link of the same archive, wherever it stands.
-    std::erase_if(jobs_, [&](const Job& job) {
-      for (std::size_t n = 1; n < job.parts.size(); ++n) {
-        if (links.count(JoinParts(job.parts, n))) {
-          Refuse(*job.entry, "would be written through the link " + JoinParts(job.parts, n), kExitIncomplete);
-          return true;
-        }
+    RefuseBelowLinks(links);
+  }
+
+  // Nothing may be written below a link of the same archive, wherever it
+  // stands. The paths below a link "L" sort together, from "L/" to before
+  // "L0" ('0' follows '/'), so each link costs one search at any depth.
+  void RefuseBelowLinks(const std::set<std::string>& links) {
+    if (links.empty()) return;
+    std::vector<std::size_t> order(jobs_.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return jobs_[a].shown < jobs_[b].shown; });
+    std::vector<const std::string*> blockedBy(jobs_.size(), nullptr);
+    for (const std::string& link : links) {  // a link sorts before the links below it: the outermost wins
+      const std::string below = link + "/";
+      auto at = std::lower_bound(order.begin(), order.end(), below,
+                                 [&](std::size_t i, const std::string& key) { return jobs_[i].shown < key; });
+      for (; at != order.end() && jobs_[*at].shown.starts_with(below); ++at) {
+        if (blockedBy[*at] == nullptr) blockedBy[*at] = &link;
       }
-      return false;
-    });
+    }
+    std::vector<Job> kept;
+    for (std::size_t i = 0; i < jobs_.size(); ++i) {
+      if (blockedBy[i] == nullptr) {
+        kept.push_back(std::move(jobs_[i]));
+      } else {
+        Refuse(*jobs_[i].entry, "would be written through the link " + *blockedBy[i], kExitIncomplete);
+      }
+    }
+    jobs_ = std::move(kept);
   }
 
   bool ReadLinkTarget(Job& job) {

@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstddef>
 
 namespace zipio {
 
@@ -39,26 +40,122 @@ std::optional<std::vector<std::string>> SplitEntryName(const std::string& name, 
   return parts;
 }
 
-int OpenDirectoryBelow(int rootFd, const std::vector<std::string>& parts, std::size_t count, bool create) {
-  int current = dup(rootFd);
-  for (std::size_t i = 0; i < count && current >= 0; ++i) {
-    const char* part = parts[i].c_str();
-    int next = openat(current, part, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (next < 0 && errno == ENOENT && create) {
-      if (mkdirat(current, part, 0755) != 0 && errno != EEXIST) {
-        int saved = errno;
+namespace {
+
+struct Identity {
+  dev_t device;
+  ino_t inode;
+  bool operator==(const Identity&) const = default;
+};
+
+std::optional<Identity> IdentityOf(int fd) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return std::nullopt;
+  return Identity{st.st_dev, st.st_ino};
+}
+
+// Closes fd, keeping errno.
+void CloseKeepingErrno(int fd) {
+  int saved = errno;
+  close(fd);
+  errno = saved;
+}
+
+// The last directory one thread opened below a target, with the identity of
+// every directory on its way there. The next one is reached from it: down
+// into its subdirectories, or up through ".." where each step must land on
+// the directory recorded, so a directory moved or swapped meanwhile is never
+// taken for another. Entries come in tree order, so in a deep tree each
+// directory costs a step or two instead of a walk from the target. Holds one
+// descriptor.
+class DirectoryCursor {
+ public:
+  ~DirectoryCursor() { Forget(); }
+
+  int Open(int rootFd, const std::vector<std::string>& parts, std::size_t count, bool create) {
+    std::optional<Identity> root = IdentityOf(rootFd);
+    if (!root) return -1;
+    std::size_t common = 0;
+    if (fd_ >= 0 && *root == identities_[0]) {
+      while (common < count && common < parts_.size() && parts_[common] == parts[common]) ++common;
+    }
+    int current = -1;
+    std::size_t level = 0;
+    // Up from the cursor only when that is shorter than down from the target.
+    if (fd_ >= 0 && common > 0 && parts_.size() - common < common) {
+      current = Climb(common);
+      level = common;
+    }
+    if (current < 0) {
+      current = dup(rootFd);
+      level = 0;
+      identities_.assign(1, *root);
+    }
+    identities_.resize(level + 1);
+    parts_.assign(parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(level));
+    for (; level < count && current >= 0; ++level) current = Descend(current, parts[level], create);
+    Forget();
+    if (current < 0) return -1;
+    fd_ = dup(current);
+    if (fd_ < 0) identities_.clear();
+    return current;
+  }
+
+ private:
+  // The cursor's directory at the given level, by ".." steps each checked
+  // against the identity recorded; -1 when one does not match.
+  int Climb(std::size_t level) {
+    int current = dup(fd_);
+    for (std::size_t at = parts_.size(); at > level && current >= 0; --at) {
+      int up = openat(current, "..", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      close(current);
+      current = up;
+      if (current >= 0 && IdentityOf(current) != identities_[at - 1]) {
         close(current);
-        errno = saved;
+        current = -1;
+      }
+    }
+    return current;
+  }
+
+  // Steps from current (closed) into part, made first when missing and
+  // create is set; records the step. -1 with errno set on failure.
+  int Descend(int current, const std::string& part, bool create) {
+    int next = openat(current, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (next < 0 && errno == ENOENT && create) {
+      if (mkdirat(current, part.c_str(), 0755) != 0 && errno != EEXIST) {
+        CloseKeepingErrno(current);
         return -1;
       }
-      next = openat(current, part, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      next = openat(current, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     }
-    int saved = errno;
-    close(current);
-    errno = saved;
-    current = next;
+    CloseKeepingErrno(current);
+    if (next < 0) return -1;
+    std::optional<Identity> identity = IdentityOf(next);
+    if (!identity) {
+      CloseKeepingErrno(next);
+      return -1;
+    }
+    identities_.push_back(*identity);
+    parts_.push_back(part);
+    return next;
   }
-  return current;
+
+  void Forget() {
+    if (fd_ >= 0) CloseKeepingErrno(fd_);
+    fd_ = -1;
+  }
+
+  int fd_ = -1;                       // the directory parts_ names below the target
+  std::vector<std::string> parts_;
+  std::vector<Identity> identities_;  // [0] the target, [i] the directory of parts_[0 .. i)
+};
+
+}  // namespace
+
+int OpenDirectoryBelow(int rootFd, const std::vector<std::string>& parts, std::size_t count, bool create) {
+  thread_local DirectoryCursor cursor;
+  return cursor.Open(rootFd, parts, count, create);
 }
 
 std::string JoinParts(const std::vector<std::string>& parts, std::size_t count) {

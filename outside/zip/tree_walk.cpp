@@ -1,34 +1,95 @@
-// Directory walk for the archiver: lstat-based, never follows a link, names
-// sorted bytewise so the archive does not depend on directory order.
+// Directory walk for the archiver: by directory descriptors (openat,
+// fstatat) so trees deeper than the system's path limit can be read, never
+// following a link, names sorted bytewise so the archive does not depend on
+// directory order.
 #include "outside/zip/tree_walk.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <set>
+#include <tuple>
 
 #include "host/dos_path.h"
 #include "host/dos_search.h"
+#include "host/no_follow_path.h"
 
 namespace zipio {
 
 namespace {
 
+// Directories this deep or less keep their descriptor while a subdirectory
+// is walked; deeper ones close it and open themselves again by path when
+// another subdirectory follows, so the walk holds a bounded number of
+// descriptors at any depth.
+constexpr std::size_t kHeldDepth = 64;
+
+class DirectoryFd {
+ public:
+  explicit DirectoryFd(int fd = -1) : fd_(fd) {}
+  ~DirectoryFd() { Close(); }
+  DirectoryFd(const DirectoryFd&) = delete;
+  DirectoryFd& operator=(const DirectoryFd&) = delete;
+  int get() const { return fd_; }
+  void Close() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+  void Reset(int fd) {
+    Close();
+    fd_ = fd;
+  }
+
+ private:
+  int fd_;
+};
+
+int OpenSubdirectory(int parentFd, const char* name) {
+  return openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+// The names in an open directory but "." and "..", sorted; false with errno.
+bool ReadNames(int fd, std::vector<std::string>& names) {
+  int copy = dup(fd);
+  DIR* dir = copy < 0 ? nullptr : fdopendir(copy);
+  if (dir == nullptr) {
+    int error = errno;
+    if (copy >= 0) close(copy);
+    errno = error;
+    return false;
+  }
+  errno = 0;
+  while (dirent* entry = readdir(dir)) {
+    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) names.push_back(entry->d_name);
+  }
+  int readError = errno;
+  closedir(dir);
+  errno = readError;
+  if (readError != 0) return false;
+  std::sort(names.begin(), names.end());
+  return true;
+}
+
 struct Walker {
   const WalkOptions& options;
   WalkResult result;
-  std::set<std::string> seen;  // host paths already taken (patterns may overlap)
+  // Entries already taken (patterns may overlap), as directory and name.
+  std::set<std::tuple<dev_t, ino_t, std::string>> seen;
+  host::NoFollowResolver resolver;
 
   bool Excluded(const struct stat& st) const {
     return std::any_of(options.excluded.begin(), options.excluded.end(),
                        [&](const auto& id) { return id.first == st.st_dev && id.second == st.st_ino; });
   }
 
-  void Add(const std::string& hostPath, const std::string& archivePath, const struct stat& st, SourceKind kind) {
-    if (!seen.insert(hostPath).second) return;
+  void Add(const struct stat& dirStat, const std::string& name, const std::string& hostPath,
+           const std::string& archivePath, const struct stat& st, SourceKind kind) {
+    if (!seen.emplace(dirStat.st_dev, dirStat.st_ino, name).second) return;
     SourceFile file;
     file.hostPath = hostPath;
     if (options.keepPaths) {
@@ -45,37 +106,62 @@ struct Walker {
     result.files.push_back(std::move(file));
   }
 
-  // Lists one directory: files matching the pattern, then (recursing)
-  // each subdirectory in name order. False after an error was recorded.
-  bool Walk(const std::string& hostDir, const std::string& archiveDir, const std::string& pattern) {
-    DIR* dir = opendir(hostDir.empty() ? "." : hostDir.c_str());
-    if (dir == nullptr) return Fail(hostDir.empty() ? "." : hostDir, errno);
-    std::vector<std::string> names;
-    errno = 0;
-    while (dirent* entry = readdir(dir)) {
-      if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) names.push_back(entry->d_name);
-    }
-    int readError = errno;
-    closedir(dir);
-    if (readError != 0) return Fail(hostDir, readError);
-    std::sort(names.begin(), names.end());
+  // Opens hostDir again after its descriptor was closed; it must still be
+  // the directory it was (same device and inode).
+  bool Reopen(DirectoryFd& dir, const std::string& hostDir, const struct stat& dirStat) {
+    auto parent = resolver.OpenParent(hostDir);
+    if (!parent) return Fail(hostDir, errno);
+    dir.Reset(OpenSubdirectory(parent->directoryFd, parent->name.c_str()));
+    struct stat st;
+    if (dir.get() < 0 || fstat(dir.get(), &st) != 0) return Fail(hostDir, errno);
+    if (st.st_dev != dirStat.st_dev || st.st_ino != dirStat.st_ino) return Fail(hostDir, ENOENT);
+    return true;
+  }
 
-    for (const auto& name : names) {
+  struct Child {
+    std::string name;
+    struct stat st;
+  };
+
+  // Lists one open directory (dir, at depth levels below the walk's start):
+  // files matching the pattern, then (recursing) each subdirectory in name
+  // order. False after an error was recorded.
+  bool Walk(DirectoryFd& dir, const std::string& hostDir, const std::string& archiveDir, const std::string& pattern,
+            std::size_t depth) {
+    const std::string shownDir = hostDir.empty() ? "." : hostDir;
+    struct stat dirStat;
+    std::vector<std::string> names;
+    if (fstat(dir.get(), &dirStat) != 0 || !ReadNames(dir.get(), names)) return Fail(shownDir, errno);
+    // Everything is looked at first, so a closed descriptor is needed again
+    // only for a later subdirectory.
+    std::vector<Child> children;
+    for (auto& name : names) {
       std::string hostPath = hostDir.empty() ? name : hostDir + "/" + name;
       if (!host::IsDosAddressable(name)) {
         result.skipped.push_back(hostPath);
         continue;
       }
-      std::string archivePath = archiveDir.empty() ? name : archiveDir + "/" + name;
-      struct stat st;
-      if (lstat(hostPath.c_str(), &st) != 0) return Fail(hostPath, errno);
+      Child child{std::move(name), {}};
+      if (fstatat(dir.get(), child.name.c_str(), &child.st, AT_SYMLINK_NOFOLLOW) != 0) return Fail(hostPath, errno);
+      children.push_back(std::move(child));
+    }
+
+    for (const Child& child : children) {
+      const struct stat& st = child.st;
+      std::string hostPath = hostDir.empty() ? child.name : hostDir + "/" + child.name;
+      std::string archivePath = archiveDir.empty() ? child.name : archiveDir + "/" + child.name;
       if (S_ISDIR(st.st_mode)) {
         if (!options.recurse) continue;
-        if (options.keepPaths) Add(hostPath, archivePath, st, SourceKind::kDirectory);
-        if (!Walk(hostPath, archivePath, pattern)) return false;
-      } else if ((S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) && host::MatchesDosPattern(pattern, name) &&
+        if (options.keepPaths) Add(dirStat, child.name, hostPath, archivePath, st, SourceKind::kDirectory);
+        if (dir.get() < 0 && !Reopen(dir, hostDir, dirStat)) return false;
+        DirectoryFd sub(OpenSubdirectory(dir.get(), child.name.c_str()));
+        if (sub.get() < 0) return Fail(hostPath, errno);
+        if (depth >= kHeldDepth) dir.Close();
+        if (!Walk(sub, hostPath, archivePath, pattern, depth + 1)) return false;
+      } else if ((S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) && host::MatchesDosPattern(pattern, child.name) &&
                  !Excluded(st)) {
-        Add(hostPath, archivePath, st, S_ISREG(st.st_mode) ? SourceKind::kFile : SourceKind::kLink);
+        Add(dirStat, child.name, hostPath, archivePath, st,
+            S_ISREG(st.st_mode) ? SourceKind::kFile : SourceKind::kLink);
       }
     }
     return true;
@@ -106,7 +192,7 @@ std::string SafeArchiveDirectory(const std::string& dosDir) {
 }  // namespace
 
 WalkResult WalkTree(const WalkOptions& options) {
-  Walker walker{options, {}, {}};
+  Walker walker{options, {}, {}, {}};
   for (const auto& pattern : options.patterns) {
     std::size_t split = pattern.find_last_of("/\\");
     std::string dosDir = split == std::string::npos ? "" : pattern.substr(0, split + 1);
@@ -122,7 +208,12 @@ WalkResult WalkTree(const WalkOptions& options) {
       while (hostDir.size() > 1 && hostDir.back() == '/') hostDir.pop_back();
     }
     if (namePattern.empty()) namePattern = "*.*";
-    if (!walker.Walk(hostDir, SafeArchiveDirectory(dosDir), namePattern)) break;
+    DirectoryFd top(open(hostDir.empty() ? "." : hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (top.get() < 0) {
+      walker.Fail(hostDir.empty() ? "." : hostDir, errno);
+      break;
+    }
+    if (!walker.Walk(top, hostDir, SafeArchiveDirectory(dosDir), namePattern, 0)) break;
   }
   return std::move(walker.result);
 }
