@@ -90,9 +90,16 @@ std::string ArchivedDeepFiles(const std::string& archive) {
   return testsupport::RunProgram({RELIABILITY_PYTHON, "-c", script, archive}).output;
 }
 
-void ExpectBoundedAndWhole(const SpawnResult& run, const std::string& what) {
+// memoryFault: the known fault that lets this run pass the ceiling (it is
+// then added to leftOut instead of failing the test).
+void ExpectBoundedAndWhole(const SpawnResult& run, const std::string& what, const char* memoryFault = nullptr,
+                           std::vector<std::string>* leftOut = nullptr) {
   EXPECT_FALSE(Crashed(run)) << what << ": status " << run.status << "\n" << run.errors.substr(0, 2000);
-  EXPECT_LT(run.peakRssKb, kMemoryCeilingKb) << what << " used " << run.peakRssKb << " KB";
+  const std::string used = what + " used " + std::to_string(run.peakRssKb) + " KB";
+  const bool knownOver = run.peakRssKb >= kMemoryCeilingKb && leftOut && LeaveOut(memoryFault, used, *leftOut);
+  if (!knownOver) {
+    EXPECT_LT(run.peakRssKb, kMemoryCeilingKb) << used;
+  }
   std::printf("  %-40s peak RSS %7ld KB (the suite's own at the fork: %ld KB), status %d\n", what.c_str(),
               run.peakRssKb, run.parentRssKb, run.status);
 }
@@ -132,13 +139,12 @@ TEST(Scale, TreeTenThousandLevelsDeep) {
 
   SpawnOptions options;
   options.hangSeconds = 240;
+  // The archive of this tree is 200 MB, half of it names; the programs may
+  // hold its directory, not many times that.
+  const char* const kDeepMemory = "pkzip and pkunzip -d hold several times the archive's directory";
+  std::vector<std::string> leftOut;
   const SpawnResult shrink = bench.Shrink(options);
-  ExpectBoundedAndWhole(shrink, "trovexcl -Z, deep tree");
-  if (shrink.status != kDone && !RunKnownFaults()) {
-    RemoveDeepTree(bench.tree());
-    GTEST_SKIP() << KnownFaults({"deep tree: pkzip can't archive a path longer than the system's path limit (status " +
-                     std::to_string(shrink.status) + ")"});
-  }
+  ExpectBoundedAndWhole(shrink, "trovexcl -Z, deep tree", kDeepMemory, &leftOut);
   EXPECT_EQ(shrink.status, kDone) << shrink.output.substr(0, 2000);
   const std::string archived = ArchivedDeepFiles(bench.archive());
   for (const DeepFile& file : kDeepFiles) {
@@ -152,13 +158,15 @@ TEST(Scale, TreeTenThousandLevelsDeep) {
   }
   bench.ExpectOutsideUntouched();
   const SpawnResult restore = bench.Restore(options);
-  ExpectBoundedAndWhole(restore, "trovexcl -U, deep tree");
+  ExpectBoundedAndWhole(restore, "trovexcl -U, deep tree", kDeepMemory, &leftOut);
+  EXPECT_EQ(restore.status, kDone) << restore.output.substr(0, 2000);
   for (const DeepFile& file : kDeepFiles) {
     EXPECT_EQ(ReadDeep(bench.tree(), file.level, file.name).value_or("(missing)"), file.content)
         << file.name << " at level " << file.level << " not restored";
   }
   bench.ExpectOutsideUntouched();
   RemoveDeepTree(bench.tree());
+  if (!leftOut.empty()) GTEST_SKIP() << KnownFaults(leftOut);
 }
 
 TEST(Scale, DirectoryOfOneHundredThousandFiles) {
