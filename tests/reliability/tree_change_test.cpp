@@ -43,10 +43,9 @@ const ChangeCase kCases[] = {
      "rm SAVE/SLOT1.SAV; ln -s ../../DECOY/LEVELS/L1.MAP SAVE/SLOT1.SAV", false,
      "a change between the archive check and the erase is erased unchecked"},
     {"directory replaced by a link to outside", When::kBeforeEraseScript,
-     "mv DATA DATA.OLD; ln -s ../DECOY DATA", true,
-     "an update keeps entries below a directory that became a link: the archive can't be restored whole"},
+     "mv DATA DATA.OLD; ln -s ../DECOY DATA", true},
     {"directory replaced by a link after packing", When::kAfterArchiver, "mv DATA DATA.OLD; ln -s ../DECOY DATA",
-     true, "an update keeps entries below a directory that became a link: the archive can't be restored whole"},
+     true},
 };
 
 void WriteExecutable(const std::string& path, const std::string& text) {
