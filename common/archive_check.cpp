@@ -18,6 +18,7 @@
 
 #include "common/erase_script_lines.h"
 #include "host/dos_path.h"
+#include "host/no_follow_path.h"
 
 namespace common {
 
@@ -98,42 +99,24 @@ std::optional<std::uint32_t> ContentCrc(int fd, std::vector<char>& buffer) {
   }
 }
 
-// The link or file at hostPath against its archived copy. A link is
-// compared by its target, which is what the archive holds for it.
-bool MatchesArchivedCopy(const std::string& hostPath, const struct stat& status, const ArchivedFile& archived,
-                         std::vector<char>& buffer) {
+// The link or file `name` of the open directory against its archived copy.
+// A link is compared by its target, which is what the archive holds for it.
+bool MatchesArchivedCopy(int directoryFd, const std::string& name, const struct stat& status,
+                         const ArchivedFile& archived, std::vector<char>& buffer) {
   if (status.st_size != archived.size || !SameDosTime(archived.mtime, status.st_mtime)) return false;
   if (S_ISLNK(status.st_mode)) {
     std::string target(static_cast<size_t>(status.st_size), '\0');
-    if (readlink(hostPath.c_str(), target.data(), target.size()) != status.st_size) return false;
+    if (readlinkat(directoryFd, name.c_str(), target.data(), target.size()) != status.st_size) return false;
     return libdeflate_crc32(0, target.data(), target.size()) == archived.crc;
   }
   if (!S_ISREG(status.st_mode)) return false;
-  const int fd = open(hostPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  const int fd = openat(directoryFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return false;
   FileCloser closer{fd};
   struct stat opened {};
   if (fstat(fd, &opened) != 0 || opened.st_ino != status.st_ino || opened.st_dev != status.st_dev) return false;
   std::optional<std::uint32_t> crc = ContentCrc(fd, buffer);
   return crc && *crc == archived.crc;
-}
-
-// True when every directory between `top` and the file at hostPath (which
-// lies below it) is a real directory, not a link to somewhere else.
-// `checked` remembers the directories already seen.
-bool ReachedThroughDirectories(const std::string& top, const std::string& hostPath,
-                               std::map<std::string, bool>& checked) {
-  for (size_t slash = hostPath.find('/', top.size() + 1); slash != std::string::npos;
-       slash = hostPath.find('/', slash + 1)) {
-    const std::string directory = hostPath.substr(0, slash);
-    auto [place, isNew] = checked.try_emplace(directory, false);
-    if (isNew) {
-      struct stat status {};
-      place->second = lstat(directory.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-    }
-    if (!place->second) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -152,7 +135,10 @@ ArchiveCheck CheckArchiveCoversScript(const std::string& scriptHostPath, const s
 
   std::string prefix(subdirectoryDosPath);
   if (!prefix.ends_with('\\')) prefix += '\\';
-  std::map<std::string, bool> checkedDirectories;
+  // Each file is reached the way the interpreter's ERASE reaches it: the
+  // same case-insensitive lookup, then component by component without
+  // following a link, so no file behind a link is ever taken for the tree's.
+  host::NoFollowResolver resolver;
   std::vector<char> buffer(1 << 20);
   for (const std::string& dosPath : script->fileDosPaths) {
     if (!dosPath.starts_with(prefix)) return {false, dosPath + " lies outside the subdirectory"};
@@ -163,15 +149,14 @@ ArchiveCheck CheckArchiveCoversScript(const std::string& scriptHostPath, const s
     // The file the interpreter will erase: the same lookup, case ignored.
     const std::string hostPath = host::ToHostPath(dosPath).value_or("");
     if (!hostPath.starts_with(*top + "/")) return {false, dosPath + " lies outside the subdirectory"};
+    std::optional<host::NoFollowResolver::Parent> parent = resolver.OpenParent(hostPath);
+    if (!parent && errno == ENOTDIR) return {false, dosPath + " lies behind a link"};
     struct stat status {};
-    if (lstat(hostPath.c_str(), &status) != 0) {
-      if (errno == ENOENT) continue;
+    if (!parent || fstatat(parent->directoryFd, parent->name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno == ENOENT) continue;  // gone: nothing to erase
       return {false, dosPath + " can't be looked at"};
     }
-    if (!ReachedThroughDirectories(*top, hostPath, checkedDirectories)) {
-      return {false, dosPath + " lies behind a link"};
-    }
-    if (!MatchesArchivedCopy(hostPath, status, found->second, buffer)) {
+    if (!MatchesArchivedCopy(parent->directoryFd, parent->name, status, found->second, buffer)) {
       return {false, dosPath + " differs from its archived copy"};
     }
   }
