@@ -6,9 +6,11 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "host/dos_path.h"
 #include "outside/doscmd/console.h"
+#include "outside/doscmd/erase_run.h"
 #include "outside/doscmd/interpreter.h"
 #include "outside/doscmd/redirection.h"
 
@@ -30,7 +32,20 @@ std::optional<std::string> ReadBatchText(const std::string& hostPath) {
 
 bool IsBlankLine(std::string_view line) { return line.find_first_not_of(" \t") == std::string_view::npos; }
 
+// The names of consecutive simple erase lines not yet run, up to a bound.
+constexpr std::size_t kMaxPendingErases = 4096;
+
+void RunPendingErases(std::vector<std::string>& names, Session& session) {
+  if (names.empty()) return;
+  session.lastStatus = RunEraseLines(names);
+  names.clear();
+}
+
+// Runs the lines of a batch file in order. Consecutive simple erase lines
+// that are not echoed (an erase script's body) are gathered and run
+// together, with the same messages and statuses as one by one.
 void RunBatchLines(std::string_view text, const BatchParameters& parameters, Session& session) {
+  std::vector<std::string> erases;
   std::size_t start = 0;
   while (start < text.size() && !session.exitRequested && !session.handOver) {
     std::size_t end = text.find('\n', start);
@@ -40,9 +55,19 @@ void RunBatchLines(std::string_view text, const BatchParameters& parameters, Ses
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (IsBlankLine(line)) continue;
     ParsedLine parsed = ParseLine(line, &parameters);
-    if (session.echoOn && !parsed.silent) WriteLine(host::CurrentDirectory() + ">" + parsed.expanded);
+    const bool echoed = session.echoOn && !parsed.silent;
+    if (!echoed) {
+      if (std::optional<std::string> name = SimpleEraseName(parsed)) {
+        erases.push_back(std::move(*name));
+        if (erases.size() == kMaxPendingErases) RunPendingErases(erases, session);
+        continue;
+      }
+    }
+    RunPendingErases(erases, session);
+    if (echoed) WriteLine(host::CurrentDirectory() + ">" + parsed.expanded);
     RunParsedLine(parsed, session);
   }
+  RunPendingErases(erases, session);
 }
 
 int RunBatchFile(const BatchCall& call, Session& session) {

@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 namespace doscmd {
 
@@ -21,6 +23,12 @@ bool FlushOutput() {
   std::clearerr(stdout);
   errno = error;
   return ok;
+}
+
+int FinishBuiltinOutput(int status) {
+  if (FlushOutput()) return status;
+  ReportError(std::string("Write error: ") + std::strerror(errno));
+  return 1;
 }
 
 void ReportError(std::string_view message) {

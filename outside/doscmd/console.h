@@ -17,6 +17,11 @@ void WriteLine(std::string_view text);
 // with errno telling why.
 bool FlushOutput();
 
+// Flushes what a built-in command wrote: a failed write is reported
+// ("Write error: ...") and makes the command's status 1; otherwise status is
+// returned as it is.
+int FinishBuiltinOutput(int status);
+
 // One message line on standard error, for failures.
 void ReportError(std::string_view message);
 

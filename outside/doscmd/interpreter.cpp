@@ -3,7 +3,6 @@
 // with the redirected files as their standard streams.
 #include "outside/doscmd/interpreter.h"
 
-#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -35,11 +34,7 @@ int RunBuiltin(const BuiltinMatch& match, const ParsedLine& line, Session& sessi
   } else {
     status = match.builtin->run(invocation, session);
   }
-  if (!FlushOutput()) {
-    ReportError(std::string("Write error: ") + std::strerror(errno));
-    status = 1;
-  }
-  return status;
+  return FinishBuiltinOutput(status);
 }
 
 int RunExecutable(const std::string& hostPath, const ParsedLine& line) {
