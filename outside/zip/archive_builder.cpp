@@ -8,12 +8,14 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <deque>
 #include <future>
 #include <memory>
+#include <string_view>
 #include <unordered_map>
 
 #include "outside/zip/archive_reader.h"
@@ -215,6 +217,31 @@ class Builder {
         plan_[found->second] = {&file, nullptr};
       }
     }
+    if (old_) DropClashingKept(oldByName, taken);
+  }
+
+  // An entry kept from the old archive must not clash with what the tree
+  // holds now: "NAME/" or "NAME/..." when "NAME" is now a file or link, or
+  // a file or link "NAME" when "NAME/" is now a directory. An archive with
+  // both could not be restored: one of the two would be refused.
+  void DropClashingKept(const std::unordered_map<std::string, std::size_t>& oldByName,
+                        const std::unordered_map<std::string, const SourceFile*>& taken) {
+    std::vector<std::pair<std::string_view, std::size_t>> sorted(oldByName.begin(), oldByName.end());
+    std::sort(sorted.begin(), sorted.end());
+    auto drop = [&](std::size_t index) {
+      if (plan_[index].kept != nullptr) plan_[index].kept = nullptr;
+    };
+    for (const auto& [name, file] : taken) {
+      if (file->kind == SourceKind::kDirectory) {
+        auto found = oldByName.find(name.substr(0, name.size() - 1));
+        if (found != oldByName.end()) drop(found->second);
+        continue;
+      }
+      const std::string below = name + "/";
+      auto at = std::lower_bound(sorted.begin(), sorted.end(), std::pair<std::string_view, std::size_t>(below, 0));
+      for (; at != sorted.end() && at->first.starts_with(below); ++at) drop(at->second);
+    }
+    std::erase_if(plan_, [](const PlanItem& item) { return item.file == nullptr && item.kept == nullptr; });
   }
 
   int WriteAll() {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "tests/support/temp_tree.h"
 #include "tests/zip/zip_test_tree.h"
@@ -80,6 +81,55 @@ TEST(ZipUpdate, AddReplacesNamedEntries) {
   ASSERT_EQ(RunTool("pkunzip", {"../T/T.drs"}, tree / "OUT").status, 0);
   EXPECT_EQ(ReadFile(tree / "OUT/a.txt"), "new a");
   EXPECT_EQ(ReadFile(tree / "OUT/b.txt"), "old b");
+}
+
+// A name whose kind changed between packing and updating (a directory now a
+// link or a file, or the reverse): the old entries at or below that name go,
+// so the archive restores into an empty directory exactly as the tree is now.
+TEST(ZipUpdate, NameThatChangedKindRestoresAsTheTreeIsNow) {
+  using Step = std::function<void(const TempTree&)>;
+  const Step directory = [](const TempTree& tree) {
+    tree.WriteFile("GAMES/DATA/LEVELS/L1.MAP", "level one");
+    tree.WriteFile("GAMES/DATA/README", "data");
+  };
+  const Step link = [](const TempTree& tree) { fs::create_symlink("OTHER", tree / "GAMES/DATA"); };
+  const Step file = [](const TempTree& tree) { tree.WriteFile("GAMES/DATA", "now a plain file"); };
+  struct Case {
+    const char* label;
+    Step before;
+    Step after;
+  };
+  const Case cases[] = {
+      {"directory became a link", directory, link},
+      {"directory became a file", directory, file},
+      {"link became a directory", link, directory},
+      {"file became a directory", file, directory},
+  };
+  // Kinds, contents and link targets; directory times change with their content.
+  auto shape = [](std::map<std::string, ziptest::NodeInfo> nodes) {
+    for (auto& [path, node] : nodes) {
+      if (node.type == 'd') node.mtime = 0;
+    }
+    return nodes;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempTree tree;
+    tree.WriteFile("GAMES/OTHER/O.TXT", "other");
+    c.before(tree);
+    ASSERT_EQ(RunTool("pkzip", {"-A", "-p", "-r", "GAMES.drs", "*.*"}, tree / "GAMES").status, 0);
+    fs::remove_all(tree / "GAMES/DATA");
+    c.after(tree);
+    auto updated = RunTool("pkzip", kUpdate, tree / "GAMES");
+    ASSERT_EQ(updated.status, 0) << updated.errors;
+
+    tree.MakeDirectory("OUT");
+    auto unpacked = RunTool("pkunzip", {"-d", "../GAMES/GAMES.drs"}, tree / "OUT");
+    EXPECT_EQ(unpacked.status, 0) << unpacked.errors;
+    EXPECT_EQ(ziptest::Differences(shape(ziptest::Snapshot(tree / "GAMES", {"GAMES.drs"})),
+                                   shape(ziptest::Snapshot(tree / "OUT"))),
+              "");
+  }
 }
 
 }  // namespace
