@@ -53,20 +53,7 @@ void ExpectArchiveWholeIfThere(const ShrinkBench& bench) {
   EXPECT_TRUE(view.extracted) << "the archive under its own name is damaged:\n" << view.messages;
 }
 
-// A kill while the interpreter has made SUBDEL.BAT but the generator has not
-// yet written all of its header leaves a file the next run takes for the
-// user's own.
-bool PartialHeaderLeft(const ShrinkBench& bench) {
-  const std::string path = bench.work() + "/SUBDEL.BAT";
-  if (!testsupport::PathExists(path)) return false;
-  const std::string left = testsupport::ReadFile(path);
-  const std::string header =
-      "Echo off\r\nCLS\r\nEcho Trovex  \u2261  Subdirectory Shrinker\r\nEcho Cleanup in Process!\r\n";
-  return left.size() < header.size() && header.compare(0, left.size(), left) == 0;
-}
-
 TEST(Kill, EveryKillPointKeepsThePromiseAndTheSameCommandCompletes) {
-  std::vector<std::string> leftOut;
   for (const PhaseCase& c : {PhaseCase{"new archive and erase", Phase::kNewArchive},
                              PhaseCase{"restore", Phase::kRestore},
                              PhaseCase{"update and erase", Phase::kUpdate}}) {
@@ -93,11 +80,6 @@ TEST(Kill, EveryKillPointKeepsThePromiseAndTheSameCommandCompletes) {
       bench.ExpectNothingLost(expected);
       ExpectArchiveWholeIfThere(bench);
       bench.ExpectOutsideUntouched(true);
-      if (LeaveOut(PartialHeaderLeft(bench) ? "a SUBDEL.BAT cut before its header ends is refused as the user's"
-                                            : nullptr,
-                   std::string(c.what) + ", after event " + std::to_string(killAfter), leftOut))
-        continue;
-
       const SpawnResult again = RunPhase(bench, c.phase, 0);
       EXPECT_EQ(again.status, kDone) << again.output << again.errors;
       if (c.phase == Phase::kRestore) {
@@ -111,7 +93,6 @@ TEST(Kill, EveryKillPointKeepsThePromiseAndTheSameCommandCompletes) {
       bench.ExpectOutsideUntouched();
     }
   }
-  if (!leftOut.empty()) GTEST_SKIP() << KnownFaults(leftOut);
 }
 
 }  // namespace
