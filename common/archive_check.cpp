@@ -5,15 +5,19 @@
 
 #include <fcntl.h>
 #include <libdeflate.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "common/erase_script_lines.h"
@@ -48,11 +52,60 @@ long long EntryTime(zip_t* archive, zip_uint64_t index, const zip_stat_t& status
   return status.mtime;
 }
 
+// A whole file mapped for reading; nothing mapped when that fails (an
+// empty file, for one).
+class MappedFile {
+ public:
+  explicit MappedFile(const std::string& hostPath) {
+    const int fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat status {};
+    if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
+      void* data = mmap(nullptr, static_cast<size_t>(status.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+      if (data != MAP_FAILED) {
+        data_ = data;
+        size_ = static_cast<size_t>(status.st_size);
+      }
+    }
+    close(fd);
+  }
+  ~MappedFile() {
+    if (data_ != nullptr) munmap(data_, size_);
+  }
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+
+  const void* data() const { return data_; }
+  size_t size() const { return size_; }
+
+ private:
+  void* data_ = nullptr;
+  size_t size_ = 0;
+};
+
+// Opens the archive with its local headers checked against its central
+// directory. From a mapping of the file when it can be mapped: the check
+// reads every local header, which costs several calls each through a file.
+zip_t* OpenCheckedArchive(const std::string& hostPath, const MappedFile& mapping, int& error) {
+  if (mapping.data() == nullptr) return zip_open(hostPath.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
+  zip_error_t sourceError;
+  zip_error_init(&sourceError);
+  zip_source_t* source = zip_source_buffer_create(mapping.data(), mapping.size(), 0, &sourceError);
+  zip_t* archive = source ? zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &sourceError) : nullptr;
+  if (archive == nullptr) {
+    if (source != nullptr) zip_source_free(source);
+    error = zip_error_code_zip(&sourceError);
+  }
+  zip_error_fini(&sourceError);
+  return archive;
+}
+
 // The archive's files by raw name, from its central directory.
 std::optional<std::map<std::string, ArchivedFile>> ReadArchiveFiles(const std::string& hostPath,
                                                                     std::string& reason) {
   int error = 0;
-  std::unique_ptr<zip_t, ZipCloser> archive(zip_open(hostPath.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error));
+  const MappedFile mapping(hostPath);  // outlives the archive read from it
+  std::unique_ptr<zip_t, ZipCloser> archive(OpenCheckedArchive(hostPath, mapping, error));
   if (!archive) {
     reason = "the archive can't be read (libzip error " + std::to_string(error) + ")";
     return std::nullopt;
@@ -79,6 +132,18 @@ bool SameDosTime(long long archived, long long actual) {
   return difference == 0 || (difference == 1 && actual % 2 != 0);
 }
 
+// True when an archive can record the time: the extended field holds 32-bit
+// seconds, the DOS fields 1980 to 2107 (a day short of either end, which
+// local time may shift). A time it can't hold (a clock gone wrong) can't be
+// compared; size and content then decide alone.
+bool ArchiveCanHoldTime(long long mtime) {
+  constexpr long long kDay = 24 * 60 * 60;
+  constexpr long long kDosFirst = 315532800;   // 1980-01-01 00:00:00 UTC
+  constexpr long long kDosLast = 4354819198;   // 2107-12-31 23:59:58 UTC
+  const bool fitsExtended = mtime >= INT32_MIN && mtime <= INT32_MAX;
+  return fitsExtended || (mtime >= kDosFirst + kDay && mtime <= kDosLast - kDay);
+}
+
 struct FileCloser {
   int fd;
   ~FileCloser() { close(fd); }
@@ -103,7 +168,8 @@ std::optional<std::uint32_t> ContentCrc(int fd, std::vector<char>& buffer) {
 // A link is compared by its target, which is what the archive holds for it.
 bool MatchesArchivedCopy(int directoryFd, const std::string& name, const struct stat& status,
                          const ArchivedFile& archived, std::vector<char>& buffer) {
-  if (status.st_size != archived.size || !SameDosTime(archived.mtime, status.st_mtime)) return false;
+  if (status.st_size != archived.size) return false;
+  if (ArchiveCanHoldTime(status.st_mtime) && !SameDosTime(archived.mtime, status.st_mtime)) return false;
   if (S_ISLNK(status.st_mode)) {
     std::string target(static_cast<size_t>(status.st_size), '\0');
     if (readlinkat(directoryFd, name.c_str(), target.data(), target.size()) != status.st_size) return false;
@@ -118,6 +184,44 @@ bool MatchesArchivedCopy(int directoryFd, const std::string& name, const struct 
   std::optional<std::uint32_t> crc = ContentCrc(fd, buffer);
   return crc && *crc == archived.crc;
 }
+
+// Lines checked by one thread at a time, and the most threads used.
+constexpr std::size_t kBlock = 256;
+constexpr std::size_t kMaxThreads = 16;
+
+// What checking one erase line needs; shared read-only by the threads.
+struct FileCheck {
+  const std::map<std::string, ArchivedFile>& files;
+  std::string topSlash;  // the subdirectory's host path and "/"
+  std::string prefix;    // its DOS path and "\\"
+
+  // Why the line naming dosPath must not run; nullopt when it may. The
+  // resolver and the read buffer are the calling thread's.
+  std::optional<std::string> Check(const std::string& dosPath, host::NoFollowResolver& resolver,
+                                   std::vector<char>& buffer) const {
+    if (!dosPath.starts_with(prefix)) return dosPath + " lies outside the subdirectory";
+    std::string relative = dosPath.substr(prefix.size());
+    for (char& c : relative) c = (c == '\\') ? '/' : c;
+    auto found = files.find(relative);
+    if (found == files.end()) return dosPath + " is not in the archive";
+    // The file the interpreter will erase: the same lookup, case ignored,
+    // then component by component without following a link, so no file
+    // behind a link is ever taken for the tree's.
+    const std::string hostPath = host::ToHostPath(dosPath).value_or("");
+    if (!hostPath.starts_with(topSlash)) return dosPath + " lies outside the subdirectory";
+    std::optional<host::NoFollowResolver::Parent> parent = resolver.OpenParent(hostPath);
+    if (!parent && errno == ENOTDIR) return dosPath + " lies behind a link";
+    struct stat status {};
+    if (!parent || fstatat(parent->directoryFd, parent->name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno == ENOENT) return std::nullopt;  // gone: nothing to erase
+      return dosPath + " can't be looked at";
+    }
+    if (!MatchesArchivedCopy(parent->directoryFd, parent->name, status, found->second, buffer)) {
+      return dosPath + " differs from its archived copy";
+    }
+    return std::nullopt;
+  }
+};
 
 }  // namespace
 
@@ -135,31 +239,38 @@ ArchiveCheck CheckArchiveCoversScript(const std::string& scriptHostPath, const s
 
   std::string prefix(subdirectoryDosPath);
   if (!prefix.ends_with('\\')) prefix += '\\';
-  // Each file is reached the way the interpreter's ERASE reaches it: the
-  // same case-insensitive lookup, then component by component without
-  // following a link, so no file behind a link is ever taken for the tree's.
-  host::NoFollowResolver resolver;
-  std::vector<char> buffer(1 << 20);
-  for (const std::string& dosPath : script->fileDosPaths) {
-    if (!dosPath.starts_with(prefix)) return {false, dosPath + " lies outside the subdirectory"};
-    std::string relative = dosPath.substr(prefix.size());
-    for (char& c : relative) c = (c == '\\') ? '/' : c;
-    auto found = files->find(relative);
-    if (found == files->end()) return {false, dosPath + " is not in the archive"};
-    // The file the interpreter will erase: the same lookup, case ignored.
-    const std::string hostPath = host::ToHostPath(dosPath).value_or("");
-    if (!hostPath.starts_with(*top + "/")) return {false, dosPath + " lies outside the subdirectory"};
-    std::optional<host::NoFollowResolver::Parent> parent = resolver.OpenParent(hostPath);
-    if (!parent && errno == ENOTDIR) return {false, dosPath + " lies behind a link"};
-    struct stat status {};
-    if (!parent || fstatat(parent->directoryFd, parent->name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
-      if (errno == ENOENT) continue;  // gone: nothing to erase
-      return {false, dosPath + " can't be looked at"};
+  const FileCheck context{*files, *top + "/", prefix};
+  const std::vector<std::string>& paths = script->fileDosPaths;
+  // The files are checked on all cores in blocks of consecutive lines (one
+  // directory's files mostly, so each thread's resolver keeps it open). The
+  // reason given is that of the first failing line, as a check line by line
+  // would give it; blocks after a known failure are not started.
+  std::atomic<std::size_t> nextBlock{0};
+  std::atomic<std::size_t> firstFailure{paths.size()};
+  std::vector<std::string> reasons(paths.size());
+  auto work = [&] {
+    host::NoFollowResolver resolver;
+    std::vector<char> buffer(1 << 18);
+    for (std::size_t block = nextBlock++; block * kBlock < std::min(paths.size(), firstFailure.load());
+         block = nextBlock++) {
+      for (std::size_t i = block * kBlock; i < std::min(paths.size(), (block + 1) * kBlock); ++i) {
+        std::optional<std::string> reason = context.Check(paths[i], resolver, buffer);
+        if (!reason) continue;
+        reasons[i] = std::move(*reason);
+        for (std::size_t seen = firstFailure.load(); i < seen && !firstFailure.compare_exchange_weak(seen, i);) {
+        }
+        break;
+      }
     }
-    if (!MatchesArchivedCopy(parent->directoryFd, parent->name, status, found->second, buffer)) {
-      return {false, dosPath + " differs from its archived copy"};
-    }
+  };
+  const std::size_t blocks = (paths.size() + kBlock - 1) / kBlock;
+  const std::size_t threads = std::min<std::size_t>({std::thread::hardware_concurrency(), kMaxThreads, blocks});
+  {
+    std::vector<std::jthread> helpers;
+    for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(work);
+    work();
   }
+  if (firstFailure < paths.size()) return {false, reasons[firstFailure]};
   return {true, ""};
 }
 

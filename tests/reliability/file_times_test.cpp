@@ -1,6 +1,7 @@
 // Files whose modification times lie outside what a DOS time holds (before
 // 1980, after 2107, before 1970): the shrink archives and erases them like
-// any other, and the restore gives them back with their times.
+// any other, and the restore gives them back with their content, and with
+// their times wherever an archive can record them (up to 2107).
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -15,11 +16,9 @@ namespace {
 
 struct TimeCase {
   const char* what;
-  long long seconds;  // since 1970
-  const char* knownFault = nullptr;
+  long long seconds;      // since 1970
+  bool timeKept = true;   // false past what an archive's time fields hold
 };
-
-const char* const kAfterDosTimes = "a file dated after 2107 fails the archive check: the tree can't be shrunk";
 
 TEST(FileTimes, TimesOutsideTheDosRangeComeBack) {
   const TimeCase cases[] = {
@@ -29,12 +28,10 @@ TEST(FileTimes, TimesOutsideTheDosRangeComeBack) {
       {"an odd second of 1980", 315532801},
       {"after 2038", 2177452800},
       {"the last day of 2107", 4354732800},
-      {"2108", 4354819200, kAfterDosTimes},
-      {"2446", 14776185535, kAfterDosTimes},
+      {"2108", 4354819200, false},
+      {"2446", 14776185535, false},
   };
-  std::vector<std::string> leftOut;
   for (const TimeCase& c : cases) {
-    if (LeaveOut(c.knownFault, c.what, leftOut)) continue;
     SCOPED_TRACE(c.what);
     NoteFault();
     ShrinkBench bench;
@@ -50,10 +47,11 @@ TEST(FileTimes, TimesOutsideTheDosRangeComeBack) {
     bench.ExpectTreeRestored();
     struct stat restored {};
     ASSERT_EQ(stat((bench.tree() + "/SAVE/DATED.TXT").c_str(), &restored), 0);
-    EXPECT_LE(std::llabs(static_cast<long long>(restored.st_mtime) - c.seconds), 1) << "time not restored";
+    if (c.timeKept) {
+      EXPECT_LE(std::llabs(static_cast<long long>(restored.st_mtime) - c.seconds), 1) << "time not restored";
+    }
     bench.ExpectOutsideUntouched();
   }
-  if (!leftOut.empty()) GTEST_SKIP() << KnownFaults(leftOut);
 }
 
 }  // namespace
