@@ -40,9 +40,27 @@ constexpr std::uint64_t kInFlightBudget = 64u << 20;
 
 struct Job {
   const ArchiveEntry* entry = nullptr;
-  std::vector<std::string> parts;
-  std::string shown;        // the path as it will exist below the target
+  std::string shown;        // the path as it will exist below the target, components joined by '/'
   std::string linkTarget;   // for links, read during planning
+  std::size_t depth = 0;    // its number of components
+
+  // The components of shown, made when needed: kept for every entry they
+  // would cost a string per level of each path, gigabytes in a tree
+  // thousands of levels deep.
+  std::vector<std::string> Parts() const {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (std::size_t slash; (slash = shown.find('/', start)) != std::string::npos; start = slash + 1) {
+      parts.push_back(shown.substr(start, slash - start));
+    }
+    parts.push_back(shown.substr(start));
+    return parts;
+  }
+  std::string Leaf() const { return shown.substr(shown.rfind('/') + 1); }
+  std::string ParentPath() const {
+    std::size_t slash = shown.rfind('/');
+    return slash == std::string::npos ? "" : shown.substr(0, slash);
+  }
 };
 
 // What became of one entry. status is kExitOk or the status it adds.
@@ -149,7 +167,7 @@ class Extractor {
           continue;
         }
       }
-      Job job{&entry, *parts, JoinParts(*parts, parts->size()), ""};
+      Job job{&entry, JoinParts(*parts, parts->size()), "", parts->size()};
       if (!paths.insert(job.shown).second) {
         if (entry.kind != EntryKind::kDirectory) Refuse(entry, "another entry has the same name", kExitIncomplete);
         continue;
@@ -224,9 +242,9 @@ class Extractor {
     std::string missingParent = "\n";  // a directory found missing: nothing below it exists
     std::erase_if(jobs_, [&](const Job& job) {
       if (job.entry->kind == EntryKind::kDirectory) return false;
-      std::string parent = JoinParts(job.parts, job.parts.size() - 1);
+      std::string parent = job.ParentPath();
       if (parent == missingParent) return false;
-      switch (InspectExisting(rootFd_, job.parts, *job.entry, job.linkTarget, archiveStat_)) {
+      switch (InspectExisting(rootFd_, job.Parts(), *job.entry, job.linkTarget, archiveStat_)) {
         case Existing::kNoDirectory:
           missingParent = parent;
           return false;
@@ -276,7 +294,7 @@ class Extractor {
   std::vector<Outcome> DecodeBatch(const Batch& batch) const {
     std::vector<Outcome> outcomes;
     std::unique_ptr<ParentDirectory> parent;
-    if (!options_.testOnly) parent = std::make_unique<ParentDirectory>(rootFd_, rootPath_, batch.jobs[0]->parts);
+    if (!options_.testOnly) parent = std::make_unique<ParentDirectory>(rootFd_, rootPath_, batch.jobs[0]->Parts());
     for (std::size_t i = 0; i < batch.jobs.size(); ++i) {
       outcomes.push_back(DecodeAndWrite(*batch.jobs[i], batch.raws[i], parent.get()));
     }
@@ -293,7 +311,7 @@ class Extractor {
     }
     if (options_.testOnly) return {kExitOk, "  testing: " + job.shown + "  OK", ""};
     if (!parent->ok()) return WriteProblem(job, parent->failure(), parent->error());
-    TargetFile target(*parent, job.parts.back());
+    TargetFile target(*parent, job.Leaf());
     if (!target.Open(error) || !target.Write(content.data(), content.size(), error) ||
         !target.Commit(FileMode(*job.entry), job.entry->mtime, error)) {
       return WriteProblem(job, target.failure(), error);
@@ -317,9 +335,9 @@ class Extractor {
       if (!ok) return {kExitBadArchive, "", job.entry->name + ": " + error};
       return {kExitOk, "  testing: " + job.shown + "  OK", ""};
     }
-    ParentDirectory parent(rootFd_, rootPath_, job.parts);
+    ParentDirectory parent(rootFd_, rootPath_, job.Parts());
     if (!parent.ok()) return WriteProblem(job, parent.failure(), parent.error());
-    TargetFile target(parent, job.parts.back());
+    TargetFile target(parent, job.Leaf());
     if (!target.Open(error)) return WriteProblem(job, target.failure(), error);
     std::string writeError;
     bool ok = DecodeStreaming(*reader_, *job.entry, [&](const std::uint8_t* data, std::size_t length) {
@@ -414,7 +432,7 @@ class Extractor {
           inOrder({kExitBadArchive, "", entry.name + ": " + error + ", not extracted"});
           continue;
         }
-        std::string parent = JoinParts(job.parts, job.parts.size() - 1);
+        std::string parent = job.ParentPath();
         if (parent != batch.parent || batch.bytes > kBatchBytes || batch.jobs.size() >= kBatchEntries) submit();
         batch.parent = parent;
         batch.bytes += entry.size + entry.compressedSize;
@@ -428,7 +446,8 @@ class Extractor {
 
   Outcome MakeDirectory(const Job& job) {
     if (options_.testOnly) return {kExitOk, "  testing: " + job.shown + "/  OK", ""};
-    int fd = OpenDirectoryBelow(rootFd_, job.parts, job.parts.size(), true);
+    std::vector<std::string> parts = job.Parts();
+    int fd = OpenDirectoryBelow(rootFd_, parts, parts.size(), true);
     if (fd < 0) {
       bool link = errno == ELOOP || errno == ENOTDIR;
       return {link ? kExitIncomplete : kExitWriteFailed, "",
@@ -448,12 +467,12 @@ class Extractor {
         Show({kExitOk, "  testing: " + job.shown + "  OK", ""});
         continue;
       }
-      ParentDirectory parent(rootFd_, rootPath_, job.parts);
+      ParentDirectory parent(rootFd_, rootPath_, job.Parts());
       if (!parent.ok()) {
         Show(WriteProblem(job, parent.failure(), parent.error()));
         continue;
       }
-      TargetFile target(parent, job.parts.back());
+      TargetFile target(parent, job.Leaf());
       std::string error;
       if (!target.CommitLink(job.linkTarget, job.entry->mtime, error)) {
         Show(WriteProblem(job, target.failure(), error));
@@ -467,9 +486,9 @@ class Extractor {
   // directory changes its time and a read-only mode would stop the writing.
   void FinishDirectories() {
     std::stable_sort(directories_.begin(), directories_.end(),
-                     [](const Job* a, const Job* b) { return a->parts.size() > b->parts.size(); });
+                     [](const Job* a, const Job* b) { return a->depth > b->depth; });
     for (const Job* job : directories_) {
-      SetDirectoryAttributes(rootFd_, job->parts, job->entry->unixMode & 0777, job->entry->mtime);
+      SetDirectoryAttributes(rootFd_, job->Parts(), job->entry->unixMode & 0777, job->entry->mtime);
     }
   }
 
