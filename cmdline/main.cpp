@@ -7,6 +7,7 @@
 #include "cmdline/exit_status.h"
 #include "cmdline/unattended.h"
 #include "common/tool_check.h"
+#include "host/environment.h"
 #include "textui/line_editor.h"
 #include "textui/screen.h"
 
@@ -46,6 +47,7 @@ cmdline::ExitStatus Dispatch(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  host::PinLocalTimeZone();  // the archivers and checks convert many file times
   if (textui::StartToolkit(textui::ScreenMode::kFullScreenOrPlain) != textui::StartResult::kStarted) {
     std::fputs("trovexcl needs a screen of at least 80 columns and 24 rows.\n", stderr);
     return cmdline::kNoScreen;

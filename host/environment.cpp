@@ -48,6 +48,10 @@ std::optional<std::string> GetEnvironment(const char* name) {
   return std::string(value);
 }
 
+void PinLocalTimeZone() {
+  if (std::getenv("TZ") == nullptr) setenv("TZ", ":/etc/localtime", 0);
+}
+
 std::vector<std::string> PathDirectories() {
   std::vector<std::string> directories;
   std::string path = GetEnvironment("PATH").value_or("");

@@ -11,6 +11,13 @@ namespace host {
 
 std::optional<std::string> GetEnvironment(const char* name);
 
+// When TZ is unset, sets it to ":/etc/localtime", the zone the C library
+// takes then anyway. With TZ unset the library looks at that file again on
+// every local-time conversion; with TZ set it reads it once. Programs that
+// convert the times of many files call this first; the programs they start
+// inherit it. Call before any thread is started.
+void PinLocalTimeZone();
+
 // The PATH directories in order; ":" and ";" both separate.
 std::vector<std::string> PathDirectories();
 

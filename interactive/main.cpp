@@ -3,11 +3,13 @@
 #include <cstdio>
 
 #include "common/tool_check.h"
+#include "host/environment.h"
 #include "interactive/last_directory.h"
 #include "interactive/main_menu.h"
 #include "textui/screen.h"
 
 int main() {
+  host::PinLocalTimeZone();  // the archivers and checks convert many file times
   if (textui::StartToolkit(textui::ScreenMode::kFullScreen) != textui::StartResult::kStarted) {
     std::fputs("Trovex needs a terminal of at least 80 columns and 24 rows.\n", stderr);
     return 1;

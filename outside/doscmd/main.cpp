@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "host/dos_path.h"
+#include "host/environment.h"
 #include "host/name_lookup.h"
 #include "outside/doscmd/console.h"
 #include "outside/doscmd/interpreter.h"
@@ -51,6 +52,7 @@ int RunOneLine(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  host::PinLocalTimeZone();  // the archivers and checks convert many file times
   if (argc == 1) return RunPrompt();
   if (host::EqualIgnoringCase(argv[1], "/C")) return RunOneLine(argc, argv);
   doscmd::ReportError("Usage: doscmd [/C command line]");
