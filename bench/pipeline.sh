@@ -90,6 +90,7 @@ fresh() {  # fresh CORPUS: a new copy of the corpus as $WORK/run/T
   chmod -R u+w "$WORK/run" 2>/dev/null || true
   rm -rf "$WORK/run" && mkdir -p "$WORK/run"
   cp -a "$WORK/src/$1" "$WORK/run/T"
+  sync  # the copy's write-back is not charged to the run timed next
 }
 
 # What a peer leaves of the tree (empty directories) goes before its restore,

@@ -9,12 +9,17 @@ as subdirectory T; then either
   window: trovex on an 80x25 pseudo-terminal, keys "t", "T", Enter, timed
           from Enter until the erase script has come and gone again (the
           last step on disk; putting the screen back costs next to nothing), or
+  cl:     trovexcl -Z T with its output thrown away: the same steps and the
+          same archive check, on no screen, or
   bare:   the commands trovex runs, each through doscmd with its output
           thrown away: TREEWIPE >..\\SUBDEL.BAT and PKZIP -A -p -r T.drs *.*
-          in T, then SUBDEL, then erasing SUBDEL.BAT.
+          in T, then SUBDEL, then erasing SUBDEL.BAT; no archive check.
+
+Window against cl is the cost of drawing; window against bare adds the
+archive check, which is trovex's own work.
 
 Usage: bench/window.py [BIN_DIR] [RUNS] [CORPUS]   (build/bin, 5, /usr/include)
-Prints the medians and their ratio (target: window at most 1.2x bare).
+Prints the medians and both ratios (target: window at most 1.2x bare).
 """
 import os
 import pty
@@ -130,18 +135,33 @@ def shrink_bare(work):
     return time.monotonic() - start
 
 
+def shrink_command_line(work):
+    run = fresh_tree(work)
+    start = time.monotonic()
+    subprocess.run([os.path.join(BIN, "trovexcl"), "-Z", "T"], cwd=run, env=environment(),
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
+    elapsed = time.monotonic() - start
+    if not os.path.exists(os.path.join(run, "T", "T.drs")):
+        raise RuntimeError("no archive made by trovexcl")
+    return elapsed
+
+
 def main():
     work = tempfile.mkdtemp(prefix="trovex-window-")
     try:
-        window, bare = [], []
-        for _ in range(RUNS):  # alternating, so both see the same machine
+        window, cl, bare = [], [], []
+        for _ in range(RUNS):  # alternating, so all see the same machine
             bare.append(shrink_bare(work))
+            cl.append(shrink_command_line(work))
             window.append(shrink_in_window(work))
-        w, b = statistics.median(window), statistics.median(bare)
+        w, c, b = statistics.median(window), statistics.median(cl), statistics.median(bare)
+        listed = lambda xs: ", ".join(f"{x:.3f}" for x in xs)
         print(f"corpus {CORPUS}, {RUNS} runs each, {os.cpu_count()} cores")
-        print(f"bare commands:     median {b:.3f} s  (all: {', '.join(f'{x:.3f}' for x in bare)})")
-        print(f"through the window median {w:.3f} s  (all: {', '.join(f'{x:.3f}' for x in window)})")
-        print(f"ratio {w / b:.2f}x (target: 1.20x or less)")
+        print(f"bare commands:     median {b:.3f} s  (all: {listed(bare)})")
+        print(f"trovexcl -Z:       median {c:.3f} s  (all: {listed(cl)})")
+        print(f"through the window median {w:.3f} s  (all: {listed(window)})")
+        print(f"window / trovexcl -Z {w / c:.2f}x: the cost of drawing (both run the archive check)")
+        print(f"window / bare        {w / b:.2f}x: drawing and the archive check (target: 1.20x or less)")
     finally:
         subprocess.run(["chmod", "-R", "u+w", work])
         shutil.rmtree(work, ignore_errors=True)
