@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cerrno>
 #include <cstring>
 #include <set>
@@ -123,46 +124,86 @@ struct Walker {
     struct stat st;
   };
 
-  // Lists one open directory (dir, at depth levels below the walk's start):
-  // files matching the pattern, then (recursing) each subdirectory in name
-  // order. False after an error was recorded.
-  bool Walk(DirectoryFd& dir, const std::string& hostDir, const std::string& archiveDir, const std::string& pattern,
-            std::size_t depth) {
-    const std::string shownDir = hostDir.empty() ? "." : hostDir;
+  // The directory being walked, as a host path relative to the start and as
+  // an archive name. Every level appends its child's name and cuts it off
+  // again, so a tree thousands of levels deep doesn't hold a copy of its
+  // path for each level.
+  std::string hostDir;
+  std::string archiveDir;
+
+  static void AppendName(std::string& path, const std::string& name) {
+    if (!path.empty()) path += '/';
+    path += name;
+  }
+
+  // The host path of an entry of the directory being walked.
+  std::string PathBelow(const std::string& name) const {
+    std::string path = hostDir;
+    AppendName(path, name);
+    return path;
+  }
+
+  // Lists the open directory hostDir (at depth levels below the walk's
+  // start): files matching the pattern, then (recursing) each subdirectory
+  // in name order. False after an error was recorded.
+  bool Walk(DirectoryFd& dir, const std::string& pattern, std::size_t depth) {
     struct stat dirStat;
     std::vector<std::string> names;
-    if (fstat(dir.get(), &dirStat) != 0 || !ReadNames(dir.get(), names)) return Fail(shownDir, errno);
+    if (fstat(dir.get(), &dirStat) != 0 || !ReadNames(dir.get(), names)) {
+      return Fail(hostDir.empty() ? "." : hostDir, errno);
+    }
     // Everything is looked at first, so a closed descriptor is needed again
     // only for a later subdirectory.
     std::vector<Child> children;
     for (auto& name : names) {
-      std::string hostPath = hostDir.empty() ? name : hostDir + "/" + name;
-      if (!host::IsDosAddressable(name)) {
-        result.skipped.push_back(hostPath);
+      Child child{std::move(name), {}};
+      if (!host::IsDosAddressable(child.name)) {
+        result.skipped.push_back(PathBelow(child.name));
         continue;
       }
-      Child child{std::move(name), {}};
-      if (fstatat(dir.get(), child.name.c_str(), &child.st, AT_SYMLINK_NOFOLLOW) != 0) return Fail(hostPath, errno);
+      if (fstatat(dir.get(), child.name.c_str(), &child.st, AT_SYMLINK_NOFOLLOW) != 0) {
+        return Fail(PathBelow(child.name), errno);
+      }
       children.push_back(std::move(child));
     }
 
     for (const Child& child : children) {
-      const struct stat& st = child.st;
-      std::string hostPath = hostDir.empty() ? child.name : hostDir + "/" + child.name;
-      std::string archivePath = archiveDir.empty() ? child.name : archiveDir + "/" + child.name;
-      if (S_ISDIR(st.st_mode)) {
-        if (!options.recurse) continue;
-        if (options.keepPaths) Add(dirStat, child.name, hostPath, archivePath, st, SourceKind::kDirectory);
-        if (dir.get() < 0 && !Reopen(dir, hostDir, dirStat)) return false;
-        DirectoryFd sub(OpenSubdirectory(dir.get(), child.name.c_str()));
-        if (sub.get() < 0) return Fail(hostPath, errno);
-        if (depth >= kHeldDepth) dir.Close();
-        if (!Walk(sub, hostPath, archivePath, pattern, depth + 1)) return false;
-      } else if ((S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) && host::MatchesDosPattern(pattern, child.name) &&
-                 !Excluded(st)) {
-        Add(dirStat, child.name, hostPath, archivePath, st,
-            S_ISREG(st.st_mode) ? SourceKind::kFile : SourceKind::kLink);
+      const std::size_t hostMark = hostDir.size();
+      const std::size_t archiveMark = archiveDir.size();
+      AppendName(hostDir, child.name);
+      AppendName(archiveDir, child.name);
+      if (!WalkChild(dir, dirStat, child, hostMark, pattern, depth)) return false;
+      hostDir.resize(hostMark);
+      archiveDir.resize(archiveMark);
+    }
+    return true;
+  }
+
+  // One entry of the directory walked; hostDir and archiveDir name the entry.
+  bool WalkChild(DirectoryFd& dir, const struct stat& dirStat, const Child& child, std::size_t parentLength,
+                 const std::string& pattern, std::size_t depth) {
+    const struct stat& st = child.st;
+    if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) {
+      if (host::MatchesDosPattern(pattern, child.name) && !Excluded(st)) {
+        Add(dirStat, child.name, hostDir, archiveDir, st, S_ISREG(st.st_mode) ? SourceKind::kFile : SourceKind::kLink);
       }
+      return true;
+    }
+    if (!S_ISDIR(st.st_mode) || !options.recurse) return true;
+    // Every entry holds its whole path, so a directory entry for each level
+    // of a tree thousands of levels deep would store the square of its depth
+    // in names. Past the system's path limit a directory gets an entry only
+    // when it is empty; otherwise the entries below it imply it.
+    const bool impliedWhenFilled = archiveDir.size() > PATH_MAX;
+    if (options.keepPaths && !impliedWhenFilled) Add(dirStat, child.name, hostDir, archiveDir, st, SourceKind::kDirectory);
+    const std::size_t entriesBefore = result.files.size();
+    if (dir.get() < 0 && !Reopen(dir, hostDir.substr(0, parentLength), dirStat)) return false;
+    DirectoryFd sub(OpenSubdirectory(dir.get(), child.name.c_str()));
+    if (sub.get() < 0) return Fail(hostDir, errno);
+    if (depth >= kHeldDepth) dir.Close();
+    if (!Walk(sub, pattern, depth + 1)) return false;
+    if (options.keepPaths && impliedWhenFilled && result.files.size() == entriesBefore) {
+      Add(dirStat, child.name, hostDir, archiveDir, st, SourceKind::kDirectory);
     }
     return true;
   }
@@ -192,7 +233,7 @@ std::string SafeArchiveDirectory(const std::string& dosDir) {
 }  // namespace
 
 WalkResult WalkTree(const WalkOptions& options) {
-  Walker walker{options, {}, {}, {}};
+  Walker walker{options, {}, {}, {}, {}, {}};
   for (const auto& pattern : options.patterns) {
     std::size_t split = pattern.find_last_of("/\\");
     std::string dosDir = split == std::string::npos ? "" : pattern.substr(0, split + 1);
@@ -213,7 +254,9 @@ WalkResult WalkTree(const WalkOptions& options) {
       walker.Fail(hostDir.empty() ? "." : hostDir, errno);
       break;
     }
-    if (!walker.Walk(top, hostDir, SafeArchiveDirectory(dosDir), namePattern, 0)) break;
+    walker.hostDir = hostDir;
+    walker.archiveDir = SafeArchiveDirectory(dosDir);
+    if (!walker.Walk(top, namePattern, 0)) break;
   }
   return std::move(walker.result);
 }
