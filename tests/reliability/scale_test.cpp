@@ -90,16 +90,10 @@ std::string ArchivedDeepFiles(const std::string& archive) {
   return testsupport::RunProgram({RELIABILITY_PYTHON, "-c", script, archive}).output;
 }
 
-// memoryFault: the known fault that lets this run pass the ceiling (it is
-// then added to leftOut instead of failing the test).
-void ExpectBoundedAndWhole(const SpawnResult& run, const std::string& what, const char* memoryFault = nullptr,
-                           std::vector<std::string>* leftOut = nullptr) {
+// The run ended by itself, within the memory ceiling.
+void ExpectBoundedAndWhole(const SpawnResult& run, const std::string& what) {
   EXPECT_FALSE(Crashed(run)) << what << ": status " << run.status << "\n" << run.errors.substr(0, 2000);
-  const std::string used = what + " used " + std::to_string(run.peakRssKb) + " KB";
-  const bool knownOver = run.peakRssKb >= kMemoryCeilingKb && leftOut && LeaveOut(memoryFault, used, *leftOut);
-  if (!knownOver) {
-    EXPECT_LT(run.peakRssKb, kMemoryCeilingKb) << used;
-  }
+  EXPECT_LT(run.peakRssKb, kMemoryCeilingKb) << what << " used " << run.peakRssKb << " KB";
   std::printf("  %-40s peak RSS %7ld KB (the suite's own at the fork: %ld KB), status %d\n", what.c_str(),
               run.peakRssKb, run.parentRssKb, run.status);
 }
@@ -139,12 +133,8 @@ TEST(Scale, TreeTenThousandLevelsDeep) {
 
   SpawnOptions options;
   options.hangSeconds = 240;
-  // The archive of this tree is 200 MB, half of it names; the programs may
-  // hold its directory, not many times that.
-  const char* const kDeepMemory = "pkzip and pkunzip -d hold several times the archive's directory";
-  std::vector<std::string> leftOut;
   const SpawnResult shrink = bench.Shrink(options);
-  ExpectBoundedAndWhole(shrink, "trovexcl -Z, deep tree", kDeepMemory, &leftOut);
+  ExpectBoundedAndWhole(shrink, "trovexcl -Z, deep tree");
   EXPECT_EQ(shrink.status, kDone) << shrink.output.substr(0, 2000);
   const std::string archived = ArchivedDeepFiles(bench.archive());
   for (const DeepFile& file : kDeepFiles) {
@@ -158,7 +148,7 @@ TEST(Scale, TreeTenThousandLevelsDeep) {
   }
   bench.ExpectOutsideUntouched();
   const SpawnResult restore = bench.Restore(options);
-  ExpectBoundedAndWhole(restore, "trovexcl -U, deep tree", kDeepMemory, &leftOut);
+  ExpectBoundedAndWhole(restore, "trovexcl -U, deep tree");
   EXPECT_EQ(restore.status, kDone) << restore.output.substr(0, 2000);
   for (const DeepFile& file : kDeepFiles) {
     EXPECT_EQ(ReadDeep(bench.tree(), file.level, file.name).value_or("(missing)"), file.content)
@@ -166,7 +156,6 @@ TEST(Scale, TreeTenThousandLevelsDeep) {
   }
   bench.ExpectOutsideUntouched();
   RemoveDeepTree(bench.tree());
-  if (!leftOut.empty()) GTEST_SKIP() << KnownFaults(leftOut);
 }
 
 TEST(Scale, DirectoryOfOneHundredThousandFiles) {
