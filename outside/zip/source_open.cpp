@@ -24,13 +24,26 @@ std::optional<host::NoFollowResolver::Parent> LongPathParent(const std::string& 
 
 }  // namespace
 
+namespace {
+
+// Opens a file to be read without touching its access time where the
+// system allows (the owner's files, or any as root): packing a tree would
+// otherwise dirty the inode of every file it reads.
+int OpenWithoutAccessTime(int directoryFd, const char* path) {
+  constexpr int kFlags = O_RDONLY | O_NOFOLLOW | O_CLOEXEC;
+  int fd = openat(directoryFd, path, kFlags | O_NOATIME);
+  if (fd < 0 && errno == EPERM) fd = openat(directoryFd, path, kFlags);
+  return fd;
+}
+
+}  // namespace
+
 // A path the kernel takes whole is opened in one call, as the walk saw it
 // with no link on the way; only the last component is checked again.
 int OpenSourceFile(const std::string& hostPath) {
-  constexpr int kFlags = O_RDONLY | O_NOFOLLOW | O_CLOEXEC;
-  if (hostPath.size() < PATH_MAX) return open(hostPath.c_str(), kFlags);
+  if (hostPath.size() < PATH_MAX) return OpenWithoutAccessTime(AT_FDCWD, hostPath.c_str());
   auto parent = LongPathParent(hostPath);
-  return parent ? openat(parent->directoryFd, parent->name.c_str(), kFlags) : -1;
+  return parent ? OpenWithoutAccessTime(parent->directoryFd, parent->name.c_str()) : -1;
 }
 
 ssize_t ReadSourceLink(const std::string& hostPath, char* buffer, std::size_t size) {
