@@ -5,6 +5,7 @@
 #include "outside/zip/tree_walk.h"
 
 #include <dirent.h>
+#include <pthread.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -230,9 +231,8 @@ std::string SafeArchiveDirectory(const std::string& dosDir) {
   return out;
 }
 
-}  // namespace
-
-WalkResult WalkTree(const WalkOptions& options) {
+// Walks every pattern on the calling thread.
+WalkResult WalkOnThisThread(const WalkOptions& options) {
   Walker walker{options, {}, {}, {}, {}, {}};
   for (const auto& pattern : options.patterns) {
     std::size_t split = pattern.find_last_of("/\\");
@@ -259,6 +259,40 @@ WalkResult WalkTree(const WalkOptions& options) {
     if (!walker.Walk(top, namePattern, 0)) break;
   }
   return std::move(walker.result);
+}
+
+// The walk recurses once a level. It runs on a thread of its own whose
+// stack is reserved large (pages are only used as deep as the tree goes),
+// so a tree tens of thousands of levels deep doesn't overflow it.
+constexpr std::size_t kWalkStackBytes = std::size_t{1} << 30;
+
+struct WalkJob {
+  const WalkOptions* options;
+  WalkResult result;
+};
+
+void* RunWalk(void* opaque) {
+  WalkJob& job = *static_cast<WalkJob*>(opaque);
+  job.result = WalkOnThisThread(*job.options);
+  return nullptr;
+}
+
+}  // namespace
+
+WalkResult WalkTree(const WalkOptions& options) {
+  WalkJob job{&options, {}};
+  pthread_attr_t attributes;
+  pthread_t thread;
+  const bool started = pthread_attr_init(&attributes) == 0 &&
+                       pthread_attr_setstacksize(&attributes, kWalkStackBytes) == 0 &&
+                       pthread_create(&thread, &attributes, RunWalk, &job) == 0;
+  pthread_attr_destroy(&attributes);
+  if (started) {
+    pthread_join(thread, nullptr);
+  } else {
+    RunWalk(&job);  // no room for such a thread: walk on this one
+  }
+  return std::move(job.result);
 }
 
 }  // namespace zipio

@@ -62,7 +62,7 @@ void Walk(int dirFd, const std::string& prefix, const std::set<std::string>& ski
     if (S_ISREG(st.st_mode)) {
       entry.type = EntryType::kFile;
       entry.size = static_cast<std::uint64_t>(st.st_size);
-      entry.mtimeNs = st.st_mtim.tv_sec * 1000000000ll + st.st_mtim.tv_nsec;
+      entry.mtime = st.st_mtim;
       entry.readable = HashFile(dirFd, name.c_str(), entry.hash);
     } else if (S_ISLNK(st.st_mode)) {
       entry.type = EntryType::kLink;
@@ -123,7 +123,8 @@ std::vector<std::string> DescribeChanges(const TreeRecord& before, const TreeRec
     if (it == after.end()) {
       changes.push_back("removed " + std::string(TypeName(entry.type)) + " " + path);
     } else if (!SameContent(entry, it->second) ||
-               (entry.type == EntryType::kFile && entry.mtimeNs != it->second.mtimeNs)) {
+               (entry.type == EntryType::kFile && (entry.mtime.tv_sec != it->second.mtime.tv_sec ||
+                                                   entry.mtime.tv_nsec != it->second.mtime.tv_nsec))) {
       changes.push_back("changed " + path);
     }
   }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <time.h>
 
 #include <cstdint>
 #include <map>
@@ -21,7 +22,7 @@ struct TreeEntry {
   std::uint64_t hash = 0;   // of the content, files only
   mode_t mode = 0;          // permission bits
   std::string linkTarget;   // links only
-  std::int64_t mtimeNs = 0; // files only
+  timespec mtime{};  // files only
   bool readable = true;     // files only: false when the content could not be read
 };
 
