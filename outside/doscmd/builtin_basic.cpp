@@ -73,7 +73,7 @@ int RunChangeDirectory(const Invocation& invocation, Session&) {
   }
   int error = host::ChangeDirectory(target);
   if (error == 0) return 0;
-  ReportError(error == ENODEV ? "Invalid drive specification" : "Invalid directory");
+  ReportError(error == ENODEV ? "Invalid drive" : "Invalid directory");
   return 1;
 }
 

@@ -124,7 +124,7 @@ int RunDir(const Invocation& invocation, Session&) {
   SearchTarget target = TargetOf(*request);
   std::optional<std::string> directory = FullDosDirectory(target.directory);
   if (!directory) {
-    ReportError("Invalid drive specification");
+    ReportError("Invalid drive");
     return 1;
   }
   WriteDirectoryHeader(*directory);

@@ -24,7 +24,7 @@ std::string DescribeFileError(int error, std::string_view name) {
     case EPERM:
     case EROFS:
     case EISDIR: what = "Access denied"; break;
-    case ENODEV: what = "Invalid drive specification"; break;
+    case ENODEV: what = "Invalid drive"; break;
     default: what = std::strerror(error); break;
   }
   return what + " - " + std::string(name);

@@ -51,7 +51,7 @@ UniqueFd OpenTarget(const Redirection& redirection) {
   std::optional<std::string> hostPath =
       NamesNullDevice(redirection.target) ? std::optional<std::string>("/dev/null") : host::ToHostPath(redirection.target);
   if (!hostPath) {
-    ReportError("Invalid drive specification - " + redirection.target);
+    ReportError("Invalid drive - " + redirection.target);
     return UniqueFd();
   }
   int flags = O_CLOEXEC;

@@ -33,7 +33,7 @@ TEST(Builtins, ReportFailures) {
       {"type sub", "Access denied - sub"},
       {"type", "Required parameter missing"},
       {"cd nosuch", "Invalid directory"},
-      {"cd D:\\", "Invalid drive specification"},
+      {"cd D:\\", "Invalid drive"},
       {"erase", "Required parameter missing"},
       {"exit now", "Invalid parameter - now"},
   };
