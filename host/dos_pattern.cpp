@@ -81,14 +81,17 @@ std::size_t Utf8SequenceLength(std::string_view text) {
 
 }  // namespace
 
-bool IsDosAddressable(std::string_view hostName) {
-  while (!hostName.empty()) {
-    if (hostName.front() == '\\') return false;
-    std::size_t length = Utf8SequenceLength(hostName);
+bool IsValidUtf8(std::string_view text) {
+  while (!text.empty()) {
+    std::size_t length = Utf8SequenceLength(text);
     if (length == 0) return false;
-    hostName.remove_prefix(length);
+    text.remove_prefix(length);
   }
   return true;
+}
+
+bool IsDosAddressable(std::string_view hostName) {
+  return hostName.find('\\') == std::string_view::npos && IsValidUtf8(hostName);
 }
 
 }  // namespace host

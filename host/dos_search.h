@@ -39,6 +39,9 @@ bool MatchesDosPattern(std::string_view pattern, std::string_view name);
 // them, and they stay on disk untouched.
 bool IsDosAddressable(std::string_view hostName);
 
+// True for well-formed UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
+bool IsValidUtf8(std::string_view text);
+
 // One directory search. Each object owns its own state, so several may be
 // open at once (the walk keeps one per level). Entries come in directory
 // order. "." and ".." are returned (as directories, not hidden) outside the

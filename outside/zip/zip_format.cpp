@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "host/dos_search.h"
+
 namespace zipio {
 
 namespace {
@@ -24,25 +26,6 @@ bool HasNonAscii(std::string_view name) {
   return std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
 }
 
-// True for well-formed UTF-8 (no overlong forms, no surrogates, at most U+10FFFF).
-bool IsUtf8(std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    std::size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-    if (length == 0 || i + length > text.size()) return false;
-    std::uint32_t code = length == 1 ? c : c & (0x7F >> length);
-    for (std::size_t k = 1; k < length; ++k) {
-      unsigned char next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xC0) != 0x80) return false;
-      code = (code << 6) | (next & 0x3F);
-    }
-    static constexpr std::uint32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (code < kSmallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
-    i += length;
-  }
-  return true;
-}
-
 bool TimeFits32(std::int64_t mtime) { return mtime >= INT32_MIN && mtime <= INT32_MAX; }
 
 // The "UT" field with the modification time only (same form local and central).
@@ -57,7 +40,7 @@ void PutTimeExtra(std::vector<std::uint8_t>& out, std::int64_t mtime) {
 // Names are flagged UTF-8 only when they are; other bytes are left for
 // readers to take as code page 437.
 std::uint16_t GeneralFlags(const EntryHeader& entry) {
-  return HasNonAscii(entry.name) && IsUtf8(entry.name) ? kFlagUtf8 : 0;
+  return HasNonAscii(entry.name) && host::IsValidUtf8(entry.name) ? kFlagUtf8 : 0;
 }
 
 std::uint16_t NeededVersion(bool zip64) { return zip64 ? kNeedZip64 : kNeedDeflate; }
