@@ -18,7 +18,6 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "outside/zip/archive_reader.h"
 #include "outside/zip/archive_writer.h"
 #include "outside/zip/compress_task.h"
 #include "outside/zip/console_progress.h"
@@ -26,6 +25,7 @@
 #include "outside/zip/new_file_mode.h"
 #include "outside/zip/source_open.h"
 #include "outside/zip/worker_pool.h"
+#include "zipread/archive_reader.h"
 
 namespace zipio {
 
@@ -39,7 +39,7 @@ constexpr std::size_t kMaxTasksAhead = 4096;
 // old archive.
 struct PlanItem {
   const SourceFile* file = nullptr;
-  const ArchiveEntry* kept = nullptr;
+  const zipread::ArchiveEntry* kept = nullptr;
 };
 
 std::uint64_t TaskCount(const PlanItem& item) {
@@ -108,29 +108,29 @@ class Dispatcher {
   std::uint64_t chunk_ = 0;
 };
 
-std::uint32_t DefaultMode(EntryKind kind) {
+std::uint32_t DefaultMode(zipread::EntryKind kind) {
   switch (kind) {
-    case EntryKind::kDirectory: return S_IFDIR | 0755;
-    case EntryKind::kLink: return S_IFLNK | 0777;
-    case EntryKind::kFile: break;
+    case zipread::EntryKind::kDirectory: return S_IFDIR | 0755;
+    case zipread::EntryKind::kLink: return S_IFLNK | 0777;
+    case zipread::EntryKind::kFile: break;
   }
   return S_IFREG | 0644;
 }
 
-EntryKind KindOf(SourceKind kind) {
+zipread::EntryKind KindOf(SourceKind kind) {
   switch (kind) {
-    case SourceKind::kDirectory: return EntryKind::kDirectory;
-    case SourceKind::kLink: return EntryKind::kLink;
+    case SourceKind::kDirectory: return zipread::EntryKind::kDirectory;
+    case SourceKind::kLink: return zipread::EntryKind::kLink;
     case SourceKind::kFile: break;
   }
-  return EntryKind::kFile;
+  return zipread::EntryKind::kFile;
 }
 
 // True when the file on disk differs from its copy in the archive: other
 // kind, size or mode, or another modification time (either direction: a
 // file put back to an older version is a change too). DOS times of foreign
 // archives are in 2-second steps.
-bool DiffersFromCopy(const SourceFile& file, const ArchiveEntry& copy) {
+bool DiffersFromCopy(const SourceFile& file, const zipread::ArchiveEntry& copy) {
   if (KindOf(file.kind) != copy.kind) return true;
   if (copy.unixMode != 0 && copy.unixMode != file.mode) return true;
   if (file.kind == SourceKind::kDirectory) return false;
@@ -187,7 +187,7 @@ class Builder {
     archiveMode_ = NewFileMode();
     if (access(options_.archivePath.c_str(), F_OK) != 0) return kExitOk;
     std::string error;
-    old_ = ArchiveReader::Open(options_.archivePath, true, error);
+    old_ = zipread::ArchiveReader::Open(options_.archivePath, true, error);
     if (!old_) return Report(options_.archivePath + ": " + error, kExitBadArchive);
     for (const auto& entry : old_->entries()) {
       if (entry.encryption != 0) return Report(entry.name + ": encrypted entries can't be kept", kExitBadArchive);
@@ -362,7 +362,7 @@ class Builder {
     return ok;
   }
 
-  bool CopyKept(const ArchiveEntry& entry, std::string& error) {
+  bool CopyKept(const zipread::ArchiveEntry& entry, std::string& error) {
     EntryHeader header;
     header.name = entry.name;
     header.method = entry.method;
@@ -371,7 +371,7 @@ class Builder {
     header.compressedSize = entry.compressedSize;
     header.mtime = entry.mtime;
     header.unixMode = entry.unixMode != 0 ? entry.unixMode : DefaultMode(entry.kind);
-    header.isDirectory = entry.kind == EntryKind::kDirectory;
+    header.isDirectory = entry.kind == zipread::EntryKind::kDirectory;
     header.localOffset = writer_->position();
     if (!writer_->Write(LocalHeader(header))) return false;
     bool writeFailed = false;
@@ -387,7 +387,7 @@ class Builder {
 
   const BuildOptions& options_;
   ConsoleProgress progress_;
-  std::unique_ptr<ArchiveReader> old_;
+  std::unique_ptr<zipread::ArchiveReader> old_;
   std::unique_ptr<ArchiveWriter> writer_;
   WalkResult walked_;
   std::vector<PlanItem> plan_;

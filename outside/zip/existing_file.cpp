@@ -31,9 +31,9 @@ std::optional<std::uint32_t> FileCrc(int dirFd, const std::string& name) {
   return crc;
 }
 
-bool Identical(int dir, const std::string& leaf, const struct stat& st, const ArchiveEntry& entry,
+bool Identical(int dir, const std::string& leaf, const struct stat& st, const zipread::ArchiveEntry& entry,
                const std::string& linkTarget) {
-  if (entry.kind == EntryKind::kLink) {
+  if (entry.kind == zipread::EntryKind::kLink) {
     if (!S_ISLNK(st.st_mode)) return false;
     std::vector<char> buffer(kMaxLinkTarget + 1);
     ssize_t n = readlinkat(dir, leaf.c_str(), buffer.data(), buffer.size());
@@ -46,7 +46,7 @@ bool Identical(int dir, const std::string& leaf, const struct stat& st, const Ar
 
 }  // namespace
 
-Existing InspectExisting(int rootFd, const std::vector<std::string>& parts, const ArchiveEntry& entry,
+Existing InspectExisting(int rootFd, const std::vector<std::string>& parts, const zipread::ArchiveEntry& entry,
                          const std::string& linkTarget, const struct stat& archive) {
   int dir = OpenDirectoryBelow(rootFd, parts, parts.size() - 1, false);
   if (dir < 0) return errno == ENOENT ? Existing::kNoDirectory : Existing::kBlocked;

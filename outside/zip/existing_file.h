@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "outside/zip/archive_reader.h"
+#include "zipread/archive_reader.h"
 
 namespace zipio {
 
@@ -26,7 +26,7 @@ enum class Existing {
 
 // Looks at the place of an entry below rootFd without following links.
 // linkTarget is the entry's target when it is a link.
-Existing InspectExisting(int rootFd, const std::vector<std::string>& parts, const ArchiveEntry& entry,
+Existing InspectExisting(int rootFd, const std::vector<std::string>& parts, const zipread::ArchiveEntry& entry,
                          const std::string& linkTarget, const struct stat& archive);
 
 // Asks "<shown> exists. Overwrite (y/n/a)? " and reads the answer from

@@ -21,9 +21,7 @@
 #include <set>
 
 #include "host/dos_search.h"
-#include "outside/zip/archive_reader.h"
 #include "outside/zip/console_progress.h"
-#include "outside/zip/entry_decoder.h"
 #include "outside/zip/existing_file.h"
 #include "outside/zip/exit_status.h"
 #include "outside/zip/interrupt_cleanup.h"
@@ -31,6 +29,9 @@
 #include "outside/zip/safe_paths.h"
 #include "outside/zip/target_file.h"
 #include "outside/zip/worker_pool.h"
+#include "zipread/archive_reader.h"
+#include "zipread/entry_decoder.h"
+#include "zipread/entry_names.h"
 
 namespace zipio {
 
@@ -39,7 +40,7 @@ namespace {
 constexpr std::uint64_t kInFlightBudget = 64u << 20;
 
 struct Job {
-  const ArchiveEntry* entry = nullptr;
+  const zipread::ArchiveEntry* entry = nullptr;
   std::string shown;        // the path as it will exist below the target, components joined by '/'
   std::string linkTarget;   // for links, read during planning
   std::size_t depth = 0;    // its number of components
@@ -88,7 +89,7 @@ class Extractor {
   int Run() {
     InstallInterruptCleanup();
     std::string error;
-    reader_ = ArchiveReader::Open(options_.archivePath, false, error);
+    reader_ = zipread::ArchiveReader::Open(options_.archivePath, false, error);
     if (!reader_) return Problem(options_.shownName + ": " + error, kExitBadArchive), status_;
     if (reader_->inconsistent()) {
       Problem(options_.shownName + ": the central directory and the local headers disagree; "
@@ -140,7 +141,7 @@ class Extractor {
                        [&](const std::string& p) { return host::MatchesDosPattern(p, last); });
   }
 
-  void Refuse(const ArchiveEntry& entry, const std::string& why, int status) {
+  void Refuse(const zipread::ArchiveEntry& entry, const std::string& why, int status) {
     EntryProblem(entry.name + ": " + why + ", skipped", status);
   }
 
@@ -150,29 +151,29 @@ class Extractor {
     std::set<std::string> links;
     for (const auto& entry : reader_->entries()) {
       std::string reason;
-      auto parts = SplitEntryName(entry.name, reason);
+      auto parts = zipread::SplitEntryName(entry.name, reason);
       if (!parts) {
         Refuse(entry, reason, kExitIncomplete);
         continue;
       }
       if (!Matches(parts->back())) continue;
       if (!options_.keepPaths && !options_.testOnly) {
-        if (entry.kind == EntryKind::kDirectory) continue;
+        if (entry.kind == zipread::EntryKind::kDirectory) continue;
         parts = std::vector<std::string>{parts->back()};
       }
-      if (entry.kind != EntryKind::kDirectory) {
-        if (std::string why = WhyNotDecodable(entry); !why.empty()) {
+      if (entry.kind != zipread::EntryKind::kDirectory) {
+        if (std::string why = zipread::WhyNotDecodable(entry); !why.empty()) {
           bool unsupported = entry.encryption != 0 || (entry.method != 0 && entry.method != 8);
           Refuse(entry, why, unsupported ? kExitIncomplete : kExitBadArchive);
           continue;
         }
       }
-      Job job{&entry, JoinParts(*parts, parts->size()), "", parts->size()};
+      Job job{&entry, zipread::JoinParts(*parts, parts->size()), "", parts->size()};
       if (!paths.insert(job.shown).second) {
-        if (entry.kind != EntryKind::kDirectory) Refuse(entry, "another entry has the same name", kExitIncomplete);
+        if (entry.kind != zipread::EntryKind::kDirectory) Refuse(entry, "another entry has the same name", kExitIncomplete);
         continue;
       }
-      if (entry.kind == EntryKind::kLink) {
+      if (entry.kind == zipread::EntryKind::kLink) {
         links.insert(job.shown);
         if (!ReadLinkTarget(job)) continue;
       }
@@ -210,7 +211,7 @@ class Extractor {
   }
 
   bool ReadLinkTarget(Job& job) {
-    const ArchiveEntry& entry = *job.entry;
+    const zipread::ArchiveEntry& entry = *job.entry;
     if (entry.size > kMaxLinkTarget || entry.compressedSize > kMaxLinkTarget) {
       Refuse(entry, "link target too long", kExitBadArchive);
       return false;
@@ -222,7 +223,7 @@ class Extractor {
       raw.insert(raw.end(), data, data + length);
       return true;
     }, error);
-    if (!read || !DecodeInMemory(entry, raw, target, error)) {
+    if (!read || !zipread::DecodeInMemory(entry, raw, target, error)) {
       Refuse(entry, error, kExitBadArchive);
       return false;
     }
@@ -241,7 +242,7 @@ class Extractor {
     bool all = options_.overwrite;
     std::string missingParent = "\n";  // a directory found missing: nothing below it exists
     std::erase_if(jobs_, [&](const Job& job) {
-      if (job.entry->kind == EntryKind::kDirectory) return false;
+      if (job.entry->kind == zipread::EntryKind::kDirectory) return false;
       std::string parent = job.ParentPath();
       if (parent == missingParent) return false;
       switch (InspectExisting(rootFd_, job.Parts(), *job.entry, job.linkTarget, archiveStat_)) {
@@ -277,7 +278,7 @@ class Extractor {
     });
   }
 
-  std::uint32_t FileMode(const ArchiveEntry& entry) const {
+  std::uint32_t FileMode(const zipread::ArchiveEntry& entry) const {
     return entry.unixMode != 0 ? (entry.unixMode & 0777) : fileMask_;
   }
 
@@ -306,7 +307,7 @@ class Extractor {
   Outcome DecodeAndWrite(const Job& job, const std::vector<std::uint8_t>& raw, const ParentDirectory* parent) const {
     std::vector<std::uint8_t> content;
     std::string error;
-    if (!DecodeInMemory(*job.entry, raw, content, error)) {
+    if (!zipread::DecodeInMemory(*job.entry, raw, content, error)) {
       return {kExitBadArchive, "", job.entry->name + ": " + error + (options_.testOnly ? "" : ", not extracted")};
     }
     if (options_.testOnly) return {kExitOk, "  testing: " + job.shown + "  OK", ""};
@@ -331,7 +332,7 @@ class Extractor {
   Outcome Stream(const Job& job) {
     std::string error;
     if (options_.testOnly) {
-      bool ok = DecodeStreaming(*reader_, *job.entry, [](const std::uint8_t*, std::size_t) { return true; }, error);
+      bool ok = zipread::DecodeStreaming(*reader_, *job.entry, [](const std::uint8_t*, std::size_t) { return true; }, error);
       if (!ok) return {kExitBadArchive, "", job.entry->name + ": " + error};
       return {kExitOk, "  testing: " + job.shown + "  OK", ""};
     }
@@ -340,7 +341,7 @@ class Extractor {
     TargetFile target(parent, job.Leaf());
     if (!target.Open(error)) return WriteProblem(job, target.failure(), error);
     std::string writeError;
-    bool ok = DecodeStreaming(*reader_, *job.entry, [&](const std::uint8_t* data, std::size_t length) {
+    bool ok = zipread::DecodeStreaming(*reader_, *job.entry, [&](const std::uint8_t* data, std::size_t length) {
       return target.Write(data, length, writeError);
     }, error);
     if (!writeError.empty()) return WriteProblem(job, target.failure(), writeError);
@@ -358,14 +359,14 @@ class Extractor {
     }
   }
 
-  bool EnoughSpace(const ArchiveEntry& entry) const {
+  bool EnoughSpace(const zipread::ArchiveEntry& entry) const {
     struct statvfs fs;
     if (options_.testOnly || fstatvfs(rootFd_, &fs) != 0) return true;
     return entry.size / fs.f_frsize <= fs.f_bavail;
   }
 
   // Reads the raw bytes of a small entry; nullopt (with error) on failure.
-  std::optional<std::vector<std::uint8_t>> ReadSmall(const ArchiveEntry& entry, std::string& error) {
+  std::optional<std::vector<std::uint8_t>> ReadSmall(const zipread::ArchiveEntry& entry, std::string& error) {
     std::vector<std::uint8_t> raw;
     if (entry.compressedSize == 0) return raw;
     raw.reserve(entry.compressedSize);
@@ -413,12 +414,12 @@ class Extractor {
     };
     // Directories first: making one needs no wait for the files before it.
     for (const Job& job : jobs_) {
-      if (job.entry->kind == EntryKind::kDirectory) Show(MakeDirectory(job));
+      if (job.entry->kind == zipread::EntryKind::kDirectory) Show(MakeDirectory(job));
     }
     for (const Job& job : jobs_) {
-      const ArchiveEntry& entry = *job.entry;
-      if (entry.kind != EntryKind::kFile) continue;
-      if (entry.size > kInMemoryLimit || entry.compressedSize > kInMemoryLimit) {
+      const zipread::ArchiveEntry& entry = *job.entry;
+      if (entry.kind != zipread::EntryKind::kFile) continue;
+      if (entry.size > zipread::kInMemoryLimit || entry.compressedSize > zipread::kInMemoryLimit) {
         // Large entries are checked against the free space first, so a
         // huge declared size is refused before anything is written.
         submit();
@@ -462,7 +463,7 @@ class Extractor {
   // through one of them.
   void ProcessLinks() {
     for (const Job& job : jobs_) {
-      if (job.entry->kind != EntryKind::kLink) continue;
+      if (job.entry->kind != zipread::EntryKind::kLink) continue;
       if (options_.testOnly) {
         Show({kExitOk, "  testing: " + job.shown + "  OK", ""});
         continue;
@@ -495,7 +496,7 @@ class Extractor {
   const ExtractOptions& options_;
   ConsoleProgress progress_;
   mode_t fileMask_;
-  std::unique_ptr<ArchiveReader> reader_;
+  std::unique_ptr<zipread::ArchiveReader> reader_;
   struct stat archiveStat_ {};
   int rootFd_ = -1;
   std::string rootPath_;

@@ -6,8 +6,8 @@
 #include <ctime>
 #include <memory>
 
-#include "outside/zip/archive_reader.h"
 #include "outside/zip/exit_status.h"
+#include "zipread/archive_reader.h"
 
 namespace zipio {
 
@@ -18,9 +18,9 @@ std::string Ratio(std::uint64_t size, std::uint64_t compressed) {
   return std::to_string((size - compressed) * 100 / size) + "%";
 }
 
-std::string MethodColumn(const ArchiveEntry& entry) {
+std::string MethodColumn(const zipread::ArchiveEntry& entry) {
   if (entry.encryption != 0) return "encrypt";
-  std::string name = MethodName(entry.method);
+  std::string name = zipread::MethodName(entry.method);
   return name.size() > 7 ? name.substr(0, 7) : name;
 }
 
@@ -28,7 +28,7 @@ std::string MethodColumn(const ArchiveEntry& entry) {
 
 int ListArchive(const std::string& hostPath, const std::string& shownName, const char* program) {
   std::string error;
-  std::unique_ptr<ArchiveReader> reader = ArchiveReader::Open(hostPath, false, error);
+  std::unique_ptr<zipread::ArchiveReader> reader = zipread::ArchiveReader::Open(hostPath, false, error);
   if (!reader) {
     std::fprintf(stderr, "%s: %s: %s\n", program, shownName.c_str(), error.c_str());
     return kExitBadArchive;

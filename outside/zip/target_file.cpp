@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "outside/zip/safe_paths.h"
+#include "zipread/entry_names.h"
 
 namespace zipio {
 
@@ -28,7 +29,7 @@ std::string NewTempName() {
 }  // namespace
 
 ParentDirectory::ParentDirectory(int rootFd, const std::string& rootPath, const std::vector<std::string>& parts)
-    : relative_(JoinParts(parts, parts.size() - 1)) {
+    : relative_(zipread::JoinParts(parts, parts.size() - 1)) {
   path_ = relative_.empty() ? rootPath : rootPath + "/" + relative_;
   fd_ = OpenDirectoryBelow(rootFd, parts, parts.size() - 1, true);
   if (fd_ >= 0) return;

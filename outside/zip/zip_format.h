@@ -9,10 +9,12 @@
 #include <string_view>
 #include <vector>
 
+#include "zipread/archive_reader.h"
+
 namespace zipio {
 
-inline constexpr std::uint16_t kMethodStored = 0;
-inline constexpr std::uint16_t kMethodDeflated = 8;
+using zipread::kMethodDeflated;
+using zipread::kMethodStored;
 inline constexpr std::uint32_t kMax32 = 0xFFFFFFFFu;
 inline constexpr std::uint16_t kMax16 = 0xFFFFu;
 

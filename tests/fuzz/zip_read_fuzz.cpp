@@ -7,9 +7,10 @@
 #include <cstdint>
 #include <string>
 
-#include "outside/zip/archive_reader.h"
-#include "outside/zip/entry_decoder.h"
 #include "outside/zip/safe_paths.h"
+#include "zipread/archive_reader.h"
+#include "zipread/entry_decoder.h"
+#include "zipread/entry_names.h"
 
 namespace {
 
@@ -33,13 +34,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::fclose(file);
 
   std::string error;
-  auto reader = zipio::ArchiveReader::Open(InputPath(), false, error);
+  auto reader = zipread::ArchiveReader::Open(InputPath(), false, error);
   if (!reader) return 0;
   for (const auto& entry : reader->entries()) {
     std::string reason;
-    zipio::SplitEntryName(entry.name, reason);
-    if (!zipio::WhyNotDecodable(entry).empty()) continue;
-    if (entry.size <= zipio::kInMemoryLimit && entry.compressedSize <= zipio::kInMemoryLimit) {
+    zipread::SplitEntryName(entry.name, reason);
+    if (!zipread::WhyNotDecodable(entry).empty()) continue;
+    if (entry.size <= zipread::kInMemoryLimit && entry.compressedSize <= zipread::kInMemoryLimit) {
       std::vector<std::uint8_t> raw;
       if (!reader->ReadRaw(entry, [&](const std::uint8_t* d, std::size_t n) {
             raw.insert(raw.end(), d, d + n);
@@ -48,9 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         continue;
       }
       std::vector<std::uint8_t> content;
-      zipio::DecodeInMemory(entry, raw, content, error);
+      zipread::DecodeInMemory(entry, raw, content, error);
     } else {
-      zipio::DecodeStreaming(*reader, entry, [](const std::uint8_t*, std::size_t) { return true; }, error);
+      zipread::DecodeStreaming(*reader, entry, [](const std::uint8_t*, std::size_t) { return true; }, error);
     }
   }
   return 0;

@@ -7,10 +7,11 @@
 #include <filesystem>
 #include <set>
 
-#include "outside/zip/archive_reader.h"
 #include "outside/zip/safe_paths.h"
 #include "tests/support/temp_tree.h"
 #include "tests/zip/zip_test_tree.h"
+#include "zipread/archive_reader.h"
+#include "zipread/entry_names.h"
 
 namespace {
 
@@ -30,13 +31,13 @@ std::vector<fs::path> CorpusFiles() {
 // same path in size and CRC.
 void ExpectOnlyCheckedFiles(const fs::path& archive, const std::string& dir) {
   std::string error;
-  auto reader = zipio::ArchiveReader::Open(archive, false, error);
+  auto reader = zipread::ArchiveReader::Open(archive, false, error);
   std::set<std::tuple<std::string, std::uint64_t, std::uint32_t>> entries;
   if (reader) {
     for (const auto& entry : reader->entries()) {
       std::string reason;
-      auto parts = zipio::SplitEntryName(entry.name, reason);
-      if (parts) entries.insert({zipio::JoinParts(*parts, parts->size()), entry.size, entry.crc});
+      auto parts = zipread::SplitEntryName(entry.name, reason);
+      if (parts) entries.insert({zipread::JoinParts(*parts, parts->size()), entry.size, entry.crc});
     }
   }
   for (const auto& [path, node] : ziptest::Snapshot(dir)) {

@@ -11,9 +11,12 @@
 
 struct zip;
 
-namespace zipio {
+namespace zipread {
 
 struct ArchiveMapping;
+
+inline constexpr std::uint16_t kMethodStored = 0;
+inline constexpr std::uint16_t kMethodDeflated = 8;
 
 enum class EntryKind { kFile, kDirectory, kLink };
 
@@ -68,4 +71,4 @@ std::string MethodName(std::uint16_t method);
 // The name of an encryption method for messages.
 std::string EncryptionName(std::uint16_t encryption);
 
-}  // namespace zipio
+}  // namespace zipread

@@ -1,14 +1,13 @@
 // Inflate (libdeflate in memory, zlib streaming) with size and CRC checks.
-#include "outside/zip/entry_decoder.h"
+#include "zipread/entry_decoder.h"
 
 #include <libdeflate.h>
 #include <zlib.h>
 
 #include <memory>
 
-#include "outside/zip/zip_format.h"
 
-namespace zipio {
+namespace zipread {
 
 namespace {
 
@@ -111,4 +110,4 @@ bool DecodeStreaming(ArchiveReader& reader, const ArchiveEntry& entry, const Byt
   return CheckCrc(entry, crc, error);
 }
 
-}  // namespace zipio
+}  // namespace zipread

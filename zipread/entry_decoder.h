@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "outside/zip/archive_reader.h"
+#include "zipread/archive_reader.h"
 
-namespace zipio {
+namespace zipread {
 
 // Entries up to this size (both sizes) are decoded in memory on a worker.
 inline constexpr std::uint64_t kInMemoryLimit = 4u << 20;
@@ -28,4 +28,4 @@ bool DecodeInMemory(const ArchiveEntry& entry, const std::vector<std::uint8_t>& 
 // then seen every byte, so its output must only be kept when this is true.
 bool DecodeStreaming(ArchiveReader& reader, const ArchiveEntry& entry, const ByteSink& sink, std::string& error);
 
-}  // namespace zipio
+}  // namespace zipread

@@ -1,5 +1,5 @@
 // libzip-backed archive reading.
-#include "outside/zip/archive_reader.h"
+#include "zipread/archive_reader.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -7,7 +7,7 @@
 #include <unistd.h>
 #include <zip.h>
 
-namespace zipio {
+namespace zipread {
 
 namespace {
 
@@ -204,4 +204,4 @@ std::string EncryptionName(std::uint16_t encryption) {
   }
 }
 
-}  // namespace zipio
+}  // namespace zipread

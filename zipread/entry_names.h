@@ -1,0 +1,28 @@
+// The names of archive entries as the extractor restores them. Every reader
+// of an archive (the extractor, the archiver keeping entries on update, the
+// archive check before an erase) goes through these rules, so none of them
+// can take an entry for another name than the one it comes back under.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zipread {
+
+// The components of an entry name ('/' and '\' both separate; empty and "."
+// components dropped). nullopt, with reason set, for an absolute name, a
+// drive letter, a ".." component or a name with no component at all.
+std::optional<std::vector<std::string>> SplitEntryName(const std::string& name, std::string& reason);
+
+// parts[0 .. count) joined with '/'.
+std::string JoinParts(const std::vector<std::string>& parts, std::size_t count);
+
+// The path, relative to the target directory, that the extractor writes the
+// entry to: its components joined with '/' ("./a.txt", "a\\b" and "a//b/"
+// become "a.txt", "a/b" and "a/b"). nullopt, with reason set, when the
+// extractor refuses the name.
+std::optional<std::string> RestoredName(const std::string& name, std::string& reason);
+
+}  // namespace zipread
