@@ -8,6 +8,7 @@
 #include "cmdline/unattended.h"
 #include "common/tool_check.h"
 #include "host/environment.h"
+#include "host/standard_descriptors.h"
 #include "textui/line_editor.h"
 #include "textui/screen.h"
 
@@ -47,6 +48,7 @@ cmdline::ExitStatus Dispatch(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  host::EnsureStandardDescriptors();  // before anything is opened
   host::PinLocalTimeZone();  // the archivers and checks convert many file times
   if (textui::StartToolkit(textui::ScreenMode::kFullScreenOrPlain) != textui::StartResult::kStarted) {
     std::fputs("trovexcl needs a screen of at least 80 columns and 24 rows.\n", stderr);

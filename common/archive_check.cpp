@@ -225,17 +225,31 @@ struct FileCheck {
 
 }  // namespace
 
-ArchiveCheck CheckArchiveCoversScript(const std::string& scriptHostPath, const std::string& archiveHostPath,
-                                      std::string_view subdirectoryDosPath) {
+ArchiveCheck Failed(std::string reason) {
+  ArchiveCheck check;
+  check.reason = std::move(reason);
+  return check;
+}
+
+ArchiveCheck Passed() {
+  ArchiveCheck check;
+  check.passed = true;
+  return check;
+}
+
+// Placeholder until the test extraction lands: the central-directory check
+// with the new interface.
+ArchiveCheck CheckArchiveCoversScriptOnly(const std::string& scriptHostPath, const std::string& archiveHostPath,
+                                          std::string_view subdirectoryDosPath) {
   ArchiveCheck check;
   std::optional<std::string> text = ReadRegularFile(scriptHostPath);
-  if (!text) return {false, "the erase script can't be read"};
+  if (!text) return Failed("the erase script can't be read");
   std::optional<EraseScriptLines> script = ParseEraseScript(*text);
-  if (!script) return {false, "the erase script holds a line it should not"};
+  if (!script) return Failed("the erase script holds a line it should not");
   std::optional<std::map<std::string, ArchivedFile>> files = ReadArchiveFiles(archiveHostPath, check.reason);
   if (!files) return check;
   std::optional<std::string> top = host::ToHostPath(subdirectoryDosPath);
-  if (!top) return {false, "the subdirectory can't be found"};
+  if (!top) return Failed("the subdirectory can't be found");
 
   std::string prefix(subdirectoryDosPath);
   if (!prefix.ends_with('\\')) prefix += '\\';
@@ -270,8 +284,35 @@ ArchiveCheck CheckArchiveCoversScript(const std::string& scriptHostPath, const s
     for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(work);
     work();
   }
-  if (firstFailure < paths.size()) return {false, reasons[firstFailure]};
-  return {true, ""};
+  if (firstFailure < paths.size()) return Failed(reasons[firstFailure]);
+  return Passed();
+}
+
+std::string_view ProblemText(CheckProblem problem) {
+  switch (problem) {
+    case CheckProblem::kNotInArchive: return "not in the archive";
+    case CheckProblem::kChangedSincePacked: return "changed since packed";
+    case CheckProblem::kOlderThanArchived: return "older than the archived copy";
+    case CheckProblem::kNameChangedKind: return "name changed kind";
+    case CheckProblem::kDataDoesNotDecode: return "data does not decode";
+    case CheckProblem::kNameRefused: return "name the extractor refuses";
+    case CheckProblem::kDroppedEntry: return "dropped from the archive";
+    case CheckProblem::kOutsideOrBehindLink: return "outside the subdirectory or behind a link";
+    case CheckProblem::kUnreadable: return "can't be read";
+    case CheckProblem::kOutOfMemory: return "memory ran short";
+    case CheckProblem::kInterrupted: return "interrupted";
+  }
+  return "";
+}
+
+ArchiveCheck CheckArchive(const CheckRequest& request) {
+  timespec started{};
+  clock_gettime(CLOCK_REALTIME_COARSE, &started);
+  ArchiveCheck check = CheckArchiveCoversScriptOnly(request.scriptHostPath, request.archiveHostPath,
+                                                    request.subdirectoryDosPath);
+  check.started = started;
+  if (!check.passed) check.failures.push_back({check.reason, CheckProblem::kChangedSincePacked});
+  return check;
 }
 
 }  // namespace common

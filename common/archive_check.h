@@ -1,26 +1,73 @@
-// The check that makes erasing safe: every file an erase script names is in
-// the archive, and the file the script would erase is still the one packed.
+// The check that makes erasing safe: a test extraction of the archive that
+// proves every file an erase script names comes back byte for byte under its
+// name, and that no entry the archive held before the run was dropped.
 #pragma once
 
+#include <time.h>
+
+#include <atomic>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace common {
 
-struct ArchiveCheck {
-  bool passed = false;
-  std::string reason;  // why not, for tests and diagnostics
+// Why one file of the erase script (or one entry of the archive before the
+// run) blocks the erase.
+enum class CheckProblem {
+  kNotInArchive,       // the archive holds no entry that comes back under its name
+  kChangedSincePacked, // size, time or content on disk differ from the archived copy
+  kOlderThanArchived,  // the file on disk is older than its archived copy
+  kNameChangedKind,    // a file became a directory or link, or the reverse
+  kDataDoesNotDecode,  // the entry's data does not decode to its CRC and size
+  kNameRefused,        // the extractor refuses the entry's name, or two entries come back under one name
+  kDroppedEntry,       // an entry of the archive before the run is missing or lost its content
+  kOutsideOrBehindLink,// the file lies outside the subdirectory or behind a link
+  kUnreadable,         // the file, the script or the archive can't be read
+  kOutOfMemory,        // memory ran short during the check
+  kInterrupted,        // the run was interrupted during the check
 };
 
-// Checks the erase script at scriptHostPath against the archive at
-// archiveHostPath. subdirectoryDosPath is the full DOS path of the directory
-// the archive's names are relative to; each erase line must name a file
-// below it. The file each line names, looked up as the interpreter will look
-// it up, must be reached through real directories (no link on the way) and
-// match its archived copy: same kind (file or link), size, time within the
-// 2-second precision of DOS times, and CRC-32 of its content (of its target
-// for a link). A file already gone needs nothing.
-ArchiveCheck CheckArchiveCoversScript(const std::string& scriptHostPath, const std::string& archiveHostPath,
-                                      std::string_view subdirectoryDosPath);
+// A short text for the problem, as the failure message shows it.
+std::string_view ProblemText(CheckProblem problem);
+
+struct CheckFailure {
+  std::string name;  // DOS path of the file, or the archive entry's name
+  CheckProblem problem;
+};
+
+struct ArchiveCheck {
+  bool passed = false;
+  // The first few failures (at most kShownFailures), in script order.
+  std::vector<CheckFailure> failures;
+  // The moment the check began (the file system's clock): a file changed
+  // after it was not the file checked, so the erase keeps it.
+  timespec started{};
+  // The first failure as one line ("C:\W\G\A.TXT: changed since packed"),
+  // for messages and tests; empty when the check passed.
+  std::string reason;
+};
+
+inline constexpr std::size_t kShownFailures = 5;
+
+struct CheckRequest {
+  std::string scriptHostPath;      // the erase script
+  std::string archiveHostPath;     // the archive after the archiver ran
+  std::string oldArchiveHostPath;  // the archive as it was before the run; empty for a new archive
+  std::string subdirectoryDosPath; // full DOS path the archive's names are relative to
+  // Set from a signal handler; the check stops soon after it becomes true
+  // and fails with kInterrupted. May be null.
+  const std::atomic<bool>* interrupted = nullptr;
+};
+
+// Checks the erase script against the archive. Every erase line must name a
+// file below the subdirectory, reached through real directories (no link on
+// the way), whose entry comes back under that very name, decodes in full to
+// the CRC and size of its header, and matches the file on disk: same kind
+// (file or link), size, time within the 2-second precision of DOS times, and
+// CRC-32 of its content (of its target for a link). A file already gone needs
+// nothing. With an old archive, every entry it held must still be in the new
+// one with the same content, or replaced by a newer file.
+ArchiveCheck CheckArchive(const CheckRequest& request);
 
 }  // namespace common

@@ -66,7 +66,7 @@ bool CheckAndRunEraseScript(const Subdirectory& subdirectory, int archiverStatus
   if (archiverStatus == 0) {
     const std::string script = host::ToHostPath(ScriptFromSubdirectory()).value_or("");
     const std::string archive = host::ToHostPath(ArchiveFileName(subdirectory)).value_or("");
-    passed = CheckArchiveCoversScript(script, archive, subdirectory.dosPath).passed;
+    passed = CheckArchive({script, archive, "", subdirectory.dosPath, nullptr}).passed;
   }
   if (!passed) ShowNothingErasedMessage();
   LeaveSubdirectory();

@@ -10,6 +10,7 @@
 #include "erasescript/erase_script.h"
 #include "erasescript/script_output.h"
 #include "host/dos_path.h"
+#include "host/standard_descriptors.h"
 
 namespace {
 
@@ -44,6 +45,7 @@ void WriteEmptyLinesToStandardError() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  host::EnsureStandardDescriptors();  // before anything is opened
   // A closed pipe or a file-size limit makes a write fail instead of ending
   // the program by a signal.
   std::signal(SIGPIPE, SIG_IGN);

@@ -4,11 +4,13 @@
 
 #include "common/tool_check.h"
 #include "host/environment.h"
+#include "host/standard_descriptors.h"
 #include "interactive/last_directory.h"
 #include "interactive/main_menu.h"
 #include "textui/screen.h"
 
 int main() {
+  host::EnsureStandardDescriptors();  // before anything is opened
   host::PinLocalTimeZone();  // the archivers and checks convert many file times
   if (textui::StartToolkit(textui::ScreenMode::kFullScreen) != textui::StartResult::kStarted) {
     std::fputs("Trovex needs a terminal of at least 80 columns and 24 rows.\n", stderr);

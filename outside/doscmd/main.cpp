@@ -10,6 +10,7 @@
 #include "host/dos_path.h"
 #include "host/environment.h"
 #include "host/name_lookup.h"
+#include "host/standard_descriptors.h"
 #include "outside/doscmd/console.h"
 #include "outside/doscmd/interpreter.h"
 #include "outside/doscmd/session.h"
@@ -52,6 +53,7 @@ int RunOneLine(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  host::EnsureStandardDescriptors();  // before anything is opened
   host::PinLocalTimeZone();  // the archivers and checks convert many file times
   if (argc == 1) return RunPrompt();
   if (host::EqualIgnoringCase(argv[1], "/C")) return RunOneLine(argc, argv);

@@ -2,11 +2,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/standard_descriptors.h"
 #include "outside/list/text_document.h"
 #include "outside/list/viewer.h"
 #include "textui/screen.h"
 
 int main(int argc, char** argv) {
+  host::EnsureStandardDescriptors();  // before anything is opened
   if (argc != 2) {
     std::fprintf(stderr, "Usage: list FILE\n");
     return 1;

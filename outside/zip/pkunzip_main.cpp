@@ -5,6 +5,7 @@
 #include <string>
 
 #include "host/dos_path.h"
+#include "host/standard_descriptors.h"
 #include "outside/zip/command_line.h"
 #include "outside/zip/exit_status.h"
 #include "outside/zip/extractor.h"
@@ -41,6 +42,7 @@ bool IsDirectoryWord(const std::string& word) { return word.back() == '/' || wor
 }  // namespace
 
 int main(int argc, char** argv) {
+  host::EnsureStandardDescriptors();  // before anything is opened
   zipio::CommandLine line = zipio::ParseCommandLine(argc, argv, "dotvh", "");
   if (auto status = zipio::EarlyExit(line, "pkunzip", kUsage)) return *status;
   std::optional<std::string> archive = host::ToHostPath(line.words[0]);

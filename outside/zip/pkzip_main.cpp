@@ -3,6 +3,7 @@
 #include <string>
 
 #include "host/dos_path.h"
+#include "host/standard_descriptors.h"
 #include "outside/zip/archive_builder.h"
 #include "outside/zip/command_line.h"
 #include "outside/zip/exit_status.h"
@@ -47,6 +48,7 @@ int Level(char compression) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  host::EnsureStandardDescriptors();  // before anything is opened
   zipio::CommandLine line = zipio::ParseCommandLine(argc, argv, "aurpveh", "0sfnx");
   if (auto status = zipio::EarlyExit(line, "pkzip", kUsage)) return *status;
   bool list = zipio::HasOption(line, 'v');

@@ -64,8 +64,7 @@ struct PackedTree {
   }
 
   common::ArchiveCheck Check() const {
-    return common::CheckArchiveCoversScript(tree / "SUBDEL.BAT", games + "/GAMES.DRS",
-                                            host::ToDosPath(games));
+    return common::CheckArchive({tree / "SUBDEL.BAT", games + "/GAMES.DRS", "", host::ToDosPath(games), nullptr});
   }
 };
 
