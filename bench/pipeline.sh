@@ -33,6 +33,7 @@ mkdir -p "$WORK/src" "$WORK/run"
 wanted() { [[ " $CORPORA " == *" $1 "* ]]; }
 cp -a /usr/include "$WORK/src/include"
 mkdir -p "$WORK/src/lib"
+# Regular files of /usr/lib, largest directories first, up to LIB_MB megabytes.
 wanted lib && python3 - "$WORK/src/lib" "$LIB_MB" <<'PY'
 import os, shutil, sys
 dest, limit = sys.argv[1], int(sys.argv[2]) * 1024 * 1024
