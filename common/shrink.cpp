@@ -37,6 +37,8 @@ namespace {
 // not the files the check saw.
 constexpr const char* kKeepChangedSince = "TROVEX_KEEP_CHANGED_SINCE";
 constexpr std::size_t kShownFilesLeft = kShownFailures;
+// Statuses above this are 128 + the signal that ended a program.
+constexpr int kKilledBySignal = 128;
 
 bool IsRegularOrMissing(const std::string& hostPath) {
   struct stat status {};
@@ -172,8 +174,13 @@ class ShrinkRun {
       return Undo(ShrinkOutcome::kNoInterpreter);
     }
     if (archiver.status == kArchiverOutOfMemory) return OutOfMemory();
+    const std::vector<std::string> archiverFailed = {"the archiver ended with status " +
+                                                     std::to_string(archiver.status)};
+    // An archiver that died by a signal (a thread it could not start, a
+    // crash) says nothing about the disk.
+    if (archiver.status > kKilledBySignal) return NothingErased(archiverFailed);
     if (result_.newArchive && !host::FileExists(ArchiveFileName(subdirectory_))) return NoSpace();
-    if (archiver.status != 0) return NothingErased({"the archiver ended with status " + std::to_string(archiver.status)});
+    if (archiver.status != 0) return NothingErased(archiverFailed);
     return CheckAndErase();
   }
 
