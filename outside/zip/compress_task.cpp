@@ -1,5 +1,5 @@
 // File reading and deflating for the archiver's worker threads. Each thread
-// keeps its own compressor state (thread_local) across tasks.
+// keeps its own compressor state across tasks.
 #include "outside/zip/compress_task.h"
 
 #include <libdeflate.h>
@@ -13,6 +13,7 @@
 #include <new>
 
 #include "outside/zip/memory_short.h"
+#include "outside/zip/per_thread.h"
 #include "outside/zip/source_open.h"
 
 namespace zipio {
@@ -99,7 +100,8 @@ struct ThreadCompressors {
 };
 
 ThreadCompressors& Compressors(int level) {
-  thread_local ThreadCompressors compressors;
+  static PerThread<ThreadCompressors> perThread;
+  ThreadCompressors& compressors = perThread.Get();
   compressors.Prepare(level);
   return compressors;
 }

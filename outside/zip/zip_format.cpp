@@ -22,8 +22,8 @@ constexpr std::uint16_t kFlagUtf8 = 1 << 11;
 constexpr std::uint16_t kZip64ExtraId = 0x0001;
 constexpr std::uint16_t kTimeExtraId = 0x5455;  // "UT": exact modification time
 
-bool IsPrintableAscii(std::string_view name) {
-  return std::all_of(name.begin(), name.end(), [](char c) { return c >= 0x20 && c < 0x7f; });
+bool HasNonAscii(std::string_view name) {
+  return std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
 }
 
 bool TimeFits32(std::int64_t mtime) { return mtime >= INT32_MIN && mtime <= INT32_MAX; }
@@ -37,12 +37,14 @@ void PutTimeExtra(std::vector<std::uint8_t>& out, std::int64_t mtime) {
   Put32(out, static_cast<std::uint32_t>(static_cast<std::int32_t>(mtime)));
 }
 
-// Every name that is UTF-8 and more than printable ASCII is flagged so, a
-// control character included: without the flag a reader may take its bytes
-// as code page 437, where they stand for other characters. Names that are
-// no UTF-8 are left unflagged for readers to take as they are.
+// Names beyond ASCII are flagged UTF-8 when they are; other bytes are left
+// for readers to take as code page 437. A name of ASCII with a control
+// character is left unflagged too: the UTF-8 flag on such a name makes
+// libzip refuse the whole archive as inconsistent. Its bytes are kept as
+// they are, and the entries are recorded as made on Unix, whose names are
+// bytes.
 std::uint16_t GeneralFlags(const EntryHeader& entry) {
-  return !IsPrintableAscii(entry.name) && host::IsValidUtf8(entry.name) ? kFlagUtf8 : 0;
+  return HasNonAscii(entry.name) && host::IsValidUtf8(entry.name) ? kFlagUtf8 : 0;
 }
 
 std::uint16_t NeededVersion(bool zip64) { return zip64 ? kNeedZip64 : kNeedDeflate; }
