@@ -150,14 +150,31 @@ class Builder {
       : options_(options), progress_("Adding"), place_(options.archivePath) {}
 
   int Run() {
+    if (int status = OpenArchives(); status != kExitOk) return status;
+    if (int status = WalkAndPlan(); status != kExitOk) return status;
+    if (int status = WriteAll(); status != kExitOk) return status;
+    if (!writer_->Commit()) return Report(writer_->error(), kExitWriteFailed);
+    progress_.Finish();
+    std::printf("%zu entries written (%zu added or replaced, %zu kept) to %s, %llu bytes\n", plan_.size(), added_,
+                plan_.size() - added_, options_.archivePath.c_str(),
+                static_cast<unsigned long long>(writer_->position()));
+    return warnings_ ? kExitIncomplete : kExitOk;
+  }
+
+ private:
+  // The old archive (refused when its names can't be kept as they come
+  // back), then the temporary file of the new one.
+  int OpenArchives() {
     if (!place_.error().empty()) return Report(place_.error(), kExitWriteFailed);
     if (std::string error = old_.Open(place_); !error.empty()) return Report(error, kExitBadArchive);
-    const std::vector<zipread::ArchiveEntry>& oldEntries = OldEntries();
-    if (!NoClashes(IndexByRestoredName(oldEntries, oldByName_))) return kExitNamesClash;
+    if (!NoClashes(IndexByRestoredName(OldEntries(), oldByName_))) return kExitNamesClash;
     std::string error;
     writer_ = ArchiveWriter::Create(place_, error);
-    if (!writer_) return Report(error, kExitWriteFailed);
+    return writer_ ? kExitOk : Report(error, kExitWriteFailed);
+  }
 
+  // The walk, the plan, and the archive's mode from what the plan packs.
+  int WalkAndPlan() {
     WalkOptions walk = options_.walk;
     walk.excluded.emplace_back(writer_->device(), writer_->inode());
     if (old_.reader()) walk.excluded.emplace_back(old_.device(), old_.inode());
@@ -170,21 +187,14 @@ class Builder {
       progress_.Message("pkzip: " + path + ": another file system is mounted here, not entered", true);
     }
     std::vector<const SourceFile*> files = DistinctFiles();
-    if (!NoClashes(KindClashes(oldEntries, oldByName_, files))) return kExitNamesClash;
+    if (old_.reader() && !NoClashes(KindClashes(OldEntries(), oldByName_, files))) return kExitNamesClash;
     MakePlan(files);
     if (!writer_->SetMode(NarrowedMode(old_.reader() ? old_.mode() : NewFileMode(), plan_))) {
       return Report(writer_->error(), kExitWriteFailed);
     }
-    if (int status = WriteAll(); status != kExitOk) return status;
-    if (!writer_->Commit()) return Report(writer_->error(), kExitWriteFailed);
-    progress_.Finish();
-    std::printf("%zu entries written (%zu added or replaced, %zu kept) to %s, %llu bytes\n", plan_.size(), added_,
-                plan_.size() - added_, options_.archivePath.c_str(),
-                static_cast<unsigned long long>(writer_->position()));
-    return warnings_ ? kExitIncomplete : kExitOk;
+    return kExitOk;
   }
 
- private:
   int Report(const std::string& error, int status) {
     progress_.Message("pkzip: " + error, true);
     progress_.Message(old_.present() ? "pkzip: the archive was left unchanged" : "pkzip: no archive was made", true);
@@ -229,6 +239,10 @@ class Builder {
     plan_.reserve(oldEntries.size() + files.size());
     for (const auto& entry : oldEntries) plan_.push_back({nullptr, &entry});
     for (const SourceFile* file : files) {
+      if (oldByName_.empty()) {
+        plan_.push_back({file, nullptr});
+        continue;
+      }
       auto found = oldByName_.find(RestoredKey(*file));
       if (found == oldByName_.end()) {
         plan_.push_back({file, nullptr});
