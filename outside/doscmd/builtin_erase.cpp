@@ -6,7 +6,6 @@
 // after the archive check is kept too (keep_changed.h).
 #include <vector>
 
-#include "host/dos_path.h"
 #include "host/dos_search.h"
 #include "host/no_follow_path.h"
 #include "outside/doscmd/builtins.h"
