@@ -137,6 +137,45 @@ TEST(Outcome, LyingArchiverLeavesTheOldArchiveAndErasesNothing) {
   bench.ExpectOutsideUntouched();
 }
 
+// True once the path exists, looking for a while (the program that makes
+// it may outlive the run that started it).
+bool AppearsSoon(const std::string& path) {
+  for (int turn = 0; turn < 1000 && !testsupport::PathExists(path); ++turn) usleep(10000);
+  return testsupport::PathExists(path);
+}
+
+// A signal sent to trovexcl alone while the archiver runs reaches the
+// archiver through the interpreter, and the old archive is put back only
+// after the archiver has ended: here one that, told to stop, takes a moment
+// and then spoils the archive in place on its way out.
+TEST(Outcome, AnArchiverStoppedByASignalEndsBeforeTheOldArchiveIsBack) {
+  for (const char* signal : {"TERM", "HUP"}) {
+    SCOPED_TRACE(signal);
+    NoteFault();
+    ShrinkBench bench;
+    PrepareUpdate(bench);
+    const std::string oldArchive = ReadAll(bench.archive());
+    const std::string ended = Wrappers() / ("ended-" + std::string(signal));
+    fs::remove(ended);
+    WriteExecutable(Wrappers() / ("stopped-" + std::string(signal) + "/pkzip"),
+                    "#!/bin/sh\n"
+                    "trap 'sleep 1; for f in *.[Dd][Rr][Ss]; do printf spoilt > \"$f\"; done; : > \"" + ended +
+                        "\"; exit 143' " + signal + "\n"
+                    "read -r _ _ _ trovexcl _ < /proc/$PPID/stat\n"
+                    "kill -s " + signal + " $trovexcl\n"
+                    "while :; do sleep 0.01; done\n");
+    bench.PathFirst(Wrappers() / ("stopped-" + std::string(signal)));
+    const SpawnResult run = bench.Shrink();
+    ASSERT_TRUE(AppearsSoon(ended)) << "the archiver was never stopped\n" << run.output << run.errors;
+    EXPECT_EQ(run.status, kInterrupted) << run.output << run.errors;
+    EXPECT_EQ(run.output.find(kComplete), std::string::npos) << run.output;
+    EXPECT_EQ(ReadAll(bench.archive()), oldArchive) << "the old archive changed";
+    EXPECT_FALSE(testsupport::PathExists(bench.work() + "/SUBDEL.BAT"));
+    bench.ExpectNothingLost();
+    bench.ExpectOutsideUntouched();
+  }
+}
+
 struct RefusalCase {
   const char* what;
   void (*arrange)(const ShrinkBench& bench, SpawnOptions& options);
