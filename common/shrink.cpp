@@ -59,14 +59,16 @@ std::string MomentText(const timespec& moment) {
 }
 
 // Copies a file to a new name beside it (a reflink where the file system
-// shares blocks, else the bytes), flushed to disk; false (and no copy left)
-// when that fails. A copy, not a link: an archiver that rewrites its archive
-// in place must not change the kept one with it.
+// shares blocks, else the bytes) with its permissions, flushed to disk;
+// false (and no copy left) when that fails. A copy, not a link: an archiver
+// that rewrites its archive in place must not change the kept one with it.
+// The permissions come along because the copy may be put back as the archive.
 bool CopyFile(int directoryFd, const std::string& from, const std::string& to) {
   const int in = openat(directoryFd, from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (in < 0) return false;
   const int out = openat(directoryFd, to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  bool copied = out >= 0;
+  struct stat original {};
+  bool copied = out >= 0 && fstat(in, &original) == 0 && fchmod(out, original.st_mode & 07777) == 0;
   if (copied && ioctl(out, FICLONE, in) != 0) {
     char buffer[1 << 16];
     ssize_t got;

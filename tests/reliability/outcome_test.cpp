@@ -117,6 +117,8 @@ TEST(Outcome, LyingArchiverLeavesTheOldArchiveAndErasesNothing) {
   NoteFault();
   ShrinkBench bench;
   PrepareUpdate(bench);
+  // Readable by others, as a user may have made it: it comes back so.
+  chmod(bench.archive().c_str(), 0644);
   const std::string oldArchive = ReadAll(bench.archive());
   const TreeRecord expected = RecordTree(bench.tree());
   const std::string dropEntries =
@@ -132,6 +134,9 @@ TEST(Outcome, LyingArchiverLeavesTheOldArchiveAndErasesNothing) {
   EXPECT_EQ(run.status, kNothingErased) << run.output << run.errors;
   EXPECT_NE(run.output.find("Nothing Erased"), std::string::npos) << run.output;
   EXPECT_EQ(ReadAll(bench.archive()), oldArchive) << "the old archive changed";
+  struct stat archive {};
+  ASSERT_EQ(stat(bench.archive().c_str(), &archive), 0);
+  EXPECT_EQ(archive.st_mode & 07777, 0644u) << "the old archive came back with other permissions";
   const LossReport kept = CheckNothingLost(expected, bench.tree(), "(no archive)", {bench.archiveName()});
   EXPECT_TRUE(kept.lost.empty()) << Lines(kept.lost);
   bench.ExpectOutsideUntouched();
