@@ -181,6 +181,32 @@ TEST(Outcome, AnArchiverStoppedByASignalEndsBeforeTheOldArchiveIsBack) {
   }
 }
 
+// A restore stopped by a signal sent to trovexcl alone (here by the
+// extractor itself as it starts) ends with the interrupt's status, not by the
+// signal and not with the completion line; the same command then finishes.
+TEST(Outcome, AnInterruptedRestoreSaysSoAndARerunFinishes) {
+  for (const char* signal : {"TERM", "HUP"}) {
+    SCOPED_TRACE(signal);
+    NoteFault();
+    ShrinkBench bench;
+    bench.WriteSampleTree();
+    bench.Start();
+    ASSERT_EQ(bench.Shrink().status, kDone);
+    const std::string wrappers = Wrappers() / ("restore-" + std::string(signal));
+    WriteExecutable(wrappers + "/pkunzip", "#!/bin/sh\nread -r _ _ _ trovexcl _ < /proc/$PPID/stat\nkill -s " +
+                                               std::string(signal) + " $trovexcl\nexec '" +
+                                               testsupport::BinPath("pkunzip") + "' \"$@\"\n");
+    bench.PathFirst(wrappers);
+    const SpawnResult run = bench.Restore();
+    EXPECT_EQ(run.status, kInterrupted) << run.output << run.errors;
+    EXPECT_EQ(run.output.find("Processing Complete"), std::string::npos) << run.output;
+    bench.PathFirst("");
+    EXPECT_EQ(bench.Restore().status, kDone);
+    bench.ExpectTreeRestored(true);
+    bench.ExpectOutsideUntouched();
+  }
+}
+
 struct RefusalCase {
   const char* what;
   void (*arrange)(const ShrinkBench& bench, SpawnOptions& options);
