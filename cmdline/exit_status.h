@@ -13,7 +13,7 @@ enum ExitStatus : int {
   kNothingErased = 202,     // the archiver or the archive check failed, or NAME.DRS is no file: nothing erased
   kExtractionFailed = 203,  // the extractor ended with a failure status
   kRefused = 204,           // the parent is locked by another run, or a SUBDEL.BAT of the user's (or no file) is in the way
-  kInterrupted = 205,       // SIGINT, SIGTERM or SIGHUP stopped the run before any further erase
+  kInterrupted = 205,       // SIGINT, SIGTERM or SIGHUP stopped the run (a shrink before any further erase)
   kNotAllErased = 206,      // the erase script ran, but files it named are left
   kOutOfMemory = 207,       // memory ran short: nothing erased
   kNoInterpreter = 208,     // the command interpreter (COMSPEC) can't be run: nothing done

@@ -8,6 +8,7 @@
 #include "common/subdirectory.h"
 #include "textui/runner.h"
 #include "textui/screen.h"
+#include "textui/terminal_signals.h"
 
 namespace cmdline {
 
@@ -65,9 +66,13 @@ ExitStatus RestoreFromCommandLine(std::string_view name) {
     common::ShowNotFoundMessage();
     return kNotFound;
   }
+  // An ending signal is passed on to the extractor, which is waited for;
+  // the run then says it was interrupted instead of dying with it.
+  const textui::InterruptScope interrupts;
   const int extractorStatus = textui::RunCommand(common::RestoreCommand(*subdirectory));
   common::LeaveSubdirectory();
   textui::ResetScreenAfterRun();
+  if (interrupts.Interrupted().load()) return kInterrupted;
   // A failed extraction leaves the extractor's complaint on the screen.
   if (extractorStatus != 0) return kExtractionFailed;
   textui::ClearScreen();

@@ -78,7 +78,10 @@ bool KeptArchive::Keep() {
   if (mkdirat(directoryFd_, directoryName_.c_str(), 0700) != 0 || !OpenDirectory()) return false;
   const int in = openat(directoryFd_, archiveName_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   const int out = openat(keptFd_, kPartName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  bool copied = in >= 0 && out >= 0 && CopyContent(in, out) && fsync(out) == 0;
+  // The permissions come along: the copy may be put back as the archive.
+  struct stat original {};
+  bool copied = in >= 0 && out >= 0 && fstat(in, &original) == 0 && fchmod(out, original.st_mode & 07777) == 0 &&
+                CopyContent(in, out) && fsync(out) == 0;
   if (out >= 0 && close(out) != 0) copied = false;
   if (in >= 0) close(in);
   copied = copied && renameat(keptFd_, kPartName, keptFd_, kCopyName) == 0 && fsync(keptFd_) == 0;

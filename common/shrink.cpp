@@ -36,6 +36,7 @@ namespace {
 // not the files the check saw.
 constexpr const char* kKeepChangedSince = "TROVEX_KEEP_CHANGED_SINCE";
 constexpr std::size_t kShownFilesLeft = kShownFailures;
+constexpr const char* kMovedAway = "the subdirectory was moved during the run";
 // Statuses above this are 128 + the signal that ended a program.
 constexpr int kKilledBySignal = 128;
 
@@ -147,6 +148,9 @@ class ShrinkRun {
   }
 
   ShrinkResult CheckAndErase() {
+    // Moved away, the tree no longer lies under the names the script and the
+    // check go by, and "../SUBDEL.BAT" is another directory's file.
+    if (!InPlace()) return NothingErased({kMovedAway});
     const std::string script = EraseScriptFromSubdirectory();
     const ArchiveCheck check = CheckArchive({script, ArchiveHostPath(), kept_->Held() ? kept_->HostPath() : std::string(),
                                              subdirectory_.dosPath, &interrupts_.Interrupted()});
@@ -167,6 +171,7 @@ class ShrinkRun {
     if (!kept_->Drop()) return NothingErased({"the old archive's kept copy could not be removed"});
     ReturnToParent();
     if (Interrupted()) return StopForInterrupt();
+    if (!InPlace()) return NothingErased({kMovedAway});
     return RunEraseScript(lines->fileDosPaths, check.started);
   }
 
@@ -183,8 +188,11 @@ class ShrinkRun {
     scriptWritten_ = false;
     if (int error = host::EraseFile(kEraseScriptFile); error != 0) host::ExitWithRuntimeError(error);
     if (Interrupted()) return Stopped(ShrinkOutcome::kInterrupted);
-    if (left.empty() && erase.Started() && erase.status == 0) return Stopped(ShrinkOutcome::kDone);
+    const bool inPlace = InPlace();
+    if (left.empty() && inPlace && erase.Started() && erase.status == 0) return Stopped(ShrinkOutcome::kDone);
     std::vector<std::string> details = FirstFew(left);
+    // What moved away with the tree was not erased, wherever it is now.
+    if (!inPlace) details.push_back(kMovedAway);
     if (!erase.Started()) details.push_back("the command interpreter could not be started");
     else if (erase.status != 0) details.push_back("the erase ended with status " + std::to_string(erase.status));
     ShowNotAllErasedMessage(details);
@@ -231,6 +239,14 @@ class ShrinkRun {
   ShrinkResult StopForInterrupt() { return Undo(ShrinkOutcome::kInterrupted); }
 
   bool Interrupted() const { return interrupts_.Interrupted().load(); }
+
+  // True while the subdirectory's DOS path still names the directory entered.
+  bool InPlace() const {
+    const std::optional<std::string> hostPath = host::ToHostPath(subdirectory_.dosPath);
+    struct stat there {}, entered {};
+    return hostPath && stat(hostPath->c_str(), &there) == 0 && fstat(subdirectoryFd_, &entered) == 0 &&
+           there.st_dev == entered.st_dev && there.st_ino == entered.st_ino;
+  }
 
   std::string ArchiveHostPath() const { return host::ToHostPath(ArchiveFileName(subdirectory_)).value_or(""); }
 

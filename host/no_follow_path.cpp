@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <map>
 #include <mutex>
-#include <set>
 #include <utility>
 
 #include "host/change_time.h"
@@ -17,28 +17,48 @@ namespace host {
 
 namespace {
 
-// Files of more than one name whose other names this process erased. An
-// erase changes the file's change time, so a twin looks changed after the
-// archive check though nothing of it changed; its modification time tells.
-class ErasedTwins {
+// Files with more names than one that this process erased a name of: the
+// unlink stamped a new change time on the names left, a change of the
+// erase's own, not of the file. Shared by the erasing threads.
+class OwnUnlinks {
  public:
-  void Add(const struct stat& info) {
-    const std::lock_guard<std::mutex> hold(mutex_);
-    files_.emplace(info.st_dev, info.st_ino);
+  void Note(const struct stat& after) {
+    std::lock_guard lock(mutex_);
+    changed_[{after.st_dev, after.st_ino}] = after.st_ctim;
   }
-  bool Has(const struct stat& info) {
-    const std::lock_guard<std::mutex> hold(mutex_);
-    return files_.count({info.st_dev, info.st_ino}) != 0;
+  // True when the file's last change is one of this process's unlinks. A
+  // time without nanoseconds (a coarse file system) could hide a later
+  // change in the same step: it never counts.
+  bool LastChangeWasOurs(const struct stat& info) {
+    if (info.st_ctim.tv_nsec == 0) return false;
+    std::lock_guard lock(mutex_);
+    const auto found = changed_.find({info.st_dev, info.st_ino});
+    return found != changed_.end() && found->second.tv_sec == info.st_ctim.tv_sec &&
+           found->second.tv_nsec == info.st_ctim.tv_nsec;
   }
 
  private:
   std::mutex mutex_;
-  std::set<std::pair<dev_t, ino_t>> files_;
+  std::map<std::pair<dev_t, ino_t>, timespec> changed_;
 };
 
-ErasedTwins& Twins() {
-  static ErasedTwins twins;
-  return twins;
+OwnUnlinks& TheOwnUnlinks() {
+  static OwnUnlinks unlinks;
+  return unlinks;
+}
+
+// Unlinks a name of a file that has others, noting the change time the
+// unlink gave the file; 0 or the errno.
+int UnlinkOneOfSeveralNames(int directoryFd, const std::string& name, const struct stat& checked) {
+  const int fd = openat(directoryFd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  struct stat opened {};
+  const bool same = fd >= 0 && fstat(fd, &opened) == 0 && opened.st_dev == checked.st_dev &&
+                    opened.st_ino == checked.st_ino;
+  int error = unlinkat(directoryFd, name.c_str(), 0) == 0 ? 0 : errno;
+  struct stat after {};
+  if (error == 0 && same && fstat(fd, &after) == 0 && after.st_nlink > 0) TheOwnUnlinks().Note(after);
+  if (fd >= 0) close(fd);
+  return error;
 }
 
 // Steps from the open directory fd into the component; the old descriptor
@@ -115,16 +135,12 @@ int FileEraser::Erase(std::string_view dosPath) {
   if (S_ISREG(info.st_mode) && (info.st_mode & S_IWUSR) == 0) return EACCES;
   // Looked at last, so that as little time as possible passes before the
   // unlink, which can't be made to depend on the file staying as it is.
-  if (keepChangedSince_ && MayHaveChanged(info)) return kKeptAsChanged;
-  if (keepChangedSince_ && info.st_nlink > 1) Twins().Add(info);
+  if (keepChangedSince_ && MayHaveChangedSince(info.st_ctim, *keepChangedSince_, clockStep_) &&
+      !TheOwnUnlinks().LastChangeWasOurs(info)) {
+    return kKeptAsChanged;
+  }
+  if (keepChangedSince_ && info.st_nlink > 1) return UnlinkOneOfSeveralNames(parent->directoryFd, parent->name, info);
   return unlinkat(parent->directoryFd, parent->name.c_str(), 0) == 0 ? 0 : errno;
-}
-
-bool FileEraser::MayHaveChanged(const struct stat& info) const {
-  if (!MayHaveChangedSince(info.st_ctim, *keepChangedSince_, clockStep_)) return false;
-  // Only the erase of another of its names touched it: content written
-  // since would show in the modification time.
-  return MayHaveChangedSince(info.st_mtim, *keepChangedSince_, clockStep_) || !Twins().Has(info);
 }
 
 }  // namespace host

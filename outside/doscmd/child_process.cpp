@@ -1,9 +1,11 @@
 // Child processes through posix_spawn, with redirections as file actions.
 #include "outside/doscmd/child_process.h"
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <atomic>
 #include <cerrno>
 
 #include "outside/doscmd/console.h"
@@ -30,6 +32,45 @@ class FileActions {
   posix_spawn_file_actions_t actions_;
 };
 
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+std::atomic<pid_t> runningChild{0};
+volatile sig_atomic_t signalCame = 0;
+
+// SIGTERM and SIGHUP go on to the program, which may have to clean up (an
+// archiver removes its temporary file); SIGINT reached it from the terminal
+// already. Either way the interpreter waits for it before it ends.
+void PassOn(int signal) {
+  if (signalCame == 0) signalCame = signal;
+  const pid_t child = runningChild.load();
+  if (child > 0 && signal != SIGINT) kill(child, signal);
+}
+
+// While it lives, the ending signals are passed on (or held back) instead of
+// ending the interpreter while its program still runs; when it goes, a
+// signal that came ends the interpreter by that signal.
+class SignalsPassedOn {
+ public:
+  SignalsPassedOn() {
+    struct sigaction action {};
+    action.sa_handler = PassOn;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    signalCame = 0;
+    for (int i = 0; i < 3; ++i) sigaction(kEndingSignals[i], &action, &saved_[i]);
+  }
+  ~SignalsPassedOn() {
+    runningChild.store(0);
+    for (int i = 0; i < 3; ++i) sigaction(kEndingSignals[i], &saved_[i], nullptr);
+    if (signalCame != 0) raise(signalCame);
+  }
+  SignalsPassedOn(const SignalsPassedOn&) = delete;
+  SignalsPassedOn& operator=(const SignalsPassedOn&) = delete;
+
+ private:
+  struct sigaction saved_[3] {};
+};
+
 int StatusOf(int waitStatus) {
   if (WIFEXITED(waitStatus)) return WEXITSTATUS(waitStatus);
   if (WIFSIGNALED(waitStatus)) return 128 + WTERMSIG(waitStatus);
@@ -51,9 +92,13 @@ ChildResult RunChild(const std::string& hostPath, const std::vector<std::string>
   FlushOutput();  // what the interpreter wrote comes before what the program writes
 
   ChildResult result;
+  SignalsPassedOn passedOn;
   pid_t pid;
   result.error = posix_spawn(&pid, hostPath.c_str(), actions.get(), nullptr, argv.data(), environ);
   if (result.error != 0) return result;
+  runningChild.store(pid);
+  // A signal that came while it was being started.
+  if (signalCame != 0 && signalCame != SIGINT) kill(pid, signalCame);
   result.started = true;
   int waitStatus = 0;
   while (waitpid(pid, &waitStatus, 0) < 0) {

@@ -117,6 +117,8 @@ TEST(Outcome, LyingArchiverLeavesTheOldArchiveAndErasesNothing) {
   NoteFault();
   ShrinkBench bench;
   PrepareUpdate(bench);
+  // Readable by others, as a user may have made it: it comes back so.
+  chmod(bench.archive().c_str(), 0644);
   const std::string oldArchive = ReadAll(bench.archive());
   const TreeRecord expected = RecordTree(bench.tree());
   const std::string dropEntries =
@@ -132,9 +134,77 @@ TEST(Outcome, LyingArchiverLeavesTheOldArchiveAndErasesNothing) {
   EXPECT_EQ(run.status, kNothingErased) << run.output << run.errors;
   EXPECT_NE(run.output.find("Nothing Erased"), std::string::npos) << run.output;
   EXPECT_EQ(ReadAll(bench.archive()), oldArchive) << "the old archive changed";
+  struct stat archive {};
+  ASSERT_EQ(stat(bench.archive().c_str(), &archive), 0);
+  EXPECT_EQ(archive.st_mode & 07777, 0644u) << "the old archive came back with other permissions";
   const LossReport kept = CheckNothingLost(expected, bench.tree(), "(no archive)", {bench.archiveName()});
   EXPECT_TRUE(kept.lost.empty()) << Lines(kept.lost);
   bench.ExpectOutsideUntouched();
+}
+
+// True once the path exists, looking for a while (the program that makes
+// it may outlive the run that started it).
+bool AppearsSoon(const std::string& path) {
+  for (int turn = 0; turn < 1000 && !testsupport::PathExists(path); ++turn) usleep(10000);
+  return testsupport::PathExists(path);
+}
+
+// A signal sent to trovexcl alone while the archiver runs reaches the
+// archiver through the interpreter, and the old archive is put back only
+// after the archiver has ended: here one that, told to stop, takes a moment
+// and then spoils the archive in place on its way out.
+TEST(Outcome, AnArchiverStoppedByASignalEndsBeforeTheOldArchiveIsBack) {
+  for (const char* signal : {"TERM", "HUP"}) {
+    SCOPED_TRACE(signal);
+    NoteFault();
+    ShrinkBench bench;
+    PrepareUpdate(bench);
+    const std::string oldArchive = ReadAll(bench.archive());
+    const std::string ended = Wrappers() / ("ended-" + std::string(signal));
+    fs::remove(ended);
+    WriteExecutable(Wrappers() / ("stopped-" + std::string(signal) + "/pkzip"),
+                    "#!/bin/sh\n"
+                    "trap 'sleep 1; for f in *.[Dd][Rr][Ss]; do printf spoilt > \"$f\"; done; : > \"" + ended +
+                        "\"; exit 143' " + signal + "\n"
+                    "read -r _ _ _ trovexcl _ < /proc/$PPID/stat\n"
+                    "kill -s " + signal + " $trovexcl\n"
+                    "while :; do sleep 0.01; done\n");
+    bench.PathFirst(Wrappers() / ("stopped-" + std::string(signal)));
+    const SpawnResult run = bench.Shrink();
+    ASSERT_TRUE(AppearsSoon(ended)) << "the archiver was never stopped\n" << run.output << run.errors;
+    EXPECT_EQ(run.status, kInterrupted) << run.output << run.errors;
+    EXPECT_EQ(run.output.find(kComplete), std::string::npos) << run.output;
+    EXPECT_EQ(ReadAll(bench.archive()), oldArchive) << "the old archive changed";
+    EXPECT_FALSE(testsupport::PathExists(bench.work() + "/SUBDEL.BAT"));
+    bench.ExpectNothingLost();
+    bench.ExpectOutsideUntouched();
+  }
+}
+
+// A restore stopped by a signal sent to trovexcl alone (here by the
+// extractor itself as it starts) ends with the interrupt's status, not by the
+// signal and not with the completion line; the same command then finishes.
+TEST(Outcome, AnInterruptedRestoreSaysSoAndARerunFinishes) {
+  for (const char* signal : {"TERM", "HUP"}) {
+    SCOPED_TRACE(signal);
+    NoteFault();
+    ShrinkBench bench;
+    bench.WriteSampleTree();
+    bench.Start();
+    ASSERT_EQ(bench.Shrink().status, kDone);
+    const std::string wrappers = Wrappers() / ("restore-" + std::string(signal));
+    WriteExecutable(wrappers + "/pkunzip", "#!/bin/sh\nread -r _ _ _ trovexcl _ < /proc/$PPID/stat\nkill -s " +
+                                               std::string(signal) + " $trovexcl\nexec '" +
+                                               testsupport::BinPath("pkunzip") + "' \"$@\"\n");
+    bench.PathFirst(wrappers);
+    const SpawnResult run = bench.Restore();
+    EXPECT_EQ(run.status, kInterrupted) << run.output << run.errors;
+    EXPECT_EQ(run.output.find("Processing Complete"), std::string::npos) << run.output;
+    bench.PathFirst("");
+    EXPECT_EQ(bench.Restore().status, kDone);
+    bench.ExpectTreeRestored(true);
+    bench.ExpectOutsideUntouched();
+  }
 }
 
 // What a run cut off in the middle of an update leaves in the kept

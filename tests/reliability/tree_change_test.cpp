@@ -136,5 +136,47 @@ TEST(TreeChange, ChangedFilesAreErasedOnlyWhenTheirArchivedCopyMatches) {
   if (!leftOut.empty()) GTEST_SKIP() << KnownFaults(leftOut);
 }
 
+// The whole tree is moved into another directory during the run (after the
+// archiver, or as the erase starts): nothing of it is erased where it went,
+// that directory's own SUBDEL.BAT stays as it is, no script is left in W, and
+// the run does not say it completed.
+TEST(TreeChange, ATreeMovedAwayDuringTheRunIsNotErasedWhereItWent) {
+  struct Case {
+    const char* what;
+    When when;
+    int status;
+  };
+  for (const Case& c : {Case{"moved after packing", When::kAfterArchiver, kNothingErased},
+                        Case{"moved as the erase starts", When::kBeforeEraseScript, kNotAllErased}}) {
+    SCOPED_TRACE(c.what);
+    NoteFault();
+    ShrinkBench bench;
+    bench.WriteSampleTree();
+    // The directory it goes to holds an erase script that names nothing (one
+    // treewipe writes in an empty directory): read instead of the run's own,
+    // it would pass any check.
+    const std::string elsewhere = bench.temp() / "ELSEWHERE";
+    std::filesystem::create_directories(elsewhere + "/EMPTY");
+    testsupport::RunOptions inEmpty;
+    inEmpty.directory = elsewhere + "/EMPTY";
+    const std::string emptyScript = testsupport::RunProgram({testsupport::BinPath("treewipe")}, inEmpty).output;
+    std::filesystem::remove(elsewhere + "/EMPTY");
+    bench.temp().WriteFile("ELSEWHERE/SUBDEL.BAT", emptyScript);
+    const std::string moveCommand = "mv \"$PWD\" '" + elsewhere + "'";
+    const ChangeCase move{c.what, c.when, moveCommand.c_str()};
+    WriteWrapper(bench, move);
+    bench.Start();
+    const SpawnResult run = bench.Shrink(WrapperOptions(bench, move));
+    EXPECT_EQ(run.status, c.status) << run.output << run.errors;
+    EXPECT_EQ(run.output.find("Processing Complete"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("moved during the run"), std::string::npos) << run.output;
+    EXPECT_FALSE(testsupport::PathExists(bench.work() + "/SUBDEL.BAT"));
+    EXPECT_EQ(testsupport::ReadFile(elsewhere + "/SUBDEL.BAT"), emptyScript);
+    const std::string moved = elsewhere + "/" + bench.name();
+    const LossReport report = CheckNothingLost(bench.before(), moved, "(no archive)", {bench.archiveName()});
+    EXPECT_TRUE(report.lost.empty() && report.damaged.empty()) << Lines(report.lost) << Lines(report.damaged);
+  }
+}
+
 }  // namespace
 }  // namespace reliability
