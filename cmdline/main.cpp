@@ -8,11 +8,35 @@
 #include "cmdline/unattended.h"
 #include "common/tool_check.h"
 #include "host/environment.h"
+#include "host/program_help.h"
 #include "host/standard_descriptors.h"
 #include "textui/line_editor.h"
 #include "textui/screen.h"
 
 namespace {
+
+constexpr const char* kHelp =
+    "Usage: trovexcl {-Z|-U} DIRECTORY\n"
+    "  -Z  shrink the subdirectory DIRECTORY of the current directory into DIRECTORY/DIRECTORY.DRS\n"
+    "      and erase its other files (only those the archive is proven to give back)\n"
+    "  -U  restore the files of DIRECTORY from DIRECTORY/DIRECTORY.DRS\n"
+    "The switch may be written in either case. With standard output no terminal the\n"
+    "program writes plain lines, and each message's \"press any key\" reads one byte of\n"
+    "standard input.\n"
+    "Exit status:\n"
+    "  0    done (also after the usage text)\n"
+    "  1    the terminal is smaller than 80 x 24\n"
+    "  1-133  a fatal step failed: \"Runtime error N\" on standard error\n"
+    "  200  sub-directory not found or refused; nothing was started\n"
+    "  201  insufficient disk space; nothing erased\n"
+    "  202  the archiver failed or the archive does not hold every file; nothing erased\n"
+    "  203  the extractor failed; the restore did not complete\n"
+    "  204  refused: another shrink runs here, or a SUBDEL.BAT of the user's is in the way\n"
+    "  205  interrupted\n"
+    "  206  not everything was erased\n"
+    "  207  memory ran short\n"
+    "  208  the command interpreter can't be run\n"
+    "See trovexcl(1).\n";
 
 void ShowUsage() {
   textui::WriteLine(" Trovex-CL  Ver. 1.0  \u2261  Subdirectory Shrinker");
@@ -49,6 +73,7 @@ cmdline::ExitStatus Dispatch(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   host::EnsureStandardDescriptors();  // before anything is opened
+  if (auto status = host::AnswerHelpRequest(argc, argv, {"trovexcl", kHelp})) return *status;
   host::PinLocalTimeZone();  // the archivers and checks convert many file times
   if (textui::StartToolkit(textui::ScreenMode::kFullScreenOrPlain) != textui::StartResult::kStarted) {
     std::fputs("trovexcl needs a screen of at least 80 columns and 24 rows.\n", stderr);

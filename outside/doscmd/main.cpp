@@ -10,12 +10,23 @@
 #include "host/dos_path.h"
 #include "host/environment.h"
 #include "host/name_lookup.h"
+#include "host/program_help.h"
 #include "host/standard_descriptors.h"
 #include "outside/doscmd/console.h"
 #include "outside/doscmd/interpreter.h"
 #include "outside/doscmd/session.h"
 
 namespace {
+
+constexpr const char* kHelp =
+    "Usage: doscmd [/C LINE]\n"
+    "The command interpreter. With /C it runs one line (the words after /C joined\n"
+    "with blanks) and ends with its status; without arguments it reads lines at a\n"
+    "C:\\DIR> prompt until EXIT or the end of input.\n"
+    "Built-in commands: CD CHDIR CLS DEL DIR ECHO ERASE EXIT PAUSE REM TYPE; any\n"
+    "other word is a program, a .BAT file or a host program found along PATH.\n"
+    "Redirection: >FILE >>FILE <FILE.\n"
+    "See doscmd(1).\n";
 
 int RunPrompt() {
   doscmd::Session session;
@@ -54,6 +65,7 @@ int RunOneLine(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   host::EnsureStandardDescriptors();  // before anything is opened
+  if (auto status = host::AnswerHelpRequest(argc, argv, {"doscmd", kHelp, true})) return *status;
   host::PinLocalTimeZone();  // the archivers and checks convert many file times
   if (argc == 1) return RunPrompt();
   if (host::EqualIgnoringCase(argv[1], "/C")) return RunOneLine(argc, argv);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "host/dos_path.h"
+#include "host/program_help.h"
 #include "host/standard_descriptors.h"
 #include "outside/zip/archive_builder.h"
 #include "outside/zip/command_line.h"
@@ -49,6 +50,7 @@ int Level(char compression) {
 
 int main(int argc, char** argv) {
   host::EnsureStandardDescriptors();  // before anything is opened
+  if (auto status = host::AnswerHelpRequest(argc, argv, {"pkzip", kUsage})) return *status;
   zipio::CommandLine line = zipio::ParseCommandLine(argc, argv, "aurpveh", "0sfnx");
   if (auto status = zipio::EarlyExit(line, "pkzip", kUsage)) return *status;
   bool list = zipio::HasOption(line, 'v');
