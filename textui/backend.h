@@ -18,8 +18,8 @@ class Backend {
   // Waits up to timeoutMs for a key (-1: forever); kNone when none came.
   virtual Key ReadKey(int timeoutMs) = 0;
   // The picture on the device can no longer be trusted (an outside program
-  // drew on it): cells drawn after this are sent whether or not they changed,
-  // the others keep what the device shows, and the cursor stays where the
+  // drew on it): cells drawn after this, or since the last Present, are sent
+  // whether or not they changed, the others keep what the device shows, and the cursor stays where the
   // program left it until the toolkit draws or moves it.
   virtual void ForgetPicture() = 0;
   // Hands the terminal to an outside program (normal mode, cursor shown),

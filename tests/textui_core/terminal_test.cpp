@@ -150,6 +150,15 @@ TEST(TerminalAfterOutsideProgram, CursorStaysWhereTheProgramLeftItWhenNothingIsD
   EXPECT_EQ(terminal.Cursor().col, 12);
 }
 
+TEST(TerminalAfterOutsideProgram, AWindowClosedBeforeTheScreenIsTakenBackLeavesNoTrace) {
+  PtySession session({testsupport::TestBinPath("textui_probe"), "child-window"}, 80, 25);
+  const int status = session.Finish();
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  const VirtualTerminal terminal(80, 25, session.output());
+  EXPECT_EQ(terminal.RowText(5, 12), "child output") << "untouched by the window";
+  for (int row = 11; row <= 13; ++row) EXPECT_EQ(terminal.RowText(row, 80), std::string(80, ' ')) << "row " << row;
+}
+
 TEST(TerminalKeys, ArriveDecodedInRawMode) {
   PtySession session({testsupport::TestBinPath("textui_probe"), "keys"}, 80, 25);
   ASSERT_TRUE(session.ReadUntil("ready"));
