@@ -8,6 +8,7 @@
 
 #include "host/dos_path.h"
 #include "host/dos_search.h"
+#include "textui/hidden_cursor.h"
 #include "textui/screen_buffer.h"
 #include "textui/window.h"
 
@@ -164,13 +165,9 @@ PickEnd PickOnce(int column, int topRow, int bottomRow, int nameColumns, const P
 bool PickDirectory(std::string_view pattern, int column, int topRow, int bottomRow, int nameColumns,
                    const PickColours& colours) {
   if (!pattern.empty() && host::ChangeDirectory(pattern) != 0) return false;
-  ScreenBuffer& screen = TheScreen();
-  const bool cursorWasVisible = screen.cursorVisible;
-  screen.cursorVisible = false;
+  const HiddenCursor hidden;
   PickEnd end = PickEnd::kEntered;
   while (end == PickEnd::kEntered) end = PickOnce(column, topRow, bottomRow, nameColumns, colours);
-  screen.cursorVisible = cursorWasVisible;
-  Refresh();
   return end == PickEnd::kEscaped;
 }
 
