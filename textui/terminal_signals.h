@@ -1,7 +1,8 @@
-// SIGINT, SIGTERM and SIGHUP while the toolkit owns the terminal. The
-// handler only notes the signal and writes a byte to a self-pipe; the
-// terminal backend notices it when it next waits or draws, puts the
-// terminal back and raises the signal again.
+// SIGINT, SIGTERM and SIGHUP while the toolkit owns the terminal, and
+// SIGWINCH (the terminal changed its size). The handlers only note the
+// signal and write a byte to a self-pipe; the terminal backend notices it
+// when it next waits or draws: it puts the terminal back and raises an
+// ending signal again, and repaints after a resize.
 #pragma once
 
 namespace textui {
@@ -18,6 +19,12 @@ int SignalWakeFd();
 int PendingSignal();
 // Forgets a signal that came (and empties the self-pipe).
 void ClearPendingSignal();
+
+// Notes SIGWINCH from now on; false when the self-pipe can't be made.
+bool CatchResizes();
+void ReleaseResizes();
+// True once after each resize (and empties the self-pipe).
+bool TakeResize();
 
 // Ends the process by the signal: its default action, raised again.
 [[noreturn]] void DieBySignal(int signal);

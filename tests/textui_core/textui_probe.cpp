@@ -8,6 +8,8 @@
 //   textui_probe child-quiet   the same, but draws nothing afterwards
 //   textui_probe child-window  after the outside program, shows a message
 //                        window, closes it and takes the screen back
+//   textui_probe resize  draws the sample screen and waits for "q"; its exit
+//                        status is the number of other keys that came first
 //   textui_probe fatal   ends with the run-time error report of error 5 while the screen is up
 // Exit status: 0, or 2 without a terminal, 3 on a terminal too small.
 #include <string>
@@ -53,6 +55,15 @@ void PlainSession() {
     WriteLine("key: " + textuitest::DescribeKey(key));
   }
   WriteText("unended last line");
+}
+
+int CountKeysBeforeQ() {
+  int keys = 0;
+  for (;;) {
+    const Key key = WaitKey();
+    if (key.code == KeyCode::kChar && key.ch == U'q') return keys;
+    ++keys;
+  }
 }
 
 // What an outside program run by RunCommand does to the screen, without a
@@ -107,6 +118,11 @@ int main(int argc, char** argv) {
   }
   if (mode == "child" || mode == "child-quiet") OutsideProgramSession(mode == "child");
   if (mode == "child-window") ClosedWindowAfterOutsideProgram();
+  int keys = 0;
+  if (mode == "resize") {
+    textuitest::DrawSampleScreen();
+    keys = CountKeysBeforeQ();
+  }
   StopToolkit();
-  return 0;
+  return keys;
 }
