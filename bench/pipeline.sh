@@ -5,15 +5,19 @@
 # Three corpora built from what any Debian machine holds: a copy of
 # /usr/include (small text files), a few hundred MB of /usr/lib (binaries),
 # and a generated tree of 100,000 small files. Also the scaling of the shrink
-# from 10,000 to 100,000 small files, and peak memory of every run.
+# from 10,000 to 100,000 small files, and peak memory of every run. The
+# floor of a shrink is the erase alone: the same synced tree erased by 16
+# parallel rm (find | xargs -P 16).
 #
 # Usage: bench/pipeline.sh [BIN_DIR] [RUNS]     (default build/bin, 3 runs)
+#        CORPORA="include" bench/pipeline.sh    (only some corpora, no scaling runs)
 # Not part of `make test`: it needs a few minutes and a quiet machine.
 set -euo pipefail
 
 BIN=$(realpath "${1:-build/bin}")
 RUNS=${2:-3}
 LIB_MB=${LIB_MB:-300}
+CORPORA=${CORPORA:-include lib small}
 export PATH="$BIN:$PATH"
 unset COMSPEC
 
@@ -26,10 +30,11 @@ trap 'chmod -R u+w "$WORK" 2>/dev/null; rm -rf "$WORK"' EXIT
 mkdir -p "$WORK/src" "$WORK/run"
 
 # --- corpora -----------------------------------------------------------------
+wanted() { [[ " $CORPORA " == *" $1 "* ]]; }
 cp -a /usr/include "$WORK/src/include"
 mkdir -p "$WORK/src/lib"
 # Regular files of /usr/lib, largest directories first, up to LIB_MB megabytes.
-python3 - "$WORK/src/lib" "$LIB_MB" <<'PY'
+wanted lib && python3 - "$WORK/src/lib" "$LIB_MB" <<'PY'
 import os, shutil, sys
 dest, limit = sys.argv[1], int(sys.argv[2]) * 1024 * 1024
 total = 0
@@ -67,12 +72,14 @@ for i in range(count):
         f.write(data)
 PY
 }
-make_small_files "$WORK/src/small" 100000
-make_small_files "$WORK/src/small10k" 10000
+if wanted small; then
+  make_small_files "$WORK/src/small" 100000
+  make_small_files "$WORK/src/small10k" 10000
+fi
 
 cores=$(nproc)
 echo "machine: $cores cores"
-for c in include lib small; do
+for c in $CORPORA; do
   printf 'corpus %-8s %8s files %6s MB\n' "$c" "$(find "$WORK/src/$c" -type f | wc -l)" "$(du -sm "$WORK/src/$c" | cut -f1)"
 done
 
@@ -101,8 +108,10 @@ archive_size() { stat -c %s "$1" 2>/dev/null || echo 0; }
 
 : > "$WORK/results"
 : > "$WORK/sizes"
-for corpus in include lib small; do
+for corpus in $CORPORA; do
   for ((run = 1; run <= RUNS; run++)); do
+    fresh "$corpus"; measure "$corpus shrink floor" sh -c 'find T -type f -print0 | xargs -0 -P 16 -n 1000 rm -f'
+
     fresh "$corpus"; measure "$corpus shrink trovex" trovexcl -Z T
     echo "$corpus trovex $(archive_size "$(find "$WORK/run/T" -maxdepth 1 -iname T.DRS | head -1)")" >> "$WORK/sizes"
     measure "$corpus restore trovex" trovexcl -U T
@@ -121,12 +130,13 @@ for corpus in include lib small; do
   done
 done
 for ((run = 1; run <= RUNS; run++)); do
+  wanted small || break
   fresh small10k; measure "scale shrink 10k" trovexcl -Z T
   fresh small; measure "scale shrink 100k" trovexcl -Z T
 done
 
 # --- the table ---------------------------------------------------------------
-python3 - "$WORK/results" "$WORK/sizes" "$cores" <<'PY'
+python3 - "$WORK/results" "$WORK/sizes" "$cores" "$CORPORA" <<'PY'
 import statistics, sys
 from collections import defaultdict
 times, mems, sizes = defaultdict(list), defaultdict(list), {}
@@ -137,12 +147,13 @@ for line in open(sys.argv[1]):
 for line in open(sys.argv[2]):
     corpus, tool, size = line.split()
     sizes[(corpus, tool)] = int(size)
+corpora = sys.argv[4].split()
 med = lambda key: statistics.median(times[key]) if times[key] else float('nan')
 print(f"\n{'corpus':8} {'step':8} {'tool':7} {'median s':>9} {'vs trovex':>10} {'peak MB':>8} {'archive MB':>11} {'size vs trovex':>15}")
-for corpus in ('include', 'lib', 'small'):
+for corpus in corpora:
     for step in ('shrink', 'restore'):
         base = med((corpus, step, 'trovex'))
-        for tool in ('trovex', 'zip', '7zip', 'tar'):
+        for tool in ('trovex', 'zip', '7zip', 'tar') + (('floor',) if step == 'shrink' else ()):
             key = (corpus, step, tool)
             t = med(key)
             peak = max(mems[key]) / 1024 if mems[key] else float('nan')
@@ -150,12 +161,17 @@ for corpus in ('include', 'lib', 'small'):
             rel = sizes.get((corpus, tool), 0) / max(1, sizes.get((corpus, 'trovex'), 1))
             print(f"{corpus:8} {step:8} {tool:7} {t:9.2f} {t / base if base else float('nan'):9.2f}x {peak:8.1f}"
                   + (f" {size:11.2f} {rel:14.3f}x" if size is not None else ""))
-print("\nTargets: trovex shrink <= 0.25x zip and < 7zip, archive <= 1.03x zip; restore <= 0.5x unzip; peak < 256 MB.")
-for corpus in ('include', 'lib', 'small'):
+print("\nTargets: trovex shrink <= 0.30x zip, <= 1.5x the floor and < 7zip, archive <= 1.03x zip; "
+      "restore <= 0.3x unzip; peak < 256 MB.")
+for corpus in corpora:
     s = med((corpus, 'shrink', 'trovex')); z = med((corpus, 'shrink', 'zip')); sz = med((corpus, 'shrink', '7zip'))
     r = med((corpus, 'restore', 'trovex')); u = med((corpus, 'restore', 'zip'))
     ratio = sizes.get((corpus, 'trovex'), 0) / max(1, sizes.get((corpus, 'zip'), 1))
-    print(f"{corpus:8} shrink/zip {s / z:.3f}x  shrink/7zip {s / sz:.3f}x  size/zip {ratio:.4f}x  restore/unzip {r / u:.3f}x")
+    f = med((corpus, 'shrink', 'floor'))
+    print(f"{corpus:8} shrink/zip {s / z:.3f}x  shrink/floor {s / f:.3f}x  shrink/7zip {s / sz:.3f}x  "
+          f"size/zip {ratio:.4f}x  restore/unzip {r / u:.3f}x")
+if 'small' not in corpora:
+    sys.exit(0)
 a, b = med(('scale', 'shrink', '10k')), med(('scale', 'shrink', '100k'))
 print(f"scaling: 10,000 files {a:.2f}s, 100,000 files {b:.2f}s, ratio {b / a:.2f}x (target <= 11x)")
 PY

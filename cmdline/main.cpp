@@ -27,15 +27,17 @@ constexpr const char* kHelp =
     "  0    done (also after the usage text)\n"
     "  1    the terminal is smaller than 80 x 24\n"
     "  1-133  a fatal step failed: \"Runtime error N\" on standard error\n"
-    "  200  sub-directory not found or refused; nothing was started\n"
+    "  200  sub-directory not found, or a name refused (., .., an ancestor, a root, a link);\n"
+    "       nothing was started\n"
     "  201  insufficient disk space; nothing erased\n"
-    "  202  the archiver failed or the archive does not hold every file; nothing erased\n"
+    "  202  the archiver failed, the archive does not hold every file, or DIRECTORY.DRS is\n"
+    "       no plain file; nothing erased\n"
     "  203  the extractor failed; the restore did not complete\n"
     "  204  refused: another shrink runs here, or a SUBDEL.BAT of the user's is in the way\n"
-    "  205  interrupted\n"
-    "  206  not everything was erased\n"
-    "  207  memory ran short\n"
-    "  208  the command interpreter can't be run\n"
+    "  205  interrupted (SIGINT, SIGTERM, SIGHUP) before any further erase\n"
+    "  206  the erase ran, but some files it named are left\n"
+    "  207  memory ran short; nothing erased\n"
+    "  208  the command interpreter (COMSPEC) can't be run; nothing done\n"
     "See trovexcl(1).\n";
 
 void ShowUsage() {
@@ -83,5 +85,7 @@ int main(int argc, char** argv) {
   textui::ClearScreen();
   const cmdline::ExitStatus status = Dispatch(argc, argv);
   textui::StopToolkit();
+  // No window waits for a key after an interrupt: whoever sent it may be gone.
+  if (status == cmdline::kInterrupted) std::fputs("trovexcl: interrupted; nothing more was erased.\n", stderr);
   return status;
 }

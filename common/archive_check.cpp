@@ -1,129 +1,109 @@
-// The archive check before an erase script runs: the archive's central
-// directory, read with libzip, against each file the script names as it lies
-// on disk now.
+// The archive check before an erase script runs: a test extraction, through
+// the extractor's own reading code, of every entry that backs an erase line,
+// against the file on disk; and the archive before the run against the
+// archive after it.
+//
+// One thread (the caller's) reads the erase lines' raw entry bytes in script
+// order, in blocks of consecutive lines; workers decode each block's entries
+// and compare them with the files on disk. Raw bytes in flight stay within a
+// budget; decoded data lives only while one entry is compared.
 #include "common/archive_check.h"
 
 #include <fcntl.h>
 #include <libdeflate.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zip.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
-#include <map>
+#include <deque>
 #include <memory>
+#include <mutex>
+#include <new>
 #include <optional>
+#include <set>
+#include <system_error>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "common/erase_script_lines.h"
 #include "host/dos_path.h"
 #include "host/no_follow_path.h"
+#include "zipread/archive_reader.h"
+#include "zipread/entry_decoder.h"
+#include "zipread/entry_names.h"
 
 namespace common {
 
 namespace {
 
-struct ArchivedFile {
-  long long size = 0;
-  long long mtime = 0;
-  std::uint32_t crc = 0;
-};
+using zipread::ArchiveEntry;
+using zipread::EntryKind;
 
-struct ZipCloser {
-  void operator()(zip_t* archive) const { zip_discard(archive); }
-};
+// Erase lines in one block, at most, and the raw bytes one block gathers
+// before it is handed on.
+constexpr std::size_t kBlockLines = 256;
+constexpr std::uint64_t kBlockBytes = 4u << 20;
+// Raw bytes read ahead of the workers, at most (one block may exceed it).
+constexpr std::uint64_t kInFlightBudget = 32u << 20;
+constexpr std::size_t kMaxThreads = 16;
+// Blocks still read after the first failure, for the next few failures.
+constexpr std::size_t kBlocksAfterFirstFailure = 4;
 
-// The time of an entry: the exact time of its extended-timestamp field when
-// it has one, else its DOS date and time.
-long long EntryTime(zip_t* archive, zip_uint64_t index, const zip_stat_t& status) {
-  zip_uint16_t length = 0;
-  const zip_uint8_t* field =
-      zip_file_extra_field_get_by_id(archive, index, 0x5455, 0, &length, ZIP_FL_CENTRAL);
-  if (field != nullptr && length >= 5 && (field[0] & 1) != 0) {
-    const auto mtime = static_cast<std::int32_t>(field[1] | field[2] << 8 | field[3] << 16 |
-                                                 static_cast<zip_uint32_t>(field[4]) << 24);
-    return mtime;
+// Failures are shown in this order: those of the whole run, then those of
+// the archive (two entries under one name, entries dropped), then those of
+// the erase lines in script order.
+enum class Stage { kRun, kNameClash, kOldArchive, kScriptLine };
+
+struct FoundFailure {
+  Stage stage;
+  std::size_t index;
+  CheckFailure failure;
+  bool operator<(const FoundFailure& other) const {
+    return stage != other.stage ? stage < other.stage : index < other.index;
   }
-  return status.mtime;
-}
+};
 
-// A whole file mapped for reading; nothing mapped when that fails (an
-// empty file, for one).
-class MappedFile {
+// The first kShownFailures failures found by any thread.
+class FailureList {
  public:
-  explicit MappedFile(const std::string& hostPath) {
-    const int fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return;
-    struct stat status {};
-    if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
-      void* data = mmap(nullptr, static_cast<size_t>(status.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-      if (data != MAP_FAILED) {
-        data_ = data;
-        size_ = static_cast<size_t>(status.st_size);
-      }
-    }
-    close(fd);
-  }
-  ~MappedFile() {
-    if (data_ != nullptr) munmap(data_, size_);
-  }
-  MappedFile(const MappedFile&) = delete;
-  MappedFile& operator=(const MappedFile&) = delete;
+  FailureList() { kept_.reserve(kShownFailures + 1); }
 
-  const void* data() const { return data_; }
-  size_t size() const { return size_; }
+  void Add(Stage stage, std::size_t index, std::string name, CheckProblem problem) {
+    std::lock_guard lock(mutex_);
+    kept_.push_back({stage, index, {std::move(name), problem}});
+    std::sort(kept_.begin(), kept_.end());
+    if (kept_.size() > kShownFailures) kept_.pop_back();
+    found_.fetch_add(1);
+  }
+
+  std::size_t found() const { return found_.load(); }
+
+  std::vector<CheckFailure> Shown() {
+    std::lock_guard lock(mutex_);
+    std::vector<CheckFailure> shown;
+    for (FoundFailure& found : kept_) shown.push_back(std::move(found.failure));
+    return shown;
+  }
 
  private:
-  void* data_ = nullptr;
-  size_t size_ = 0;
+  std::mutex mutex_;
+  std::vector<FoundFailure> kept_;
+  std::atomic<std::size_t> found_{0};
 };
 
-// Opens the archive with its local headers checked against its central
-// directory. From a mapping of the file when it can be mapped: the check
-// reads every local header, which costs several calls each through a file.
-zip_t* OpenCheckedArchive(const std::string& hostPath, const MappedFile& mapping, int& error) {
-  if (mapping.data() == nullptr) return zip_open(hostPath.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
-  zip_error_t sourceError;
-  zip_error_init(&sourceError);
-  zip_source_t* source = zip_source_buffer_create(mapping.data(), mapping.size(), 0, &sourceError);
-  zip_t* archive = source ? zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &sourceError) : nullptr;
-  if (archive == nullptr) {
-    if (source != nullptr) zip_source_free(source);
-    error = zip_error_code_zip(&sourceError);
-  }
-  zip_error_fini(&sourceError);
-  return archive;
-}
+// What stops a check before its end.
+struct StopSignals {
+  const std::atomic<bool>* interrupted = nullptr;
+  std::atomic<bool> outOfMemory{false};
 
-// The archive's files by raw name, from its central directory.
-std::optional<std::map<std::string, ArchivedFile>> ReadArchiveFiles(const std::string& hostPath,
-                                                                    std::string& reason) {
-  int error = 0;
-  const MappedFile mapping(hostPath);  // outlives the archive read from it
-  std::unique_ptr<zip_t, ZipCloser> archive(OpenCheckedArchive(hostPath, mapping, error));
-  if (!archive) {
-    reason = "the archive can't be read (libzip error " + std::to_string(error) + ")";
-    return std::nullopt;
-  }
-  std::map<std::string, ArchivedFile> files;
-  const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
-  for (zip_int64_t i = 0; i < count; ++i) {
-    const auto index = static_cast<zip_uint64_t>(i);
-    zip_stat_t status;
-    if (zip_stat_index(archive.get(), index, ZIP_FL_ENC_RAW, &status) != 0) {
-      reason = "an archive entry can't be read";
-      return std::nullopt;
-    }
-    files[status.name] = {static_cast<long long>(status.size), EntryTime(archive.get(), index, status),
-                          status.crc};
-  }
-  return files;
-}
+  bool Interrupted() const { return interrupted != nullptr && interrupted->load(); }
+  bool Stopping() const { return Interrupted() || outOfMemory.load(); }
+};
 
 // Equal within DOS precision: an odd number of seconds is stored as the even
 // second before or after it.
@@ -144,13 +124,136 @@ bool ArchiveCanHoldTime(long long mtime) {
   return fitsExtended || (mtime >= kDosFirst + kDay && mtime <= kDosLast - kDay);
 }
 
+std::optional<EntryKind> KindOnDisk(mode_t mode) {
+  if (S_ISREG(mode)) return EntryKind::kFile;
+  if (S_ISLNK(mode)) return EntryKind::kLink;
+  if (S_ISDIR(mode)) return EntryKind::kDirectory;
+  return std::nullopt;
+}
+
+// An archive's entries under the names the extractor restores them as.
+class RestoredArchive {
+ public:
+  explicit RestoredArchive(const std::vector<ArchiveEntry>& entries) : entries_(entries) {
+    std::set<std::string> links;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      std::string reason;
+      std::optional<std::string> name = zipread::RestoredName(entries[i].name, reason);
+      if (!name) {
+        refused_.emplace(zipread::AimedAtName(entries[i].name), i);
+        continue;
+      }
+      auto [first, added] = byName_.emplace(*name, i);
+      if (!added && !zipread::BothRestored(entries[first->second].kind, entries[i].kind)) {
+        clashes_.push_back({first->second, i});
+      }
+      if (added && entries[i].kind == EntryKind::kLink) links.insert(*name);
+    }
+    MarkBelowLinks(links);
+  }
+
+  // The entry restored under name; null when none is.
+  const ArchiveEntry* Find(const std::string& name) const {
+    auto found = byName_.find(name);
+    return found == byName_.end() ? nullptr : &entries_[found->second];
+  }
+  // True when an entry aims at name but the extractor refuses its name.
+  bool Refuses(const std::string& name) const { return refused_.contains(name); }
+  // True when the entry lies below a link of the archive: never written.
+  bool BelowLink(const ArchiveEntry& entry) const {
+    return belowLink_.contains(static_cast<std::size_t>(&entry - entries_.data()));
+  }
+  // Pairs of entries (first, later) that come back under one name.
+  const std::vector<std::pair<std::size_t, std::size_t>>& clashes() const { return clashes_; }
+  const std::vector<ArchiveEntry>& entries() const { return entries_; }
+
+ private:
+  void MarkBelowLinks(const std::set<std::string>& links) {
+    if (links.empty()) return;
+    std::vector<std::pair<const std::string*, std::size_t>> restored;
+    for (const auto& [name, index] : byName_) restored.push_back({&name, index});
+    const std::vector<const std::string*> above = zipread::LinksAbove(
+        restored.size(), [&](std::size_t i) -> const std::string& { return *restored[i].first; }, links);
+    for (std::size_t i = 0; i < restored.size(); ++i) {
+      if (above[i] != nullptr) belowLink_.insert(restored[i].second);
+    }
+  }
+
+  const std::vector<ArchiveEntry>& entries_;
+  std::unordered_map<std::string, std::size_t> byName_;
+  std::unordered_map<std::string, std::size_t> refused_;
+  std::set<std::size_t> belowLink_;
+  std::vector<std::pair<std::size_t, std::size_t>> clashes_;
+};
+
+// One erase line on its way through the check.
+struct LineWork {
+  std::size_t line = 0;
+  const ArchiveEntry* entry = nullptr;  // restored under the line's name; null when none is
+  std::vector<std::uint8_t> raw;        // the entry's raw bytes, to decode
+  bool decoded = false;                 // decoded already, streaming, by the reading thread
+  bool decodes = false;                 // ... and its size and CRC came out as declared
+};
+
+struct Block {
+  std::vector<LineWork> lines;
+  std::uint64_t bytes = 0;
+};
+
+// The blocks between the reading thread and the workers.
+class BlockQueue {
+ public:
+  explicit BlockQueue(const StopSignals& stop) : stop_(stop) {}
+
+  // Queues a block once it fits the budget (at once when nothing is in
+  // flight). Waits in short steps: an interrupt comes with no notice.
+  void Push(std::unique_ptr<Block> block) {
+    std::unique_lock lock(mutex_);
+    while (inFlight_ > 0 && inFlight_ + block->bytes > kInFlightBudget && !stop_.Stopping()) {
+      changed_.wait_for(lock, std::chrono::milliseconds(20));
+    }
+    inFlight_ += block->bytes;
+    blocks_.push_back(std::move(block));
+    changed_.notify_all();
+  }
+
+  // The next block; null once the queue is closed and empty.
+  std::unique_ptr<Block> Pop() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return closed_ || !blocks_.empty(); });
+    if (blocks_.empty()) return nullptr;
+    std::unique_ptr<Block> block = std::move(blocks_.front());
+    blocks_.pop_front();
+    return block;
+  }
+
+  void Done(const Block& block) {
+    std::lock_guard lock(mutex_);
+    inFlight_ -= block.bytes;
+    changed_.notify_all();
+  }
+
+  void Close() {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+    changed_.notify_all();
+  }
+
+ private:
+  const StopSignals& stop_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::unique_ptr<Block>> blocks_;
+  std::uint64_t inFlight_ = 0;
+  bool closed_ = false;
+};
+
 struct FileCloser {
   int fd;
   ~FileCloser() { close(fd); }
 };
 
 // CRC-32 of what the descriptor reads to its end; nullopt on a read error.
-// The buffer is the caller's, made once for all the files of a check.
 std::optional<std::uint32_t> ContentCrc(int fd, std::vector<char>& buffer) {
   std::uint32_t crc = 0;
   for (;;) {
@@ -164,129 +267,297 @@ std::optional<std::uint32_t> ContentCrc(int fd, std::vector<char>& buffer) {
   }
 }
 
-// The link or file `name` of the open directory against its archived copy.
-// A link is compared by its target, which is what the archive holds for it.
-bool MatchesArchivedCopy(int directoryFd, const std::string& name, const struct stat& status,
-                         const ArchivedFile& archived, std::vector<char>& buffer) {
-  if (status.st_size != archived.size) return false;
-  if (ArchiveCanHoldTime(status.st_mtime) && !SameDosTime(archived.mtime, status.st_mtime)) return false;
-  if (S_ISLNK(status.st_mode)) {
-    std::string target(static_cast<size_t>(status.st_size), '\0');
-    if (readlinkat(directoryFd, name.c_str(), target.data(), target.size()) != status.st_size) return false;
-    return libdeflate_crc32(0, target.data(), target.size()) == archived.crc;
+// What one worker keeps from line to line.
+struct WorkerScratch {
+  host::NoFollowResolver resolver;
+  std::vector<char> readBuffer;
+  std::vector<std::uint8_t> decoded;
+};
+
+// Everything the check of the erase lines shares, read-only, between threads
+// (but the failure list and the stop signals).
+class LineChecker {
+ public:
+  LineChecker(const std::vector<std::string>& dosPaths, std::string prefix, std::string topSlash,
+              const RestoredArchive& archive, FailureList& failures, StopSignals& stop)
+      : dosPaths_(dosPaths), prefix_(std::move(prefix)), topSlash_(std::move(topSlash)), archive_(archive),
+        failures_(failures), stop_(stop) {}
+
+  // The name the line's file has in the archive, relative to the subdirectory.
+  std::optional<std::string> ArchiveName(std::size_t line) const {
+    const std::string& dosPath = dosPaths_[line];
+    if (!dosPath.starts_with(prefix_)) return std::nullopt;
+    std::string name = dosPath.substr(prefix_.size());
+    std::replace(name.begin(), name.end(), '\\', '/');
+    return name;
   }
-  if (!S_ISREG(status.st_mode)) return false;
-  const int fd = openat(directoryFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return false;
-  FileCloser closer{fd};
-  struct stat opened {};
-  if (fstat(fd, &opened) != 0 || opened.st_ino != status.st_ino || opened.st_dev != status.st_dev) return false;
-  std::optional<std::uint32_t> crc = ContentCrc(fd, buffer);
-  return crc && *crc == archived.crc;
-}
 
-// Lines checked by one thread at a time, and the most threads used.
-constexpr std::size_t kBlock = 256;
-constexpr std::size_t kMaxThreads = 16;
+  void CheckBlock(Block& block, WorkerScratch& scratch) const {
+    for (LineWork& work : block.lines) {
+      if (stop_.Stopping()) return;
+      if (std::optional<CheckProblem> problem = Check(work, scratch)) {
+        failures_.Add(Stage::kScriptLine, work.line, dosPaths_[work.line], *problem);
+      }
+      work.raw = {};
+    }
+  }
 
-// What checking one erase line needs; shared read-only by the threads.
-struct FileCheck {
-  const std::map<std::string, ArchivedFile>& files;
-  std::string topSlash;  // the subdirectory's host path and "/"
-  std::string prefix;    // its DOS path and "\\"
-
-  // Why the line naming dosPath must not run; nullopt when it may. The
-  // resolver and the read buffer are the calling thread's.
-  std::optional<std::string> Check(const std::string& dosPath, host::NoFollowResolver& resolver,
-                                   std::vector<char>& buffer) const {
-    if (!dosPath.starts_with(prefix)) return dosPath + " lies outside the subdirectory";
-    std::string relative = dosPath.substr(prefix.size());
-    for (char& c : relative) c = (c == '\\') ? '/' : c;
-    auto found = files.find(relative);
-    if (found == files.end()) return dosPath + " is not in the archive";
+ private:
+  std::optional<CheckProblem> Check(const LineWork& work, WorkerScratch& scratch) const {
+    const std::optional<std::string> name = ArchiveName(work.line);
     // The file the interpreter will erase: the same lookup, case ignored,
     // then component by component without following a link, so no file
     // behind a link is ever taken for the tree's.
-    const std::string hostPath = host::ToHostPath(dosPath).value_or("");
-    if (!hostPath.starts_with(topSlash)) return dosPath + " lies outside the subdirectory";
-    std::optional<host::NoFollowResolver::Parent> parent = resolver.OpenParent(hostPath);
-    if (!parent && errno == ENOTDIR) return dosPath + " lies behind a link";
+    const std::optional<std::string> hostPath = host::ToHostPath(dosPaths_[work.line]);
+    if (!name || !hostPath || !hostPath->starts_with(topSlash_)) return CheckProblem::kOutsideOrBehindLink;
+    // Found under another case: that file is erased, the archived one comes back.
+    if (hostPath->compare(topSlash_.size(), std::string::npos, *name) != 0) return CheckProblem::kChangedSincePacked;
+    std::optional<host::NoFollowResolver::Parent> parent = scratch.resolver.OpenParent(*hostPath);
+    if (!parent && errno == ENOTDIR) return CheckProblem::kOutsideOrBehindLink;
     struct stat status {};
     if (!parent || fstatat(parent->directoryFd, parent->name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
       if (errno == ENOENT) return std::nullopt;  // gone: nothing to erase
-      return dosPath + " can't be looked at";
+      return CheckProblem::kUnreadable;
     }
-    if (!MatchesArchivedCopy(parent->directoryFd, parent->name, status, found->second, buffer)) {
-      return dosPath + " differs from its archived copy";
+    if (work.entry == nullptr) {
+      return archive_.Refuses(*name) ? CheckProblem::kNameRefused : CheckProblem::kNotInArchive;
     }
+    if (archive_.BelowLink(*work.entry)) return CheckProblem::kNameRefused;
+    if (KindOnDisk(status.st_mode) != work.entry->kind) return CheckProblem::kNameChangedKind;
+    if (!Decodes(work, scratch)) return CheckProblem::kDataDoesNotDecode;
+    return CompareWithDisk(*parent, status, *work.entry, scratch);
+  }
+
+  static bool Decodes(const LineWork& work, WorkerScratch& scratch) {
+    if (work.decoded) return work.decodes;
+    if (!zipread::WhyNotDecodable(*work.entry).empty()) return false;
+    std::string error;
+    const bool decodes = zipread::DecodeInMemory(*work.entry, work.raw, scratch.decoded, error);
+    scratch.decoded.clear();
+    return decodes;
+  }
+
+  // The file or link on disk against its archived copy, whose decoded data
+  // matched the CRC of its header: size, time and that CRC. A link is
+  // compared by its target, which is what the archive holds for it.
+  static std::optional<CheckProblem> CompareWithDisk(const host::NoFollowResolver::Parent& parent,
+                                                     const struct stat& status, const ArchiveEntry& archived,
+                                                     WorkerScratch& scratch) {
+    const long long mtime = status.st_mtime;
+    if (ArchiveCanHoldTime(mtime) && !SameDosTime(archived.mtime, mtime)) {
+      return mtime < archived.mtime ? CheckProblem::kOlderThanArchived : CheckProblem::kChangedSincePacked;
+    }
+    if (static_cast<std::uint64_t>(status.st_size) != archived.size) return CheckProblem::kChangedSincePacked;
+    std::optional<std::uint32_t> crc = DiskCrc(parent, status, scratch);
+    if (!crc) return CheckProblem::kUnreadable;
+    if (*crc != archived.crc) return CheckProblem::kChangedSincePacked;
     return std::nullopt;
   }
+
+  // CRC-32 of the link's target or the file's content; nullopt when it can't
+  // be read or is no longer the file looked at.
+  static std::optional<std::uint32_t> DiskCrc(const host::NoFollowResolver::Parent& parent, const struct stat& status,
+                                              WorkerScratch& scratch) {
+    if (S_ISLNK(status.st_mode)) {
+      std::string target(static_cast<size_t>(status.st_size), '\0');
+      if (readlinkat(parent.directoryFd, parent.name.c_str(), target.data(), target.size()) != status.st_size) {
+        return std::nullopt;
+      }
+      return static_cast<std::uint32_t>(libdeflate_crc32(0, target.data(), target.size()));
+    }
+    const int fd = openat(parent.directoryFd, parent.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    FileCloser closer{fd};
+    struct stat opened {};
+    if (fstat(fd, &opened) != 0 || opened.st_ino != status.st_ino || opened.st_dev != status.st_dev) {
+      return std::nullopt;
+    }
+    if (scratch.readBuffer.empty()) scratch.readBuffer.resize(1 << 18);
+    return ContentCrc(fd, scratch.readBuffer);
+  }
+
+  const std::vector<std::string>& dosPaths_;
+  const std::string prefix_;    // the subdirectory's DOS path and "\\"
+  const std::string topSlash_;  // its host path and "/"
+  const RestoredArchive& archive_;
+  FailureList& failures_;
+  StopSignals& stop_;
 };
 
-}  // namespace
+// The reading thread's side: gathers blocks of erase lines with their raw
+// entry bytes and hands them to the workers (or checks them itself when it
+// has none).
+class TestExtraction {
+ public:
+  TestExtraction(zipread::ArchiveReader& reader, const RestoredArchive& archive, const LineChecker& checker,
+                 std::size_t lineCount, FailureList& failures, StopSignals& stop)
+      : reader_(reader), archive_(archive), checker_(checker), lineCount_(lineCount), failures_(failures),
+        stop_(stop), queue_(stop) {}
 
-ArchiveCheck Failed(std::string reason) {
-  ArchiveCheck check;
-  check.reason = std::move(reason);
-  return check;
-}
-
-ArchiveCheck Passed() {
-  ArchiveCheck check;
-  check.passed = true;
-  return check;
-}
-
-// Placeholder until the test extraction lands: the central-directory check
-// with the new interface.
-ArchiveCheck CheckArchiveCoversScriptOnly(const std::string& scriptHostPath, const std::string& archiveHostPath,
-                                          std::string_view subdirectoryDosPath) {
-  ArchiveCheck check;
-  std::optional<std::string> text = ReadRegularFile(scriptHostPath);
-  if (!text) return Failed("the erase script can't be read");
-  std::optional<EraseScriptLines> script = ParseEraseScript(*text);
-  if (!script) return Failed("the erase script holds a line it should not");
-  std::optional<std::map<std::string, ArchivedFile>> files = ReadArchiveFiles(archiveHostPath, check.reason);
-  if (!files) return check;
-  std::optional<std::string> top = host::ToHostPath(subdirectoryDosPath);
-  if (!top) return Failed("the subdirectory can't be found");
-
-  std::string prefix(subdirectoryDosPath);
-  if (!prefix.ends_with('\\')) prefix += '\\';
-  const FileCheck context{*files, *top + "/", prefix};
-  const std::vector<std::string>& paths = script->fileDosPaths;
-  // The files are checked on all cores in blocks of consecutive lines (one
-  // directory's files mostly, so each thread's resolver keeps it open). The
-  // reason given is that of the first failing line, as a check line by line
-  // would give it; blocks after a known failure are not started.
-  std::atomic<std::size_t> nextBlock{0};
-  std::atomic<std::size_t> firstFailure{paths.size()};
-  std::vector<std::string> reasons(paths.size());
-  auto work = [&] {
-    host::NoFollowResolver resolver;
-    std::vector<char> buffer(1 << 18);
-    for (std::size_t block = nextBlock++; block * kBlock < std::min(paths.size(), firstFailure.load());
-         block = nextBlock++) {
-      for (std::size_t i = block * kBlock; i < std::min(paths.size(), (block + 1) * kBlock); ++i) {
-        std::optional<std::string> reason = context.Check(paths[i], resolver, buffer);
-        if (!reason) continue;
-        reasons[i] = std::move(*reason);
-        for (std::size_t seen = firstFailure.load(); i < seen && !firstFailure.compare_exchange_weak(seen, i);) {
+  void Run() {
+    std::vector<std::jthread> workers;
+    {
+      const QueueCloser closer{queue_};  // before the workers are joined
+      StartWorkers(workers);
+      WorkerScratch scratch;  // this thread's, when it has no workers
+      for (std::size_t begin = 0, blocks = 0; begin < lineCount_ && !Enough(blocks); ++blocks) {
+        std::unique_ptr<Block> block = ReadBlock(begin);
+        if (workers.empty()) {
+          checker_.CheckBlock(*block, scratch);
+        } else {
+          queue_.Push(std::move(block));
         }
-        break;
       }
     }
-  };
-  const std::size_t blocks = (paths.size() + kBlock - 1) / kBlock;
-  const std::size_t threads = std::min<std::size_t>({std::thread::hardware_concurrency(), kMaxThreads, blocks});
-  {
-    std::vector<std::jthread> helpers;
-    for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(work);
-    work();
   }
-  if (firstFailure < paths.size()) return Failed(reasons[firstFailure]);
-  return Passed();
+
+ private:
+  struct QueueCloser {
+    BlockQueue& queue;
+    ~QueueCloser() { queue.Close(); }
+  };
+
+  // As many workers as the machine has cores beside this thread, or as can
+  // be started: none at all leaves the work to this thread.
+  void StartWorkers(std::vector<std::jthread>& workers) {
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t wanted = std::min(cores, kMaxThreads) - 1;
+    const std::size_t blocks = (lineCount_ + kBlockLines - 1) / kBlockLines;
+    try {
+      workers.reserve(wanted);
+      while (workers.size() < std::min(wanted, blocks)) workers.emplace_back([this] { Work(); });
+    } catch (const std::system_error&) {
+    } catch (const std::bad_alloc&) {
+    }
+  }
+
+  void Work() {
+    WorkerScratch scratch;
+    while (std::unique_ptr<Block> block = queue_.Pop()) {
+      try {
+        if (!stop_.Stopping()) checker_.CheckBlock(*block, scratch);
+      } catch (const std::bad_alloc&) {
+        stop_.outOfMemory = true;
+      }
+      queue_.Done(*block);
+    }
+  }
+
+  // True when the check should read no more blocks: stopped, the failures
+  // to show are found, or a few blocks have passed since the first one.
+  bool Enough(std::size_t blocks) {
+    if (stop_.Stopping() || failures_.found() >= kShownFailures) return true;
+    if (failures_.found() > 0 && !blocksAtFirstFailure_) blocksAtFirstFailure_ = blocks;
+    return blocksAtFirstFailure_ && blocks >= *blocksAtFirstFailure_ + kBlocksAfterFirstFailure;
+  }
+
+  // The lines from begin on, up to a block's worth; advances begin.
+  std::unique_ptr<Block> ReadBlock(std::size_t& begin) {
+    auto block = std::make_unique<Block>();
+    for (; begin < lineCount_ && block->lines.size() < kBlockLines && block->bytes < kBlockBytes; ++begin) {
+      if (stop_.Stopping()) break;
+      LineWork work;
+      work.line = begin;
+      if (std::optional<std::string> name = checker_.ArchiveName(begin)) work.entry = archive_.Find(*name);
+      if (work.entry != nullptr && NeedsDecoding(*work.entry)) Read(work);
+      block->bytes += work.raw.size();
+      block->lines.push_back(std::move(work));
+    }
+    return block;
+  }
+
+  bool NeedsDecoding(const ArchiveEntry& entry) const {
+    return entry.kind != EntryKind::kDirectory && !archive_.BelowLink(entry) && zipread::WhyNotDecodable(entry).empty();
+  }
+
+  // Small entries: their raw bytes, for a worker to decode. Large ones are
+  // decoded here, piece by piece, as only this thread may read the archive.
+  void Read(LineWork& work) {
+    const ArchiveEntry& entry = *work.entry;
+    std::string error;
+    if (entry.size <= zipread::kInMemoryLimit && entry.compressedSize <= zipread::kInMemoryLimit) {
+      if (!reader_.ReadAllRaw(entry, work.raw, error)) work.decoded = true;  // unreadable: does not decode
+      return;
+    }
+    work.decoded = true;
+    work.decodes = zipread::DecodeStreaming(reader_, entry, [&](const std::uint8_t*, std::size_t) {
+      return !stop_.Stopping();
+    }, error);
+  }
+
+  zipread::ArchiveReader& reader_;
+  const RestoredArchive& archive_;
+  const LineChecker& checker_;
+  const std::size_t lineCount_;
+  FailureList& failures_;
+  StopSignals& stop_;
+  BlockQueue queue_;
+  std::optional<std::size_t> blocksAtFirstFailure_;
+};
+
+// Every entry the archive held before the run must come back from the new
+// one: the same kind, and a file or link with the same content or replaced
+// by a newer one. Only the directories are compared: the old archive's data
+// was checked when it was made.
+void CompareWithOldArchive(const RestoredArchive& before, const RestoredArchive& after, FailureList& failures) {
+  for (std::size_t i = 0; i < before.entries().size(); ++i) {
+    const ArchiveEntry& old = before.entries()[i];
+    std::string reason;
+    const std::optional<std::string> name = zipread::RestoredName(old.name, reason);
+    if (!name || before.Find(*name) != &old) continue;  // never restored: the extractor refuses it or a namesake
+    const ArchiveEntry* kept = after.Find(*name);
+    std::optional<CheckProblem> problem;
+    if (kept == nullptr) {
+      problem = CheckProblem::kDroppedEntry;
+    } else if (kept->kind != old.kind) {
+      problem = CheckProblem::kNameChangedKind;
+    } else if (old.kind != EntryKind::kDirectory && (kept->size != old.size || kept->crc != old.crc) &&
+               kept->mtime <= old.mtime) {
+      problem = CheckProblem::kDroppedEntry;
+    }
+    if (problem) failures.Add(Stage::kOldArchive, i, *name, *problem);
+  }
 }
+
+void ReportNameClashes(const RestoredArchive& archive, FailureList& failures) {
+  for (const auto& [first, later] : archive.clashes()) {
+    failures.Add(Stage::kNameClash, later, archive.entries()[first].name + " and " + archive.entries()[later].name,
+                 CheckProblem::kNameRefused);
+  }
+}
+
+std::unique_ptr<zipread::ArchiveReader> OpenArchive(const std::string& hostPath, FailureList& failures) {
+  std::string error;
+  std::unique_ptr<zipread::ArchiveReader> reader = zipread::ArchiveReader::Open(hostPath, true, error);
+  if (!reader) failures.Add(Stage::kRun, 0, hostPath, CheckProblem::kUnreadable);
+  return reader;
+}
+
+void RunCheck(const CheckRequest& request, FailureList& failures, StopSignals& stop) {
+  std::optional<std::string> text = ReadRegularFile(request.scriptHostPath);
+  std::optional<EraseScriptLines> script = text ? ParseEraseScript(*text) : std::nullopt;
+  if (!script) return failures.Add(Stage::kRun, 0, request.scriptHostPath, CheckProblem::kUnreadable);
+  text.reset();
+  std::optional<std::string> top = host::ToHostPath(request.subdirectoryDosPath);
+  if (!top) return failures.Add(Stage::kRun, 0, request.subdirectoryDosPath, CheckProblem::kUnreadable);
+
+  std::unique_ptr<zipread::ArchiveReader> reader = OpenArchive(request.archiveHostPath, failures);
+  if (!reader) return;
+  const RestoredArchive archive(reader->entries());
+  ReportNameClashes(archive, failures);
+  if (!request.oldArchiveHostPath.empty()) {
+    std::unique_ptr<zipread::ArchiveReader> oldReader = OpenArchive(request.oldArchiveHostPath, failures);
+    if (!oldReader) return;
+    CompareWithOldArchive(RestoredArchive(oldReader->entries()), archive, failures);
+  }
+
+  std::string prefix = request.subdirectoryDosPath;
+  if (!prefix.ends_with('\\')) prefix += '\\';
+  const LineChecker checker(script->fileDosPaths, prefix, *top + "/", archive, failures, stop);
+  TestExtraction(*reader, archive, checker, script->fileDosPaths.size(), failures, stop).Run();
+}
+
+}  // namespace
 
 std::string_view ProblemText(CheckProblem problem) {
   switch (problem) {
@@ -306,12 +577,29 @@ std::string_view ProblemText(CheckProblem problem) {
 }
 
 ArchiveCheck CheckArchive(const CheckRequest& request) {
-  timespec started{};
-  clock_gettime(CLOCK_REALTIME_COARSE, &started);
-  ArchiveCheck check = CheckArchiveCoversScriptOnly(request.scriptHostPath, request.archiveHostPath,
-                                                    request.subdirectoryDosPath);
-  check.started = started;
-  if (!check.passed) check.failures.push_back({check.reason, CheckProblem::kChangedSincePacked});
+  ArchiveCheck check;
+  // Before any file is looked at, from the clock change times are stamped with.
+  clock_gettime(CLOCK_REALTIME_COARSE, &check.started);
+  FailureList failures;
+  StopSignals stop;
+  stop.interrupted = request.interrupted;
+  try {
+    if (!stop.Interrupted()) RunCheck(request, failures, stop);
+  } catch (const std::bad_alloc&) {
+    stop.outOfMemory = true;
+  }
+  try {
+    if (stop.outOfMemory) failures.Add(Stage::kRun, 0, request.subdirectoryDosPath, CheckProblem::kOutOfMemory);
+    if (stop.Interrupted()) failures.Add(Stage::kRun, 0, request.subdirectoryDosPath, CheckProblem::kInterrupted);
+    check.failures = failures.Shown();
+    if (!check.failures.empty()) {
+      check.reason = check.failures.front().name + ": " + std::string(ProblemText(check.failures.front().problem));
+    }
+  } catch (const std::bad_alloc&) {
+    check.failures.clear();
+    check.reason.clear();
+  }
+  check.passed = check.failures.empty() && !stop.Stopping() && failures.found() == 0;
   return check;
 }
 

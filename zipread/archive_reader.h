@@ -22,7 +22,7 @@ enum class EntryKind { kFile, kDirectory, kLink };
 
 struct ArchiveEntry {
   std::uint64_t index = 0;
-  std::string name;           // as stored, UTF-8 (CP437 names converted)
+  std::string name;           // UTF-8: as stored when made on Unix or flagged UTF-8, else converted from CP437
   EntryKind kind = EntryKind::kFile;
   std::uint16_t method = 0;
   std::uint16_t encryption = 0;  // 0: none
@@ -43,10 +43,12 @@ class ArchiveReader {
   ArchiveReader(const ArchiveReader&) = delete;
   ArchiveReader& operator=(const ArchiveReader&) = delete;
 
-  // Opens an archive for reading. With strict, an archive whose central
-  // directory and local headers disagree is refused; without it, such an
+  // Opens an archive for reading; anything but a regular file is refused
+  // ("not a regular file") without waiting on it. With strict, an archive
+  // whose central directory and local headers disagree is refused; without it, such an
   // archive opens and inconsistent() is true. nullptr with error set when it
-  // can't be opened at all.
+  // can't be opened at all. Throws std::bad_alloc when memory runs short,
+  // as ReadRaw does.
   static std::unique_ptr<ArchiveReader> Open(const std::string& hostPath, bool strict, std::string& error);
 
   bool inconsistent() const { return inconsistent_; }
@@ -55,6 +57,8 @@ class ArchiveReader {
   // Reads the raw bytes of one entry (at most its declared compressed size).
   // False with error set on a read error or when the sink stopped.
   bool ReadRaw(const ArchiveEntry& entry, const ByteSink& sink, std::string& error);
+  // Reads the raw bytes of one entry into raw, which is resized to hold them.
+  bool ReadAllRaw(const ArchiveEntry& entry, std::vector<std::uint8_t>& raw, std::string& error);
 
  private:
   ArchiveReader(std::unique_ptr<struct ArchiveMapping> mapping, zip* archive, bool inconsistent);

@@ -4,6 +4,9 @@
 //   doscmd           reads lines at a "C:\dir>" prompt until EXIT or the
 //                    end of input.
 // README.md in this folder tours the modules.
+#include <unistd.h>
+
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -24,9 +27,14 @@ constexpr const char* kHelp =
     "with blanks) and ends with its status; without arguments it reads lines at a\n"
     "C:\\DIR> prompt until EXIT or the end of input.\n"
     "Built-in commands: CD CHDIR CLS DEL DIR ECHO ERASE EXIT PAUSE REM TYPE; any\n"
-    "other word is a program, a .BAT file or a host program found along PATH.\n"
+    "other word is a batch file NAME.BAT in the current directory, or a program\n"
+    "(NAME.COM, NAME.EXE, NAME.BAT or NAME) along PATH or in doscmd's own directory.\n"
     "Redirection: >FILE >>FILE <FILE.\n"
+    "Status: that of the line or batch file run; 8 when memory runs out.\n"
     "See doscmd(1).\n";
+
+// DOS's error number for "Insufficient memory".
+constexpr int kNoMemoryStatus = 8;
 
 int RunPrompt() {
   doscmd::Session session;
@@ -61,14 +69,32 @@ int RunOneLine(int argc, char** argv) {
   return session.lastStatus;
 }
 
+int Run(int argc, char** argv) {
+  if (argc == 1) return RunPrompt();
+  if (host::EqualIgnoringCase(argv[1], "/C")) return RunOneLine(argc, argv);
+  doscmd::ReportError("Usage: doscmd [/C command line]");
+  return 1;
+}
+
+// The message needs no memory of its own: written as it stands.
+void ReportNoMemory() {
+  static constexpr char kMessage[] = "Insufficient memory\r\n";
+  (void)!write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   host::EnsureStandardDescriptors();  // before anything is opened
   if (auto status = host::AnswerHelpRequest(argc, argv, {"doscmd", kHelp, true})) return *status;
   host::PinLocalTimeZone();  // the archivers and checks convert many file times
-  if (argc == 1) return RunPrompt();
-  if (host::EqualIgnoringCase(argv[1], "/C")) return RunOneLine(argc, argv);
-  doscmd::ReportError("Usage: doscmd [/C command line]");
-  return 1;
+  // Running out of memory ends the run with a message and a status that
+  // can't be taken for success, whatever it was doing (an erase script
+  // stops where it stood).
+  try {
+    return Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    ReportNoMemory();
+    return kNoMemoryStatus;
+  }
 }

@@ -16,8 +16,8 @@
 #include <cstring>
 #include <deque>
 #include <future>
+#include <map>
 #include <memory>
-#include <numeric>
 #include <set>
 
 #include "host/dos_search.h"
@@ -147,7 +147,7 @@ class Extractor {
 
   // Decides what each entry becomes; refuses the unsafe and the unsupported.
   void Plan() {
-    std::set<std::string> paths;
+    std::map<std::string, zipread::EntryKind> paths;
     std::set<std::string> links;
     for (const auto& entry : reader_->entries()) {
       std::string reason;
@@ -169,8 +169,8 @@ class Extractor {
         }
       }
       Job job{&entry, zipread::JoinParts(*parts, parts->size()), "", parts->size()};
-      if (!paths.insert(job.shown).second) {
-        if (entry.kind != zipread::EntryKind::kDirectory) Refuse(entry, "another entry has the same name", kExitIncomplete);
+      if (auto [seen, added] = paths.emplace(job.shown, entry.kind); !added) {
+        if (!zipread::BothRestored(seen->second, entry.kind)) Refuse(entry, "another entry has the same name", kExitIncomplete);
         continue;
       }
       if (entry.kind == zipread::EntryKind::kLink) {
@@ -182,29 +182,15 @@ class Extractor {
     RefuseBelowLinks(links);
   }
 
-  // Nothing may be written below a link of the same archive, wherever it
-  // stands. The paths below a link "L" sort together, from "L/" to before
-  // "L0" ('0' follows '/'), so each link costs one search at any depth.
   void RefuseBelowLinks(const std::set<std::string>& links) {
-    if (links.empty()) return;
-    std::vector<std::size_t> order(jobs_.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return jobs_[a].shown < jobs_[b].shown; });
-    std::vector<const std::string*> blockedBy(jobs_.size(), nullptr);
-    for (const std::string& link : links) {  // a link sorts before the links below it: the outermost wins
-      const std::string below = link + "/";
-      auto at = std::lower_bound(order.begin(), order.end(), below,
-                                 [&](std::size_t i, const std::string& key) { return jobs_[i].shown < key; });
-      for (; at != order.end() && jobs_[*at].shown.starts_with(below); ++at) {
-        if (blockedBy[*at] == nullptr) blockedBy[*at] = &link;
-      }
-    }
+    const std::vector<const std::string*> above =
+        zipread::LinksAbove(jobs_.size(), [&](std::size_t i) -> const std::string& { return jobs_[i].shown; }, links);
     std::vector<Job> kept;
     for (std::size_t i = 0; i < jobs_.size(); ++i) {
-      if (blockedBy[i] == nullptr) {
+      if (above[i] == nullptr) {
         kept.push_back(std::move(jobs_[i]));
       } else {
-        Refuse(*jobs_[i].entry, "would be written through the link " + *blockedBy[i], kExitIncomplete);
+        Refuse(*jobs_[i].entry, "would be written through the link " + *above[i], kExitIncomplete);
       }
     }
     jobs_ = std::move(kept);
@@ -219,11 +205,7 @@ class Extractor {
     std::vector<std::uint8_t> raw;
     std::vector<std::uint8_t> target;
     std::string error;
-    bool read = reader_->ReadRaw(entry, [&](const std::uint8_t* data, std::size_t length) {
-      raw.insert(raw.end(), data, data + length);
-      return true;
-    }, error);
-    if (!read || !zipread::DecodeInMemory(entry, raw, target, error)) {
+    if (!reader_->ReadAllRaw(entry, raw, error) || !zipread::DecodeInMemory(entry, raw, target, error)) {
       Refuse(entry, error, kExitBadArchive);
       return false;
     }
@@ -369,12 +351,7 @@ class Extractor {
   std::optional<std::vector<std::uint8_t>> ReadSmall(const zipread::ArchiveEntry& entry, std::string& error) {
     std::vector<std::uint8_t> raw;
     if (entry.compressedSize == 0) return raw;
-    raw.reserve(entry.compressedSize);
-    bool read = reader_->ReadRaw(entry, [&](const std::uint8_t* data, std::size_t length) {
-      raw.insert(raw.end(), data, data + length);
-      return true;
-    }, error);
-    if (!read) return std::nullopt;
+    if (!reader_->ReadAllRaw(entry, raw, error)) return std::nullopt;
     return raw;
   }
 

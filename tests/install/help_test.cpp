@@ -3,6 +3,10 @@
 // meaning.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -60,6 +64,46 @@ TEST(HelpAndVersion, TreewipeWordsOtherThanTheQuestionsStillMeanNoHeader) {
     SCOPED_TRACE(words[0] + (words.size() > 1 ? " " + words[1] : ""));
     EXPECT_EQ(run.status, 0);
     EXPECT_TRUE(StartsWith(run.output, "Erase ")) << run.output;
+  }
+}
+
+// The statuses a help text lists: lines "  N  meaning" (or "  N-M  meaning")
+// after its "Exit status:" line.
+std::set<std::string> StatusesInHelp(const std::string& help) {
+  std::set<std::string> statuses;
+  const std::regex row("^  ([0-9]+(-[0-9]+)?)  ");
+  std::istringstream lines(help.substr(help.find("Exit status:")));
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch match;
+    if (std::regex_search(line, match, row)) statuses.insert(match[1]);
+  }
+  return statuses;
+}
+
+// The statuses a manual page lists: ".B N" lines in its EXIT STATUS section.
+std::set<std::string> StatusesInManualPage(const std::string& program) {
+  std::ifstream page(std::string(TROVEX_SOURCE_DIR) + "/man/" + program + ".1");
+  std::set<std::string> statuses;
+  bool inSection = false;
+  const std::regex row("^\\.B ([0-9]+)(\\\\-([0-9]+))?$");
+  for (std::string line; std::getline(page, line);) {
+    if (line.rfind(".SH", 0) == 0) inSection = line == ".SH EXIT STATUS";
+    std::smatch match;
+    if (inSection && std::regex_match(line, match, row)) {
+      statuses.insert(match[3].matched ? match[1].str() + "-" + match[3].str() : match[1].str());
+    }
+  }
+  return statuses;
+}
+
+// A status added to a program must reach both of its texts.
+TEST(HelpAndVersion, HelpAndManualPageListTheSameStatuses) {
+  for (const char* program : {"trovexcl", "pkzip", "pkunzip"}) {
+    SCOPED_TRACE(program);
+    const testsupport::RunResult help = RunProgram({testsupport::BinPath(program), "--help"});
+    const std::set<std::string> inHelp = StatusesInHelp(help.output);
+    EXPECT_TRUE(inHelp.count("0") && inHelp.size() > 2) << help.output;
+    EXPECT_EQ(StatusesInManualPage(program), inHelp);
   }
 }
 
