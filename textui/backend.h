@@ -2,6 +2,9 @@
 // step aside while an outside program uses the terminal.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "textui/screen.h"
 #include "textui/screen_buffer.h"
 
@@ -32,6 +35,9 @@ class Backend {
   virtual bool IsPlain() const { return false; }
   // Plain-line backend: writes one line of text to standard output.
   virtual void PrintLine(std::string_view /*utf8*/) {}
+  // Plain-line backend, before a key is awaited: the text of the window that
+  // waits, for a user who types the key but can't see standard output.
+  virtual void ShowForKeyWait(const std::vector<std::string>& /*utf8Rows*/) {}
   // Memory backend: true once after FailNextAllocation was called.
   virtual bool TakeAllocationFailure() { return false; }
   // Pause of the growing effect (the memory backend does not really sleep).
