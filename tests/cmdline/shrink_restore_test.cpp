@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <random>
+#include <regex>
 
 #include <gtest/gtest.h>
 
@@ -39,6 +40,15 @@ const Lines kGamesFiles = {
 const Lines kGamesShrunk = {"GAMES/", "GAMES/EMPTY/", "GAMES/GAMES.drs", "GAMES/SUB/", "GAMES/SUB/DEEP/"};
 
 bool EndsWith(const std::string& text, const std::string& end) { return text.ends_with(end); }
+
+// The output ends with the completion line and then one result line that
+// matches the pattern.
+bool EndsWithCompletionAndResult(const std::string& output, const std::string& completion,
+                                 const std::string& resultPattern) {
+  const std::size_t at = output.rfind(completion);
+  return at != std::string::npos &&
+         std::regex_match(output.substr(at + completion.size()), std::regex(resultPattern + "\n"));
+}
 bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
@@ -51,13 +61,18 @@ TEST(Shrink, NewArchiveThenRestoreThenUpdate) {
   EXPECT_EQ(shrink.status, 0) << shrink.output << shrink.errors;
   EXPECT_EQ(shrink.commands,
             (Lines{"GAMES: TREEWIPE >..\\SUBDEL.BAT", "GAMES: PKZIP -A -p -r GAMES.drs *.*", ".: SUBDEL"}));
-  EXPECT_TRUE(EndsWith(shrink.output, kTrovexComplete)) << shrink.output;
+  // Five files of 3,049 bytes in all, packed into a few hundred.
+  EXPECT_TRUE(EndsWithCompletionAndResult(shrink.output, kTrovexComplete,
+                                          "GAMES: 5 files, 3\\.0 KB -> [0-9]+ bytes, [0-9]+% saved"))
+      << shrink.output;
   EXPECT_EQ(ListTree(w.W()), kGamesShrunk);
 
   Outcome restore = w.Run({"-U", "GAMES"});
   EXPECT_EQ(restore.status, 0) << restore.output << restore.errors;
   EXPECT_EQ(restore.commands, Lines{"GAMES: PKUNZIP -d  GAMES.drs *.*"});
-  EXPECT_TRUE(EndsWith(restore.output, kUnTrovexComplete)) << restore.output;
+  EXPECT_TRUE(EndsWithCompletionAndResult(restore.output, kUnTrovexComplete,
+                                          "GAMES: 5 files restored, [0-9]+ bytes -> 3\\.0 KB"))
+      << restore.output;
   Lines restored = kGamesFiles;
   restored.push_back("GAMES/GAMES.drs");
   std::sort(restored.begin(), restored.end());
