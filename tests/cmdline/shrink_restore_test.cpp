@@ -179,13 +179,20 @@ TEST(Shrink, NamesOfMoreThanOneComponent) {
   const std::string absolute = w.W("A");
   EXPECT_EQ(w.Run({"-Z", absolute}).status, kNotFound);
 
-  // "N/" is N itself: its archive is W/N/N.drs, and N/N's file goes into it.
-  Outcome outcome = w.Run({"-Z", "N/"});
-  EXPECT_EQ(outcome.status, 0) << outcome.output << outcome.errors;
-  EXPECT_EQ(outcome.commands,
-            (Lines{"N: TREEWIPE >..\\SUBDEL.BAT", "N: PKZIP -A -p -r N.drs *.*", ".: SUBDEL"}));
-  EXPECT_TRUE(PathExists(w.W("N/N.drs")));
-  EXPECT_FALSE(PathExists(w.W("N/N/INNER.TXT")));
+  // A trailing separator (as tab completion leaves it) and a leading ".\"
+  // are dropped: "N/" is N itself, its archive is W/N/N.drs, and N/N's file
+  // goes into it.
+  for (const std::string name : {"N/", "N\\", ".\\N\\", "./N/"}) {
+    SCOPED_TRACE(name);
+    TrovexclTree fresh;
+    fresh.WriteFile("N/N/INNER.TXT", "in n/n");
+    Outcome outcome = fresh.Run({"-Z", name});
+    EXPECT_EQ(outcome.status, 0) << outcome.output << outcome.errors;
+    EXPECT_EQ(outcome.commands,
+              (Lines{"N: TREEWIPE >..\\SUBDEL.BAT", "N: PKZIP -A -p -r N.drs *.*", ".: SUBDEL"}));
+    EXPECT_TRUE(PathExists(fresh.W("N/N.drs")));
+    EXPECT_FALSE(PathExists(fresh.W("N/N/INNER.TXT")));
+  }
 }
 
 // The update goes ahead with exactly as many free bytes as the archive has;
