@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <new>
 
 #include "host/dos_path.h"
 #include "host/thousands.h"
@@ -26,7 +27,13 @@ std::optional<ArchiveTotals> ReadArchiveTotals(const Subdirectory& subdirectory)
   struct stat status {};
   if (!path || stat(path->c_str(), &status) != 0) return std::nullopt;
   std::string error;
-  const std::unique_ptr<zipread::ArchiveReader> reader = zipread::ArchiveReader::Open(*path, false, error);
+  std::unique_ptr<zipread::ArchiveReader> reader;
+  // The work is done by now: short memory only costs the line.
+  try {
+    reader = zipread::ArchiveReader::Open(*path, false, error);
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;
+  }
   if (!reader) return std::nullopt;
   ArchiveTotals totals;
   totals.archiveBytes = static_cast<std::uint64_t>(status.st_size);

@@ -19,7 +19,7 @@ struct ArchiveTotals {
 };
 
 // The totals of the subdirectory's archive, looked up from the directory
-// above it; nullopt when it can't be read.
+// above it; nullopt when it can't be read (memory running short included).
 std::optional<ArchiveTotals> ReadArchiveTotals(const Subdirectory& subdirectory);
 
 // "GAMES: 7,966 files, 131.2 MB -> 26.4 MB, 80% saved"
