@@ -17,8 +17,9 @@ namespace {
 
 constexpr const char* kHelp =
     "Usage: trovexcl {-Z|-U} DIRECTORY\n"
-    "  -Z  shrink the subdirectory DIRECTORY of the current directory into DIRECTORY/DIRECTORY.DRS\n"
-    "      and erase its other files (only those the archive is proven to give back)\n"
+    "  -Z  shrink the subdirectory DIRECTORY of the current directory into\n"
+    "      DIRECTORY/DIRECTORY.DRS and erase its other files (only those the archive\n"
+    "      is proven to give back)\n"
     "  -U  restore the files of DIRECTORY from DIRECTORY/DIRECTORY.DRS\n"
     "The switch may be written in either case. With standard output no terminal the\n"
     "program writes plain lines, and each message's \"press any key\" reads one byte of\n"
@@ -33,7 +34,8 @@ constexpr const char* kHelp =
     "  202  nothing erased: the archiver failed, the archive check refused, or\n"
     "       DIRECTORY.DRS is no regular file\n"
     "  203  the extractor failed; the restore did not complete\n"
-    "  204  refused: another shrink runs here, or a SUBDEL.BAT of the user's is in the way\n"
+    "  204  refused: another shrink runs here, or a SUBDEL.BAT of the user's is in\n"
+    "       the way\n"
     "  205  interrupted (SIGINT, SIGTERM, SIGHUP) before any further erase\n"
     "  206  the erase ran, but files it named are left (read-only, or changed after\n"
     "       the check)\n"

@@ -17,9 +17,11 @@ constexpr const char* kHelp =
     "The full-screen bar menu that shrinks a subdirectory tree into the archive\n"
     "NAME/NAME.DRS kept inside it, erases the tree's other files, and restores them.\n"
     "Items (first key, or the arrows and Enter): Trovex (T) shrinks, UnTrovex (O)\n"
-    "restores, .DRS Viewer (V) lists an archive, Disk Stats (D), Change Dir (C), Exit (E).\n"
-    "Needs a terminal of at least 80 columns and 24 rows. On exit the final directory\n"
-    "is written to the file named by TROVEX_LASTDIR (see the trovexcd shell function).\n"
+    "restores, .DRS Viewer (V) lists an archive, Disk Stats (D), Change Dir (C),\n"
+    "Exit (E). After a shrink or restore its result shows below the menu.\n"
+    "Needs a terminal of at least 80 columns and 24 rows. On exit the final\n"
+    "directory is written to the file named by TROVEX_LASTDIR (see the trovexcd\n"
+    "shell function).\n"
     "See trovex(1).\n";
 
 }  // namespace
