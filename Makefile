@@ -3,10 +3,16 @@
 #   make test     build and run every test (CTest with GoogleTest)
 #   make demo     build, make a demo tree in a temporary directory, run trovex there
 #   make fuzz     run each fuzzer for FUZZ_SECONDS
+#   make install  build and install into PREFIX (default /usr/local)
+#   make deb      build the Debian package into build/package
 # SANITIZE=1 builds with AddressSanitizer and UndefinedBehaviorSanitizer into build-sanitize/.
 
 SANITIZE ?= 0
 JOBS ?= $(shell nproc)
+PREFIX ?= /usr/local
+# Ninja where it is installed: its output is one line a step, without make's
+# "Entering directory" lines.
+GENERATOR := $(if $(shell command -v ninja),-G Ninja,)
 ifeq ($(SANITIZE),1)
 BUILD := build-sanitize
 CMAKE_FLAGS := -DTROVEX_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
@@ -15,7 +21,7 @@ BUILD := build
 CMAKE_FLAGS :=
 endif
 
-.PHONY: all deps configure test demo fuzz clean
+.PHONY: all deps configure test demo fuzz clean install deb
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -24,10 +30,16 @@ deps:
 	@scripts/install-deps
 
 configure: deps
-	@test -f $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+	@test -f $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) $(GENERATOR) $(CMAKE_FLAGS)
 
 test: all
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+install: all
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+deb: all
+	cd $(BUILD) && cpack -G DEB
 
 demo: all
 	scripts/demo $(BUILD)/bin
@@ -37,6 +49,6 @@ clean:
 
 FUZZ_SECONDS ?= 60
 fuzz: deps
-	@test -f build-fuzz/CMakeCache.txt || CC=clang CXX=clang++ cmake -S . -B build-fuzz -DTROVEX_FUZZ=ON -DCMAKE_BUILD_TYPE=Debug
+	@test -f build-fuzz/CMakeCache.txt || CC=clang CXX=clang++ cmake -S . -B build-fuzz $(GENERATOR) -DTROVEX_FUZZ=ON -DCMAKE_BUILD_TYPE=Debug
 	cmake --build build-fuzz -j $(JOBS)
 	scripts/run-fuzzers build-fuzz $(FUZZ_SECONDS)

@@ -4,6 +4,7 @@
 
 #include "common/commands.h"
 #include "common/message_windows.h"
+#include "common/result_line.h"
 #include "common/shrink.h"
 #include "common/subdirectory.h"
 #include "textui/runner.h"
@@ -56,6 +57,9 @@ ExitStatus ArchiveFromCommandLine(std::string_view name) {
   if (result.outcome == ShrinkOutcome::kDone && result.newArchive) {
     textui::ClearScreen();
     textui::WriteLine("Trovex Processing Complete!");
+    if (auto totals = common::ReadArchiveTotals(*subdirectory)) {
+      textui::WriteLine(common::ShrinkResultLine(subdirectory->name, *totals));
+    }
   }
   return StatusOf(result.outcome);
 }
@@ -77,6 +81,9 @@ ExitStatus RestoreFromCommandLine(std::string_view name) {
   if (extractorStatus != 0) return kExtractionFailed;
   textui::ClearScreen();
   textui::WriteLine("UnTrovex Processing Complete!");
+  if (auto totals = common::ReadArchiveTotals(*subdirectory)) {
+    textui::WriteLine(common::RestoreResultLine(subdirectory->name, *totals));
+  }
   return kDone;
 }
 

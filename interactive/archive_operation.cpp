@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/message_windows.h"
+#include "common/result_line.h"
 #include "common/shrink.h"
 #include "interactive/operations.h"
 #include "interactive/screen_layout.h"
@@ -56,9 +57,9 @@ class LowerRectangle final : public common::ShrinkFrontEnd {
 
 }  // namespace
 
-void ArchiveSubdirectory() {
+std::string ArchiveSubdirectory() {
   std::optional<EnteredSubdirectory> entered = PromptAndEnter(kArchivePrompt);
-  if (!entered) return;
+  if (!entered) return "";
   LowerRectangle screen(*entered);
   const common::ShrinkResult result = common::ShrinkSubdirectory(entered->subdirectory, screen);
   if (result.outcome == common::ShrinkOutcome::kInterrupted && result.signal != SIGINT) {
@@ -70,6 +71,9 @@ void ArchiveSubdirectory() {
   screen.PutScreenBack(result.outcome);
   textui::CloseTopWindow();
   textui::ResetScreenAfterRun();
+  if (result.outcome != common::ShrinkOutcome::kDone) return "";
+  const std::optional<common::ArchiveTotals> totals = common::ReadArchiveTotals(entered->subdirectory);
+  return totals ? common::ShrinkResultLine(entered->subdirectory.name, *totals) : "";
 }
 
 }  // namespace trovex

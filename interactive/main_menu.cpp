@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "interactive/operations.h"
+#include "interactive/screen_layout.h"
 #include "textui/screen.h"
 
 namespace trovex {
@@ -41,10 +42,12 @@ constexpr std::string_view kNotice[] = {
 constexpr std::string_view kNoMenu = "Trovex: not enough memory to build the main menu.";
 
 // Runs the operation behind a selected item; returns true for "Exit".
-bool Dispatch(std::int32_t key) {
+// result gets the line the menu screen shows next ("" for none).
+bool Dispatch(std::int32_t key, std::string& result) {
+  result.clear();
   switch (key) {
-    case kKeyArchive: ArchiveSubdirectory(); break;
-    case kKeyRestore: RestoreSubdirectory(); break;
+    case kKeyArchive: result = ArchiveSubdirectory(); break;
+    case kKeyRestore: result = RestoreSubdirectory(); break;
     case kKeyView: ViewArchive(); break;
     case kKeyExit: return true;
     case kKeyStatistics: ShowDiskStatistics(); break;
@@ -89,9 +92,18 @@ textui::MenuPtr BuildMainMenu() {
   return menu;
 }
 
+// The result line below the menu, cut to one row.
+void ShowResult(const std::string& result) {
+  if (result.empty()) return;
+  textui::GotoXY(1, kResultRow);
+  textui::WriteText(result.substr(0, textui::ScreenColumns() - 1));
+}
+
 int RunMainLoop() {
+  std::string result;
   for (;;) {
     textui::ClearScreen();
+    ShowResult(result);
     textui::MenuPtr menu = BuildMainMenu();
     if (!menu) {
       textui::WriteLine(kNoMenu);
@@ -100,7 +112,7 @@ int RunMainLoop() {
     }
     std::int32_t choice = textui::ChooseFromMenu(*menu);
     int command = textui::LastMenuCommand();
-    bool exitChosen = command == textui::kMenuSelected && Dispatch(choice);
+    bool exitChosen = command == textui::kMenuSelected && Dispatch(choice, result);
     if (exitChosen || command == textui::kMenuEscaped) {
       ShowExitScreen(menu);
       return 0;

@@ -6,6 +6,7 @@
 
 #include "common/commands.h"
 #include "common/message_windows.h"
+#include "common/result_line.h"
 #include "host/dos_path.h"
 #include "host/dos_search.h"
 #include "host/runtime_error.h"
@@ -58,17 +59,20 @@ bool ListingNameTaken() {
 
 }  // namespace
 
-void RestoreSubdirectory() {
+std::string RestoreSubdirectory() {
   std::optional<EnteredSubdirectory> entered = PromptAndEnter(kRestorePrompt);
-  if (!entered) return;
+  if (!entered) return "";
   const std::string command = common::RestoreCommand(entered->subdirectory);
   textui::ScreenBlockPtr screen;
-  if (!PrepareScreen(*entered, screen)) return;
+  if (!PrepareScreen(*entered, screen)) return "";
   int status =
       textui::RunCommandInWindow(command, kListing.x1, kListing.y1, kListing.x2, kListing.y2, kListingAttr);
   // Shown while the extractor's complaint is still on the screen.
   if (status != 0) common::ShowRestoreIncompleteMessage();
   LeaveAndFinish(screen);
+  if (status != 0) return "";
+  const std::optional<common::ArchiveTotals> totals = common::ReadArchiveTotals(entered->subdirectory);
+  return totals ? common::RestoreResultLine(entered->subdirectory.name, *totals) : "";
 }
 
 void ViewArchive() {

@@ -14,4 +14,7 @@ struct Rectangle {
 inline constexpr Rectangle kListing = {1, 12, 80, 24};
 inline constexpr textui::Attr kListingAttr = 0x07;
 
+// The menu screen's result line: the last row every terminal allowed shows.
+inline constexpr int kResultRow = 24;
+
 }  // namespace trovex

@@ -2,6 +2,9 @@
 // step aside while an outside program uses the terminal.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "textui/screen.h"
 #include "textui/screen_buffer.h"
 
@@ -18,8 +21,8 @@ class Backend {
   // Waits up to timeoutMs for a key (-1: forever); kNone when none came.
   virtual Key ReadKey(int timeoutMs) = 0;
   // The picture on the device can no longer be trusted (an outside program
-  // drew on it): cells drawn after this are sent whether or not they changed,
-  // the others keep what the device shows, and the cursor stays where the
+  // drew on it): cells drawn after this, or since the last Present, are sent
+  // whether or not they changed, the others keep what the device shows, and the cursor stays where the
   // program left it until the toolkit draws or moves it.
   virtual void ForgetPicture() = 0;
   // Hands the terminal to an outside program (normal mode, cursor shown),
@@ -32,6 +35,9 @@ class Backend {
   virtual bool IsPlain() const { return false; }
   // Plain-line backend: writes one line of text to standard output.
   virtual void PrintLine(std::string_view /*utf8*/) {}
+  // Plain-line backend, before a key is awaited: the text of the window that
+  // waits, for a user who types the key but can't see standard output.
+  virtual void ShowForKeyWait(const std::vector<std::string>& /*utf8Rows*/) {}
   // Memory backend: true once after FailNextAllocation was called.
   virtual bool TakeAllocationFailure() { return false; }
   // Pause of the growing effect (the memory backend does not really sleep).

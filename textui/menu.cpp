@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "textui/backend.h"
+#include "textui/hidden_cursor.h"
 #include "textui/line_editor.h"
 #include "textui/menu_parts.h"
 #include "textui/screen_buffer.h"
@@ -69,21 +70,6 @@ std::optional<std::size_t> ItemSelectedBy(const MenuPanel& panel, char32_t ch) {
   }
   return std::nullopt;
 }
-
-// Hides the cursor for the life of the object, then shows it as it was.
-class HiddenCursor {
- public:
-  HiddenCursor() : wasVisible_(TheScreen().cursorVisible) { TheScreen().cursorVisible = false; }
-  ~HiddenCursor() {
-    TheScreen().cursorVisible = wasVisible_;
-    Refresh();
-  }
-  HiddenCursor(const HiddenCursor&) = delete;
-  HiddenCursor& operator=(const HiddenCursor&) = delete;
-
- private:
-  bool wasVisible_;
-};
 
 // Runs the keyboard loop of a drawn menu until Enter, a select letter or Esc.
 void HandleKeys(Menu& menu) {

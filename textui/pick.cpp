@@ -8,6 +8,8 @@
 
 #include "host/dos_path.h"
 #include "host/dos_search.h"
+#include "textui/hidden_cursor.h"
+#include "textui/line_editor.h"
 #include "textui/screen_buffer.h"
 #include "textui/window.h"
 
@@ -96,6 +98,21 @@ class PickView {
     Draw();
   }
 
+  // Moves the highlight to the next entry after it whose name begins with
+  // the letter (case ignored), from the top again past the last one.
+  void JumpToLetter(char32_t letter) {
+    const int count = static_cast<int>(names_.size());
+    const char32_t wanted = UpcaseChar(letter);
+    for (int step = 1; step <= count; ++step) {
+      const int index = (highlighted_ + step) % count;
+      const std::u32string name = DecodeUtf8(names_[index]);
+      if (!name.empty() && UpcaseChar(name[0]) == wanted) {
+        Move(index - highlighted_);
+        return;
+      }
+    }
+  }
+
   int PageEntries() const { return layout_.visibleRows * layout_.nameColumns; }
   int Columns() const { return layout_.nameColumns; }
   const std::string* Highlighted() const { return names_.empty() ? nullptr : &names_[highlighted_]; }
@@ -105,8 +122,11 @@ class PickView {
     std::u32string text(static_cast<std::size_t>(layout_.cellWidth), U' ');
     Attr attr = colours_.file;
     if (index < static_cast<int>(names_.size())) {
-      const std::u32string name = DecodeUtf8(names_[index]);
-      text.replace(1, std::min<std::size_t>(name.size(), text.size() - 2), name, 0, text.size() - 2);
+      std::u32string name = DecodeUtf8(names_[index]);
+      // A name cut to fit ends in an ellipsis, so it is not taken for the whole name.
+      const std::size_t room = text.size() - 2;
+      if (name.size() > room && room > 1) name = name.substr(0, room - 1) + U"…";
+      text.replace(1, std::min(name.size(), room), name, 0, room);
       attr = index == highlighted_ ? colours_.highlightedDirectory : colours_.directory;
     }
     TheScreen().PutText(x, y, text.substr(0, std::max(0, layout_.right - x)), attr);
@@ -154,6 +174,7 @@ PickEnd PickOnce(int column, int topRow, int bottomRow, int nameColumns, const P
       case KeyCode::kPageDown: view.Move(view.PageEntries()); break;
       case KeyCode::kHome: view.Move(-1 << 30); break;
       case KeyCode::kEnd: view.Move(1 << 30); break;
+      case KeyCode::kChar: view.JumpToLetter(key.ch); break;
       default: break;
     }
   }
@@ -164,13 +185,9 @@ PickEnd PickOnce(int column, int topRow, int bottomRow, int nameColumns, const P
 bool PickDirectory(std::string_view pattern, int column, int topRow, int bottomRow, int nameColumns,
                    const PickColours& colours) {
   if (!pattern.empty() && host::ChangeDirectory(pattern) != 0) return false;
-  ScreenBuffer& screen = TheScreen();
-  const bool cursorWasVisible = screen.cursorVisible;
-  screen.cursorVisible = false;
+  const HiddenCursor hidden;
   PickEnd end = PickEnd::kEntered;
   while (end == PickEnd::kEntered) end = PickOnce(column, topRow, bottomRow, nameColumns, colours);
-  screen.cursorVisible = cursorWasVisible;
-  Refresh();
   return end == PickEnd::kEscaped;
 }
 

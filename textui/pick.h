@@ -18,7 +18,9 @@ struct PickColours {
 // nameColumns columns; bottomRow <= topRow sets no bound. Lists the
 // subdirectories of the current directory (".." first unless at a root) in
 // ascending byte order with the full DOS path in the title. Enter makes the
-// highlighted directory current at once; Esc ends the pick. False when the
+// highlighted directory current at once; a typed letter moves the highlight
+// to the next name beginning with it; Esc ends the pick. A name too long for
+// its cell ends in "…". False when the
 // window could not be made or a directory could not be entered; the last
 // directory entered successfully stays current.
 bool PickDirectory(std::string_view pattern, int column, int topRow, int bottomRow, int nameColumns,

@@ -39,6 +39,14 @@ class PlainLines final : public Backend {
     line.push_back('\n');
     WriteAll(STDOUT_FILENO, line);
   }
+  // Standard output goes elsewhere (a file, a pipe): a user typing the key
+  // on a terminal would otherwise wait without knowing what for.
+  void ShowForKeyWait(const std::vector<std::string>& utf8Rows) override {
+    if (!isatty(STDIN_FILENO)) return;
+    std::string text;
+    for (const std::string& row : utf8Rows) text += row + "\n";
+    WriteAll(STDERR_FILENO, text);
+  }
   void Pause(int /*milliseconds*/) override {}
 
  private:

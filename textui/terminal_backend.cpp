@@ -1,9 +1,13 @@
 // The terminal backend: /dev/tty in raw mode, drawn by the painter, read
 // through the key decoder. Every change it makes to the terminal is kept
 // with its undo, so the terminal can be put back on StopToolkit, at exit,
-// on an ending signal, and around an outside program.
+// on an ending signal, and around an outside program. When the terminal
+// changes its size the whole picture is drawn again from the cell buffer;
+// while it is smaller than the screen needs, a one-line notice stands in for
+// the picture and keys are dropped (nobody can see what they would choose).
 #include "textui/terminal_backend.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -57,10 +61,15 @@ bool TrueColourWanted() {
   return colorterm != nullptr && (std::strstr(colorterm, "truecolor") || std::strstr(colorterm, "24bit"));
 }
 
+constexpr std::string_view kTooSmallNotice = "Please make the terminal at least 80 columns wide and 24 rows high.";
+
+bool TooSmall(const winsize& size) { return size.ws_col < kScreenColumns || size.ws_row < kScreenRows - 1; }
+
 class TerminalScreen final : public Backend {
  public:
   TerminalScreen(int fd, int rows, const termios& original)
-      : fd_(fd), painter_(TrueColourWanted(), rows), original_(original) {}
+      : fd_(fd), trueColour_(TrueColourWanted()), painter_(trueColour_, rows), pictureRows_(std::min(rows, kScreenRows)),
+        original_(original) {}
 
   ~TerminalScreen() override {
     Restore();
@@ -69,8 +78,13 @@ class TerminalScreen final : public Backend {
 
   // Puts the terminal into the toolkit's state; false (with it put back) when that fails.
   bool TakeOver() {
-    if (!CatchEndingSignals()) return false;
+    if (!CatchEndingSignals() || !CatchResizes()) {
+      ReleaseEndingSignals();
+      return false;
+    }
     changes_.push_back({[] {}, [] { ReleaseEndingSignals(); }, true});
+    // Kept while an outside program runs, so a resize then is repainted after it.
+    changes_.push_back({[] {}, [] { ReleaseResizes(); }, true});
     const termios raw = RawMode(original_);
     changes_.push_back({[this, raw] { tcsetattr(fd_, TCSANOW, &raw); },
                         [this] { tcsetattr(fd_, TCSANOW, &original_); }});
@@ -86,6 +100,8 @@ class TerminalScreen final : public Backend {
   void Present(const ScreenBuffer& screen) override {
     CheckSignals();
     if (!taken_ || suspended_) return;
+    CheckResize();
+    if (tooSmall_) return;
     const std::string bytes = painter_.Paint(screen);
     if (!bytes.empty() && !Send(bytes)) Hangup();
   }
@@ -93,12 +109,13 @@ class TerminalScreen final : public Backend {
   Key ReadKey(int timeoutMs) override {
     const Clock::time_point start = Clock::now();
     for (;;) {
+      CheckSignals();
+      CheckResize();
       if (!keys_.empty()) {
         const Key key = keys_.front();
         keys_.pop_front();
         return key;
       }
-      CheckSignals();
       int wait = -1;
       if (timeoutMs >= 0) wait = std::max(0, timeoutMs - Elapsed(start));
       if (decoder_.Holding()) {
@@ -108,6 +125,8 @@ class TerminalScreen final : public Backend {
       pollfd ready[2] = {{fd_, POLLIN, 0}, {SignalWakeFd(), POLLIN, 0}};
       const int count = poll(ready, 2, wait);
       if (count < 0 && errno != EINTR) Hangup();
+      // Before the keys are read: those typed after a resize count by the new size.
+      CheckResize();
       if (count > 0 && (ready[0].revents & (POLLIN | POLLHUP | POLLERR))) {
         ReadBytes();
         continue;
@@ -137,6 +156,7 @@ class TerminalScreen final : public Backend {
       if (!change.keptForChild) change.apply();
     }
     painter_.Forget(TheScreen());
+    CheckResize();
   }
 
   void Restore() override {
@@ -172,15 +192,44 @@ class TerminalScreen final : public Backend {
     lastByte_ = Clock::now();
     std::vector<Key> decoded;
     decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(got)), decoded);
-    keys_.insert(keys_.end(), decoded.begin(), decoded.end());
+    // Keys typed while the notice stands in for the picture were typed
+    // blind: dropped, with a bell to say so.
+    if (!tooSmall_) {
+      keys_.insert(keys_.end(), decoded.begin(), decoded.end());
+    } else if (!decoded.empty() && !Send("\a")) {
+      Hangup();
+    }
   }
 
-  // An ending signal came: put the terminal back, then end by it.
+  // An ending signal came: put the terminal back, with the cursor on a line
+  // of its own below the picture (not inside a window), then end by it.
   void CheckSignals() {
     const int signal = PendingSignal();
     if (signal == 0 || suspended_) return;
+    if (taken_) Send("\x1B[0m\x1B[" + std::to_string(tooSmall_ ? 1 : pictureRows_) + ";1H\r\n");
     Restore();
     DieBySignal(signal);
+  }
+
+  // The terminal changed its size: the whole picture again from the cell
+  // buffer on a cleared terminal (what it kept of the old one, cut or
+  // rewrapped, is no longer what the painter thinks), or the notice while it
+  // is too small.
+  void CheckResize() {
+    if (suspended_ || !TakeResize()) return;
+    winsize size{};
+    if (ioctl(fd_, TIOCGWINSZ, &size) != 0) return;
+    tooSmall_ = TooSmall(size);
+    std::string bytes = "\x1B[0m\x1B[2J\x1B[1;1H";
+    if (tooSmall_) {
+      keys_.clear();
+      bytes += kTooSmallNotice.substr(0, size.ws_col);
+    } else {
+      pictureRows_ = std::min<int>(size.ws_row, kScreenRows);
+      painter_ = TerminalPainter(trueColour_, pictureRows_);
+      bytes += painter_.Paint(TheScreen());
+    }
+    if (!Send(bytes)) Hangup();
   }
 
   [[noreturn]] void Hangup() {
@@ -189,7 +238,10 @@ class TerminalScreen final : public Backend {
   }
 
   int fd_;
+  bool trueColour_;
   TerminalPainter painter_;
+  int pictureRows_;  // the rows of the picture the terminal shows (24 or 25)
+  bool tooSmall_ = false;
   termios original_;
   std::vector<TerminalChange> changes_;
   bool taken_ = false;
@@ -211,7 +263,7 @@ std::shared_ptr<Backend> OpenTerminalBackend(StartResult& result) {
     close(fd);
     return nullptr;
   }
-  if (size.ws_col < kScreenColumns || size.ws_row < kScreenRows - 1) {
+  if (TooSmall(size)) {
     close(fd);
     result = StartResult::kTerminalTooSmall;
     return nullptr;

@@ -93,8 +93,9 @@ std::string TerminalPainter::Paint(const ScreenBuffer& screen) {
 }
 
 void TerminalPainter::Forget(const ScreenBuffer& screen) {
+  // paintedStamp_ stays: cells drawn since the last Paint (a window closed
+  // after the program ran) are still to be sent.
   for (auto& row : known_) row.fill(false);
-  paintedStamp_ = screen.Stamp();
   column_ = row_ = 0;
   fg_ = bg_ = blink_ = -1;
   cursorShown_ = -1;

@@ -24,8 +24,9 @@ class TerminalPainter {
 
   // The terminal's picture can no longer be trusted (an outside program
   // drew on it). Cells the program draws after this are sent whether or not
-  // they changed; the others keep what the terminal shows. Colours, cursor
-  // position and cursor visibility are sent again when next needed.
+  // they changed, and so are those drawn since the last Paint; the others
+  // keep what the terminal shows. Colours, cursor position and cursor
+  // visibility are sent again when next needed.
   void Forget(const ScreenBuffer& screen);
 
  private:
@@ -38,7 +39,7 @@ class TerminalPainter {
   ScreenBuffer shown_;  // what the terminal shows, where known_
   std::array<std::array<bool, kScreenColumns>, kScreenRows> known_{};
   bool sendAll_ = true;
-  std::uint64_t paintedStamp_ = 0;  // the buffer's stamp at the last Paint or Forget
+  std::uint64_t paintedStamp_ = 0;  // the buffer's stamp at the last Paint
   int column_ = 0, row_ = 0;        // the terminal's cursor; 0: not known
   int fg_ = -1, bg_ = -1, blink_ = -1;  // colours last sent; -1: not known
   int cursorShown_ = -1;                // -1: not known

@@ -1,6 +1,7 @@
 // The self-pipe, the handlers of the ending signals and the interrupt scope.
 #include "textui/terminal_signals.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -13,8 +14,13 @@ namespace {
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 struct sigaction savedActions[3];
 bool installed = false;
+struct sigaction savedResizeAction;
+bool resizesInstalled = false;
 int wakePipe[2] = {-1, -1};
 volatile std::sig_atomic_t pendingSignal = 0;
+// Taken with one exchange, so that a resize noted while it is taken is kept.
+std::atomic<bool> resizePending{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
 
 // The interrupt scope's state, read by the handler.
 std::atomic<bool> scopeActive{false};
@@ -27,38 +33,84 @@ void* scopeContext = nullptr;
 std::atomic<pid_t> forwardTarget{0};  // kill()'s argument: a pid, or -pgid
 std::atomic<bool> forwardInterrupt{false};
 
+void WakeUp() {
+  const int savedErrno = errno;
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t ignored = write(wakePipe[1], &byte, 1);
+  errno = savedErrno;
+}
+
 void NoteInScope(int signal) {
+  const int savedErrno = errno;
   int expected = 0;
   scopeSignal.compare_exchange_strong(expected, signal);
   scopeInterrupted.store(true);
   const pid_t target = forwardTarget.load();
   if (target != 0 && (signal != SIGINT || forwardInterrupt.load())) kill(target, signal);
+  errno = savedErrno;
 }
 
 void NoteSignal(int signal) {
-  const int savedErrno = errno;
   if (scopeActive.load()) {
     NoteInScope(signal);
-  } else {
-    pendingSignal = signal;
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t ignored = write(wakePipe[1], &byte, 1);
+    return;
   }
-  errno = savedErrno;
+  pendingSignal = signal;
+  WakeUp();
+}
+
+void NoteResize(int) {
+  resizePending = true;
+  WakeUp();
+}
+
+bool MakeWakePipe() { return wakePipe[0] >= 0 || pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) == 0; }
+
+struct sigaction ActionOf(void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  return action;
+}
+
+void DrainWakePipe() {
+  char drain[64];
+  while (wakePipe[0] >= 0 && read(wakePipe[0], drain, sizeof drain) > 0) {
+  }
 }
 
 }  // namespace
 
 bool CatchEndingSignals() {
   if (installed) return true;
-  if (wakePipe[0] < 0 && pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
-  struct sigaction action {};
-  action.sa_handler = NoteSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
+  if (!MakeWakePipe()) return false;
+  const struct sigaction action = ActionOf(NoteSignal);
   for (int i = 0; i < 3; ++i) sigaction(kSignals[i], &action, &savedActions[i]);
   installed = true;
   return true;
+}
+
+bool CatchResizes() {
+  if (resizesInstalled) return true;
+  if (!MakeWakePipe()) return false;
+  const struct sigaction action = ActionOf(NoteResize);
+  sigaction(SIGWINCH, &action, &savedResizeAction);
+  resizesInstalled = true;
+  return true;
+}
+
+void ReleaseResizes() {
+  if (!resizesInstalled) return;
+  sigaction(SIGWINCH, &savedResizeAction, nullptr);
+  resizesInstalled = false;
+  resizePending = false;
+}
+
+bool TakeResize() {
+  // Emptied first: a resize noted after this leaves a byte that wakes the next wait.
+  DrainWakePipe();
+  return resizePending.exchange(false);
 }
 
 void ReleaseEndingSignals() {
@@ -73,9 +125,7 @@ int PendingSignal() { return pendingSignal; }
 
 void ClearPendingSignal() {
   pendingSignal = 0;
-  char drain[64];
-  while (wakePipe[0] >= 0 && read(wakePipe[0], drain, sizeof drain) > 0) {
-  }
+  DrainWakePipe();
 }
 
 void DieBySignal(int signal) {

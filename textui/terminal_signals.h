@@ -1,9 +1,11 @@
-// SIGINT, SIGTERM and SIGHUP. While the toolkit owns the terminal, the
-// handler notes the signal and writes a byte to a self-pipe; the terminal
-// backend notices it when it next waits or draws, puts the terminal back and
-// raises the signal again. While an InterruptScope lives (an operation that
-// must stop between its steps, never in the middle of one), the handler only
-// sets the scope's flag and forwards the signal to the command running.
+// SIGINT, SIGTERM and SIGHUP, and SIGWINCH (the terminal changed its size).
+// While the toolkit owns the terminal, the handlers note the signal and write
+// a byte to a self-pipe; the terminal backend notices it when it next waits or
+// draws: it puts the terminal back and raises an ending signal again, and
+// repaints after a resize. While an InterruptScope lives (an operation that
+// must stop between its steps, never in the middle of one), the handler of an
+// ending signal only sets the scope's flag and forwards the signal to the
+// command running.
 #pragma once
 
 #include <sys/types.h>
@@ -24,6 +26,12 @@ int SignalWakeFd();
 int PendingSignal();
 // Forgets a signal that came (and empties the self-pipe).
 void ClearPendingSignal();
+
+// Notes SIGWINCH from now on; false when the self-pipe can't be made.
+bool CatchResizes();
+void ReleaseResizes();
+// True once after each resize (and empties the self-pipe).
+bool TakeResize();
 
 // Ends the process by the signal: its default action, raised again. The
 // cleanup of a living InterruptScope runs first.

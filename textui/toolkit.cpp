@@ -93,6 +93,7 @@ void Refresh() {
 
 Key WaitKey() {
   Refresh();
+  ShowTopWindowForKeyWait();
   for (;;) {
     const Key key = TheBackend().ReadKey(-1);
     if (key.code != KeyCode::kNone) return key;

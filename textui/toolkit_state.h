@@ -28,6 +28,10 @@ struct SavedWindow {
   Attr textAttr = 0x07;
   int cursorColumn = 1, cursorRow = 1;
   bool cursorVisible = true;
+  // Plain mode: the window's header and text rows, and how many of them a
+  // key wait has already shown on standard error.
+  std::vector<std::string> plainRows;
+  std::size_t plainRowsShown = 0;
 };
 
 struct ToolkitState {
@@ -49,5 +53,9 @@ Region TopWindowInside();
 
 // Plain mode: sends the text output of the unfinished line, if any, as a line.
 void FlushPlainLine();
+
+// Plain mode, before a key is awaited: hands the top window's rows not yet
+// shown to the backend, which shows them where a user at the keyboard sees them.
+void ShowTopWindowForKeyWait();
 
 }  // namespace textui

@@ -88,6 +88,7 @@ bool OpenFramedWindow(int x1, int y1, int x2, int y2, Attr windowAttr, Attr fram
     return false;
   }
   const Region& frame = state.windows.back().frame;
+  if (state.plain && !header.empty()) state.windows.back().plainRows.emplace_back(header);
   if (!state.plain) {
     DrawFrame(frame, frameAttr);
     DrawHeader(frame, DecodeUtf8(header), headerAttr);
@@ -106,6 +107,7 @@ void WriteInWindow(std::string_view utf8, int row, int column, Attr attr) {
   if (state.plain) {
     FlushPlainLine();
     state.backend->PrintLine(utf8);
+    if (!state.windows.empty()) state.windows.back().plainRows.emplace_back(utf8);
     return;
   }
   const Region inside = TopWindowInside();
@@ -130,6 +132,16 @@ void CloseTopWindow() {
   screen.cursorRow = top.cursorRow;
   screen.cursorVisible = top.cursorVisible;
   state.windows.pop_back();
+}
+
+void ShowTopWindowForKeyWait() {
+  ToolkitState& state = Toolkit();
+  if (!state.plain || state.windows.empty()) return;
+  SavedWindow& top = state.windows.back();
+  if (top.plainRowsShown == top.plainRows.size()) return;
+  state.backend->ShowForKeyWait(
+      std::vector<std::string>(top.plainRows.begin() + static_cast<std::ptrdiff_t>(top.plainRowsShown), top.plainRows.end()));
+  top.plainRowsShown = top.plainRows.size();
 }
 
 int OpenWindowCount() { return static_cast<int>(Toolkit().windows.size()); }

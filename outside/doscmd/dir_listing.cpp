@@ -7,9 +7,12 @@
 #include <cstdio>
 #include <ctime>
 
+#include "host/thousands.h"
 #include "outside/doscmd/console.h"
 
 namespace doscmd {
+
+using host::WithThousands;
 
 namespace {
 
@@ -18,6 +21,7 @@ constexpr std::size_t kNarrowestTerminal = 46;  // room for the shortest name co
 constexpr std::size_t kShortestNameColumn = 12;
 constexpr std::size_t kDetailsWidth = 32;  // size (14), blank, date (10), blank, time (6)
 constexpr std::size_t kWideGap = 3;
+constexpr std::size_t kNarrowestWideColumn = 13;  // a bracketed 8.3 name
 
 // The width lines may take: 79 columns, less on a narrower terminal (the
 // programs show the listing in a pseudo-terminal sized to a window).
@@ -70,17 +74,28 @@ std::string WideName(const host::DosEntry& entry) {
   return IsDirectory(entry) ? "[" + Shown(entry.name) + "]" : Shown(entry.name);
 }
 
-}  // namespace
-
-std::string WithThousands(long long number) {
-  std::string digits = std::to_string(number < 0 ? -number : number);
-  std::string grouped;
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
-    grouped += digits[i];
-  }
-  return number < 0 ? "-" + grouped : grouped;
+// The widths of count columns that the names fill row by row: each column
+// as wide as its longest name.
+std::vector<std::size_t> ColumnWidths(const std::vector<std::string>& names, std::size_t count) {
+  std::vector<std::size_t> widths(count, kNarrowestWideColumn);
+  for (std::size_t i = 0; i < names.size(); ++i) widths[i % count] = std::max(widths[i % count], names[i].size());
+  return widths;
 }
+
+// The most columns that fit the line, each sized to its own longest name,
+// so that one long name does not put every name on a line of its own.
+std::vector<std::size_t> WideLayout(const std::vector<std::string>& names, std::size_t lineWidth) {
+  const std::size_t most = std::min(names.size(), (lineWidth + kWideGap) / (kNarrowestWideColumn + kWideGap));
+  for (std::size_t count = most; count > 1; --count) {
+    std::vector<std::size_t> widths = ColumnWidths(names, count);
+    std::size_t total = (count - 1) * kWideGap;
+    for (std::size_t width : widths) total += width;
+    if (total <= lineWidth) return widths;
+  }
+  return {kNarrowestWideColumn};
+}
+
+}  // namespace
 
 void WriteDirectoryHeader(const std::string& dosDirectory) {
   WriteLine(" Volume in drive C has no label");
@@ -103,14 +118,14 @@ void WriteEntryLines(const std::vector<host::DosEntry>& entries) {
 }
 
 void WriteWideEntries(const std::vector<host::DosEntry>& entries) {
-  std::size_t longest = 0;
-  for (const host::DosEntry& entry : entries) longest = std::max(longest, WideName(entry).size());
-  std::size_t cell = std::max(longest, std::size_t{13}) + kWideGap;
-  std::size_t columns = std::max<std::size_t>(1, (LineWidth() + kWideGap) / cell);
+  std::vector<std::string> names;
+  for (const host::DosEntry& entry : entries) names.push_back(WideName(entry));
+  const std::vector<std::size_t> widths = WideLayout(names, LineWidth());
+  const std::size_t columns = widths.size();
   std::string line;
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    bool lastInRow = (i + 1) % columns == 0 || i + 1 == entries.size();
-    line += lastInRow ? WideName(entries[i]) : PadRight(WideName(entries[i]), cell);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    bool lastInRow = (i + 1) % columns == 0 || i + 1 == names.size();
+    line += lastInRow ? names[i] : PadRight(names[i], widths[i % columns] + kWideGap);
     if (lastInRow) {
       WriteLine(line);
       line.clear();

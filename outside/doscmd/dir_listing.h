@@ -23,7 +23,4 @@ void WriteWideEntries(const std::vector<host::DosEntry>& entries);
 // free bytes (left out when they can't be queried: freeBytes < 0).
 void WriteTotals(const std::vector<host::DosEntry>& entries, long long freeBytes);
 
-// 1234567 -> "1,234,567".
-std::string WithThousands(long long number);
-
 }  // namespace doscmd

@@ -13,12 +13,25 @@
 #include "host/dos_path.h"
 #include "host/environment.h"
 #include "host/name_lookup.h"
+#include "host/program_help.h"
 #include "host/standard_descriptors.h"
 #include "outside/doscmd/console.h"
 #include "outside/doscmd/interpreter.h"
 #include "outside/doscmd/session.h"
 
 namespace {
+
+constexpr const char* kHelp =
+    "Usage: doscmd [/C LINE]\n"
+    "The command interpreter. With /C it runs one line (the words after /C joined\n"
+    "with blanks) and ends with its status; without arguments it reads lines at a\n"
+    "C:\\DIR> prompt until EXIT or the end of input.\n"
+    "Built-in commands: CD CHDIR CLS DEL DIR ECHO ERASE EXIT PAUSE REM TYPE; any\n"
+    "other word is a batch file NAME.BAT in the current directory, or a program\n"
+    "(NAME.COM, NAME.EXE, NAME.BAT or NAME) along PATH or in doscmd's own directory.\n"
+    "Redirection: >FILE >>FILE <FILE.\n"
+    "Status: that of the line or batch file run; 8 when memory runs out.\n"
+    "See doscmd(1).\n";
 
 // DOS's error number for "Insufficient memory".
 constexpr int kNoMemoryStatus = 8;
@@ -73,6 +86,7 @@ void ReportNoMemory() {
 
 int main(int argc, char** argv) {
   host::EnsureStandardDescriptors();  // before anything is opened
+  if (auto status = host::AnswerHelpRequest(argc, argv, {"doscmd", kHelp, true})) return *status;
   host::PinLocalTimeZone();  // the archivers and checks convert many file times
   // Running out of memory ends the run with a message and a status that
   // can't be taken for success, whatever it was doing (an erase script

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "textui/hidden_cursor.h"
 #include "textui/line_editor.h"
 #include "textui/screen_buffer.h"
 #include "textui/window.h"
@@ -163,6 +164,8 @@ void Viewer::ShowMatch(int line, int column) {
 }
 
 void RunViewer(Viewer& viewer) {
+  // Nothing to type in but the search line, which shows a cursor of its own.
+  const textui::HiddenCursor hidden;
   textui::ClearScreen();
   do {
     viewer.Draw();

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "host/dos_path.h"
+#include "host/program_help.h"
 #include "host/standard_descriptors.h"
 #include "outside/zip/command_line.h"
 #include "outside/zip/exit_status.h"
@@ -43,6 +44,7 @@ bool IsDirectoryWord(const std::string& word) { return word.back() == '/' || wor
 
 int main(int argc, char** argv) {
   host::EnsureStandardDescriptors();  // before anything is opened
+  if (auto status = host::AnswerHelpRequest(argc, argv, {"pkunzip", kUsage})) return *status;
   zipio::CommandLine line = zipio::ParseCommandLine(argc, argv, "dotvh", "");
   if (auto status = zipio::EarlyExit(line, "pkunzip", kUsage)) return *status;
   std::optional<std::string> archive = host::ToHostPath(line.words[0]);

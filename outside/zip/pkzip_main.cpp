@@ -4,6 +4,7 @@
 #include <string>
 
 #include "host/dos_path.h"
+#include "host/program_help.h"
 #include "host/standard_descriptors.h"
 #include "outside/zip/archive_builder.h"
 #include "outside/zip/command_line.h"
@@ -85,6 +86,7 @@ int Run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   host::EnsureStandardDescriptors();  // before anything is opened
+  if (auto status = host::AnswerHelpRequest(argc, argv, {"pkzip", kUsage})) return *status;
   try {
     return Run(argc, argv);
   } catch (const std::bad_alloc&) {

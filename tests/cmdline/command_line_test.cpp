@@ -1,9 +1,13 @@
 // trovexcl's command line: the tool check before anything, the usage text,
-// the silent end on a first parameter of another form, and the screen-size
-// refusal on a small terminal.
+// the silent end on a first parameter of another form, the screen-size
+// refusal on a small terminal, and the message windows shown on standard
+// error when output goes to a file but the key comes from a terminal.
+#include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <fcntl.h>
 
 #include <filesystem>
 
@@ -126,6 +130,82 @@ TEST(CommandLine, RefusesATerminalSmallerThanTheScreen) {
   EXPECT_EQ(WEXITSTATUS(status), 1);
   EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output;
   EXPECT_NE(output.find("80"), std::string::npos) << output;
+}
+
+// trovexcl -Z NAME run with standard input and standard error on a terminal
+// and standard output into a file, as in "trovexcl -Z GAMES > log". Types a
+// key once the terminal shows waitFor; what the terminal showed, the status
+// and the file's content come back.
+struct TerminalRun {
+  int status = -1;
+  std::string terminal;
+  std::string log;
+};
+
+TerminalRun RunWithOutputToAFile(const TrovexclTree& w, const std::string& name, const std::string& waitFor) {
+  TerminalRun run;
+  const std::string logPath = w.tree() / "log";
+  winsize size{};
+  size.ws_col = 80;
+  size.ws_row = 25;
+  int terminal = -1;
+  const pid_t pid = forkpty(&terminal, nullptr, nullptr, &size);
+  if (pid < 0) return run;
+  if (pid == 0) {
+    const std::string program = testsupport::BinPath("trovexcl");
+    setenv("PATH", (fs::path(program).parent_path().string() + ":/usr/bin:/bin").c_str(), 1);
+    const int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (log < 0 || dup2(log, STDOUT_FILENO) < 0 || chdir(w.W().c_str()) != 0) _exit(127);
+    execl(program.c_str(), program.c_str(), "-Z", name.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  char buffer[4096];
+  bool typed = false;
+  // The terminal is in line mode: the key arrives with its Enter.
+  auto typeKey = [&] { typed = write(terminal, "x\n", 2) == 2; };
+  for (;;) {
+    pollfd ready{terminal, POLLIN, 0};
+    // Silent for long with the text not shown: the program waits unseen, as
+    // the user would; the key is typed all the same so that the run ends.
+    if (poll(&ready, 1, 20000) == 0 && !typed) {
+      typeKey();
+      continue;
+    }
+    const ssize_t n = read(terminal, buffer, sizeof buffer);
+    if (n <= 0) break;
+    run.terminal.append(buffer, static_cast<size_t>(n));
+    if (!typed && run.terminal.find(waitFor) != std::string::npos) typeKey();
+  }
+  close(terminal);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  run.log = testsupport::ReadFile(logPath);
+  return run;
+}
+
+TEST(CommandLine, WindowWaitingForAKeyIsShownOnTheTerminalWhenOutputGoesToAFile) {
+  struct Case {
+    const char* what;
+    std::string name;
+    std::string window;  // its text, as in the log
+    int status;
+  };
+  const Case cases[] = {
+      {"no such subdirectory", "NOSUCH", kNotFoundText, kNotFound},
+      {"an archive exists", "GAMES", kArchiveExistsText, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TrovexclTree w;
+    w.WriteFile("GAMES/README.TXT", "read me\r\n");
+    ASSERT_EQ(w.Run({"-Z", "GAMES"}).status, 0);  // the archive of the second run
+    const std::string firstRow = c.window.substr(0, c.window.find('\n'));
+    const TerminalRun run = RunWithOutputToAFile(w, c.name, firstRow);
+    EXPECT_EQ(run.status, c.status) << run.terminal;
+    EXPECT_NE(run.terminal.find(firstRow), std::string::npos) << run.terminal;
+    EXPECT_NE(run.log.find(c.window), std::string::npos) << run.log;
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <random>
+#include <regex>
 
 #include <gtest/gtest.h>
 
@@ -39,6 +40,15 @@ const Lines kGamesFiles = {
 const Lines kGamesShrunk = {"GAMES/", "GAMES/EMPTY/", "GAMES/GAMES.drs", "GAMES/SUB/", "GAMES/SUB/DEEP/"};
 
 bool EndsWith(const std::string& text, const std::string& end) { return text.ends_with(end); }
+
+// The output ends with the completion line and then one result line that
+// matches the pattern.
+bool EndsWithCompletionAndResult(const std::string& output, const std::string& completion,
+                                 const std::string& resultPattern) {
+  const std::size_t at = output.rfind(completion);
+  return at != std::string::npos &&
+         std::regex_match(output.substr(at + completion.size()), std::regex(resultPattern + "\n"));
+}
 bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
@@ -51,13 +61,18 @@ TEST(Shrink, NewArchiveThenRestoreThenUpdate) {
   EXPECT_EQ(shrink.status, 0) << shrink.output << shrink.errors;
   EXPECT_EQ(shrink.commands,
             (Lines{"GAMES: TREEWIPE >..\\SUBDEL.BAT", "GAMES: PKZIP -A -p -r GAMES.drs *.*", ".: SUBDEL"}));
-  EXPECT_TRUE(EndsWith(shrink.output, kTrovexComplete)) << shrink.output;
+  // Five files of 3,049 bytes in all, packed into a few hundred.
+  EXPECT_TRUE(EndsWithCompletionAndResult(shrink.output, kTrovexComplete,
+                                          "GAMES: 5 files, 3\\.0 KB -> [0-9]+ bytes, [0-9]+% saved"))
+      << shrink.output;
   EXPECT_EQ(ListTree(w.W()), kGamesShrunk);
 
   Outcome restore = w.Run({"-U", "GAMES"});
   EXPECT_EQ(restore.status, 0) << restore.output << restore.errors;
   EXPECT_EQ(restore.commands, Lines{"GAMES: PKUNZIP -d  GAMES.drs *.*"});
-  EXPECT_TRUE(EndsWith(restore.output, kUnTrovexComplete)) << restore.output;
+  EXPECT_TRUE(EndsWithCompletionAndResult(restore.output, kUnTrovexComplete,
+                                          "GAMES: 5 files restored, [0-9]+ bytes -> 3\\.0 KB"))
+      << restore.output;
   Lines restored = kGamesFiles;
   restored.push_back("GAMES/GAMES.drs");
   std::sort(restored.begin(), restored.end());
@@ -164,13 +179,20 @@ TEST(Shrink, NamesOfMoreThanOneComponent) {
   const std::string absolute = w.W("A");
   EXPECT_EQ(w.Run({"-Z", absolute}).status, kNotFound);
 
-  // "N/" is N itself: its archive is W/N/N.drs, and N/N's file goes into it.
-  Outcome outcome = w.Run({"-Z", "N/"});
-  EXPECT_EQ(outcome.status, 0) << outcome.output << outcome.errors;
-  EXPECT_EQ(outcome.commands,
-            (Lines{"N: TREEWIPE >..\\SUBDEL.BAT", "N: PKZIP -A -p -r N.drs *.*", ".: SUBDEL"}));
-  EXPECT_TRUE(PathExists(w.W("N/N.drs")));
-  EXPECT_FALSE(PathExists(w.W("N/N/INNER.TXT")));
+  // A trailing separator (as tab completion leaves it) and a leading ".\"
+  // are dropped: "N/" is N itself, its archive is W/N/N.drs, and N/N's file
+  // goes into it.
+  for (const std::string name : {"N/", "N\\", ".\\N\\", "./N/"}) {
+    SCOPED_TRACE(name);
+    TrovexclTree fresh;
+    fresh.WriteFile("N/N/INNER.TXT", "in n/n");
+    Outcome outcome = fresh.Run({"-Z", name});
+    EXPECT_EQ(outcome.status, 0) << outcome.output << outcome.errors;
+    EXPECT_EQ(outcome.commands,
+              (Lines{"N: TREEWIPE >..\\SUBDEL.BAT", "N: PKZIP -A -p -r N.drs *.*", ".: SUBDEL"}));
+    EXPECT_TRUE(PathExists(fresh.W("N/N.drs")));
+    EXPECT_FALSE(PathExists(fresh.W("N/N/INNER.TXT")));
+  }
 }
 
 // The update goes ahead with exactly as many free bytes as the archive has;

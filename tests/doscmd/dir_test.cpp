@@ -2,6 +2,7 @@
 // and a layout that fits 80 columns.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "tests/doscmd/doscmd_run.h"
@@ -52,6 +53,39 @@ TEST(Dir, NamesWithoutExtensionInWideForm) {
     EXPECT_NE(lines[lines.size() - 2].find(" 3 file(s) "), std::string::npos) << lines[lines.size() - 2];
     ExpectFitsEightyColumns(lines);
   }
+}
+
+// Where each word of a line starts.
+std::vector<std::size_t> WordStarts(const std::string& line) {
+  std::vector<std::size_t> starts;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (line[i] != ' ' && (i == 0 || line[i - 1] == ' ')) starts.push_back(i);
+  }
+  return starts;
+}
+
+// One long name widens only its own column: the others keep several names
+// a line, and every column starts in the same place on each line.
+TEST(Dir, WideColumnsEachAsWideAsTheirLongestName) {
+  TempTree tree;
+  const std::string longName(40, 'L');
+  tree.WriteFile(longName, "x");
+  for (const char* file : {"A1", "A2", "A3", "A4", "A5", "A6", "A7", "A8", "A9"}) tree.WriteFile(file, "x");
+  auto result = RunDoscmd("dir /w", tree.path());
+  EXPECT_EQ(result.status, 0) << result.errors;
+  const std::vector<std::string> lines = Lines(result.output);
+  ASSERT_GE(lines.size(), 6u) << result.output;
+  const std::vector<std::string> entryLines(lines.begin() + 3, lines.end() - 2);
+  // ".", "..", the long name and nine more: at least two a line.
+  EXPECT_LE(entryLines.size(), 6u) << result.output;
+  EXPECT_EQ(WideNames(lines).size(), 12u) << result.output;
+  const std::vector<std::size_t> columns = WordStarts(entryLines.front());
+  for (const std::string& line : entryLines) {
+    const std::vector<std::size_t> starts = WordStarts(line);
+    ASSERT_LE(starts.size(), columns.size()) << result.output;
+    EXPECT_TRUE(std::equal(starts.begin(), starts.end(), columns.begin())) << result.output;
+  }
+  ExpectFitsEightyColumns(lines);
 }
 
 TEST(Dir, NormalListingWithTotals) {

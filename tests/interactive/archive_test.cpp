@@ -254,7 +254,9 @@ TEST_F(Shrinking, RestoreWithoutAnArchiveSaysItDidNotComplete) {
 // undone: back in the directory above, the prompt closed, no erase script.
 TEST_F(Shrinking, ScreenThatCannotBeSavedUndoesTheOperation) {
   const auto before = Files("");
-  for (void (*operation)() : {trovex::ArchiveSubdirectory, trovex::RestoreSubdirectory, trovex::ViewArchive}) {
+  using Operation = void (*)();
+  for (Operation operation : {Operation{[] { trovex::ArchiveSubdirectory(); }},
+                              Operation{[] { trovex::RestoreSubdirectory(); }}, Operation{trovex::ViewArchive}}) {
     for (char32_t ch : std::u32string_view(U"GAMES")) Press(ch);
     Expect([this] { memory_->FailNextAllocation(); });
     Press(KeyCode::kEnter);

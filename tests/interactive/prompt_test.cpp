@@ -23,9 +23,9 @@ struct PromptCase {
 };
 
 const PromptCase kPrompts[] = {
-    {"archive", trovex::ArchiveSubdirectory, 20, 60, "Which Sub-Directory do you wish to ZIP?",
+    {"archive", [] { trovex::ArchiveSubdirectory(); }, 20, 60, "Which Sub-Directory do you wish to ZIP?",
      "Sub-Directory Name: ", 43},
-    {"restore", trovex::RestoreSubdirectory, 15, 65, "Which Sub-Directory do you wish to UNZIP?",
+    {"restore", [] { trovex::RestoreSubdirectory(); }, 15, 65, "Which Sub-Directory do you wish to UNZIP?",
      "     Sub-Directory Name: ", 43},
     {"view", trovex::ViewArchive, 20, 60, "Which .DRS File do you wish to View?", ".DRS File Name: ", 39},
 };

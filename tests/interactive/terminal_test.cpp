@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <map>
+#include <regex>
+#include <sstream>
 
 #include "tests/interactive/tmux_screen.h"
 #include "tests/support/run_program.h"
@@ -20,6 +22,16 @@ using testsupport::PathExists;
 std::string BinDirectory() { return fs::path(testsupport::BinPath("trovex")).parent_path().string(); }
 
 bool Contains(const std::string& screen, std::string_view text) { return screen.find(text) != std::string::npos; }
+
+// One row of a capture, 1-based ("" past the last line tmux gave).
+std::string Row(const std::string& screen, int row) {
+  std::istringstream lines(screen);
+  std::string line;
+  for (int i = 0; i < row; ++i) {
+    if (!std::getline(lines, line)) return "";
+  }
+  return line;
+}
 
 std::map<std::string, std::string> FilesBelow(const std::string& top) {
   std::map<std::string, std::string> files;
@@ -80,6 +92,9 @@ TEST_F(OnATerminal, ShrinkRestoreViewChangeDirectoryAndExit) {
       << screen;
   EXPECT_EQ(FilesBelow(games).size(), 1u);
   EXPECT_TRUE(fs::is_directory(games + "/CHESS/SAVES"));
+  // Below the menu, what the shrink did: three files of 3,017 bytes.
+  const std::regex shrunk("GAMES: 3 files, 3\\.0 KB -> [0-9]+ bytes, [0-9]+% saved *");
+  EXPECT_TRUE(std::regex_match(Row(screen, 24), shrunk)) << screen;
 
   // Restore it: "o" starts the restore at once.
   terminal.Press("o");
@@ -94,6 +109,8 @@ TEST_F(OnATerminal, ShrinkRestoreViewChangeDirectoryAndExit) {
   auto restored = FilesBelow(games);
   EXPECT_EQ(restored.erase("GAMES.drs"), 1u);
   EXPECT_EQ(restored, original);
+  const std::regex back("GAMES: 3 files restored, [0-9]+ bytes -> 3\\.0 KB *");
+  EXPECT_TRUE(std::regex_match(Row(screen, 24), back)) << screen;
 
   // View its listing in the bundled viewer, then leave the viewer.
   terminal.Press("v");
@@ -108,6 +125,8 @@ TEST_F(OnATerminal, ShrinkRestoreViewChangeDirectoryAndExit) {
   terminal.Press("q");
   ASSERT_TRUE(terminal.WaitUntil([&](const std::string& s) { return menu(s); }, &screen)) << screen;
   EXPECT_FALSE(PathExists(games + "/DRS.LST"));
+  // Another operation: the result line of before is gone.
+  EXPECT_FALSE(Contains(screen, "GAMES: ")) << screen;
 
   // Change into GAMES with the pick: ".." comes first, GAMES next.
   terminal.Press("c");

@@ -43,6 +43,9 @@ std::string TmuxScreen::Tmux(const std::vector<std::string>& arguments) const {
 
 void TmuxScreen::Press(const std::string& key) { Tmux({"send-keys", "-t", "run", key}); }
 void TmuxScreen::Type(const std::string& text) { Tmux({"send-keys", "-t", "run", "-l", text}); }
+void TmuxScreen::Resize(int columns, int rows) {
+  Tmux({"resize-window", "-t", "run", "-x", std::to_string(columns), "-y", std::to_string(rows)});
+}
 std::string TmuxScreen::Capture() const { return Tmux({"capture-pane", "-p", "-t", "run"}); }
 bool TmuxScreen::CursorHidden() const { return Tmux({"display-message", "-p", "-t", "run", "#{cursor_flag}"}) == "0\n"; }
 

@@ -24,6 +24,8 @@ class TmuxScreen {
   void Press(const std::string& key);
   // Text typed literally.
   void Type(const std::string& text);
+  // Gives the terminal a new size, as a user dragging its window would.
+  void Resize(int columns, int rows);
   // The visible screen, one line per row.
   std::string Capture() const;
   bool CursorHidden() const;

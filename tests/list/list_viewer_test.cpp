@@ -184,13 +184,16 @@ TEST_F(ViewerScreen, QAndEscLeave) {
 TEST_F(ViewerScreen, RunViewerShowsTheFileUntilLeftThenClears) {
   list::Viewer viewer = NumberedLines(30);
   std::string seen;
+  bool cursorShown = true;
   memory_->QueueKeys({NamedKey(KeyCode::kDown)});
-  memory_->SetKeySource([&seen](textui::MemoryBackend& memory) {
+  memory_->SetKeySource([&seen, &cursorShown](textui::MemoryBackend& memory) {
     seen = memory.RowText(2);
+    cursorShown = memory.CursorVisible();
     return NamedKey(KeyCode::kEscape);
   });
   list::RunViewer(viewer);
   EXPECT_EQ(seen.substr(0, 6), "line 2");
+  EXPECT_FALSE(cursorShown) << "no cursor while the file is shown";
   textui::Refresh();
   EXPECT_EQ(memory_->RowText(2), std::string(80, ' '));
 }

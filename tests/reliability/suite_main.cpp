@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "tests/reliability/promise.h"
 
@@ -17,9 +18,10 @@ class FiguresReport : public testing::Environment {
                   "reliability summary: faults tried %d, files checked %d, files lost %d, writes outside the tree %d\n",
                   figures.faultsTried, figures.filesChecked, figures.filesLost, figures.writesOutside);
     std::printf("\n%s", line);
-    // Also kept beside the test binary, since CTest shows the output of
-    // passing tests only in its log.
-    if (FILE* file = std::fopen(RELIABILITY_SUMMARY_FILE, "w")) {
+    // Also kept in a file, since CTest shows the output of passing tests
+    // only in its log. CTest runs each family with a file of its own.
+    const char* summaryFile = std::getenv("RELIABILITY_SUMMARY_FILE");
+    if (FILE* file = std::fopen(summaryFile != nullptr ? summaryFile : RELIABILITY_SUMMARY_FILE, "w")) {
       std::fputs(line, file);
       std::fclose(file);
     }

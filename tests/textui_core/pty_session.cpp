@@ -67,12 +67,19 @@ bool PtySession::Ended() {
   return status_ >= 0 || child_ <= 0;
 }
 
-bool PtySession::ReadUntil(const std::string& text) {
-  while (output_.find(text) == std::string::npos) {
+bool PtySession::ReadUntil(const std::string& text, std::size_t from) {
+  while (output_.find(text, from) == std::string::npos) {
     if (ReadSome(100)) continue;
-    if (Ended()) return output_.find(text) != std::string::npos;
+    if (Ended()) return output_.find(text, from) != std::string::npos;
   }
   return true;
+}
+
+void PtySession::Resize(int columns, int rows) {
+  winsize size{};
+  size.ws_col = static_cast<unsigned short>(columns);
+  size.ws_row = static_cast<unsigned short>(rows);
+  ioctl(master_, TIOCSWINSZ, &size);
 }
 
 void PtySession::Type(const std::string& bytes) {

@@ -18,8 +18,11 @@ class PtySession {
   PtySession(const PtySession&) = delete;
   PtySession& operator=(const PtySession&) = delete;
 
-  // Reads output until it contains text (false if the program ended first).
-  bool ReadUntil(const std::string& text);
+  // Reads output until it contains text at or after offset from (false if
+  // the program ended first).
+  bool ReadUntil(const std::string& text, std::size_t from = 0);
+  // Gives the terminal a new size (the program gets SIGWINCH).
+  void Resize(int columns, int rows);
   // Types bytes on the terminal's keyboard.
   void Type(const std::string& bytes);
   void Signal(int signal);

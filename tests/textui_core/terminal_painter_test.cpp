@@ -63,4 +63,16 @@ TEST(TerminalPainter, SendsOnlyWhatChanged) {
   }
 }
 
+// A window closed after an outside program ran, before anything was painted:
+// the cells put back are sent, or the closed window stays on the terminal.
+TEST(TerminalPainter, CellsDrawnBeforeTheProgramsPictureIsForgottenAreSent) {
+  ScreenBuffer screen;
+  screen.Reset();
+  TerminalPainter painter(false, kScreenRows);
+  painter.Paint(screen);
+  screen.Put(10, 5, Cell{U'x', 0x07});
+  painter.Forget(screen);
+  EXPECT_EQ(Visible(painter.Paint(screen)), Visible("\e[5;10H\e[0;37;40mx\e[1;1H\e[?25h"));
+}
+
 }  // namespace

@@ -28,11 +28,14 @@ class VirtualTerminal {
     vterm_set_utf8(vt_, 1);
     screen_ = vterm_obtain_screen(vt_);
     vterm_screen_reset(screen_, 1);
-    vterm_input_write(vt_, bytes.data(), bytes.size());
+    Feed(bytes);
   }
   ~VirtualTerminal() { vterm_free(vt_); }
   VirtualTerminal(const VirtualTerminal&) = delete;
   VirtualTerminal& operator=(const VirtualTerminal&) = delete;
+
+  void Feed(std::string_view bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+  void Resize(int columns, int rows) { vterm_set_size(vt_, rows, columns); }
 
   VTermScreenCell CellAt(int column, int row) const {  // 1-based
     VTermScreenCell cell{};
@@ -46,7 +49,10 @@ class VirtualTerminal {
   }
   std::string RowText(int row, int columns) const {
     std::u32string text;
-    for (int column = 1; column <= columns; ++column) text.push_back(CellAt(column, row).chars[0]);
+    for (int column = 1; column <= columns; ++column) {
+      const char32_t ch = CellAt(column, row).chars[0];
+      text.push_back(ch == 0 ? U' ' : ch);  // a cell never written holds no character
+    }
     return EncodeUtf8(text);
   }
 
@@ -150,6 +156,69 @@ TEST(TerminalAfterOutsideProgram, CursorStaysWhereTheProgramLeftItWhenNothingIsD
   EXPECT_EQ(terminal.Cursor().col, 12);
 }
 
+TEST(TerminalAfterOutsideProgram, AWindowClosedBeforeTheScreenIsTakenBackLeavesNoTrace) {
+  PtySession session({testsupport::TestBinPath("textui_probe"), "child-window"}, 80, 25);
+  const int status = session.Finish();
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  const VirtualTerminal terminal(80, 25, session.output());
+  EXPECT_EQ(terminal.RowText(5, 12), "child output") << "untouched by the window";
+  for (int row = 11; row <= 13; ++row) EXPECT_EQ(terminal.RowText(row, 80), std::string(80, ' ')) << "row " << row;
+}
+
+// The sample screen as the memory backend holds it, row by row.
+std::vector<std::string> SampleRows() {
+  auto memory = MakeMemoryBackend();
+  StartToolkitOn(memory->AsBackend());
+  textuitest::DrawSampleScreen();
+  Refresh();
+  std::vector<std::string> rows;
+  for (int row = 1; row <= kScreenRows; ++row) rows.push_back(memory->RowText(row));
+  StopToolkit();
+  return rows;
+}
+
+// Resized below 80 x 24 the terminal shows a notice alone and keys typed
+// then are dropped (with a bell); grown again it shows the whole picture, nothing of
+// before. libvterm is resized at the point of the output where the
+// terminal was.
+TEST(TerminalResize, NoticeWhileTooSmallThenTheWholePictureAgain) {
+  const std::string notice = "Please make the terminal at least 80 columns wide and 24 rows high.";
+  PtySession session({testsupport::TestBinPath("textui_probe"), "resize"}, 120, 40);
+  ASSERT_TRUE(session.ReadUntil("row 25 is kept in the buffer"));
+  VirtualTerminal terminal(120, 40, "");
+  std::size_t fed = 0;
+  auto feedUpTo = [&](std::size_t end) {
+    terminal.Feed(std::string_view(session.output()).substr(fed, end - fed));
+    fed = end;
+  };
+  for (const auto& [columns, rows] : {std::pair{70, 20}, std::pair{79, 25}}) {
+    SCOPED_TRACE(std::to_string(columns) + "x" + std::to_string(rows));
+    const std::size_t before = session.output().size();
+    session.Resize(columns, rows);
+    ASSERT_TRUE(session.ReadUntil(notice.substr(0, columns), before));
+    feedUpTo(before);
+    terminal.Resize(columns, rows);
+    feedUpTo(session.output().size());
+    std::string shown = notice.substr(0, columns);
+    shown.resize(columns, ' ');
+    EXPECT_EQ(terminal.RowText(1, columns), shown);
+    for (int row = 2; row <= rows; ++row) EXPECT_EQ(terminal.RowText(row, columns), std::string(columns, ' ')) << row;
+  }
+  const std::size_t typed = session.output().size();
+  session.Type("x");
+  ASSERT_TRUE(session.ReadUntil("\a", typed)) << "a key typed blind is dropped with a bell";
+  const std::size_t before = session.output().size();
+  session.Resize(80, 24);
+  session.Type("q");
+  const int status = session.Finish();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << ": a key typed blind arrived";
+  feedUpTo(before);
+  terminal.Resize(80, 24);
+  feedUpTo(session.output().size());
+  const std::vector<std::string> want = SampleRows();
+  for (int row = 1; row <= 24; ++row) EXPECT_EQ(terminal.RowText(row, 80), want[row - 1]) << "row " << row;
+}
+
 TEST(TerminalKeys, ArriveDecodedInRawMode) {
   PtySession session({testsupport::TestBinPath("textui_probe"), "keys"}, 80, 25);
   ASSERT_TRUE(session.ReadUntil("ready"));
@@ -183,6 +252,21 @@ TEST(TerminalSignals, EndingSignalPutsTheTerminalBackThenEndsTheProgram) {
     const std::string tail = session.output().substr(session.output().find("ready"));
     EXPECT_NE(tail.find("\x1B[?25h"), std::string::npos) << "cursor shown again, signal " << signal;
     EXPECT_NE(tail.find("\x1B[?7h"), std::string::npos) << "line wrap back on, signal " << signal;
+  }
+}
+
+// The shell's prompt then comes on a line of its own below the picture,
+// not inside a window: on the row after it, or on the last row once the
+// picture has moved up by one.
+TEST(TerminalSignals, EndingSignalLeavesTheCursorBelowThePicture) {
+  for (const auto& [rows, cursorRow] : {std::pair{30, 25}, std::pair{25, 24}}) {
+    PtySession session({testsupport::TestBinPath("textui_probe"), "resize"}, 80, rows);
+    ASSERT_TRUE(session.ReadUntil("row 25 is kept in the buffer"));
+    session.Signal(SIGTERM);
+    session.Finish();
+    const VirtualTerminal terminal(80, rows, session.output());
+    EXPECT_EQ(terminal.Cursor().row, cursorRow) << rows << " rows";  // 0-based
+    EXPECT_EQ(terminal.Cursor().col, 0) << rows << " rows";
   }
 }
 

@@ -6,6 +6,10 @@
 //   textui_probe child   draws, steps aside for a stand-in outside program that
 //                        writes on the terminal, then draws on row 1 again
 //   textui_probe child-quiet   the same, but draws nothing afterwards
+//   textui_probe child-window  after the outside program, shows a message
+//                        window, closes it and takes the screen back
+//   textui_probe resize  draws the sample screen and waits for "q"; its exit
+//                        status is the number of other keys that came first
 //   textui_probe fatal   ends with the run-time error report of error 5 while the screen is up
 // Exit status: 0, or 2 without a terminal, 3 on a terminal too small.
 #include <string>
@@ -53,16 +57,43 @@ void PlainSession() {
   WriteText("unended last line");
 }
 
+int CountKeysBeforeQ() {
+  int keys = 0;
+  for (;;) {
+    const Key key = WaitKey();
+    if (key.code == KeyCode::kChar && key.ch == U'q') return keys;
+    ++keys;
+  }
+}
+
 // What an outside program run by RunCommand does to the screen, without a
 // program: the toolkit steps aside, bytes go straight to the terminal.
-void OutsideProgramSession(bool drawAfterwards) {
-  ClearScreen();
-  WriteText("before");
-  Refresh();
+void RunStandInProgram() {
   TheBackend().SuspendForChild();
   const std::string child = "\x1B[1;1HXXXXXX\x1B[5;1Hchild output";
   [[maybe_unused]] const ssize_t written = write(STDOUT_FILENO, child.data(), child.size());
   TheBackend().ResumeAfterChild();
+}
+
+// As trovexcl does when the archive check fails: the program's output, a
+// message window over it, closed, then the screen taken back.
+void ClosedWindowAfterOutsideProgram() {
+  ClearScreen();
+  Refresh();
+  RunStandInProgram();
+  if (OpenFramedWindow(10, 11, 70, 13, 0x4E, 0x4E, 0x4F, "**ERROR**")) {
+    WriteInWindow("  Archive check failed", 1, 1, 0x4F);
+    Refresh();
+    CloseTopWindow();
+  }
+  ResetScreenAfterRun();
+}
+
+void OutsideProgramSession(bool drawAfterwards) {
+  ClearScreen();
+  WriteText("before");
+  Refresh();
+  RunStandInProgram();
   ResetScreenAfterRun();
   if (drawAfterwards) {
     GotoXY(1, 1);
@@ -86,6 +117,12 @@ int main(int argc, char** argv) {
     host::ExitWithRuntimeError(5);
   }
   if (mode == "child" || mode == "child-quiet") OutsideProgramSession(mode == "child");
+  if (mode == "child-window") ClosedWindowAfterOutsideProgram();
+  int keys = 0;
+  if (mode == "resize") {
+    textuitest::DrawSampleScreen();
+    keys = CountKeysBeforeQ();
+  }
   StopToolkit();
-  return 0;
+  return keys;
 }

@@ -241,7 +241,38 @@ TEST_F(PickTest, LongNamesAndPathsAreCutToAWindowThatEndsOnTheScreen) {
   ASSERT_EQ(seen.rows.size(), 1u);
   ASSERT_EQ(seen.rows[0].size(), 2u);
   EXPECT_EQ(seen.rows[0][0], "..");
-  EXPECT_EQ(seen.rows[0][1], longName.substr(0, 25));
+  // The cut name ends in an ellipsis, the width of its cell.
+  EXPECT_EQ(seen.rows[0][1], longName.substr(0, 24) + "…");
+}
+
+TEST_F(PickTest, TypedLetterJumpsToTheNextNameBeginningWithIt) {
+  testsupport::TempTree tree;
+  for (const char* dir : {"apple", "Banana", "berry", "cherry", "blue"}) tree.MakeDirectory(dir);
+  // In byte order: .. Banana apple berry blue cherry.
+  struct Case {
+    std::vector<char32_t> typed;
+    std::string highlighted;
+  };
+  const Case cases[] = {
+      {{U'b'}, "Banana"},                    // case ignored
+      {{U'b', U'B'}, "berry"},               // the next one after the highlight
+      {{U'b', U'b', U'b', U'b'}, "Banana"},  // past the last, from the top again
+      {{U'c'}, "cherry"},
+      {{U'z'}, ".."},                        // no such name: the highlight stays
+      {{U'.'}, ".."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.highlighted);
+    std::vector<Step> steps;
+    for (char32_t letter : c.typed) steps.push_back([letter](const PickWindow&) { return textui::CharKey(letter); });
+    PickWindow seen;
+    steps.push_back([&seen](const PickWindow& w) {
+      seen = w;
+      return NamedKey(KeyCode::kEscape);
+    });
+    EXPECT_TRUE(Pick(tree.path(), steps));
+    EXPECT_EQ(seen.highlighted, c.highlighted);
+  }
 }
 
 TEST_F(PickTest, ShortMemoryEndsThePickWhereItStarted) {

@@ -1,0 +1,76 @@
+// The result line of a shrink or restore, from the archive's entry list.
+#include "common/result_line.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <memory>
+#include <new>
+
+#include "host/dos_path.h"
+#include "host/thousands.h"
+#include "zipread/archive_reader.h"
+
+namespace common {
+
+namespace {
+
+// "1 file", "7,966 files".
+std::string FilesText(std::uint64_t files) {
+  return host::WithThousands(static_cast<long long>(files)) + (files == 1 ? " file" : " files");
+}
+
+}  // namespace
+
+std::optional<ArchiveTotals> ReadArchiveTotals(const Subdirectory& subdirectory) {
+  const std::optional<std::string> path = host::ToHostPath(subdirectory.name + "\\" + ArchiveFileName(subdirectory));
+  struct stat status {};
+  if (!path || stat(path->c_str(), &status) != 0) return std::nullopt;
+  std::string error;
+  std::unique_ptr<zipread::ArchiveReader> reader;
+  // The work is done by now: short memory only costs the line.
+  try {
+    reader = zipread::ArchiveReader::Open(*path, false, error);
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;
+  }
+  if (!reader) return std::nullopt;
+  ArchiveTotals totals;
+  totals.archiveBytes = static_cast<std::uint64_t>(status.st_size);
+  for (const zipread::ArchiveEntry& entry : reader->entries()) {
+    if (entry.kind != zipread::EntryKind::kFile) continue;
+    ++totals.files;
+    totals.bytes += entry.size;
+  }
+  return totals;
+}
+
+std::string ShrinkResultLine(const std::string& name, const ArchiveTotals& totals) {
+  std::string line = name + ": " + FilesText(totals.files) + ", " + SizeText(totals.bytes) + " -> " +
+                     SizeText(totals.archiveBytes);
+  // An archive of tiny or packed files can be larger than they are.
+  if (totals.archiveBytes >= totals.bytes) return line + ", nothing saved";
+  return line + ", " + std::to_string((totals.bytes - totals.archiveBytes) * 100 / totals.bytes) + "% saved";
+}
+
+std::string RestoreResultLine(const std::string& name, const ArchiveTotals& totals) {
+  return name + ": " + FilesText(totals.files) + " restored, " + SizeText(totals.archiveBytes) + " -> " +
+         SizeText(totals.bytes);
+}
+
+std::string SizeText(std::uint64_t bytes) {
+  if (bytes < 1000) return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+  static constexpr const char* kUnits[] = {"KB", "MB", "GB", "TB"};
+  double value = static_cast<double>(bytes) / 1000;
+  std::size_t unit = 0;
+  // 999.95 and above would print as 1000.0 of the smaller unit.
+  while (value >= 999.95 && unit + 1 < std::size(kUnits)) {
+    value /= 1000;
+    ++unit;
+  }
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f %s", value, kUnits[unit]);
+  return text;
+}
+
+}  // namespace common

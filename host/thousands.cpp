@@ -1,0 +1,18 @@
+// A comma every three digits, counted from the right.
+#include "host/thousands.h"
+
+namespace host {
+
+std::string WithThousands(long long number) {
+  const unsigned long long magnitude = number < 0 ? 0ULL - static_cast<unsigned long long>(number)
+                                                  : static_cast<unsigned long long>(number);
+  const std::string digits = std::to_string(magnitude);
+  std::string grouped;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
+    grouped += digits[i];
+  }
+  return number < 0 ? "-" + grouped : grouped;
+}
+
+}  // namespace host
