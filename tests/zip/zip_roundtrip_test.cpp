@@ -113,14 +113,15 @@ TEST(ZipRoundTrip, ArchiveNeverHoldsItselfAndNameIsFoundInAnyCase) {
 }
 
 // Names the DOS view can't address ("\" in them, or not UTF-8) are left out
-// with a notice: stored, they would come back under another name.
+// with a notice and status 1: stored, they would come back under another
+// name.
 TEST(ZipRoundTrip, NamesOutsideTheDosViewAreLeftOut) {
   TempTree tree;
   tree.WriteFile("GAMES/ok.txt", "ok");
   tree.WriteFile("GAMES/back\\slash.txt", "b");
   tree.WriteFile("GAMES/sub/\x81\xe9.txt", "x");
   auto packed = RunTool("pkzip", kPack, tree / "GAMES");
-  ASSERT_EQ(packed.status, 0) << packed.errors;
+  ASSERT_EQ(packed.status, 1) << packed.errors;
   EXPECT_NE(packed.errors.find("back\\slash.txt: left out"), std::string::npos) << packed.errors;
   EXPECT_NE(packed.errors.find("sub/\x81\xe9.txt: left out"), std::string::npos) << packed.errors;
   auto listing = RunTool("pkzip", {"-v", "GAMES.drs"}, tree / "GAMES");
