@@ -163,8 +163,10 @@ void ReadExtraFields(zip* archive, zip_uint64_t index, ArchiveEntry& entry) {
   const zip_uint8_t* time = entry.exactTime ? nullptr : ExtraField(archive, index, kTimeExtraId, length);
   if (time != nullptr && length >= kTimeExtraSize && (time[0] & kTimeHasModification)) {
     std::uint32_t raw = time[1] | (time[2] << 8) | (time[3] << 16) | (static_cast<std::uint32_t>(time[4]) << 24);
-    entry.mtime = TimeExtraSeconds(raw, entry.mtime);
-    entry.exactTime = true;
+    if (std::optional<std::int64_t> seconds = TimeExtraSeconds(raw, entry.mtime)) {
+      entry.mtime = *seconds;
+      entry.exactTime = true;
+    }
   }
   const zip_uint8_t* owner = ExtraField(archive, index, kOwnerExtraId, length);
   if (auto ids = owner != nullptr ? ParseOwnerExtra(owner, length) : std::nullopt) {

@@ -7,8 +7,9 @@ namespace zipread {
 
 namespace {
 
-// A DOS time this late says a negative UT value counts past 2038; two days
-// short of the wrap, whatever the time zone the DOS time was written in.
+// A DOS time this late lets a UT value past the wrap of signed 32-bit
+// seconds count: two days short of the wrap, whatever the time zone the DOS
+// time was written in.
 constexpr std::int64_t kWrapDosSeconds = std::int64_t{INT32_MAX} - 2 * 86'400;
 
 std::uint64_t LittleEndian(const std::uint8_t* p, std::size_t size) {
@@ -19,12 +20,11 @@ std::uint64_t LittleEndian(const std::uint8_t* p, std::size_t size) {
 
 }  // namespace
 
-bool FitsTimeExtra(std::int64_t seconds) { return seconds >= INT32_MIN && seconds <= UINT32_MAX; }
+bool FitsTimeExtra(std::int64_t seconds) { return seconds >= 0 && seconds <= UINT32_MAX; }
 
-std::int64_t TimeExtraSeconds(std::uint32_t stored, std::int64_t dosSeconds) {
-  const auto signedValue = static_cast<std::int32_t>(stored);
-  if (signedValue >= 0 || dosSeconds >= kWrapDosSeconds) return stored;
-  return signedValue;
+std::optional<std::int64_t> TimeExtraSeconds(std::uint32_t stored, std::int64_t dosSeconds) {
+  if (stored <= INT32_MAX || dosSeconds >= kWrapDosSeconds) return stored;
+  return std::nullopt;
 }
 
 std::optional<std::uint64_t> NtfsTicks(ExactTime time) {

@@ -44,10 +44,12 @@ struct Owner {
   std::uint32_t gid = 0;
 };
 
-// UT holds seconds from 1901-12-13 to 2106-02-07: read signed, except that
-// a negative value beside a DOS time of 2038 or later counts on past 2038.
+// UT holds seconds from 1970 to 2106-02-07, unsigned. A value past
+// 2038-01-19 counts only beside a DOS time of 2038 or later: else it is a
+// time before 1970 written signed (which other readers take for one after
+// 2038), and the DOS time is the better guess (nullopt).
 bool FitsTimeExtra(std::int64_t seconds);
-std::int64_t TimeExtraSeconds(std::uint32_t stored, std::int64_t dosSeconds);
+std::optional<std::int64_t> TimeExtraSeconds(std::uint32_t stored, std::int64_t dosSeconds);
 
 // The NTFS ticks of a time (nanoseconds cut to 100 ns steps); nullopt
 // before 1601, which the field can't hold.

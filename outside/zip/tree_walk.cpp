@@ -233,17 +233,16 @@ struct Walker {
   }
 };
 
-// The archive name of a pattern's directory part: separators made '/',
-// leading '/', "." and ".." components dropped, so no stored name escapes.
-std::string SafeArchiveDirectory(const std::string& dosDir) {
+// The archive name of a pattern's directory, from its host path: leading
+// '/', "." and ".." components dropped, so no stored name escapes.
+std::string SafeArchiveDirectory(const std::string& hostDir) {
   std::string out;
   std::size_t start = 0;
-  while (start <= dosDir.size()) {
-    std::size_t end = dosDir.find_first_of("/\\", start);
-    if (end == std::string::npos) end = dosDir.size();
-    std::string part = dosDir.substr(start, end - start);
-    bool isDrive = start == 0 && part.size() == 2 && part[1] == ':';
-    if (!part.empty() && part != "." && part != ".." && !isDrive) out += (out.empty() ? "" : "/") + part;
+  while (start <= hostDir.size()) {
+    std::size_t end = hostDir.find('/', start);
+    if (end == std::string::npos) end = hostDir.size();
+    std::string part = hostDir.substr(start, end - start);
+    if (!part.empty() && part != "." && part != "..") out += (out.empty() ? "" : "/") + part;
     start = end + 1;
   }
   return out;
@@ -261,7 +260,7 @@ WalkResult WalkOnThisThread(const WalkOptions& options) {
     if (!dosDir.empty()) {
       auto resolved = host::ToHostPath(dosDir);
       if (!resolved) {
-        walker.result.error = dosDir + ": invalid drive";
+        walker.result.error = pattern + ": invalid drive";
         break;
       }
       hostDir = *resolved;
@@ -274,7 +273,7 @@ WalkResult WalkOnThisThread(const WalkOptions& options) {
       break;
     }
     walker.hostDir = hostDir;
-    walker.archiveDir = SafeArchiveDirectory(dosDir);
+    walker.archiveDir = SafeArchiveDirectory(hostDir);  // the names as they are on disk, not as typed
     if (!walker.Walk(top, namePattern, 0)) break;
   }
   return std::move(walker.result);

@@ -3,6 +3,7 @@
 #include "outside/zip/zip_format.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "host/dos_search.h"
 #include "zipread/extra_fields.h"
@@ -37,7 +38,7 @@ void PutTimeExtra(std::vector<std::uint8_t>& out, std::int64_t mtime) {
 }
 
 // The NTFS field, only where it says more than the "UT" field: a time with
-// a part of a second, or one past 2106 (or before 1901). The access and
+// a part of a second, or one the other can't hold (before 1970, past 2106). The access and
 // creation times it also holds are given the modification time: reading a
 // file must not change the archive's bytes.
 void PutNtfsExtra(std::vector<std::uint8_t>& out, const EntryHeader& entry) {

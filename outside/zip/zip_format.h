@@ -63,7 +63,7 @@ std::vector<std::uint8_t> EndRecords(std::uint64_t entryCount, std::uint64_t cen
 
 // DOS date and time (local time, 2-second steps, clamped to 1980..2107).
 // The extra fields keep the exact time: the extended-time field (whole
-// seconds, 1901..2106) and, when it says more (a part of a second, or a
+// seconds, 1970..2106) and, when it says more (a part of a second, or a
 // time the other can't hold), the NTFS field (100 ns steps, 1601 on).
 std::uint32_t DosDateTime(std::int64_t mtime);
 
