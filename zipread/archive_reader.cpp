@@ -142,25 +142,28 @@ std::unique_ptr<ArchiveReader> ArchiveReader::Open(const std::string& hostPath, 
 
 namespace {
 
-// The data of an extra field, from the central directory or else the local
-// header; nullptr when neither has it.
-const zip_uint8_t* ExtraField(zip* archive, zip_uint64_t index, zip_uint16_t id, zip_uint16_t& length) {
-  const zip_uint8_t* data = zip_file_extra_field_get_by_id(archive, index, id, 0, &length, ZIP_FL_CENTRAL);
-  if (data == nullptr) data = zip_file_extra_field_get_by_id(archive, index, id, 0, &length, ZIP_FL_LOCAL);
-  return data;
+// The data of an extra field in the central directory; nullptr when it has none.
+const zip_uint8_t* CentralField(zip* archive, zip_uint64_t index, zip_uint16_t id, zip_uint16_t& length) {
+  return zip_file_extra_field_get_by_id(archive, index, id, 0, &length, ZIP_FL_CENTRAL);
 }
 
 // The exact time (the NTFS field's over the extended one's, which is whole
-// seconds) and the owner. entry.mtime holds the DOS time on entry.
+// seconds) and the owner. entry.mtime holds the DOS time on entry. Only the
+// extended time is looked for in the local header too (where some
+// archivers put it alone): a local header costs a read.
 void ReadExtraFields(zip* archive, zip_uint64_t index, ArchiveEntry& entry) {
   zip_uint16_t length = 0;
-  const zip_uint8_t* ntfs = ExtraField(archive, index, kNtfsExtraId, length);
+  const zip_uint8_t* ntfs = CentralField(archive, index, kNtfsExtraId, length);
   if (auto time = ntfs != nullptr ? ParseNtfsExtra(ntfs, length) : std::nullopt) {
     entry.mtime = time->seconds;
     entry.mtimeNanos = time->nanos;
     entry.exactTime = true;
   }
-  const zip_uint8_t* time = entry.exactTime ? nullptr : ExtraField(archive, index, kTimeExtraId, length);
+  const zip_uint8_t* time = nullptr;
+  if (!entry.exactTime) {
+    time = CentralField(archive, index, kTimeExtraId, length);
+    if (time == nullptr) time = zip_file_extra_field_get_by_id(archive, index, kTimeExtraId, 0, &length, ZIP_FL_LOCAL);
+  }
   if (time != nullptr && length >= kTimeExtraSize && (time[0] & kTimeHasModification)) {
     std::uint32_t raw = time[1] | (time[2] << 8) | (time[3] << 16) | (static_cast<std::uint32_t>(time[4]) << 24);
     if (std::optional<std::int64_t> seconds = TimeExtraSeconds(raw, entry.mtime)) {
@@ -168,7 +171,7 @@ void ReadExtraFields(zip* archive, zip_uint64_t index, ArchiveEntry& entry) {
       entry.exactTime = true;
     }
   }
-  const zip_uint8_t* owner = ExtraField(archive, index, kOwnerExtraId, length);
+  const zip_uint8_t* owner = CentralField(archive, index, kOwnerExtraId, length);
   if (auto ids = owner != nullptr ? ParseOwnerExtra(owner, length) : std::nullopt) {
     entry.hasOwner = true;
     entry.uid = ids->uid;

@@ -11,6 +11,8 @@ namespace {
 // seconds count: two days short of the wrap, whatever the time zone the DOS
 // time was written in.
 constexpr std::int64_t kWrapDosSeconds = std::int64_t{INT32_MAX} - 2 * 86'400;
+// A DOS time before this is the 1980 floor, in any time zone.
+constexpr std::int64_t kDosFloorSeconds = 315'532'800 + 86'400;
 
 std::uint64_t LittleEndian(const std::uint8_t* p, std::size_t size) {
   std::uint64_t value = 0;
@@ -24,6 +26,7 @@ bool FitsTimeExtra(std::int64_t seconds) { return seconds >= 0 && seconds <= UIN
 
 std::optional<std::int64_t> TimeExtraSeconds(std::uint32_t stored, std::int64_t dosSeconds) {
   if (stored <= INT32_MAX || dosSeconds >= kWrapDosSeconds) return stored;
+  if (dosSeconds < kDosFloorSeconds) return static_cast<std::int32_t>(stored);
   return std::nullopt;
 }
 

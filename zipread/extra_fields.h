@@ -44,10 +44,12 @@ struct Owner {
   std::uint32_t gid = 0;
 };
 
-// UT holds seconds from 1970 to 2106-02-07, unsigned. A value past
-// 2038-01-19 counts only beside a DOS time of 2038 or later: else it is a
-// time before 1970 written signed (which other readers take for one after
-// 2038), and the DOS time is the better guess (nullopt).
+// UT holds seconds from 1970 to 2106-02-07 as this project writes it. A
+// value past 2038-01-19 is read as such beside a DOS time of 2038 or later;
+// beside the DOS floor (1980-01-01, where earlier times are clamped) it is
+// a time before 1970 written signed, as older archivers (and this one, once)
+// wrote them; beside any other DOS time it contradicts it, and the DOS time
+// is the better guess (nullopt).
 bool FitsTimeExtra(std::int64_t seconds);
 std::optional<std::int64_t> TimeExtraSeconds(std::uint32_t stored, std::int64_t dosSeconds);
 

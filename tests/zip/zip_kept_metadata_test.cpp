@@ -135,6 +135,47 @@ TEST(ZipKeptTime, UpdateComparesAtTheCopysPrecision) {
   EXPECT_EQ(newer.output.find("adding: whole.txt"), std::string::npos) << newer.output;
 }
 
+// Archives made before (by this archiver or another) hold times before 1970
+// as negative extended times under the DOS floor of 1980, and times after
+// 2038 as unsigned ones beside a DOS time that says so. An update keeps
+// each as it was meant, and a value the DOS time contradicts gives way to it.
+TEST(ZipKeptTime, OlderArchivesTimesAreKeptByAnUpdate) {
+  struct Case {
+    const char* name;
+    const char* stored;     // the extended time, as Python packs it
+    const char* dosTime;    // Python date_time
+    std::int64_t restored;  // seconds, UTC
+  };
+  const Case cases[] = {
+      {"before1970.txt", "struct.pack('<i', -147052800)", "(1980, 1, 1, 0, 0, 0)", -147052800},
+      {"past2038.txt", "struct.pack('<I', 2190542400)", "(2039, 6, 1, 12, 0, 0)", 2190542400},
+      {"contradicted.txt", "struct.pack('<I', 2190542400)", "(2020, 1, 1, 0, 0, 0)", 1577836800},
+  };
+  std::string script =
+      "import sys, struct, zipfile\n"
+      "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
+      "def add(name, stored, when):\n"
+      "    i = zipfile.ZipInfo(name, when)\n"
+      "    i.create_system = 3\n"
+      "    i.external_attr = 0o100644 << 16\n"
+      "    i.extra = struct.pack('<HHB', 0x5455, 5, 1) + stored\n"
+      "    z.writestr(i, name)\n";
+  for (const Case& c : cases) script += std::string("add('") + c.name + "', " + c.stored + ", " + c.dosTime + ")\n";
+  TempTree tree;
+  testsupport::RunOptions utc;
+  utc.setEnv["TZ"] = "UTC";
+  ASSERT_EQ(RunTool("/usr/bin/env", {"python3", "-c", script, tree / "t.zip"}, tree.path(), utc).status, 0);
+  tree.WriteFile("SRC/new.txt", "new");
+  auto updated = RunTool("pkzip", {"-u", "../t.zip", "*.*"}, tree / "SRC", utc);
+  ASSERT_EQ(updated.status, 0) << updated.errors;
+  ASSERT_NE(updated.output.find("3 kept"), std::string::npos) << updated.output;
+  tree.MakeDirectory("OUT");
+  ASSERT_EQ(RunTool("pkunzip", {"-d", "../t.zip"}, tree / "OUT", utc).status, 0);
+  for (const Case& c : cases) {
+    EXPECT_EQ(MtimeOf(tree / (std::string("OUT/") + c.name)).tv_sec, c.restored) << c.name;
+  }
+}
+
 // The owner and group go into the "ux" field (version 1, 4-byte ids) of
 // both headers, as Info-ZIP's unzip shows, and stay with an entry an update
 // keeps.
