@@ -83,6 +83,13 @@ std::string JoinHostPath(std::string_view dosPath, bool lookUp) {
 
 }  // namespace
 
+SplitName SplitDirectory(std::string_view path) {
+  std::size_t cut = path.find_last_of("\\/");
+  if (cut == std::string_view::npos && path.size() >= 2 && path[1] == ':') cut = 1;
+  if (cut == std::string_view::npos) return {std::string_view(), path};
+  return {path.substr(0, cut + 1), path.substr(cut + 1)};
+}
+
 std::optional<std::string> ToHostPath(std::string_view dosPath) {
   if (!StripDrive(dosPath)) return std::nullopt;
   // When the path exists as typed, every component matched exactly, which is

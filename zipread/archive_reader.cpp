@@ -12,12 +12,11 @@
 #include <new>
 
 #include "host/dos_search.h"
+#include "zipread/extra_fields.h"
 
 namespace zipread {
 
 namespace {
-
-constexpr zip_uint16_t kTimeExtraId = 0x5455;
 
 std::string ZipErrorText(int code) {
   if (code == ZIP_ER_EXISTS) return "two entries have the same name, so the archive can't be read safely";
@@ -141,6 +140,47 @@ std::unique_ptr<ArchiveReader> ArchiveReader::Open(const std::string& hostPath, 
   return reader;
 }
 
+namespace {
+
+// The data of an extra field in the central directory; nullptr when it has none.
+const zip_uint8_t* CentralField(zip* archive, zip_uint64_t index, zip_uint16_t id, zip_uint16_t& length) {
+  return zip_file_extra_field_get_by_id(archive, index, id, 0, &length, ZIP_FL_CENTRAL);
+}
+
+// The exact time (the NTFS field's over the extended one's, which is whole
+// seconds) and the owner. entry.mtime holds the DOS time on entry. Only the
+// extended time is looked for in the local header too (where some
+// archivers put it alone): a local header costs a read.
+void ReadExtraFields(zip* archive, zip_uint64_t index, ArchiveEntry& entry) {
+  zip_uint16_t length = 0;
+  const zip_uint8_t* ntfs = CentralField(archive, index, kNtfsExtraId, length);
+  if (auto time = ntfs != nullptr ? ParseNtfsExtra(ntfs, length) : std::nullopt) {
+    entry.mtime = time->seconds;
+    entry.mtimeNanos = time->nanos;
+    entry.exactTime = true;
+  }
+  const zip_uint8_t* time = nullptr;
+  if (!entry.exactTime) {
+    time = CentralField(archive, index, kTimeExtraId, length);
+    if (time == nullptr) time = zip_file_extra_field_get_by_id(archive, index, kTimeExtraId, 0, &length, ZIP_FL_LOCAL);
+  }
+  if (time != nullptr && length >= kTimeExtraSize && (time[0] & kTimeHasModification)) {
+    std::uint32_t raw = time[1] | (time[2] << 8) | (time[3] << 16) | (static_cast<std::uint32_t>(time[4]) << 24);
+    if (std::optional<std::int64_t> seconds = TimeExtraSeconds(raw, entry.mtime)) {
+      entry.mtime = *seconds;
+      entry.exactTime = true;
+    }
+  }
+  const zip_uint8_t* owner = CentralField(archive, index, kOwnerExtraId, length);
+  if (auto ids = owner != nullptr ? ParseOwnerExtra(owner, length) : std::nullopt) {
+    entry.hasOwner = true;
+    entry.uid = ids->uid;
+    entry.gid = ids->gid;
+  }
+}
+
+}  // namespace
+
 void ArchiveReader::LoadEntries() {
   zip_int64_t count = zip_get_num_entries(archive_, 0);
   entries_.reserve(count > 0 ? static_cast<std::size_t>(count) : 0);
@@ -166,14 +206,7 @@ void ArchiveReader::LoadEntries() {
     if (st.valid & ZIP_STAT_MTIME) entry.mtime = st.mtime;
     if (madeOnUnix) entry.unixMode = attributes >> 16;
 
-    zip_uint16_t length = 0;
-    const zip_uint8_t* time = zip_file_extra_field_get_by_id(archive_, index, kTimeExtraId, 0, &length, ZIP_FL_CENTRAL);
-    if (time == nullptr) time = zip_file_extra_field_get_by_id(archive_, index, kTimeExtraId, 0, &length, ZIP_FL_LOCAL);
-    if (time != nullptr && length >= 5 && (time[0] & 1)) {
-      std::uint32_t raw = time[1] | (time[2] << 8) | (time[3] << 16) | (static_cast<std::uint32_t>(time[4]) << 24);
-      entry.mtime = static_cast<std::int32_t>(raw);
-      entry.exactTime = true;
-    }
+    ReadExtraFields(archive_, index, entry);
 
     bool slash = !entry.name.empty() && entry.name.back() == '/';
     if (S_ISLNK(entry.unixMode) && !slash) {

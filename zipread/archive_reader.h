@@ -30,8 +30,12 @@ struct ArchiveEntry {
   std::uint64_t size = 0;
   std::uint64_t compressedSize = 0;
   std::int64_t mtime = 0;     // seconds since the epoch
-  bool exactTime = false;     // from the "UT" field; else DOS time, 2-second steps
+  std::uint32_t mtimeNanos = 0;  // from the NTFS field (100 ns steps), else 0
+  bool exactTime = false;     // from the NTFS or "UT" field; else DOS time, 2-second steps
   std::uint32_t unixMode = 0; // st_mode bits, 0 when the archive has none
+  bool hasOwner = false;      // uid and gid come from a "ux" field
+  std::uint32_t uid = 0;
+  std::uint32_t gid = 0;
 };
 
 // Raw bytes of an entry arrive in pieces; the sink returns false to stop.

@@ -69,7 +69,7 @@ struct SearchTarget {
 };
 
 SearchTarget TargetOf(const DirRequest& request) {
-  SplitName split = SplitDirectory(request.pattern);
+  host::SplitName split = host::SplitDirectory(request.pattern);
   SearchTarget target{std::string(split.directory), std::string(split.name), request.literal};
   if (target.name.empty()) {
     target = {target.directory, "*.*", false};

@@ -6,6 +6,7 @@
 // after the archive check is kept too (keep_changed.h).
 #include <vector>
 
+#include "host/dos_path.h"
 #include "host/dos_search.h"
 #include "host/no_follow_path.h"
 #include "outside/doscmd/builtins.h"
@@ -27,7 +28,7 @@ int EraseOne(const std::string& dosPath) {
 bool MatchesEveryFile(std::string_view pattern) { return pattern == "*.*" || pattern == "*"; }
 
 int ErasePattern(const std::string& pattern) {
-  SplitName split = SplitDirectory(pattern);
+  host::SplitName split = host::SplitDirectory(pattern);
   if (MatchesEveryFile(split.name) &&
       !AskYesNo("All files in directory will be deleted!\r\nAre you sure (Y/N)?")) {
     return 0;

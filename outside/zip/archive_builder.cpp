@@ -18,17 +18,21 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "host/shown_name.h"
 #include "outside/zip/archive_writer.h"
 #include "outside/zip/compress_task.h"
 #include "outside/zip/console_progress.h"
+#include "outside/zip/counted_words.h"
 #include "outside/zip/exit_status.h"
 #include "outside/zip/memory_short.h"
 #include "outside/zip/name_clashes.h"
 #include "outside/zip/new_file_mode.h"
 #include "outside/zip/old_archive.h"
 #include "outside/zip/source_open.h"
+#include "outside/zip/unkept_metadata.h"
 #include "outside/zip/worker_pool.h"
 #include "zipread/archive_reader.h"
+#include "zipread/extra_fields.h"
 
 namespace zipio {
 
@@ -120,13 +124,32 @@ std::uint32_t DefaultMode(zipread::EntryKind kind) {
   return S_IFREG | 0644;
 }
 
-// Update rule: a file replaces its copy only when it is newer. A copy with
-// a DOS time only (2-second steps, rounded down) needs a file later by more
-// than that step. Directories keep their entries: they carry no content.
+// Update rule: a file replaces its copy only when it is newer, compared at
+// the precision the copy's time has: 100 ns steps when it has a part of a
+// second, whole seconds when it is exact, else (a DOS time, 2-second steps,
+// rounded down) later by more than a step. Directories keep their entries:
+// they carry no content.
 bool IsNewerThanCopy(const SourceFile& file, const zipread::ArchiveEntry& copy) {
   if (file.kind == SourceKind::kDirectory) return false;
   std::int64_t later = file.mtime - copy.mtime;
-  return copy.exactTime ? later > 0 : later > 2;
+  if (!copy.exactTime) return later > 2;
+  if (later != 0 || copy.mtimeNanos == 0) return later > 0;
+  return static_cast<std::uint32_t>(file.mtimeNanos) / zipread::kNanosPerNtfsTick >
+         copy.mtimeNanos / zipread::kNanosPerNtfsTick;
+}
+
+// The deflate option a level is recorded with.
+std::uint16_t DeflateOption(int level) {
+  if (level >= 8) return kDeflateMaximum;
+  if (level <= 1) return kDeflateSuperFast;
+  if (level <= 3) return kDeflateFast;
+  return 0;
+}
+
+// The bytes a plan item moves: a file's content, a kept entry's stored data.
+std::uint64_t ItemBytes(const PlanItem& item) {
+  if (item.kept != nullptr) return item.kept->compressedSize;
+  return item.file->kind == SourceKind::kFile ? item.file->size : 0;
 }
 
 // The archive is no more readable than the most private file packed into
@@ -155,9 +178,8 @@ class Builder {
     if (int status = WriteAll(); status != kExitOk) return status;
     if (!writer_->Commit()) return Report(writer_->error(), kExitWriteFailed);
     progress_.Finish();
-    std::printf("%zu entries written (%zu added or replaced, %zu kept) to %s, %llu bytes\n", plan_.size(), added_,
-                plan_.size() - added_, options_.archivePath.c_str(),
-                static_cast<unsigned long long>(writer_->position()));
+    if (std::string notice = unkept_.Notice(); !notice.empty()) progress_.Message("pkzip: " + notice);
+    progress_.Message(Summary());
     return warnings_ ? kExitIncomplete : kExitOk;
   }
 
@@ -181,10 +203,12 @@ class Builder {
     walked_ = WalkTree(walk);
     if (!walked_.error.empty()) return Report(walked_.error, kExitReadFailed);
     for (const std::string& path : walked_.skipped) {
-      std::fprintf(stderr, "%s: left out, its name is no DOS name\n", path.c_str());
+      progress_.Message("pkzip: " + host::ShownName(path) + ": left out, its name is no DOS name", true);
+      warnings_ = true;
     }
     for (const std::string& path : walked_.mountRoots) {
-      progress_.Message("pkzip: " + path + ": another file system is mounted here, not entered", true);
+      progress_.Message("pkzip: " + host::ShownName(path) + ": another file system is mounted here, not entered",
+                        true);
     }
     std::vector<const SourceFile*> files = DistinctFiles();
     if (old_.reader() && !NoClashes(KindClashes(OldEntries(), oldByName_, files))) return kExitNamesClash;
@@ -193,6 +217,19 @@ class Builder {
       return Report(writer_->error(), kExitWriteFailed);
     }
     return kExitOk;
+  }
+
+  // "3 entries written (1 added or replaced, 2 kept) to A.ZIP, 1234 bytes",
+  // each count left out when it is 0.
+  std::string Summary() const {
+    std::vector<std::string> parts;
+    if (added_ > 0) parts.push_back(std::to_string(added_) + " added or replaced");
+    if (plan_.size() > added_) parts.push_back(std::to_string(plan_.size() - added_) + " kept");
+    std::string line = Counted(plan_.size(), "entry", "entries") + " written";
+    for (std::size_t i = 0; i < parts.size(); ++i) line += (i == 0 ? " (" : ", ") + parts[i];
+    if (!parts.empty()) line += ")";
+    return line + " to " + host::ShownName(options_.archivePath) + ", " +
+           Counted(writer_->position(), "byte", "bytes");
   }
 
   int Report(const std::string& error, int status) {
@@ -222,7 +259,9 @@ class Builder {
     files.reserve(walked_.files.size());
     for (const auto& file : walked_.files) {
       if (!taken.emplace(file.name, &file).second) {
-        progress_.Message("pkzip: " + file.hostPath + ": another file has the name " + file.name + ", skipped", true);
+        progress_.Message("pkzip: " + host::ShownName(file.hostPath) + ": another file has the name " +
+                              host::ShownName(file.name) + ", skipped",
+                          true);
         warnings_ = true;
         continue;
       }
@@ -254,31 +293,44 @@ class Builder {
 
   int WriteAll() {
     Dispatcher dispatcher(plan_, options_.level, options_.threads);
-    for (std::size_t i = 0; i < plan_.size(); ++i) {
-      const PlanItem& item = plan_[i];
+    for (const PlanItem& item : plan_) totalBytes_ += ItemBytes(item);
+    for (const PlanItem& item : plan_) {
+      shownName_ = host::ShownName(item.kept ? item.kept->name : item.file->name);
+      ShowProgress(0);
       std::string error;
       std::string note;
       bool ok = item.kept ? CopyKept(*item.kept, error) : WriteFile(*item.file, dispatcher, error, note);
       if (!ok) {
         std::string name = item.kept ? item.kept->name : item.file->hostPath;
-        return Report(error.empty() ? writer_->error() : name + ": " + error,
+        return Report(error.empty() ? writer_->error() : host::ShownName(name) + ": " + error,
                       error.empty() ? kExitWriteFailed : kExitReadFailed);
       }
+      doneBytes_ += ItemBytes(item);
       if (item.file) {
         ++added_;
-        progress_.Entry("  adding: " + item.file->name + note, i + 1, plan_.size());
+        progress_.Entry("  adding: " + shownName_ + note, 0, 0);
       }
     }
+    ShowProgress(0);
     return kExitOk;
   }
+
+  // The bytes done (those of the entries written, and more of the one being
+  // written), on a terminal.
+  void ShowProgress(std::uint64_t moreBytes) { progress_.Bytes(doneBytes_ + moreBytes, totalBytes_, shownName_); }
 
   EntryHeader HeaderFor(const SourceFile& file) const {
     EntryHeader header;
     header.name = file.name;
     header.mtime = file.mtime;
     header.unixMode = file.mode;
+    header.mtimeNanos = static_cast<std::uint32_t>(file.mtimeNanos);
+    header.hasOwner = true;
+    header.uid = file.uid;
+    header.gid = file.gid;
     header.isDirectory = file.kind == SourceKind::kDirectory;
     header.size = file.size;
+    header.deflateOption = DeflateOption(options_.level);
     header.localOffset = writer_->position();
     return header;
   }
@@ -294,6 +346,7 @@ class Builder {
   // False with error empty for a write failure, error set for a read failure.
   bool WriteFile(const SourceFile& file, Dispatcher& dispatcher, std::string& error, std::string& note) {
     EntryHeader header = HeaderFor(file);
+    unkept_.Add(file.unkept);
     if (file.kind == SourceKind::kDirectory) return WriteWhole(header, {});
     if (file.kind == SourceKind::kLink) {
       std::vector<std::uint8_t> target(4096);
@@ -308,6 +361,7 @@ class Builder {
     if (file.size <= kWholeFileLimit) {
       CompressedPiece piece = dispatcher.Next();
       if (!piece.error.empty()) return error = piece.error, false;
+      unkept_.Add(piece.unkept);
       header.crc = piece.crc;
       header.method = piece.stored ? kMethodStored : kMethodDeflated;
       note = piece.stored ? "  (stored 0%)" : "  (deflated " + Percent(file.size, piece.data.size()) + ")";
@@ -329,8 +383,10 @@ class Builder {
         for (++t; t < tasks; ++t) dispatcher.Next();  // let the remaining chunks drain
         return false;
       }
+      unkept_.Add(piece.unkept);
       crc = static_cast<std::uint32_t>(crc32_combine64(crc, piece.crc, static_cast<z_off64_t>(piece.rawSize)));
       if (!writer_->Write(piece.data)) return false;
+      ShowProgress(std::min(file.size, (t + 1) * kChunkSize));
     }
     header.crc = crc;
     header.compressedSize = writer_->position() - dataStart;
@@ -378,13 +434,19 @@ class Builder {
     header.size = entry.size;
     header.compressedSize = entry.compressedSize;
     header.mtime = entry.mtime;
+    header.mtimeNanos = entry.mtimeNanos;
+    header.hasOwner = entry.hasOwner;
+    header.uid = entry.uid;
+    header.gid = entry.gid;
     header.unixMode = entry.unixMode != 0 ? entry.unixMode : DefaultMode(entry.kind);
     header.isDirectory = entry.kind == zipread::EntryKind::kDirectory;
     header.localOffset = writer_->position();
     if (!writer_->Write(LocalHeader(header))) return false;
     bool writeFailed = false;
+    std::uint64_t copied = 0;
     bool read = old_.reader()->ReadRaw(entry, [&](const std::uint8_t* data, std::size_t length) {
       writeFailed = !writer_->Write(data, length);
+      ShowProgress(copied += length);
       return !writeFailed;
     }, error);
     if (writeFailed) return error.clear(), false;
@@ -403,6 +465,10 @@ class Builder {
   std::vector<PlanItem> plan_;
   std::size_t added_ = 0;
   bool warnings_ = false;
+  UnkeptTally unkept_;
+  std::uint64_t totalBytes_ = 0;  // of the whole plan (ItemBytes)
+  std::uint64_t doneBytes_ = 0;   // of the entries written
+  std::string shownName_;         // of the entry being written, control characters rendered
 };
 
 }  // namespace

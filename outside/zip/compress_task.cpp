@@ -15,6 +15,7 @@
 #include "outside/zip/memory_short.h"
 #include "outside/zip/per_thread.h"
 #include "outside/zip/source_open.h"
+#include "outside/zip/unkept_metadata.h"
 
 namespace zipio {
 
@@ -106,12 +107,15 @@ ThreadCompressors& Compressors(int level) {
   return compressors;
 }
 
-// Opens the file and reads [offset - dictionary, offset + length) into out.
+// Opens the file and reads [start, start + length) into the piece's data;
+// the read from the start also looks at the file's extended attributes.
 bool ReadRange(const SourceFile& file, std::uint64_t start, std::uint64_t length, std::vector<std::uint8_t>& out,
-               std::string& error) {
+               CompressedPiece& piece) {
+  std::string& error = piece.error;
   FileHandle handle(file.hostPath);
   if (handle.fd() < 0) return error = ErrorText(errno), false;
   if (error = CheckUnchanged(handle.fd(), file); !error.empty()) return false;
+  if (start == 0) piece.unkept = AttributeKinds(handle.fd());
   out.resize(length);
   if (!ReadAt(handle.fd(), out.data(), length, start, error)) return false;
   if (start + length == file.size) {
@@ -127,7 +131,7 @@ bool ReadRange(const SourceFile& file, std::uint64_t start, std::uint64_t length
 CompressedPiece CompressWholeFile(const SourceFile& file, int level) {
   CompressedPiece piece;
   std::vector<std::uint8_t> raw;
-  if (!ReadRange(file, 0, file.size, raw, piece.error)) return piece;
+  if (!ReadRange(file, 0, file.size, raw, piece)) return piece;
   piece.rawSize = raw.size();
   piece.crc = static_cast<std::uint32_t>(libdeflate_crc32(0, raw.data(), raw.size()));
   if (level > 0 && !raw.empty()) {
@@ -150,7 +154,7 @@ CompressedPiece CompressChunk(const SourceFile& file, std::uint64_t offset, std:
   CompressedPiece piece;
   std::uint64_t dictionary = level > 0 ? std::min(offset, kDictionarySize) : 0;
   std::vector<std::uint8_t> raw;
-  if (!ReadRange(file, offset - dictionary, dictionary + length, raw, piece.error)) return piece;
+  if (!ReadRange(file, offset - dictionary, dictionary + length, raw, piece)) return piece;
   const std::uint8_t* data = raw.data() + dictionary;
   piece.rawSize = length;
   piece.crc = static_cast<std::uint32_t>(libdeflate_crc32(0, data, length));

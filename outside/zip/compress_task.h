@@ -21,6 +21,7 @@ struct CompressedPiece {
   bool stored = false;             // data is raw (level 0, or deflate did not shrink a whole file)
   std::uint32_t crc = 0;           // CRC-32 of the raw bytes of this piece
   std::uint64_t rawSize = 0;
+  std::uint8_t unkept = 0;         // first piece of a file: UnkeptKind bits of its extended attributes
   std::string error;               // non-empty: the file could not be read or changed
 };
 

@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+#include "outside/zip/byte_progress.h"
+
 namespace zipio {
 
 ConsoleProgress::ConsoleProgress(std::string verb) : verb_(std::move(verb)), terminal_(isatty(1) == 1) {}
@@ -18,13 +20,29 @@ void ConsoleProgress::Entry(const std::string& line, std::uint64_t done, std::ui
     return;
   }
   if (total == 0) return;  // a line without progress: shown only without a terminal
-  auto now = std::chrono::steady_clock::now();
-  if (done != total && now - lastDraw_ < std::chrono::milliseconds(100)) return;
-  lastDraw_ = now;
+  if (!DueForDraw(done == total)) return;
   std::printf("\r%s: %llu of %llu", verb_.c_str(), static_cast<unsigned long long>(done),
               static_cast<unsigned long long>(total));
   std::fflush(stdout);
   lineShown_ = true;
+}
+
+void ConsoleProgress::Bytes(std::uint64_t done, std::uint64_t total, const std::string& name) {
+  if (!terminal_ || !DueForDraw(done >= total)) return;
+  std::printf("\r%s\x1b[K", ByteProgressLine(verb_, done, total, name, ProgressWidth()).c_str());
+  std::fflush(stdout);
+  lineShown_ = true;
+}
+
+// The first draw and the final one (once) always; others at most ten
+// times a second.
+bool ConsoleProgress::DueForDraw(bool final) {
+  auto now = std::chrono::steady_clock::now();
+  const bool due = !lineShown_ || (final ? !finalShown_ : now - lastDraw_ >= std::chrono::milliseconds(100));
+  if (!due) return false;
+  lastDraw_ = now;
+  finalShown_ = final;
+  return true;
 }
 
 void ConsoleProgress::Message(const std::string& line, bool toErrors) {

@@ -20,6 +20,10 @@ class ConsoleProgress {
   // One entry done: the line is printed (no terminal) or the progress line
   // shows done/total (terminal; nothing when total is 0).
   void Entry(const std::string& line, std::uint64_t done, std::uint64_t total);
+  // On a terminal only: bytes done of the total, the percent and the name
+  // being worked on (ByteProgressLine), redrawn in place a few times a
+  // second, and always when done reaches total.
+  void Bytes(std::uint64_t done, std::uint64_t total, const std::string& name);
   // A line that always shows (warnings, errors on standard error): the
   // progress line is cleared first.
   void Message(const std::string& line, bool toErrors = false);
@@ -29,7 +33,9 @@ class ConsoleProgress {
   std::string verb_;
   bool terminal_;
   bool lineShown_ = false;
+  bool finalShown_ = false;  // the line shows the total reached
   std::chrono::steady_clock::time_point lastDraw_{};
+  bool DueForDraw(bool final);
 };
 
 }  // namespace zipio

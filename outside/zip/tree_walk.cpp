@@ -23,6 +23,7 @@
 #include "host/mount_point.h"
 #include "host/no_follow_path.h"
 #include "outside/zip/memory_short.h"
+#include "outside/zip/unkept_metadata.h"
 
 namespace zipio {
 
@@ -93,7 +94,7 @@ struct Walker {
   }
 
   void Add(const struct stat& dirStat, const std::string& name, const std::string& hostPath,
-           const std::string& archivePath, const struct stat& st, SourceKind kind) {
+           const std::string& archivePath, const struct stat& st, SourceKind kind, std::uint8_t unkept = 0) {
     if (!seen.emplace(dirStat.st_dev, dirStat.st_ino, name).second) return;
     SourceFile file;
     file.hostPath = hostPath;
@@ -108,6 +109,9 @@ struct Walker {
     file.mtime = st.st_mtim.tv_sec;
     file.mtimeNanos = st.st_mtim.tv_nsec;
     file.mode = st.st_mode;
+    file.uid = st.st_uid;
+    file.gid = st.st_gid;
+    file.unkept = unkept | StatusKinds(st);
     result.files.push_back(std::move(file));
   }
 
@@ -214,14 +218,17 @@ struct Walker {
     // in names. Past the system's path limit a directory gets an entry only
     // when it is empty; otherwise the entries below it imply it.
     const bool impliedWhenFilled = archiveDir.size() > PATH_MAX;
-    if (options.keepPaths && !impliedWhenFilled) Add(dirStat, child.name, hostDir, archiveDir, st, SourceKind::kDirectory);
-    const std::size_t entriesBefore = result.files.size();
     DirectoryFd sub(OpenSubdirectory(dir.get(), child.name.c_str()));
     if (sub.get() < 0) return Fail(hostDir, errno);
+    const std::uint8_t unkept = options.keepPaths ? AttributeKinds(sub.get()) : 0;
+    if (options.keepPaths && !impliedWhenFilled) {
+      Add(dirStat, child.name, hostDir, archiveDir, st, SourceKind::kDirectory, unkept);
+    }
+    const std::size_t entriesBefore = result.files.size();
     if (depth >= kHeldDepth) dir.Close();
     if (!Walk(sub, pattern, depth + 1)) return false;
     if (options.keepPaths && impliedWhenFilled && result.files.size() == entriesBefore) {
-      Add(dirStat, child.name, hostDir, archiveDir, st, SourceKind::kDirectory);
+      Add(dirStat, child.name, hostDir, archiveDir, st, SourceKind::kDirectory, unkept);
     }
     return true;
   }
@@ -233,17 +240,16 @@ struct Walker {
   }
 };
 
-// The archive name of a pattern's directory part: separators made '/',
-// leading '/', "." and ".." components dropped, so no stored name escapes.
-std::string SafeArchiveDirectory(const std::string& dosDir) {
+// The archive name of a pattern's directory, from its host path: leading
+// '/', "." and ".." components dropped, so no stored name escapes.
+std::string SafeArchiveDirectory(const std::string& hostDir) {
   std::string out;
   std::size_t start = 0;
-  while (start <= dosDir.size()) {
-    std::size_t end = dosDir.find_first_of("/\\", start);
-    if (end == std::string::npos) end = dosDir.size();
-    std::string part = dosDir.substr(start, end - start);
-    bool isDrive = start == 0 && part.size() == 2 && part[1] == ':';
-    if (!part.empty() && part != "." && part != ".." && !isDrive) out += (out.empty() ? "" : "/") + part;
+  while (start <= hostDir.size()) {
+    std::size_t end = hostDir.find('/', start);
+    if (end == std::string::npos) end = hostDir.size();
+    std::string part = hostDir.substr(start, end - start);
+    if (!part.empty() && part != "." && part != "..") out += (out.empty() ? "" : "/") + part;
     start = end + 1;
   }
   return out;
@@ -253,14 +259,15 @@ std::string SafeArchiveDirectory(const std::string& dosDir) {
 WalkResult WalkOnThisThread(const WalkOptions& options) {
   Walker walker{options, {}, {}, {}, {}, {}};
   for (const auto& pattern : options.patterns) {
-    std::size_t split = pattern.find_last_of("/\\");
-    std::string dosDir = split == std::string::npos ? "" : pattern.substr(0, split + 1);
-    std::string namePattern = split == std::string::npos ? pattern : pattern.substr(split + 1);
+    // As DIR reads it: "SUB\*.TXT", "C:\W\*.TXT" and the drive-relative "C:*.TXT".
+    host::SplitName split = host::SplitDirectory(pattern);
+    std::string dosDir(split.directory);
+    std::string namePattern(split.name);
     std::string hostDir;
     if (!dosDir.empty()) {
       auto resolved = host::ToHostPath(dosDir);
       if (!resolved) {
-        walker.result.error = dosDir + ": invalid drive";
+        walker.result.error = pattern + ": invalid drive";
         break;
       }
       hostDir = *resolved;
@@ -273,7 +280,7 @@ WalkResult WalkOnThisThread(const WalkOptions& options) {
       break;
     }
     walker.hostDir = hostDir;
-    walker.archiveDir = SafeArchiveDirectory(dosDir);
+    walker.archiveDir = SafeArchiveDirectory(hostDir);  // the names as they are on disk, not as typed
     if (!walker.Walk(top, namePattern, 0)) break;
   }
   return std::move(walker.result);

@@ -21,6 +21,11 @@ struct SourceFile {
   std::int64_t mtime = 0;  // seconds
   long mtimeNanos = 0;
   std::uint32_t mode = 0;  // st_mode
+  std::uint32_t uid = 0;
+  std::uint32_t gid = 0;
+  // What the archive won't keep of it (UnkeptKind bits) as far as the walk
+  // saw: a file's extended attributes are looked at when it is read.
+  std::uint8_t unkept = 0;
 };
 
 struct WalkOptions {

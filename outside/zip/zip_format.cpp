@@ -3,8 +3,10 @@
 #include "outside/zip/zip_format.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "host/dos_search.h"
+#include "zipread/extra_fields.h"
 
 namespace zipio {
 
@@ -19,22 +21,56 @@ constexpr std::uint16_t kMadeByUnix = (3 << 8) | 63;  // Unix, format version 6.
 constexpr std::uint16_t kNeedDeflate = 20;
 constexpr std::uint16_t kNeedZip64 = 45;
 constexpr std::uint16_t kFlagUtf8 = 1 << 11;
-constexpr std::uint16_t kZip64ExtraId = 0x0001;
-constexpr std::uint16_t kTimeExtraId = 0x5455;  // "UT": exact modification time
 
 bool HasNonAscii(std::string_view name) {
   return std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
 }
 
-bool TimeFits32(std::int64_t mtime) { return mtime >= INT32_MIN && mtime <= INT32_MAX; }
+using zipread::kZip64ExtraId;
 
 // The "UT" field with the modification time only (same form local and central).
 void PutTimeExtra(std::vector<std::uint8_t>& out, std::int64_t mtime) {
-  if (!TimeFits32(mtime)) return;
-  Put16(out, kTimeExtraId);
-  Put16(out, 5);
-  out.push_back(1);  // flags: modification time present
-  Put32(out, static_cast<std::uint32_t>(static_cast<std::int32_t>(mtime)));
+  if (!zipread::FitsTimeExtra(mtime)) return;
+  Put16(out, zipread::kTimeExtraId);
+  Put16(out, zipread::kTimeExtraSize);
+  out.push_back(zipread::kTimeHasModification);
+  Put32(out, static_cast<std::uint32_t>(mtime));
+}
+
+// The NTFS field, only where it says more than the "UT" field: a time with
+// a part of a second, or one the other can't hold (before 1970, past 2106). The access and
+// creation times it also holds are given the modification time: reading a
+// file must not change the archive's bytes.
+void PutNtfsExtra(std::vector<std::uint8_t>& out, const EntryHeader& entry) {
+  const zipread::ExactTime time{entry.mtime, entry.mtimeNanos};
+  std::optional<std::uint64_t> ticks = zipread::NtfsTicks(time);
+  const bool finer = time.nanos >= zipread::kNanosPerNtfsTick || !zipread::FitsTimeExtra(time.seconds);
+  if (!ticks || !finer) return;
+  Put16(out, zipread::kNtfsExtraId);
+  Put16(out, zipread::kNtfsExtraSize);
+  Put32(out, 0);  // reserved
+  Put16(out, zipread::kNtfsTimesTag);
+  Put16(out, zipread::kNtfsTimesSize);
+  for (int i = 0; i < 3; ++i) Put64(out, *ticks);
+}
+
+// The "ux" field with the user and group ids (same form local and central).
+void PutOwnerExtra(std::vector<std::uint8_t>& out, const EntryHeader& entry) {
+  if (!entry.hasOwner) return;
+  Put16(out, zipread::kOwnerExtraId);
+  Put16(out, zipread::kOwnerExtraSize);
+  out.push_back(zipread::kOwnerVersion);
+  out.push_back(zipread::kOwnerIdSize);
+  Put32(out, entry.uid);
+  out.push_back(zipread::kOwnerIdSize);
+  Put32(out, entry.gid);
+}
+
+// The fields both headers carry after their ZIP64 field.
+void PutKeptMetadata(std::vector<std::uint8_t>& out, const EntryHeader& entry) {
+  PutTimeExtra(out, entry.mtime);
+  PutNtfsExtra(out, entry);
+  PutOwnerExtra(out, entry);
 }
 
 // Names beyond ASCII are flagged UTF-8 when they are; other bytes are left
@@ -44,7 +80,9 @@ void PutTimeExtra(std::vector<std::uint8_t>& out, std::int64_t mtime) {
 // they are, and the entries are recorded as made on Unix, whose names are
 // bytes.
 std::uint16_t GeneralFlags(const EntryHeader& entry) {
-  return HasNonAscii(entry.name) && host::IsValidUtf8(entry.name) ? kFlagUtf8 : 0;
+  std::uint16_t flags = entry.method == kMethodDeflated ? entry.deflateOption : 0;
+  if (HasNonAscii(entry.name) && host::IsValidUtf8(entry.name)) flags |= kFlagUtf8;
+  return flags;
 }
 
 std::uint16_t NeededVersion(bool zip64) { return zip64 ? kNeedZip64 : kNeedDeflate; }
@@ -91,7 +129,7 @@ std::vector<std::uint8_t> LocalHeader(const EntryHeader& entry) {
     Put64(extra, entry.size);
     Put64(extra, entry.compressedSize);
   }
-  PutTimeExtra(extra, entry.mtime);
+  PutKeptMetadata(extra, entry);
 
   std::vector<std::uint8_t> out;
   out.reserve(30 + entry.name.size() + extra.size());
@@ -123,7 +161,7 @@ std::vector<std::uint8_t> CentralEntry(const EntryHeader& entry) {
     Put16(extra, static_cast<std::uint16_t>(zip64.size()));
     extra.insert(extra.end(), zip64.begin(), zip64.end());
   }
-  PutTimeExtra(extra, entry.mtime);
+  PutKeptMetadata(extra, entry);
 
   std::uint32_t dosAttributes = entry.isDirectory ? 0x10 : 0;
   if ((entry.unixMode & 0200) == 0) dosAttributes |= 0x01;  // read-only

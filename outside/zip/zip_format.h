@@ -28,17 +28,29 @@ struct EntryHeader {
   std::uint64_t size = 0;
   std::uint64_t localOffset = 0;
   std::int64_t mtime = 0;        // seconds since the epoch
+  std::uint32_t mtimeNanos = 0;
   std::uint32_t unixMode = 0;    // st_mode, file type bits included
   bool isDirectory = false;
+  bool hasOwner = false;
+  std::uint32_t uid = 0;
+  std::uint32_t gid = 0;
+  // How hard deflate worked (general-purpose flag bits 1 and 2), for
+  // readers that show it; 0 is normal.
+  std::uint16_t deflateOption = 0;
 };
+
+inline constexpr std::uint16_t kDeflateMaximum = 1 << 1;
+inline constexpr std::uint16_t kDeflateFast = 1 << 2;
+inline constexpr std::uint16_t kDeflateSuperFast = kDeflateMaximum | kDeflateFast;
 
 // True when the local header must carry ZIP64 sizes: decided by the
 // uncompressed size alone, since the data written is never larger than it.
 bool NeedsZip64Sizes(std::uint64_t size);
 
 // The local header of an entry, with its extra fields. Its length depends
-// only on the name and NeedsZip64Sizes(size), so a header written before the
-// data can be rewritten in place with the final CRC and sizes.
+// only on the name, NeedsZip64Sizes(size), the time and the owner, so a
+// header written before the data can be rewritten in place with the final
+// CRC and sizes.
 std::vector<std::uint8_t> LocalHeader(const EntryHeader& entry);
 
 // The central directory entry of an entry.
@@ -50,6 +62,9 @@ std::vector<std::uint8_t> EndRecords(std::uint64_t entryCount, std::uint64_t cen
                                      std::uint64_t centralSize);
 
 // DOS date and time (local time, 2-second steps, clamped to 1980..2107).
+// The extra fields keep the exact time: the extended-time field (whole
+// seconds, 1970..2106) and, when it says more (a part of a second, or a
+// time the other can't hold), the NTFS field (100 ns steps, 1601 on).
 std::uint32_t DosDateTime(std::int64_t mtime);
 
 // Little-endian stores into a byte vector.

@@ -2,7 +2,8 @@
 // archive's name unless it is a plain file, not into mount points or hidden
 // directories, an archive no more readable than its files, the temporary
 // file in the archive's directory however the tree moves, a clean end when
-// memory runs short, and names that come back as the same bytes.
+// memory runs short, names that come back as the same bytes, patterns read
+// as DIR reads them, and names shown without their control characters.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -20,6 +21,7 @@
 #include <filesystem>
 #include <functional>
 #include <random>
+#include <sstream>
 
 #include "tests/support/temp_tree.h"
 #include "tests/zip/zip_test_tree.h"
@@ -352,6 +354,83 @@ TEST(ZipNames, NamesAreStoredAsTheirBytes) {
       EXPECT_EQ(ReadFile(tree / ("OUT/" + c.name)), c.name);
     }
   }
+}
+
+// The names DIR lists for a pattern (files only, in its order of lines).
+std::vector<std::string> DirNames(const TempTree& tree, const std::string& pattern) {
+  auto listed = RunTool("doscmd", {"/C", "dir " + pattern}, tree / "W");
+  std::vector<std::string> names;
+  std::istringstream lines(listed.output);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line[0] == ' ' || line.find("<DIR>") != std::string::npos) continue;
+    names.push_back(line.substr(0, line.find(' ')));
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A pattern names the files DIR lists for it: a directory part, the drive
+// and a directory, or the drive alone (drive-relative: the current
+// directory). A drive other than C is refused.
+TEST(ZipPatterns, ReadAsDirReadsThem) {
+  struct Case {
+    const char* pattern;
+    std::vector<std::string> added;  // archive names, sorted
+  };
+  const std::vector<Case> cases = {
+      {"*.TXT", {"B.TXT", "a.txt"}},
+      {"C:*.TXT", {"B.TXT", "a.txt"}},
+      {"c:*.dat", {"c.dat"}},
+      {"SUB\\*.TXT", {"SUB/d.txt"}},
+      {"C:SUB\\D*.*", {"SUB/d.txt"}},
+      {"C:sub\\*.*", {"SUB/d.txt", "SUB/e.dat"}},
+  };
+  for (const Case& c : cases) {
+    TempTree tree;
+    for (const char* name : {"W/a.txt", "W/B.TXT", "W/c.dat", "W/SUB/d.txt", "W/SUB/e.dat"}) tree.WriteFile(name, name);
+    auto packed = RunTool("pkzip", {"-a", "-p", "../t.zip", c.pattern}, tree / "W");
+    EXPECT_EQ(packed.status, 0) << c.pattern << "\n" << packed.errors;
+    std::vector<std::string> names = ziptest::EntryNames(tree / "t.zip");
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, c.added) << c.pattern;
+    std::vector<std::string> listed;
+    for (const std::string& name : c.added) listed.push_back(name.substr(name.find('/') + 1));
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(DirNames(tree, c.pattern), listed) << c.pattern;
+  }
+
+  TempTree tree;
+  tree.WriteFile("W/a.txt", "a");
+  auto otherDrive = RunTool("pkzip", {"-a", "../t.zip", "D:*.TXT"}, tree / "W");
+  EXPECT_NE(otherDrive.status, 0);
+  EXPECT_NE(otherDrive.errors.find("D:*.TXT: invalid drive"), std::string::npos) << otherDrive.errors;
+  EXPECT_FALSE(fs::exists(tree / "t.zip"));
+}
+
+// Names reach the output with control characters shown as "?" (an escape
+// sequence in a name would drive the terminal), as DIR shows them; the
+// summary counts in words that fit the number.
+TEST(ZipOutput, NamesShownAsDirShowsThemAndCountsInWords) {
+  TempTree tree;
+  tree.WriteFile("W/esc\x1b[2Jname", "x");
+  tree.WriteFile("W/bell\a\\name", "left out");
+  auto packed = RunTool("pkzip", {"-a", "../t.zip", "*.*"}, tree / "W");
+  EXPECT_EQ(packed.status, 1) << packed.errors;
+  EXPECT_NE(packed.output.find("  adding: esc?[2Jname  (stored 0%)\n"), std::string::npos) << packed.output;
+  EXPECT_NE(packed.errors.find("bell?\\name: left out"), std::string::npos) << packed.errors;
+  EXPECT_EQ((packed.output + packed.errors).find_first_of("\x1b\a"), std::string::npos);
+  auto dir = RunTool("doscmd", {"/C", "dir"}, tree / "W");
+  EXPECT_NE(dir.output.find("esc?[2Jname "), std::string::npos) << dir.output;
+
+  EXPECT_NE(packed.output.find("\n1 entry written (1 added or replaced) to ../t.zip, "), std::string::npos)
+      << packed.output;
+  tree.WriteFile("W/more.txt", "more");
+  auto updated = RunTool("pkzip", {"-u", "../t.zip", "*.*"}, tree / "W");
+  EXPECT_NE(updated.output.find("\n2 entries written (1 added or replaced, 1 kept) to ../t.zip, "), std::string::npos)
+      << updated.output;
+  auto again = RunTool("pkzip", {"-u", "../t.zip", "*.*"}, tree / "W");
+  EXPECT_NE(again.output.find("2 entries written (2 kept) to ../t.zip, "), std::string::npos) << again.output;
 }
 
 }  // namespace

@@ -113,14 +113,15 @@ TEST(ZipRoundTrip, ArchiveNeverHoldsItselfAndNameIsFoundInAnyCase) {
 }
 
 // Names the DOS view can't address ("\" in them, or not UTF-8) are left out
-// with a notice: stored, they would come back under another name.
+// with a notice and status 1: stored, they would come back under another
+// name.
 TEST(ZipRoundTrip, NamesOutsideTheDosViewAreLeftOut) {
   TempTree tree;
   tree.WriteFile("GAMES/ok.txt", "ok");
   tree.WriteFile("GAMES/back\\slash.txt", "b");
   tree.WriteFile("GAMES/sub/\x81\xe9.txt", "x");
   auto packed = RunTool("pkzip", kPack, tree / "GAMES");
-  ASSERT_EQ(packed.status, 0) << packed.errors;
+  ASSERT_EQ(packed.status, 1) << packed.errors;
   EXPECT_NE(packed.errors.find("back\\slash.txt: left out"), std::string::npos) << packed.errors;
   EXPECT_NE(packed.errors.find("sub/\x81\xe9.txt: left out"), std::string::npos) << packed.errors;
   auto listing = RunTool("pkzip", {"-v", "GAMES.drs"}, tree / "GAMES");
@@ -183,17 +184,34 @@ TEST(ZipRoundTrip, BytesDoNotDependOnTheThreadCount) {
   EXPECT_TRUE(archives[0] == archives[1]) << "archives differ between 1 and 7 threads";
 }
 
+// Each level is recorded in the deflate option bits (general-purpose flag
+// bits 1 and 2), as Python reads them and zipinfo names them.
 TEST(ZipRoundTrip, CompressionLevels) {
   TempTree tree;
   std::string text;
   for (int i = 0; i < 50000; ++i) text += "entry " + std::to_string(i % 977) + " value " + std::to_string(i) + "\n";
   tree.WriteFile("T/text.txt", text);
+  struct Level {
+    std::string option;
+    const char* flags;   // as Python reads them
+    const char* method;  // as zipinfo shows it
+  };
+  const Level levels[] = {{"-e0", "0", "stor"}, {"-es", "6", "defS"}, {"-ef", "4", "defF"},
+                          {"-en", "0", "defN"}, {"-EX", "2", "defX"}};
   std::map<std::string, std::size_t> sizes;
-  for (std::string level : {"-e0", "-es", "-en", "-EX"}) {
-    auto result = RunTool("pkzip", {level, "-a", "../" + level + ".zip", "*.*"}, tree / "T");
-    ASSERT_EQ(result.status, 0) << level << result.errors;
-    sizes[level] = fs::file_size(tree / (level + ".zip"));
-    EXPECT_EQ(RunTool("/usr/bin/unzip", {"-tq", tree / (level + ".zip")}, tree.path()).status, 0) << level;
+  for (const Level& level : levels) {
+    const std::string archive = tree / (level.option + ".zip");
+    auto result = RunTool("pkzip", {level.option, "-a", archive, "*.*"}, tree / "T");
+    ASSERT_EQ(result.status, 0) << level.option << result.errors;
+    sizes[level.option] = fs::file_size(archive);
+    EXPECT_EQ(RunTool("/usr/bin/unzip", {"-tq", archive}, tree.path()).status, 0) << level.option;
+    auto flags = RunTool("/usr/bin/env",
+                         {"python3", "-c", "import sys, zipfile; print(zipfile.ZipFile(sys.argv[1]).infolist()[0].flag_bits)",
+                          archive},
+                         tree.path());
+    EXPECT_EQ(flags.output, std::string(level.flags) + "\n") << level.option;
+    auto listed = RunTool("/usr/bin/unzip", {"-Z", archive}, tree.path());
+    EXPECT_NE(listed.output.find(std::string(" ") + level.method + " "), std::string::npos) << level.option << listed.output;
   }
   EXPECT_GT(sizes["-e0"], text.size());
   EXPECT_LT(sizes["-es"], text.size() / 3);

@@ -85,13 +85,32 @@ TEST(ZipTerminal, ProgressLineInsteadOfALinePerEntry) {
   auto packed = RunOnTerminal({testsupport::BinPath("pkzip"), "-a", "../a.zip", "*.*"}, tree / "SRC", "");
   EXPECT_EQ(packed.status, 0) << packed.screen;
   EXPECT_EQ(packed.screen.find("adding: f1"), std::string::npos) << packed.screen;
-  EXPECT_NE(packed.screen.find("\rAdding: 200 of 200"), std::string::npos) << packed.screen;
+  EXPECT_NE(packed.screen.find("\rAdding 490 of 490 bytes  100%"), std::string::npos) << packed.screen;
 
   tree.MakeDirectory("OUT");
   auto unpacked = RunOnTerminal({testsupport::BinPath("pkunzip"), "-d", "../a.zip"}, tree / "OUT", "");
   EXPECT_EQ(unpacked.status, 0) << unpacked.screen;
   EXPECT_EQ(unpacked.screen.find("extracting: f1"), std::string::npos) << unpacked.screen;
   EXPECT_NE(unpacked.screen.find("\rExtracting: 200 of 200"), std::string::npos) << unpacked.screen;
+}
+
+// The progress line counts bytes, so it moves during one large file: its
+// first draw names the file at 0%, its last shows the total. Redirected,
+// the output holds the entry lines and nothing of the progress line.
+TEST(ZipTerminal, ProgressCountsBytesThroughALargeFile) {
+  TempTree tree;
+  tree.WriteFile("SRC/big.bin", std::string(9u << 20, 'b'));
+  tree.WriteFile("SRC/small.txt", "small");
+  auto packed = RunOnTerminal({testsupport::BinPath("pkzip"), "-a", "../a.zip", "*.*"}, tree / "SRC", "");
+  EXPECT_EQ(packed.status, 0) << packed.screen;
+  EXPECT_NE(packed.screen.find("\rAdding 0.0 of 9.0 MB  0%  big.bin\x1b[K"), std::string::npos) << packed.screen;
+  EXPECT_NE(packed.screen.find("\rAdding 9.0 of 9.0 MB  100%  small.txt\x1b[K"), std::string::npos) << packed.screen;
+
+  auto redirected = ziptest::RunTool("pkzip", {"-a", "../b.zip", "*.*"}, tree / "SRC");
+  EXPECT_EQ(redirected.status, 0) << redirected.errors;
+  EXPECT_NE(redirected.output.find("  adding: big.bin  (deflated"), std::string::npos) << redirected.output;
+  EXPECT_EQ(redirected.output.find('\r'), std::string::npos) << redirected.output;
+  EXPECT_EQ(redirected.output.find("Adding "), std::string::npos) << redirected.output;
 }
 
 }  // namespace

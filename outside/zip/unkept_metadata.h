@@ -1,0 +1,43 @@
+// What an archive does not keep of a file: extended attributes, access
+// control lists, a second name (a hard link, stored as a copy of its own),
+// the set-user-ID, set-group-ID and sticky bits. The archiver notes them as
+// it meets them and ends its run with one notice line, so nobody takes the
+// archive for a copy of all of it.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace zipio {
+
+enum UnkeptKind : std::uint8_t {
+  kUnkeptAttributes = 1 << 0,
+  kUnkeptAcl = 1 << 1,
+  kUnkeptHardLink = 1 << 2,
+  kUnkeptModeBits = 1 << 3,
+};
+
+// The kinds among the extended attributes of an open file or directory.
+// A security label is left out: the system gives one to every new file.
+std::uint8_t AttributeKinds(int fd);
+
+// The kinds a status shows: a file of more than one name, the special mode bits.
+std::uint8_t StatusKinds(const struct stat& st);
+
+// Counts the files of each kind met in a run.
+class UnkeptTally {
+ public:
+  void Add(std::uint8_t kinds);
+  // "not kept in the archive: ..." naming each kind met and how many files
+  // had it; empty when there were none.
+  std::string Notice() const;
+
+ private:
+  std::array<std::size_t, 4> counts_{};
+};
+
+}  // namespace zipio
