@@ -28,6 +28,7 @@
 #include <system_error>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "common/erase_script_lines.h"
@@ -499,6 +500,12 @@ class TestExtraction {
 // one: the same kind, and a file or link with the same content or replaced
 // by a newer one. Only the directories are compared: the old archive's data
 // was checked when it was made.
+// True when the entry's file was changed after the other's, to the finest
+// step either archive recorded.
+bool IsLater(const ArchiveEntry& entry, const ArchiveEntry& other) {
+  return std::pair(entry.mtime, entry.mtimeNanos) > std::pair(other.mtime, other.mtimeNanos);
+}
+
 void CompareWithOldArchive(const RestoredArchive& before, const RestoredArchive& after, FailureList& failures) {
   for (std::size_t i = 0; i < before.entries().size(); ++i) {
     const ArchiveEntry& old = before.entries()[i];
@@ -512,7 +519,7 @@ void CompareWithOldArchive(const RestoredArchive& before, const RestoredArchive&
     } else if (kept->kind != old.kind) {
       problem = CheckProblem::kNameChangedKind;
     } else if (old.kind != EntryKind::kDirectory && (kept->size != old.size || kept->crc != old.crc) &&
-               kept->mtime <= old.mtime) {
+               !IsLater(*kept, old)) {
       problem = CheckProblem::kDroppedEntry;
     }
     if (problem) failures.Add(Stage::kOldArchive, i, *name, *problem);

@@ -2,6 +2,7 @@
 // interpreter that can't run or dies, and short memory: each ends with its
 // own status, never with the completion line it did not earn, and never
 // loses a file or the old archive.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -242,6 +243,29 @@ TEST(Outcome, LeftoversOfACutOffUpdateLoseNothing) {
     bench.ExpectTreeRestored(expected, true);
     bench.ExpectOutsideUntouched();
   }
+}
+
+// An edit a moment after the copy was made, within the same second, is
+// newer: the update takes it, the check passes and the tree shrinks.
+TEST(Outcome, AnEditWithinTheSecondOfItsCopyIsTakenByTheUpdate) {
+  NoteFault();
+  ShrinkBench bench;
+  bench.WriteSampleTree();
+  const std::string edited = bench.tree() + "/README.TXT";
+  struct stat copied {};
+  ASSERT_EQ(stat(edited.c_str(), &copied), 0);
+  bench.Start();
+  ASSERT_EQ(bench.Shrink().status, kDone);
+  ASSERT_EQ(bench.Restore().status, kDone);
+  std::ofstream(edited, std::ios::app) << "an edit\r\n";
+  timespec times[2] = {copied.st_mtim, copied.st_mtim};
+  times[1].tv_nsec = copied.st_mtim.tv_nsec < 999000000 ? copied.st_mtim.tv_nsec + 1000 : copied.st_mtim.tv_nsec;
+  ASSERT_EQ(utimensat(AT_FDCWD, edited.c_str(), times, 0), 0);
+  const TreeRecord expected = RecordTree(bench.tree());
+  const SpawnResult run = bench.Shrink();
+  EXPECT_EQ(run.status, kDone) << run.output << run.errors;
+  EXPECT_EQ(bench.Restore().status, kDone);
+  bench.ExpectTreeRestored(expected, true);
 }
 
 struct RefusalCase {
