@@ -16,6 +16,8 @@ inline constexpr int kArchiverOutOfMemory = 6;
 // The bundled archiver's "done, but some files were left out": the archive
 // was written, and the check decides what may be erased.
 inline constexpr int kArchiverLeftSomeOut = 1;
+// The bundled archiver's refusal of an update that would lose an entry.
+inline constexpr int kArchiverNamesClash = 7;
 
 // "dir *./w": the names without extension in the current directory.
 std::string DirectoryListCommand();

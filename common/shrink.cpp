@@ -137,8 +137,10 @@ class ShrinkRun {
       return Undo(ShrinkOutcome::kNoInterpreter);
     }
     if (archiver.status == kArchiverOutOfMemory) return OutOfMemory();
-    const std::vector<std::string> archiverFailed = {"the archiver ended with status " +
-                                                     std::to_string(archiver.status)};
+    const std::vector<std::string> archiverFailed = {
+        archiver.status == kArchiverNamesClash
+            ? "names clash: the update would lose an entry"
+            : "the archiver ended with status " + std::to_string(archiver.status)};
     // An archiver that died by a signal (a thread it could not start, a
     // crash) says nothing about the disk.
     if (archiver.status > kKilledBySignal) return NothingErased(archiverFailed);
