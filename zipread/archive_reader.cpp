@@ -1,174 +1,117 @@
-// libzip-backed archive reading.
+// Archive reading on the central directory, or salvaged from local headers.
 #include "zipread/archive_reader.h"
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#include <zip.h>
+#include <algorithm>
+
+#include "zipread/archive_file.h"
+#include "zipread/central_directory.h"
+#include "zipread/salvage.h"
+#include "zipread/zip_records.h"
 
 namespace zipread {
 
 namespace {
 
-constexpr zip_uint16_t kTimeExtraId = 0x5455;
+constexpr std::uint32_t kMarker32 = 0xffffffff;
 
-std::string ZipErrorText(int code) {
-  if (code == ZIP_ER_EXISTS) return "two entries have the same name, so the archive can't be read safely";
-  if (code == ZIP_ER_INCONS) return "the archive is inconsistent: its directory disagrees with its contents";
-  zip_error_t error;
-  zip_error_init_with_code(&error, code);
-  std::string text = zip_error_strerror(&error);
-  zip_error_fini(&error);
-  return text;
+// Why the central directory can't be walked to its end; empty when it can.
+std::string DirectoryDamage(const ArchiveFile& file, const CentralLayout& layout) {
+  CentralCursor cursor(file, layout);
+  std::uint64_t count = 0;
+  while (cursor.Next()) ++count;
+  if (cursor.damaged()) return "the central directory is damaged after " + std::to_string(count) + " entries";
+  if (count != layout.entryCount) {
+    return "the central directory holds " + std::to_string(count) + " entries, its end record says " +
+           std::to_string(layout.entryCount);
+  }
+  return "";
 }
 
-// Archives up to this size are read from memory: reading many small entries
-// through the file costs several system calls each.
-constexpr off_t kMapLimit = 64 << 20;
+std::uint64_t CountLocalHeaders(const ArchiveFile& file) {
+  LocalHeaderScan scan(file);
+  std::uint64_t count = 0;
+  while (scan.Next()) ++count;
+  return count;
+}
+
+// A local value that isn't a ZIP64 marker and differs from the central one.
+bool Differs(std::uint64_t local, std::uint64_t central) { return local != kMarker32 && local != central; }
 
 }  // namespace
 
-// A read-only mapping of a small archive file.
-struct ArchiveMapping {
-  void* data = nullptr;
-  std::size_t size = 0;
-  ~ArchiveMapping() {
-    if (data != nullptr) munmap(data, size);
+ArchiveReader::ArchiveReader(std::unique_ptr<ArchiveFile> file) : file_(std::move(file)) {}
+
+ArchiveReader::~ArchiveReader() = default;
+
+std::unique_ptr<ArchiveReader> ArchiveReader::Open(const std::string& hostPath, std::string& error) {
+  std::unique_ptr<ArchiveFile> file = ArchiveFile::Open(hostPath, error);
+  if (!file) return nullptr;
+  std::unique_ptr<ArchiveReader> reader(new ArchiveReader(std::move(file)));
+  std::string locateError;
+  std::optional<CentralLayout> layout = LocateCentralDirectory(*reader->file_, reader->warnings_, locateError);
+  std::string damage = layout ? DirectoryDamage(*reader->file_, *layout) : locateError;
+  if (damage.empty()) {
+    reader->layout_ = std::make_unique<CentralLayout>(*layout);
+    reader->entryCount_ = layout->entryCount;
+    return reader;
   }
-};
-
-namespace {
-
-std::unique_ptr<ArchiveMapping> MapSmallArchive(const std::string& hostPath) {
-  int fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return nullptr;
-  struct stat st;
-  std::unique_ptr<ArchiveMapping> mapping;
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && st.st_size <= kMapLimit) {
-    void* data = mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-    if (data != MAP_FAILED) {
-      mapping = std::make_unique<ArchiveMapping>();
-      mapping->data = data;
-      mapping->size = static_cast<std::size_t>(st.st_size);
-    }
-  }
-  close(fd);
-  return mapping;
-}
-
-// Opens from the mapping when there is one, else from the file.
-zip* OpenZip(const std::string& hostPath, const ArchiveMapping* mapping, int flags, int& code) {
-  if (mapping == nullptr) return zip_open(hostPath.c_str(), flags, &code);
-  zip_error_t error;
-  zip_error_init(&error);
-  zip_source_t* source = zip_source_buffer_create(mapping->data, mapping->size, 0, &error);
-  zip* archive = source == nullptr ? nullptr : zip_open_from_source(source, flags, &error);
-  if (archive == nullptr) {
-    code = zip_error_code_zip(&error);
-    if (source != nullptr) zip_source_free(source);
-  }
-  zip_error_fini(&error);
-  return archive;
-}
-
-}  // namespace
-
-ArchiveReader::ArchiveReader(std::unique_ptr<ArchiveMapping> mapping, zip* archive, bool inconsistent)
-    : mapping_(std::move(mapping)), archive_(archive), inconsistent_(inconsistent) {}
-
-ArchiveReader::~ArchiveReader() { zip_discard(archive_); }
-
-std::unique_ptr<ArchiveReader> ArchiveReader::Open(const std::string& hostPath, bool strict, std::string& error) {
-  std::unique_ptr<ArchiveMapping> mapping = MapSmallArchive(hostPath);
-  int code = 0;
-  zip* archive = OpenZip(hostPath, mapping.get(), ZIP_RDONLY | ZIP_CHECKCONS, code);
-  bool inconsistent = false;
-  if (archive == nullptr && code == ZIP_ER_INCONS && !strict) {
-    inconsistent = true;
-    archive = OpenZip(hostPath, mapping.get(), ZIP_RDONLY, code);
-  }
-  if (archive == nullptr) {
-    error = ZipErrorText(code);
+  reader->entryCount_ = CountLocalHeaders(*reader->file_);
+  if (reader->entryCount_ == 0) {
+    error = locateError.empty() ? damage : locateError;
     return nullptr;
   }
-  std::unique_ptr<ArchiveReader> reader(new ArchiveReader(std::move(mapping), archive, inconsistent));
-  reader->LoadEntries();
+  reader->salvaged_ = true;
+  reader->warnings_.push_back(damage + "; entries recovered from their local headers, some may be lost");
   return reader;
 }
 
-
-void ArchiveReader::LoadEntries() {
-  zip_int64_t count = zip_get_num_entries(archive_, 0);
-  entries_.reserve(count > 0 ? static_cast<std::size_t>(count) : 0);
-  for (zip_int64_t i = 0; i < count; ++i) {
-    zip_uint64_t index = static_cast<zip_uint64_t>(i);
-    zip_stat_t st;
-    if (zip_stat_index(archive_, index, 0, &st) != 0) continue;
-    ArchiveEntry entry;
-    entry.index = index;
-    if (st.valid & ZIP_STAT_NAME && st.name != nullptr) entry.name = st.name;
-    if (st.valid & ZIP_STAT_COMP_METHOD) entry.method = st.comp_method;
-    if (st.valid & ZIP_STAT_ENCRYPTION_METHOD) entry.encryption = st.encryption_method;
-    if (st.valid & ZIP_STAT_CRC) entry.crc = st.crc;
-    if (st.valid & ZIP_STAT_SIZE) entry.size = st.size;
-    if (st.valid & ZIP_STAT_COMP_SIZE) entry.compressedSize = st.comp_size;
-    if (st.valid & ZIP_STAT_MTIME) entry.mtime = st.mtime;
-
-    zip_uint16_t length = 0;
-    const zip_uint8_t* time = zip_file_extra_field_get_by_id(archive_, index, kTimeExtraId, 0, &length, ZIP_FL_CENTRAL);
-    if (time == nullptr) time = zip_file_extra_field_get_by_id(archive_, index, kTimeExtraId, 0, &length, ZIP_FL_LOCAL);
-    if (time != nullptr && length >= 5 && (time[0] & 1)) {
-      std::uint32_t raw = time[1] | (time[2] << 8) | (time[3] << 16) | (static_cast<std::uint32_t>(time[4]) << 24);
-      entry.mtime = static_cast<std::int32_t>(raw);
-      entry.exactTime = true;
+void ArchiveReader::ForEachEntry(const EntryVisitor& visit) {
+  if (layout_) {
+    CentralCursor cursor(*file_, *layout_);
+    while (std::optional<ArchiveEntry> entry = cursor.Next()) {
+      if (!visit(*entry)) return;
     }
-
-    zip_uint8_t opsys = 0;
-    zip_uint32_t attributes = 0;
-    if (zip_file_get_external_attributes(archive_, index, 0, &opsys, &attributes) == 0 && opsys == ZIP_OPSYS_UNIX) {
-      entry.unixMode = attributes >> 16;
-    }
-    bool slash = !entry.name.empty() && entry.name.back() == '/';
-    if (S_ISLNK(entry.unixMode) && !slash) {
-      entry.kind = EntryKind::kLink;
-    } else if (slash || S_ISDIR(entry.unixMode)) {
-      entry.kind = EntryKind::kDirectory;
-    }
-    entries_.push_back(std::move(entry));
+    return;
+  }
+  LocalHeaderScan scan(*file_);
+  while (std::optional<ArchiveEntry> entry = scan.Next()) {
+    if (!visit(*entry)) return;
   }
 }
 
+bool ArchiveReader::FindData(const ArchiveEntry& entry, std::uint64_t& offset, std::string& error) {
+  if (entry.dataOffset != 0) return offset = entry.dataOffset, true;
+  std::uint8_t fixed[kLocalHeaderSize];
+  std::optional<LocalHeader> local =
+      file_->ReadAt(entry.localOffset, fixed, sizeof fixed) ? ParseLocalHeader(fixed) : std::nullopt;
+  if (!local) return error = "no local header where the central directory points", false;
+  // With a data descriptor the local CRC and sizes may be anything: the
+  // central directory's count.
+  if ((local->flags & kFlagDescriptor) == 0 &&
+      (local->crc != entry.crc || Differs(local->compressedSize, entry.compressedSize) ||
+       Differs(local->size, entry.size))) {
+    return error = "the local header disagrees with the central directory", false;
+  }
+  offset = entry.localOffset + local->HeaderLength();
+  return true;
+}
+
 bool ArchiveReader::ReadRaw(const ArchiveEntry& entry, const ByteSink& sink, std::string& error) {
-  zip_file_t* file = zip_fopen_index(archive_, entry.index, ZIP_FL_COMPRESSED);
-  if (file == nullptr) {
-    error = zip_strerror(archive_);
-    return false;
+  std::uint64_t offset = 0;
+  if (!FindData(entry, offset, error)) return false;
+  if (offset > file_->size() || entry.compressedSize > file_->size() - offset) {
+    return error = "compressed data runs past the end of the archive", false;
   }
-  std::vector<std::uint8_t> buffer(std::min<std::uint64_t>(entry.compressedSize, 1u << 20) + 1);
-  std::uint64_t total = 0;
-  bool ok = true;
-  for (;;) {
-    zip_int64_t n = zip_fread(file, buffer.data(), buffer.size());
-    if (n < 0) {
-      error = zip_file_strerror(file);
-      ok = false;
-      break;
-    }
-    if (n == 0) break;
-    total += static_cast<std::uint64_t>(n);
-    if (!sink(buffer.data(), static_cast<std::size_t>(n))) {
-      error = "stopped";
-      ok = false;
-      break;
-    }
+  std::uint64_t left = entry.compressedSize;
+  buffer_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(left, ReadWindow::kCapacity)));
+  while (left > 0) {
+    std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer_.size()));
+    if (!file_->ReadAt(offset, buffer_.data(), piece)) return error = "read error", false;
+    if (!sink(buffer_.data(), piece)) return error = "stopped", false;
+    offset += piece;
+    left -= piece;
   }
-  zip_fclose(file);
-  if (ok && total != entry.compressedSize) {
-    error = "compressed data shorter than declared";
-    ok = false;
-  }
-  return ok;
+  return true;
 }
 
 std::string MethodName(std::uint16_t method) {
@@ -196,10 +139,10 @@ std::string MethodName(std::uint16_t method) {
 
 std::string EncryptionName(std::uint16_t encryption) {
   switch (encryption) {
-    case 1: return "traditional ZipCrypto encryption";
-    case ZIP_EM_AES_128: return "AES-128 encryption";
-    case ZIP_EM_AES_192: return "AES-192 encryption";
-    case ZIP_EM_AES_256: return "AES-256 encryption";
+    case kEncryptionTraditional: return "traditional ZipCrypto encryption";
+    case kEncryptionAes + 1: return "AES-128 encryption";
+    case kEncryptionAes + 2: return "AES-192 encryption";
+    case kEncryptionAes + 3: return "AES-256 encryption";
     default: return "strong encryption";
   }
 }

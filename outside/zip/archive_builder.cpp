@@ -187,10 +187,15 @@ class Builder {
     archiveMode_ = NewFileMode();
     if (access(options_.archivePath.c_str(), F_OK) != 0) return kExitOk;
     std::string error;
-    old_ = zipread::ArchiveReader::Open(options_.archivePath, true, error);
+    old_ = zipread::ArchiveReader::Open(options_.archivePath, error);
     if (!old_) return Report(options_.archivePath + ": " + error, kExitBadArchive);
-    for (const auto& entry : old_->entries()) {
-      if (entry.encryption != 0) return Report(entry.name + ": encrypted entries can't be kept", kExitBadArchive);
+    if (old_->salvaged()) return Report(options_.archivePath + ": " + old_->warnings().back(), kExitBadArchive);
+    old_->ForEachEntry([&](const zipread::ArchiveEntry& entry) {
+      oldEntries_.push_back(entry);
+      return entry.encryption == 0;
+    });
+    if (!oldEntries_.empty() && oldEntries_.back().encryption != 0) {
+      return Report(oldEntries_.back().name + ": encrypted entries can't be kept", kExitBadArchive);
     }
     return kExitOk;
   }
@@ -198,7 +203,7 @@ class Builder {
   void MakePlan() {
     std::unordered_map<std::string, std::size_t> oldByName;
     if (old_) {
-      for (const auto& entry : old_->entries()) {
+      for (const auto& entry : oldEntries_) {
         oldByName.emplace(entry.name, plan_.size());
         plan_.push_back({nullptr, &entry});
       }
@@ -388,6 +393,7 @@ class Builder {
   const BuildOptions& options_;
   ConsoleProgress progress_;
   std::unique_ptr<zipread::ArchiveReader> old_;
+  std::vector<zipread::ArchiveEntry> oldEntries_;  // the old archive's entries, some of them kept
   std::unique_ptr<ArchiveWriter> writer_;
   WalkResult walked_;
   std::vector<PlanItem> plan_;

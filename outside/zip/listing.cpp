@@ -28,7 +28,7 @@ std::string MethodColumn(const zipread::ArchiveEntry& entry) {
 
 int ListArchive(const std::string& hostPath, const std::string& shownName, const char* program) {
   std::string error;
-  std::unique_ptr<zipread::ArchiveReader> reader = zipread::ArchiveReader::Open(hostPath, false, error);
+  std::unique_ptr<zipread::ArchiveReader> reader = zipread::ArchiveReader::Open(hostPath, error);
   if (!reader) {
     std::fprintf(stderr, "%s: %s: %s\n", program, shownName.c_str(), error.c_str());
     return kExitBadArchive;
@@ -40,7 +40,8 @@ int ListArchive(const std::string& hostPath, const std::string& shownName, const
   std::printf("----------- ------- ----------- ----- ---------- ----- -------- ----\n");
   std::uint64_t totalSize = 0;
   std::uint64_t totalCompressed = 0;
-  for (const auto& entry : reader->entries()) {
+  std::uint64_t count = 0;
+  reader->ForEachEntry([&](const zipread::ArchiveEntry& entry) {
     std::time_t when = static_cast<std::time_t>(entry.mtime);
     std::tm local{};
     localtime_r(&when, &local);
@@ -53,17 +54,16 @@ int ListArchive(const std::string& hostPath, const std::string& shownName, const
                 date, time, entry.crc, entry.name.c_str());
     totalSize += entry.size;
     totalCompressed += entry.compressedSize;
-  }
+    ++count;
+    return true;
+  });
   std::printf("-----------         ----------- -----                         ----\n");
-  std::size_t count = reader->entries().size();
-  std::printf("%11" PRIu64 "         %11" PRIu64 " %5s                         %zu %s\n", totalSize,
+  std::printf("%11" PRIu64 "         %11" PRIu64 " %5s                         %" PRIu64 " %s\n", totalSize,
               totalCompressed, Ratio(totalSize, totalCompressed).c_str(), count, count == 1 ? "file" : "files");
-  if (reader->inconsistent()) {
-    std::fprintf(stderr, "%s: %s: warning: the central directory and the local headers disagree\n", program,
-                 shownName.c_str());
-    return kExitBadArchive;
+  for (const std::string& warning : reader->warnings()) {
+    std::fprintf(stderr, "%s: %s: warning: %s\n", program, shownName.c_str(), warning.c_str());
   }
-  return kExitOk;
+  return reader->salvaged() ? kExitBadArchive : kExitOk;
 }
 
 }  // namespace zipio
