@@ -13,6 +13,7 @@ namespace zipread {
 namespace {
 
 constexpr std::uint32_t kMarker32 = 0xffffffff;
+constexpr std::uint64_t kSmallEntry = 64u << 10;
 
 // Why the central directory can't be walked to its end; empty when it can.
 std::string DirectoryDamage(const ArchiveFile& file, const CentralLayout& layout) {
@@ -39,7 +40,8 @@ bool Differs(std::uint64_t local, std::uint64_t central) { return local != kMark
 
 }  // namespace
 
-ArchiveReader::ArchiveReader(std::unique_ptr<ArchiveFile> file) : file_(std::move(file)) {}
+ArchiveReader::ArchiveReader(std::unique_ptr<ArchiveFile> file)
+    : file_(std::move(file)), window_(std::make_unique<ReadWindow>(*file_)) {}
 
 ArchiveReader::~ArchiveReader() = default;
 
@@ -81,9 +83,8 @@ void ArchiveReader::ForEachEntry(const EntryVisitor& visit) {
 
 bool ArchiveReader::FindData(const ArchiveEntry& entry, std::uint64_t& offset, std::string& error) {
   if (entry.dataOffset != 0) return offset = entry.dataOffset, true;
-  std::uint8_t fixed[kLocalHeaderSize];
-  std::optional<LocalHeader> local =
-      file_->ReadAt(entry.localOffset, fixed, sizeof fixed) ? ParseLocalHeader(fixed) : std::nullopt;
+  const std::uint8_t* fixed = window_->Get(entry.localOffset, kLocalHeaderSize);
+  std::optional<LocalHeader> local = fixed ? ParseLocalHeader({fixed, kLocalHeaderSize}) : std::nullopt;
   if (!local) return error = "no local header where the central directory points", false;
   // With a data descriptor the local CRC and sizes may be anything: the
   // central directory's count.
@@ -101,6 +102,14 @@ bool ArchiveReader::ReadRaw(const ArchiveEntry& entry, const ByteSink& sink, std
   if (!FindData(entry, offset, error)) return false;
   if (offset > file_->size() || entry.compressedSize > file_->size() - offset) {
     return error = "compressed data runs past the end of the archive", false;
+  }
+  // Small entries come through the window: entries in file order then
+  // cost one read per window instead of one each.
+  if (entry.compressedSize == 0) return true;
+  if (entry.compressedSize <= kSmallEntry) {
+    const std::uint8_t* data = window_->Get(offset, static_cast<std::size_t>(entry.compressedSize));
+    if (data == nullptr) return error = "read error", false;
+    return sink(data, static_cast<std::size_t>(entry.compressedSize)) || (error = "stopped", false);
   }
   std::uint64_t left = entry.compressedSize;
   buffer_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(left, ReadWindow::kCapacity)));

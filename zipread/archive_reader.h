@@ -15,6 +15,7 @@
 namespace zipread {
 
 class ArchiveFile;
+class ReadWindow;
 struct CentralLayout;
 
 inline constexpr std::uint16_t kMethodStored = 0;
@@ -80,6 +81,7 @@ class ArchiveReader {
   bool FindData(const ArchiveEntry& entry, std::uint64_t& offset, std::string& error);
 
   std::unique_ptr<ArchiveFile> file_;
+  std::unique_ptr<ReadWindow> window_;     // for local headers and small entries
   std::unique_ptr<CentralLayout> layout_;  // null when salvaged
   bool salvaged_ = false;
   std::vector<std::string> warnings_;

@@ -17,8 +17,10 @@
 #include <deque>
 #include <future>
 #include <memory>
-#include <numeric>
-#include <set>
+#include <map>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "host/dos_search.h"
 #include "outside/zip/console_progress.h"
@@ -37,12 +39,20 @@ namespace zipio {
 
 namespace {
 
-constexpr std::uint64_t kInFlightBudget = 64u << 20;
+// Raw and decoded bytes of small entries queued for the workers.
+constexpr std::uint64_t kInFlightBudget = 24u << 20;
+// Entries planned, checked against the disk and extracted together.
+constexpr std::size_t kJobsPerRound = 8192;
+// Name hashes one pass of the clash search holds (8 bytes each).
+constexpr std::uint64_t kNamesPerPass = 2u << 20;
+// Directory paths held at once while their attributes are set.
+constexpr std::uint64_t kDirectoryBudget = 16u << 20;
+constexpr std::uint64_t kDirectoryOverhead = 64;
 
 struct Job {
-  const zipread::ArchiveEntry* entry = nullptr;
+  zipread::ArchiveEntry entry;
   std::string shown;        // the path as it will exist below the target, components joined by '/'
-  std::string linkTarget;   // for links, read during planning
+  std::string linkTarget;   // for links, read before the link is made
   std::size_t depth = 0;    // its number of components
 
   // The components of shown, made when needed: kept for every entry they
@@ -63,6 +73,28 @@ struct Job {
     return slash == std::string::npos ? "" : shown.substr(0, slash);
   }
 };
+
+// 64-bit FNV-1a, finished by a mixer so its low bits spread well. Calls
+// visit(length, hash) for each directory prefix of path (at each '/'),
+// then returns the hash of the whole path.
+template <typename Visit>
+std::uint64_t HashPrefixes(const std::string& path, Visit visit) {
+  auto finish = [](std::uint64_t h) {
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdULL;
+    return h ^ (h >> 33);
+  };
+  std::uint64_t state = 14695981039346656037ULL;
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    if (path[i] == '/') visit(i, finish(state));
+    state = (state ^ static_cast<unsigned char>(path[i])) * 1099511628211ULL;
+  }
+  return finish(state);
+}
+
+std::uint64_t HashPath(const std::string& path) {
+  return HashPrefixes(path, [](std::size_t, std::uint64_t) {});
+}
 
 // What became of one entry. status is kExitOk or the status it adds.
 struct Outcome {
@@ -89,18 +121,18 @@ class Extractor {
   int Run() {
     InstallInterruptCleanup();
     std::string error;
-    reader_ = zipread::ArchiveReader::Open(options_.archivePath, false, error);
+    reader_ = zipread::ArchiveReader::Open(options_.archivePath, error);
     if (!reader_) return Problem(options_.shownName + ": " + error, kExitBadArchive), status_;
-    if (reader_->inconsistent()) {
-      Problem(options_.shownName + ": the central directory and the local headers disagree; "
-              "extracting only entries whose data checks out", kExitBadArchive);
+    for (const std::string& warning : reader_->warnings()) {
+      progress_.Message("pkunzip: " + options_.shownName + ": warning: " + warning, true);
     }
+    if (reader_->salvaged()) status_ = kExitBadArchive;
     stat(options_.archivePath.c_str(), &archiveStat_);
     if (!options_.testOnly && !OpenTarget()) return status_;
-    Plan();
-    if (!options_.testOnly) ResolveExisting();
-    ProcessFiles();
-    ProcessLinks();
+    pool_ = std::make_unique<WorkerPool>(options_.threads);
+    FindClashes();
+    ExtractFilesAndDirectories();
+    ExtractLinks();
     FinishDirectories();
     progress_.Finish();
     std::printf("%zu %s %s, %zu identical and skipped, %zu not\n", done_, done_ == 1 ? "entry" : "entries",
@@ -145,85 +177,166 @@ class Extractor {
     EntryProblem(entry.name + ": " + why + ", skipped", status);
   }
 
-  // Decides what each entry becomes; refuses the unsafe and the unsupported.
-  void Plan() {
-    std::set<std::string> paths;
-    std::set<std::string> links;
-    for (const auto& entry : reader_->entries()) {
-      std::string reason;
-      auto parts = zipread::SplitEntryName(entry.name, reason);
-      if (!parts) {
-        Refuse(entry, reason, kExitIncomplete);
-        continue;
-      }
-      if (!Matches(parts->back())) continue;
-      if (!options_.keepPaths && !options_.testOnly) {
-        if (entry.kind == zipread::EntryKind::kDirectory) continue;
-        parts = std::vector<std::string>{parts->back()};
-      }
-      if (entry.kind != zipread::EntryKind::kDirectory) {
-        if (std::string why = zipread::WhyNotDecodable(entry); !why.empty()) {
-          bool unsupported = entry.encryption != 0 || (entry.method != 0 && entry.method != 8);
-          Refuse(entry, why, unsupported ? kExitIncomplete : kExitBadArchive);
-          continue;
-        }
-      }
-      Job job{&entry, zipread::JoinParts(*parts, parts->size()), "", parts->size()};
-      if (!paths.insert(job.shown).second) {
-        if (entry.kind != zipread::EntryKind::kDirectory) Refuse(entry, "another entry has the same name", kExitIncomplete);
-        continue;
-      }
-      if (entry.kind == zipread::EntryKind::kLink) {
-        links.insert(job.shown);
-        if (!ReadLinkTarget(job)) continue;
-      }
-      jobs_.push_back(std::move(job));
+  // The job an entry becomes when it is selected, its name is safe and it
+  // can be decoded; refusals are reported when report is true.
+  std::optional<Job> Select(const zipread::ArchiveEntry& entry, bool report) {
+    std::string reason;
+    auto parts = zipread::SplitEntryName(entry.name, reason);
+    if (!parts) {
+      if (report) Refuse(entry, reason, kExitIncomplete);
+      return std::nullopt;
     }
-    RefuseBelowLinks(links);
+    if (!Matches(parts->back())) return std::nullopt;
+    if (!options_.keepPaths && !options_.testOnly) {
+      if (entry.kind == zipread::EntryKind::kDirectory) return std::nullopt;
+      parts = std::vector<std::string>{parts->back()};
+    }
+    if (entry.kind != zipread::EntryKind::kDirectory) {
+      if (std::string why = zipread::WhyNotDecodable(entry); !why.empty()) {
+        bool unsupported = entry.encryption != 0 || (entry.method != 0 && entry.method != 8);
+        if (report) Refuse(entry, why, unsupported ? kExitIncomplete : kExitBadArchive);
+        return std::nullopt;
+      }
+    }
+    return Job{entry, zipread::JoinParts(*parts, parts->size()), "", parts->size()};
   }
 
-  // Nothing may be written below a link of the same archive, wherever it
-  // stands. The paths below a link "L" sort together, from "L/" to before
-  // "L0" ('0' follows '/'), so each link costs one search at any depth.
-  void RefuseBelowLinks(const std::set<std::string>& links) {
+  // Finds, before anything is written, the paths two entries share and the
+  // links something else would be written through. Only hashes are held:
+  // a pass takes the names whose hash falls in its share, so however many
+  // entries there are, each pass holds at most kNamesPerPass hashes.
+  void FindClashes() {
+    std::uint64_t passes = std::max<std::uint64_t>(1, (reader_->entryCount() + kNamesPerPass - 1) / kNamesPerPass);
+    for (std::uint64_t pass = 0; pass < passes; ++pass) FindClashesInShare(pass, passes);
+  }
+
+  void FindClashesInShare(std::uint64_t share, std::uint64_t shares) {
+    std::vector<std::uint64_t> names;
+    std::vector<std::uint64_t> links;
+    ForEachSelected([&](const Job& job) {
+      std::uint64_t hash = HashPath(job.shown);
+      if (hash % shares != share) return;
+      names.push_back(hash);
+      if (job.entry.kind == zipread::EntryKind::kLink) links.push_back(hash);
+    });
+    std::sort(names.begin(), names.end());
+    for (std::size_t i = 1; i < names.size(); ++i) {
+      if (names[i] == names[i - 1]) collidingHashes_.insert(names[i]);
+    }
     if (links.empty()) return;
-    std::vector<std::size_t> order(jobs_.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return jobs_[a].shown < jobs_[b].shown; });
-    std::vector<const std::string*> blockedBy(jobs_.size(), nullptr);
-    for (const std::string& link : links) {  // a link sorts before the links below it: the outermost wins
-      const std::string below = link + "/";
-      auto at = std::lower_bound(order.begin(), order.end(), below,
-                                 [&](std::size_t i, const std::string& key) { return jobs_[i].shown < key; });
-      for (; at != order.end() && jobs_[*at].shown.starts_with(below); ++at) {
-        if (blockedBy[*at] == nullptr) blockedBy[*at] = &link;
+    std::sort(links.begin(), links.end());
+    std::unordered_set<std::uint64_t> blocking;  // hashes of links with a path below them
+    ForEachSelected([&](const Job& job) {
+      HashPrefixes(job.shown, [&](std::size_t, std::uint64_t hash) {
+        if (hash % shares == share && std::binary_search(links.begin(), links.end(), hash)) blocking.insert(hash);
+      });
+    });
+    if (blocking.empty()) return;
+    ForEachSelected([&](const Job& job) {
+      std::uint64_t hash = HashPath(job.shown);
+      if (job.entry.kind == zipread::EntryKind::kLink && blocking.count(hash)) {
+        blockingLinkHashes_.insert(hash);
+        blockingLinks_.insert(job.shown);
       }
+    });
+  }
+
+  void ForEachSelected(const std::function<void(const Job&)>& visit) {
+    reader_->ForEachEntry([&](const zipread::ArchiveEntry& entry) {
+      if (std::optional<Job> job = Select(entry, false)) visit(*job);
+      return true;
+    });
+  }
+
+  enum class Verdict { kTake, kDuplicate, kBelowLink };
+
+  // The first entry of a path is taken, later ones are duplicates; nothing
+  // may be written below a link of the same archive, wherever it stands
+  // (the outermost link is named). Hashes found by FindClashes pick the few
+  // names compared exactly.
+  Verdict Judge(const Job& job, std::string& link) {
+    Verdict verdict = Verdict::kTake;
+    std::uint64_t hash = HashPrefixes(job.shown, [&](std::size_t length, std::uint64_t prefix) {
+      if (verdict != Verdict::kTake || !blockingLinkHashes_.count(prefix)) return;
+      std::string candidate = job.shown.substr(0, length);
+      if (blockingLinks_.count(candidate)) link = std::move(candidate), verdict = Verdict::kBelowLink;
+    });
+    if (collidingHashes_.count(hash)) {
+      std::vector<std::string>& seen = seenWithHash_[hash];
+      if (std::find(seen.begin(), seen.end(), job.shown) != seen.end()) return Verdict::kDuplicate;
+      seen.push_back(job.shown);
     }
-    std::vector<Job> kept;
-    for (std::size_t i = 0; i < jobs_.size(); ++i) {
-      if (blockedBy[i] == nullptr) {
-        kept.push_back(std::move(jobs_[i]));
-      } else {
-        Refuse(*jobs_[i].entry, "would be written through the link " + *blockedBy[i], kExitIncomplete);
+    return verdict;
+  }
+
+  // Walks the entries, handing take those it keeps. Every walk judges the
+  // same entries alike; only the first reports.
+  void Walk(bool report, const std::function<void(Job&)>& take) {
+    seenWithHash_.clear();
+    reader_->ForEachEntry([&](const zipread::ArchiveEntry& entry) {
+      std::optional<Job> job = Select(entry, report);
+      if (!job) return true;
+      std::string link;
+      Verdict verdict = Judge(*job, link);
+      if (verdict == Verdict::kTake) {
+        take(*job);
+      } else if (report && verdict == Verdict::kBelowLink) {
+        Refuse(entry, "would be written through the link " + link, kExitIncomplete);
+      } else if (report && entry.kind != zipread::EntryKind::kDirectory) {
+        Refuse(entry, "another entry has the same name", kExitIncomplete);
       }
-    }
-    jobs_ = std::move(kept);
+      return true;
+    });
+  }
+
+  // Files and directories in rounds of kJobsPerRound entries; links wait
+  // for ExtractLinks.
+  void ExtractFilesAndDirectories() {
+    std::vector<Job> round;
+    auto extract = [&] {
+      // Directories first: making one needs no wait for the files before it.
+      for (const Job& job : round) {
+        if (job.entry.kind == zipread::EntryKind::kDirectory) Show(MakeDirectory(job));
+      }
+      if (!options_.testOnly) ResolveExisting(round);
+      ProcessFiles(round);
+      round.clear();
+    };
+    Walk(true, [&](Job& job) {
+      if (job.entry.kind == zipread::EntryKind::kLink) return;
+      round.push_back(std::move(job));
+      if (round.size() >= kJobsPerRound) extract();
+    });
+    extract();
+  }
+
+  // Links come after every file, so no file of this archive is written
+  // through one of them.
+  void ExtractLinks() {
+    std::vector<Job> round;
+    auto extract = [&] {
+      if (!options_.testOnly) ResolveExisting(round);
+      for (const Job& job : round) Show(MakeLink(job));
+      round.clear();
+    };
+    Walk(false, [&](Job& job) {
+      if (job.entry.kind != zipread::EntryKind::kLink || !ReadLinkTarget(job)) return;
+      round.push_back(std::move(job));
+      if (round.size() >= kJobsPerRound) extract();
+    });
+    extract();
   }
 
   bool ReadLinkTarget(Job& job) {
-    const zipread::ArchiveEntry& entry = *job.entry;
+    const zipread::ArchiveEntry& entry = job.entry;
     if (entry.size > kMaxLinkTarget || entry.compressedSize > kMaxLinkTarget) {
       Refuse(entry, "link target too long", kExitBadArchive);
       return false;
     }
-    std::vector<std::uint8_t> raw;
     std::vector<std::uint8_t> target;
     std::string error;
-    bool read = reader_->ReadRaw(entry, [&](const std::uint8_t* data, std::size_t length) {
-      raw.insert(raw.end(), data, data + length);
-      return true;
-    }, error);
-    if (!read || !zipread::DecodeInMemory(entry, raw, target, error)) {
+    std::optional<std::vector<std::uint8_t>> raw = ReadSmall(entry, error);
+    if (!raw || !zipread::DecodeInMemory(entry, *raw, target, error)) {
       Refuse(entry, error, kExitBadArchive);
       return false;
     }
@@ -237,28 +350,27 @@ class Extractor {
 
   // Existing files: identical ones are skipped, differing ones replaced only
   // with -o or a "y"/"a" answer on a terminal, else kept.
-  void ResolveExisting() {
+  void ResolveExisting(std::vector<Job>& jobs) {
     bool askable = isatty(0) == 1;
-    bool all = options_.overwrite;
     std::string missingParent = "\n";  // a directory found missing: nothing below it exists
-    std::erase_if(jobs_, [&](const Job& job) {
-      if (job.entry->kind == zipread::EntryKind::kDirectory) return false;
+    std::erase_if(jobs, [&](const Job& job) {
+      if (job.entry.kind == zipread::EntryKind::kDirectory) return false;
       std::string parent = job.ParentPath();
       if (parent == missingParent) return false;
-      switch (InspectExisting(rootFd_, job.Parts(), *job.entry, job.linkTarget, archiveStat_)) {
+      switch (InspectExisting(rootFd_, job.Parts(), job.entry, job.linkTarget, archiveStat_)) {
         case Existing::kNoDirectory:
           missingParent = parent;
           return false;
         case Existing::kAbsent:
           return false;
         case Existing::kBlocked:
-          Refuse(*job.entry, "would be written through a link or into a file", kExitIncomplete);
+          Refuse(job.entry, "would be written through a link or into a file", kExitIncomplete);
           return true;
         case Existing::kTheArchive:
-          Refuse(*job.entry, "would overwrite the archive being read", kExitIncomplete);
+          Refuse(job.entry, "would overwrite the archive being read", kExitIncomplete);
           return true;
         case Existing::kDirectory:
-          Refuse(*job.entry, "a directory of that name exists", kExitIncomplete);
+          Refuse(job.entry, "a directory of that name exists", kExitIncomplete);
           return true;
         case Existing::kIdentical:
           progress_.Entry("  identical, skipped: " + job.shown, 0, 0);
@@ -267,12 +379,12 @@ class Extractor {
         case Existing::kDiffers:
           break;
       }
-      if (!all && askable) {
+      if (!overwriteAll_ && askable) {
         char answer = AskOverwrite(job.shown);
-        all = answer == 'a';
+        overwriteAll_ = answer == 'a';
         if (answer != 'n') return false;
       }
-      if (all) return false;
+      if (overwriteAll_) return false;
       EntryProblem(job.shown + ": exists and differs, kept", kExitIncomplete);
       return true;
     });
@@ -307,18 +419,20 @@ class Extractor {
   Outcome DecodeAndWrite(const Job& job, const std::vector<std::uint8_t>& raw, const ParentDirectory* parent) const {
     std::vector<std::uint8_t> content;
     std::string error;
-    if (!zipread::DecodeInMemory(*job.entry, raw, content, error)) {
-      return {kExitBadArchive, "", job.entry->name + ": " + error + (options_.testOnly ? "" : ", not extracted")};
+    if (!zipread::DecodeInMemory(job.entry, raw, content, error)) {
+      return {kExitBadArchive, "", job.entry.name + ": " + error + (options_.testOnly ? "" : ", not extracted")};
     }
     if (options_.testOnly) return {kExitOk, "  testing: " + job.shown + "  OK", ""};
     if (!parent->ok()) return WriteProblem(job, parent->failure(), parent->error());
     TargetFile target(*parent, job.Leaf());
     if (!target.Open(error) || !target.Write(content.data(), content.size(), error) ||
-        !target.Commit(FileMode(*job.entry), job.entry->mtime, error)) {
+        !target.Commit(FileMode(job.entry), MtimeOf(job.entry), error)) {
       return WriteProblem(job, target.failure(), error);
     }
     return {kExitOk, "  extracting: " + job.shown, ""};
   }
+
+  static FileTime MtimeOf(const zipread::ArchiveEntry& entry) { return {entry.mtime, entry.mtimeNanos}; }
 
   // A failed write: the disk's trouble (full, size limit, permissions) or a
   // refused place (a link or a file in the way).
@@ -332,8 +446,8 @@ class Extractor {
   Outcome Stream(const Job& job) {
     std::string error;
     if (options_.testOnly) {
-      bool ok = zipread::DecodeStreaming(*reader_, *job.entry, [](const std::uint8_t*, std::size_t) { return true; }, error);
-      if (!ok) return {kExitBadArchive, "", job.entry->name + ": " + error};
+      bool ok = zipread::DecodeStreaming(*reader_, job.entry, [](const std::uint8_t*, std::size_t) { return true; }, error);
+      if (!ok) return {kExitBadArchive, "", job.entry.name + ": " + error};
       return {kExitOk, "  testing: " + job.shown + "  OK", ""};
     }
     ParentDirectory parent(rootFd_, rootPath_, job.Parts());
@@ -341,19 +455,19 @@ class Extractor {
     TargetFile target(parent, job.Leaf());
     if (!target.Open(error)) return WriteProblem(job, target.failure(), error);
     std::string writeError;
-    bool ok = zipread::DecodeStreaming(*reader_, *job.entry, [&](const std::uint8_t* data, std::size_t length) {
+    bool ok = zipread::DecodeStreaming(*reader_, job.entry, [&](const std::uint8_t* data, std::size_t length) {
       return target.Write(data, length, writeError);
     }, error);
     if (!writeError.empty()) return WriteProblem(job, target.failure(), writeError);
-    if (!ok) return {kExitBadArchive, "", job.entry->name + ": " + error + ", not extracted"};
-    if (!target.Commit(FileMode(*job.entry), job.entry->mtime, error)) return WriteProblem(job, target.failure(), error);
+    if (!ok) return {kExitBadArchive, "", job.entry.name + ": " + error + ", not extracted"};
+    if (!target.Commit(FileMode(job.entry), MtimeOf(job.entry), error)) return WriteProblem(job, target.failure(), error);
     return {kExitOk, "  extracting: " + job.shown, ""};
   }
 
   void Show(const Outcome& outcome) {
     if (outcome.status == kExitOk) {
       ++done_;
-      progress_.Entry(outcome.line, done_, jobs_.size());
+      progress_.Entry(outcome.line, done_, reader_->entryCount());
     } else {
       EntryProblem(outcome.message, outcome.status);
     }
@@ -368,7 +482,6 @@ class Extractor {
   // Reads the raw bytes of a small entry; nullopt (with error) on failure.
   std::optional<std::vector<std::uint8_t>> ReadSmall(const zipread::ArchiveEntry& entry, std::string& error) {
     std::vector<std::uint8_t> raw;
-    if (entry.compressedSize == 0) return raw;
     raw.reserve(entry.compressedSize);
     bool read = reader_->ReadRaw(entry, [&](const std::uint8_t* data, std::size_t length) {
       raw.insert(raw.end(), data, data + length);
@@ -378,10 +491,9 @@ class Extractor {
     return raw;
   }
 
-  void ProcessFiles() {
+  void ProcessFiles(const std::vector<Job>& jobs) {
     constexpr std::uint64_t kBatchBytes = 8u << 20;
     constexpr std::size_t kBatchEntries = 1024;
-    WorkerPool pool(options_.threads);
     struct Pending {
       std::future<std::vector<Outcome>> outcomes;
       std::uint64_t bytes;
@@ -398,7 +510,7 @@ class Extractor {
       if (batch.jobs.empty()) return;
       auto shared = std::make_shared<Batch>(std::move(batch));
       batch = Batch{};
-      pending.push_back({pool.Submit(std::function<std::vector<Outcome>()>([this, shared] { return DecodeBatch(*shared); })),
+      pending.push_back({pool_->Submit(std::function<std::vector<Outcome>()>([this, shared] { return DecodeBatch(*shared); })),
                          shared->bytes});
       inFlight += shared->bytes;
       while (!pending.empty() && (inFlight > kInFlightBudget ||
@@ -412,20 +524,14 @@ class Extractor {
       while (!pending.empty()) showFront();
       Show(outcome);
     };
-    // Directories first: making one needs no wait for the files before it.
-    for (const Job& job : jobs_) {
-      if (job.entry->kind == zipread::EntryKind::kDirectory) Show(MakeDirectory(job));
-    }
-    for (const Job& job : jobs_) {
-      const zipread::ArchiveEntry& entry = *job.entry;
+    for (const Job& job : jobs) {
+      const zipread::ArchiveEntry& entry = job.entry;
       if (entry.kind != zipread::EntryKind::kFile) continue;
       if (entry.size > zipread::kInMemoryLimit || entry.compressedSize > zipread::kInMemoryLimit) {
         // Large entries are checked against the free space first, so a
         // huge declared size is refused before anything is written.
-        submit();
-        while (!pending.empty()) showFront();
-        Show(EnoughSpace(entry) ? Stream(job)
-                                : Outcome{kExitWriteFailed, "", job.shown + ": not enough disk space, not extracted"});
+        inOrder(EnoughSpace(entry) ? Stream(job)
+                                   : Outcome{kExitWriteFailed, "", job.shown + ": not enough disk space, not extracted"});
       } else {
         std::string error;
         auto raw = ReadSmall(entry, error);
@@ -451,57 +557,80 @@ class Extractor {
     int fd = OpenDirectoryBelow(rootFd_, parts, parts.size(), true);
     if (fd < 0) {
       bool link = errno == ELOOP || errno == ENOTDIR;
+      unmadeDirectories_.insert(job.entry.index);
       return {link ? kExitIncomplete : kExitWriteFailed, "",
               job.shown + "/: " + (link ? "a link or a file is in the way" : std::strerror(errno)) + ", not made"};
     }
     close(fd);
-    directories_.push_back(&job);
+    directoryBytes_[job.depth] += job.shown.size() + kDirectoryOverhead;
     return {kExitOk, "  creating: " + job.shown + "/", ""};
   }
 
-  // Links come after every file, so no file of this archive is written
-  // through one of them.
-  void ProcessLinks() {
-    for (const Job& job : jobs_) {
-      if (job.entry->kind != zipread::EntryKind::kLink) continue;
-      if (options_.testOnly) {
-        Show({kExitOk, "  testing: " + job.shown + "  OK", ""});
-        continue;
+  Outcome MakeLink(const Job& job) {
+    if (options_.testOnly) return {kExitOk, "  testing: " + job.shown + "  OK", ""};
+    ParentDirectory parent(rootFd_, rootPath_, job.Parts());
+    if (!parent.ok()) return WriteProblem(job, parent.failure(), parent.error());
+    TargetFile target(parent, job.Leaf());
+    std::string error;
+    if (!target.CommitLink(job.linkTarget, MtimeOf(job.entry), error)) return WriteProblem(job, target.failure(), error);
+    return {kExitOk, "  linking: " + job.shown + " -> " + job.linkTarget, ""};
+  }
+
+  // Directory modes and times last, deepest first, since writing into a
+  // directory changes its time and a read-only mode would stop the writing.
+  // The directories made are walked again by ranges of depth, deepest range
+  // first, each range small enough to hold; one depth too many to hold
+  // needs no order within itself.
+  void FinishDirectories() {
+    for (auto at = directoryBytes_.rbegin(); at != directoryBytes_.rend();) {
+      std::size_t deepest = at->first;
+      std::size_t shallowest = at->first;
+      std::uint64_t bytes = 0;
+      for (; at != directoryBytes_.rend() && (bytes == 0 || bytes + at->second <= kDirectoryBudget); ++at) {
+        bytes += at->second;
+        shallowest = at->first;
       }
-      ParentDirectory parent(rootFd_, rootPath_, job.Parts());
-      if (!parent.ok()) {
-        Show(WriteProblem(job, parent.failure(), parent.error()));
-        continue;
-      }
-      TargetFile target(parent, job.Leaf());
-      std::string error;
-      if (!target.CommitLink(job.linkTarget, job.entry->mtime, error)) {
-        Show(WriteProblem(job, target.failure(), error));
-      } else {
-        Show({kExitOk, "  linking: " + job.shown + " -> " + job.linkTarget, ""});
-      }
+      SetAttributesAtDepths(shallowest, deepest);
     }
   }
 
-  // Directory modes and times last (deepest first), since writing into a
-  // directory changes its time and a read-only mode would stop the writing.
-  void FinishDirectories() {
-    std::stable_sort(directories_.begin(), directories_.end(),
-                     [](const Job* a, const Job* b) { return a->depth > b->depth; });
-    for (const Job* job : directories_) {
-      SetDirectoryAttributes(rootFd_, job->Parts(), job->entry->unixMode & 0777, job->entry->mtime);
-    }
+  void SetAttributesAtDepths(std::size_t shallowest, std::size_t deepest) {
+    std::vector<Job> held;
+    auto apply = [&](const Job& job) {
+      SetDirectoryAttributes(rootFd_, job.Parts(), job.entry.unixMode & 0777, MtimeOf(job.entry));
+    };
+    Walk(false, [&](Job& job) {
+      if (job.entry.kind != zipread::EntryKind::kDirectory || job.depth < shallowest || job.depth > deepest ||
+          unmadeDirectories_.count(job.entry.index)) {
+        return;
+      }
+      if (shallowest == deepest) {
+        apply(job);
+      } else {
+        held.push_back(std::move(job));
+      }
+    });
+    std::stable_sort(held.begin(), held.end(), [](const Job& a, const Job& b) { return a.depth > b.depth; });
+    for (const Job& job : held) apply(job);
   }
 
   const ExtractOptions& options_;
   ConsoleProgress progress_;
   mode_t fileMask_;
   std::unique_ptr<zipread::ArchiveReader> reader_;
+  std::unique_ptr<WorkerPool> pool_;
   struct stat archiveStat_ {};
   int rootFd_ = -1;
   std::string rootPath_;
-  std::vector<Job> jobs_;
-  std::vector<const Job*> directories_;
+  bool overwriteAll_ = options_.overwrite;
+  // What FindClashes found: hashes of paths more than one entry has (or
+  // that collide), and the links something would be written through.
+  std::unordered_set<std::uint64_t> collidingHashes_;
+  std::unordered_set<std::uint64_t> blockingLinkHashes_;
+  std::unordered_set<std::string> blockingLinks_;
+  std::unordered_map<std::uint64_t, std::vector<std::string>> seenWithHash_;  // during one walk
+  std::map<std::size_t, std::uint64_t> directoryBytes_;  // directories made, by depth
+  std::unordered_set<std::uint64_t> unmadeDirectories_;  // entry indexes of directories that failed
   std::size_t done_ = 0;
   std::size_t identical_ = 0;
   std::size_t failed_ = 0;

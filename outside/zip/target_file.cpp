@@ -92,10 +92,10 @@ bool TargetFile::Write(const std::uint8_t* data, std::size_t length, std::string
   return true;
 }
 
-bool TargetFile::Commit(std::uint32_t mode, std::int64_t mtime, std::string& error) {
+bool TargetFile::Commit(std::uint32_t mode, FileTime mtime, std::string& error) {
   // A hole at the end has no bytes written after it: the length sets it.
   if (ftruncate(fd_, static_cast<off_t>(size_)) != 0) return Fail("cannot write", error);
-  timespec times[2] = {{0, UTIME_NOW}, {static_cast<time_t>(mtime), 0}};
+  timespec times[2] = {{0, UTIME_NOW}, {static_cast<time_t>(mtime.seconds), static_cast<long>(mtime.nanoseconds)}};
   if (fchmod(fd_, mode) != 0 || futimens(fd_, times) != 0) return Fail("cannot set its attributes", error);
   int closed = close(fd_);
   fd_ = -1;
@@ -105,23 +105,23 @@ bool TargetFile::Commit(std::uint32_t mode, std::int64_t mtime, std::string& err
   return true;
 }
 
-bool TargetFile::CommitLink(const std::string& target, std::int64_t mtime, std::string& error) {
+bool TargetFile::CommitLink(const std::string& target, FileTime mtime, std::string& error) {
   tempName_ = NewTempName();
   guard_ = TempPathGuard(parent_.path() + "/" + tempName_);
   if (symlinkat(target.c_str(), parent_.fd(), tempName_.c_str()) != 0) {
     return tempName_.clear(), Fail("cannot link", error);
   }
-  timespec times[2] = {{0, UTIME_NOW}, {static_cast<time_t>(mtime), 0}};
+  timespec times[2] = {{0, UTIME_NOW}, {static_cast<time_t>(mtime.seconds), static_cast<long>(mtime.nanoseconds)}};
   utimensat(parent_.fd(), tempName_.c_str(), times, AT_SYMLINK_NOFOLLOW);
   if (renameat(parent_.fd(), tempName_.c_str(), parent_.fd(), leaf_.c_str()) != 0) return Fail("cannot rename", error);
   committed_ = true;
   return true;
 }
 
-bool SetDirectoryAttributes(int rootFd, const std::vector<std::string>& parts, std::uint32_t mode, std::int64_t mtime) {
+bool SetDirectoryAttributes(int rootFd, const std::vector<std::string>& parts, std::uint32_t mode, FileTime mtime) {
   int fd = OpenDirectoryBelow(rootFd, parts, parts.size(), false);
   if (fd < 0) return false;
-  timespec times[2] = {{0, UTIME_NOW}, {static_cast<time_t>(mtime), 0}};
+  timespec times[2] = {{0, UTIME_NOW}, {static_cast<time_t>(mtime.seconds), static_cast<long>(mtime.nanoseconds)}};
   bool ok = (mode == 0 || fchmod(fd, mode) == 0) && futimens(fd, times) == 0;
   close(fd);
   return ok;

@@ -13,6 +13,12 @@
 
 namespace zipio {
 
+// A modification time restored to the nanosecond where the archive has it.
+struct FileTime {
+  std::int64_t seconds = 0;
+  std::uint32_t nanoseconds = 0;
+};
+
 // An open directory below the target. Owns its descriptor.
 class ParentDirectory {
  public:
@@ -54,9 +60,9 @@ class TargetFile {
   // restored takes no more disk than it did.
   bool Write(const std::uint8_t* data, std::size_t length, std::string& error);
   // Sets mode (permission bits) and mtime, then renames into place.
-  bool Commit(std::uint32_t mode, std::int64_t mtime, std::string& error);
+  bool Commit(std::uint32_t mode, FileTime mtime, std::string& error);
   // Makes a symbolic link (temporary name, then renamed into place).
-  bool CommitLink(const std::string& target, std::int64_t mtime, std::string& error);
+  bool CommitLink(const std::string& target, FileTime mtime, std::string& error);
 
   // errno of the last failure, to tell write failures from the rest.
   int failure() const { return failure_; }
@@ -77,6 +83,6 @@ class TargetFile {
 };
 
 // Directory mode and time restored after everything else was written.
-bool SetDirectoryAttributes(int rootFd, const std::vector<std::string>& parts, std::uint32_t mode, std::int64_t mtime);
+bool SetDirectoryAttributes(int rootFd, const std::vector<std::string>& parts, std::uint32_t mode, FileTime mtime);
 
 }  // namespace zipio
