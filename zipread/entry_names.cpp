@@ -10,6 +10,10 @@ std::optional<std::vector<std::string>> SplitEntryName(const std::string& name, 
     reason = "absolute name";
     return std::nullopt;
   }
+  if (name.find('\0') != std::string::npos) {
+    reason = "name with a NUL byte";
+    return std::nullopt;
+  }
   if (name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0]))) {
     reason = "name with a drive letter";
     return std::nullopt;

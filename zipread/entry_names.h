@@ -13,7 +13,7 @@ namespace zipread {
 
 // The components of an entry name ('/' and '\' both separate; empty and "."
 // components dropped). nullopt, with reason set, for an absolute name, a
-// drive letter, a ".." component or a name with no component at all.
+// drive letter, a NUL byte, a ".." component or a name with no component at all.
 std::optional<std::vector<std::string>> SplitEntryName(const std::string& name, std::string& reason);
 
 // parts[0 .. count) joined with '/'.

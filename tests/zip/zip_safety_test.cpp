@@ -106,12 +106,12 @@ TEST(ZipHostileArchives, NothingOutsideAndNoUncheckedFile) {
       {"link_then_file.zip", {"lnk", "ok.txt"}, "through the link lnk"},
       {"file_then_link.zip", {"lnk", "ok.txt"}, "through the link lnk"},
       {"self.zip", {"ok.txt"}, "would overwrite the archive being read"},
-      {"duplicate.zip", {}, "same name"},
+      {"duplicate.zip", {"dup.txt"}, "dup.txt: another entry has the same name, skipped"},
       {"crc.zip", {"ok.txt"}, "bad.txt: CRC error"},
       {"liar_compressed.zip", {"ok.txt"}, "cut.bin: damaged compressed data"},
       {"liar_size.zip", {"ok.txt"}, "long.bin: size differs"},
       {"huge.zip", {"ok.txt"}, "declared size impossible"},
-      {"truncated.zip", {}, "Not a zip archive"},
+      {"truncated.zip", {"a.txt"}, "entries recovered from their local headers"},
   };
   TempTree tree;
   tree.MakeDirectory("ARCHIVES");

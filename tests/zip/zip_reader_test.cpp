@@ -1,0 +1,213 @@
+// Reading archives as other tools and damage leave them: data descriptors,
+// extra-field times, bytes around the archive, salvage of damaged archives,
+// duplicate names, and memory that stays bounded however many entries.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "tests/support/temp_tree.h"
+#include "tests/zip/zip_fixture.h"
+#include "tests/zip/zip_test_tree.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::ReadFile;
+using testsupport::TempTree;
+using ziptest::FixtureEntry;
+using ziptest::MakeZip;
+using ziptest::RunTool;
+
+std::string Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos ? "" : "missing \"" + part + "\" in:\n" + text;
+}
+
+TEST(ZipReading, DataDescriptorsAreRead) {
+  TempTree tree;
+  tree.WriteFile("a.txt", "hello\n");
+  // Written to a pipe, so sizes and CRC follow the data.
+  auto made = RunTool("/bin/sh", {"-c", "zip -q - a.txt | cat > piped.zip"}, tree.path());
+  ASSERT_EQ(made.status, 0) << made.errors;
+  tree.WriteFile("stored.zip", MakeZip({{"b.txt", "stored with a descriptor"}}, {.descriptors = true}));
+  for (const char* archive : {"piped.zip", "stored.zip"}) {
+    SCOPED_TRACE(archive);
+    auto tested = RunTool("pkunzip", {"-t", archive}, tree.path());
+    EXPECT_EQ(tested.status, 0) << tested.errors;
+  }
+  tree.MakeDirectory("OUT");
+  ASSERT_EQ(RunTool("pkunzip", {"-d", "../piped.zip"}, tree / "OUT").status, 0);
+  EXPECT_EQ(ReadFile(tree / "OUT/a.txt"), "hello\n");
+
+  // An update keeps the entries of such an archive.
+  tree.WriteFile("SRC/c.txt", "added");
+  fs::copy_file(tree / "piped.zip", tree / "SRC/piped.zip");
+  auto updated = RunTool("pkzip", {"-u", "piped.zip", "c.txt"}, tree / "SRC");
+  ASSERT_EQ(updated.status, 0) << updated.errors;
+  auto listed = RunTool("pkunzip", {"-v", "piped.zip"}, tree / "SRC");
+  EXPECT_EQ(Contains(listed.output, " a.txt"), "");
+  EXPECT_EQ(Contains(listed.output, " c.txt"), "");
+}
+
+TEST(ZipReading, ExtraFieldTimesAreRestored) {
+  constexpr std::int64_t k2039 = 2177452800;  // 2039-01-01, past the signed 32-bit range
+  constexpr std::uint64_t kTicksTo1970 = 116444736000000000ULL;
+  struct Case {
+    const char* name;
+    std::string extra;
+    std::int64_t seconds;
+    long nanoseconds;
+  };
+  const std::vector<Case> cases = {
+      {"extended.txt", ziptest::ExtendedTimeField(k2039), k2039, 0},
+      {"ntfs.txt", ziptest::NtfsTimeField(kTicksTo1970 + 1600000000ULL * 10000000 + 1234567), 1600000000, 123456700},
+      {"both.txt",
+       ziptest::ExtendedTimeField(1500000000) + ziptest::NtfsTimeField(kTicksTo1970 + 1600000000ULL * 10000000 + 5),
+       1600000000, 500},
+  };
+  std::vector<FixtureEntry> entries;
+  for (const Case& c : cases) entries.push_back({c.name, "x", c.extra});
+  TempTree tree;
+  tree.WriteFile("t.zip", MakeZip(entries));
+  tree.MakeDirectory("OUT");
+  auto result = RunTool("pkunzip", {"-d", "../t.zip"}, tree / "OUT");
+  ASSERT_EQ(result.status, 0) << result.errors;
+  for (const Case& c : cases) {
+    struct stat st;
+    ASSERT_EQ(stat((tree / ("OUT/" + std::string(c.name))).c_str(), &st), 0) << c.name;
+    EXPECT_EQ(st.st_mtim.tv_sec, c.seconds) << c.name;
+    EXPECT_EQ(st.st_mtim.tv_nsec, c.nanoseconds) << c.name;
+  }
+}
+
+TEST(ZipReading, BytesAroundTheArchiveAreSkippedWithAWarning) {
+  const std::string archive = MakeZip({{"a.txt", "first"}, {"b.txt", "second"}});
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* warning;
+  };
+  const std::vector<Case> cases = {
+      {"a newline after the end", archive + "\n", "1 bytes after the end of the archive"},
+      {"a self-extractor stub before", std::string(5000, '\x90') + archive, "5000 bytes before the archive"},
+      {"a spanning marker at the start", std::string("PK\x07\x08", 4) + archive, "spanning marker"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempTree tree;
+    tree.WriteFile("a.zip", c.bytes);
+    tree.MakeDirectory("OUT");
+    auto result = RunTool("pkunzip", {"-d", "../a.zip"}, tree / "OUT");
+    EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_EQ(Contains(result.errors, c.warning), "");
+    EXPECT_EQ(ReadFile(tree / "OUT/b.txt"), "second");
+  }
+}
+
+// Thirty entries of equal length; damage is done to the archive's bytes.
+struct SalvageFixture {
+  static constexpr int kCount = 30;
+  std::vector<FixtureEntry> entries;
+  std::string bytes;
+
+  SalvageFixture() {
+    for (int i = 0; i < kCount; ++i) {
+      char name[16];
+      std::snprintf(name, sizeof name, "f%02d.txt", i);
+      entries.push_back({name, std::string(200, static_cast<char>('a' + i % 26)), ziptest::ExtendedTimeField(1600000000)});
+    }
+    bytes = MakeZip(entries);
+  }
+  std::size_t LocalLength() const { return 30 + 7 + 9 + 200; }
+  std::size_t CentralStart() const { return kCount * LocalLength(); }
+  std::size_t CentralRecord(int i) const { return CentralStart() + i * (46 + 7 + 9); }
+};
+
+TEST(ZipSalvage, EveryEntryWhoseDataChecksOutIsExtracted) {
+  SalvageFixture fixture;
+  std::size_t half = fixture.bytes.size() / 2;
+  int wholeBeforeHalf = static_cast<int>(half / fixture.LocalLength());
+  struct Case {
+    const char* what;
+    std::function<void(std::string&)> damage;
+    std::vector<int> lost;  // entries not extracted
+    int status;
+    const char* message;
+  };
+  std::vector<int> cut;
+  for (int i = wholeBeforeHalf; i < SalvageFixture::kCount; ++i) cut.push_back(i);
+  const std::vector<Case> cases = {
+      {"cut in half", [&](std::string& b) { b.resize(half); }, cut, 3, "recovered from their local headers"},
+      {"four bytes of a directory extra field", [&](std::string& b) { b.replace(fixture.CentralRecord(14) + 53, 4, "\xff\xff\xff\xff"); },
+       {}, 0, ""},
+      {"a directory record's extra length", [&](std::string& b) { b.replace(fixture.CentralRecord(14) + 30, 2, "\xff\x7f"); },
+       {}, 3, "recovered from their local headers"},
+      {"the data of the entry in the middle", [&](std::string& b) { b[14 * fixture.LocalLength() + 100] ^= 1; },
+       {14}, 3, "f14.txt: CRC error"},
+      {"the local header of the entry in the middle", [&](std::string& b) { b[14 * fixture.LocalLength()] = 'X'; },
+       {14}, 3, "f14.txt: no local header"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempTree tree;
+    std::string damaged = fixture.bytes;
+    c.damage(damaged);
+    tree.WriteFile("a.zip", damaged);
+    tree.MakeDirectory("OUT");
+    auto result = RunTool("pkunzip", {"-d", "../a.zip"}, tree / "OUT");
+    EXPECT_EQ(result.status, c.status) << result.errors;
+    EXPECT_EQ(Contains(result.errors, c.message), "");
+    for (int i = 0; i < SalvageFixture::kCount; ++i) {
+      const FixtureEntry& entry = fixture.entries[i];
+      bool lost = std::find(c.lost.begin(), c.lost.end(), i) != c.lost.end();
+      EXPECT_EQ(testsupport::PathExists(tree / ("OUT/" + entry.name)), !lost) << entry.name;
+      if (!lost) {
+        EXPECT_EQ(ReadFile(tree / ("OUT/" + entry.name)), entry.data) << entry.name;
+      }
+    }
+  }
+}
+
+TEST(ZipDuplicates, AllListedFirstExtractedRestReported) {
+  TempTree tree;
+  tree.WriteFile("d.zip", MakeZip({{"a.txt", "first"}, {"b.txt", "other"}, {"a.txt", "second"}, {"./a.txt", "third"}}));
+  auto listed = RunTool("pkunzip", {"-v", "d.zip"}, tree.path());
+  EXPECT_EQ(listed.status, 0) << listed.errors;
+  EXPECT_EQ(Contains(listed.output, "4 files"), "");
+  tree.MakeDirectory("OUT");
+  auto result = RunTool("pkunzip", {"-d", "../d.zip"}, tree / "OUT");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(ReadFile(tree / "OUT/a.txt"), "first");
+  EXPECT_EQ(ReadFile(tree / "OUT/b.txt"), "other");
+  EXPECT_EQ(Contains(result.errors, "a.txt: another entry has the same name, skipped"), "");
+  EXPECT_EQ(Contains(result.errors, "./a.txt: another entry has the same name, skipped"), "");
+}
+
+// Many tiny entries in many directories, tested and extracted under an
+// address-space limit the whole entry list held at once would not fit in.
+TEST(ZipScale, ManyEntriesFitAMemoryLimit) {
+  constexpr long kMemoryLimitKb = 4000000;
+  constexpr int kEntries = 200000;
+  std::vector<FixtureEntry> entries;
+  entries.reserve(kEntries + kEntries / 1000);
+  for (int i = 0; i < kEntries; ++i) {
+    std::string directory = "directory-" + std::to_string(i / 1000) + "/";
+    if (i % 1000 == 0) entries.push_back({directory, "", "", 040755});
+    entries.push_back({directory + "file-with-a-long-name-" + std::to_string(i) + ".txt", std::to_string(i % 10)});
+  }
+  TempTree tree;
+  tree.WriteFile("many.zip", MakeZip(entries));
+  entries.clear();
+  tree.MakeDirectory("OUT");
+  testsupport::RunOptions limited;
+  limited.shellPrefix = "ulimit -v " + std::to_string(kMemoryLimitKb) + ";";
+  limited.setEnv["TROVEX_ZIP_THREADS"] = "4";
+  auto tested = RunTool("pkunzip", {"-t", "../many.zip"}, tree / "OUT", limited);
+  EXPECT_EQ(tested.status, 0) << tested.errors.substr(0, 2000);
+  auto extracted = RunTool("pkunzip", {"-d", "../many.zip"}, tree / "OUT", limited);
+  EXPECT_EQ(extracted.status, 0) << extracted.errors.substr(0, 2000);
+  EXPECT_EQ(ReadFile(tree / "OUT/directory-199/file-with-a-long-name-199999.txt"), "9");
+}
+
+}  // namespace
