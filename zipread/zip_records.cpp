@@ -232,15 +232,22 @@ std::string EntryNameText(Bytes name, std::uint16_t flags) {
 }
 
 std::int64_t DosTimeToUnix(std::uint16_t date, std::uint16_t time) {
-  std::tm local{};
-  local.tm_year = (date >> 9) + 80;
-  local.tm_mon = ((date >> 5) & 15) - 1;
-  local.tm_mday = date & 31;
-  local.tm_hour = time >> 11;
-  local.tm_min = (time >> 5) & 63;
-  local.tm_sec = (time & 31) * 2;
-  local.tm_isdst = -1;
-  return static_cast<std::int64_t>(std::mktime(&local));
+  // mktime looks up the time zone on every call; entries of an archive
+  // mostly share the hour they were made in, so the hour is converted once.
+  thread_local std::uint32_t cachedHour = 0xffffffff;
+  thread_local std::int64_t cachedStart = 0;
+  std::uint32_t hour = static_cast<std::uint32_t>(date) << 5 | time >> 11;
+  if (hour != cachedHour) {
+    std::tm local{};
+    local.tm_year = (date >> 9) + 80;
+    local.tm_mon = ((date >> 5) & 15) - 1;
+    local.tm_mday = date & 31;
+    local.tm_hour = time >> 11;
+    local.tm_isdst = -1;
+    cachedStart = static_cast<std::int64_t>(std::mktime(&local));
+    cachedHour = hour;
+  }
+  return cachedStart + ((time >> 5) & 63) * 60 + (time & 31) * 2;
 }
 
 }  // namespace zipread

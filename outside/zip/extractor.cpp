@@ -217,7 +217,9 @@ class Extractor {
       std::uint64_t hash = HashPath(job.shown);
       if (hash % shares != share) return;
       names.push_back(hash);
-      if (job.entry.kind == zipread::EntryKind::kLink) links.push_back(hash);
+      if (job.entry.kind != zipread::EntryKind::kLink) return;
+      links.push_back(hash);
+      hasLinks_ = true;
     });
     std::sort(names.begin(), names.end());
     for (std::size_t i = 1; i < names.size(); ++i) {
@@ -308,11 +310,13 @@ class Extractor {
       if (round.size() >= kJobsPerRound) extract();
     });
     extract();
+    FinishFiles();
   }
 
   // Links come after every file, so no file of this archive is written
   // through one of them.
   void ExtractLinks() {
+    if (!hasLinks_) return;
     std::vector<Job> round;
     auto extract = [&] {
       if (!options_.testOnly) ResolveExisting(round);
@@ -398,18 +402,22 @@ class Extractor {
   // worker: threads then seldom work in the same directory at once (which
   // the kernel serializes), and the directory is opened once per batch.
   struct Batch {
-    std::vector<const Job*> jobs;
+    std::vector<Job> jobs;
     std::vector<std::vector<std::uint8_t>> raws;
     std::string parent;
-    std::uint64_t bytes = 0;
+    std::uint64_t bytes = 0;  // content, raw bytes and bookkeeping, against the in-flight budget
+  };
+  struct Pending {
+    std::future<std::vector<Outcome>> outcomes;
+    std::uint64_t bytes;
   };
 
   std::vector<Outcome> DecodeBatch(const Batch& batch) const {
     std::vector<Outcome> outcomes;
     std::unique_ptr<ParentDirectory> parent;
-    if (!options_.testOnly) parent = std::make_unique<ParentDirectory>(rootFd_, rootPath_, batch.jobs[0]->Parts());
+    if (!options_.testOnly) parent = std::make_unique<ParentDirectory>(rootFd_, rootPath_, batch.jobs[0].Parts());
     for (std::size_t i = 0; i < batch.jobs.size(); ++i) {
-      outcomes.push_back(DecodeAndWrite(*batch.jobs[i], batch.raws[i], parent.get()));
+      outcomes.push_back(DecodeAndWrite(batch.jobs[i], batch.raws[i], parent.get()));
     }
     return outcomes;
   }
@@ -491,64 +499,69 @@ class Extractor {
     return raw;
   }
 
-  void ProcessFiles(const std::vector<Job>& jobs) {
+  // Hands the batch being gathered to the workers, and shows the outcomes
+  // of those done (waiting while too much is in flight).
+  void SubmitBatch() {
+    if (batch_.jobs.empty()) return;
+    auto shared = std::make_shared<Batch>(std::move(batch_));
+    batch_ = Batch{};
+    pending_.push_back({pool_->Submit(std::function<std::vector<Outcome>()>([this, shared] { return DecodeBatch(*shared); })),
+                        shared->bytes});
+    inFlight_ += shared->bytes;
+    while (!pending_.empty() && (inFlight_ > kInFlightBudget ||
+                                 pending_.front().outcomes.wait_for(std::chrono::seconds(0)) == std::future_status::ready)) {
+      ShowFirstPending();
+    }
+  }
+
+  void ShowFirstPending() {
+    for (const auto& outcome : pending_.front().outcomes.get()) Show(outcome);
+    inFlight_ -= pending_.front().bytes;
+    pending_.pop_front();
+  }
+
+  // Waits for every batch handed to the workers and shows its outcomes.
+  void FinishFiles() {
+    SubmitBatch();
+    while (!pending_.empty()) ShowFirstPending();
+  }
+
+  // Shows an outcome of this thread after everything before it.
+  void ShowInOrder(const Outcome& outcome) {
+    FinishFiles();
+    Show(outcome);
+  }
+
+  // The files of a round; small ones go to the workers in batches that may
+  // still run while the next round is planned.
+  void ProcessFiles(std::vector<Job>& jobs) {
     constexpr std::uint64_t kBatchBytes = 8u << 20;
     constexpr std::size_t kBatchEntries = 1024;
-    struct Pending {
-      std::future<std::vector<Outcome>> outcomes;
-      std::uint64_t bytes;
-    };
-    std::deque<Pending> pending;
-    std::uint64_t inFlight = 0;
-    Batch batch;
-    auto showFront = [&] {
-      for (const auto& outcome : pending.front().outcomes.get()) Show(outcome);
-      inFlight -= pending.front().bytes;
-      pending.pop_front();
-    };
-    auto submit = [&] {
-      if (batch.jobs.empty()) return;
-      auto shared = std::make_shared<Batch>(std::move(batch));
-      batch = Batch{};
-      pending.push_back({pool_->Submit(std::function<std::vector<Outcome>()>([this, shared] { return DecodeBatch(*shared); })),
-                         shared->bytes});
-      inFlight += shared->bytes;
-      while (!pending.empty() && (inFlight > kInFlightBudget ||
-                                  pending.front().outcomes.wait_for(std::chrono::seconds(0)) == std::future_status::ready)) {
-        showFront();
-      }
-    };
-    // Entries handled here in this thread come after everything before them.
-    auto inOrder = [&](const Outcome& outcome) {
-      submit();
-      while (!pending.empty()) showFront();
-      Show(outcome);
-    };
-    for (const Job& job : jobs) {
+    constexpr std::uint64_t kJobOverhead = 256;
+    for (Job& job : jobs) {
       const zipread::ArchiveEntry& entry = job.entry;
       if (entry.kind != zipread::EntryKind::kFile) continue;
       if (entry.size > zipread::kInMemoryLimit || entry.compressedSize > zipread::kInMemoryLimit) {
         // Large entries are checked against the free space first, so a
         // huge declared size is refused before anything is written.
-        inOrder(EnoughSpace(entry) ? Stream(job)
-                                   : Outcome{kExitWriteFailed, "", job.shown + ": not enough disk space, not extracted"});
-      } else {
-        std::string error;
-        auto raw = ReadSmall(entry, error);
-        if (!raw) {
-          inOrder({kExitBadArchive, "", entry.name + ": " + error + ", not extracted"});
-          continue;
-        }
-        std::string parent = job.ParentPath();
-        if (parent != batch.parent || batch.bytes > kBatchBytes || batch.jobs.size() >= kBatchEntries) submit();
-        batch.parent = parent;
-        batch.bytes += entry.size + entry.compressedSize;
-        batch.jobs.push_back(&job);
-        batch.raws.push_back(std::move(*raw));
+        FinishFiles();
+        Show(EnoughSpace(entry) ? Stream(job)
+                                : Outcome{kExitWriteFailed, "", job.shown + ": not enough disk space, not extracted"});
+        continue;
       }
+      std::string error;
+      auto raw = ReadSmall(entry, error);
+      if (!raw) {
+        ShowInOrder({kExitBadArchive, "", entry.name + ": " + error + ", not extracted"});
+        continue;
+      }
+      std::string parent = job.ParentPath();
+      if (parent != batch_.parent || batch_.bytes > kBatchBytes || batch_.jobs.size() >= kBatchEntries) SubmitBatch();
+      batch_.parent = parent;
+      batch_.bytes += entry.size + entry.compressedSize + job.shown.size() + kJobOverhead;
+      batch_.jobs.push_back(std::move(job));
+      batch_.raws.push_back(std::move(*raw));
     }
-    submit();
-    while (!pending.empty()) showFront();
   }
 
   Outcome MakeDirectory(const Job& job) {
@@ -619,12 +632,16 @@ class Extractor {
   mode_t fileMask_;
   std::unique_ptr<zipread::ArchiveReader> reader_;
   std::unique_ptr<WorkerPool> pool_;
+  Batch batch_;                  // small entries being gathered
+  std::deque<Pending> pending_;  // batches handed to the workers, in order
+  std::uint64_t inFlight_ = 0;
   struct stat archiveStat_ {};
   int rootFd_ = -1;
   std::string rootPath_;
   bool overwriteAll_ = options_.overwrite;
   // What FindClashes found: hashes of paths more than one entry has (or
   // that collide), and the links something would be written through.
+  bool hasLinks_ = false;
   std::unordered_set<std::uint64_t> collidingHashes_;
   std::unordered_set<std::uint64_t> blockingLinkHashes_;
   std::unordered_set<std::string> blockingLinks_;

@@ -184,10 +184,11 @@ TEST(ZipDuplicates, AllListedFirstExtractedRestReported) {
   EXPECT_EQ(Contains(result.errors, "./a.txt: another entry has the same name, skipped"), "");
 }
 
-// Many tiny entries in many directories, tested and extracted under an
-// address-space limit the whole entry list held at once would not fit in.
+// Many tiny entries in many directories, tested and extracted under a data
+// limit (96 MB, four threads' stacks included) that the whole entry list
+// held at once, about 600 bytes an entry, would not fit in.
 TEST(ZipScale, ManyEntriesFitAMemoryLimit) {
-  constexpr long kMemoryLimitKb = 4000000;
+  constexpr long kDataLimitKb = 96 << 10;
   constexpr int kEntries = 200000;
   std::vector<FixtureEntry> entries;
   entries.reserve(kEntries + kEntries / 1000);
@@ -201,7 +202,7 @@ TEST(ZipScale, ManyEntriesFitAMemoryLimit) {
   entries.clear();
   tree.MakeDirectory("OUT");
   testsupport::RunOptions limited;
-  limited.shellPrefix = "ulimit -v " + std::to_string(kMemoryLimitKb) + ";";
+  limited.shellPrefix = "ulimit -d " + std::to_string(kDataLimitKb) + ";";
   limited.setEnv["TROVEX_ZIP_THREADS"] = "4";
   auto tested = RunTool("pkunzip", {"-t", "../many.zip"}, tree / "OUT", limited);
   EXPECT_EQ(tested.status, 0) << tested.errors.substr(0, 2000);
