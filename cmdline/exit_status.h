@@ -10,9 +10,13 @@ enum ExitStatus : int {
   kDone = 0,                // the work was done, or the usage text / nothing was asked
   kNotFound = 200,          // "Sub-Directory Not Found": blank, refused or missing name
   kNoSpace = 201,           // "Insufficient Disk Space": nothing packed or erased
-  kNothingErased = 202,     // the archiver failed or the archive check failed: nothing erased
+  kNothingErased = 202,     // the archiver or the archive check failed, or NAME.DRS is no file: nothing erased
   kExtractionFailed = 203,  // the extractor ended with a failure status
-  kRefused = 204,           // the parent is locked by another run, or a user's SUBDEL.BAT is in the way
+  kRefused = 204,           // the parent is locked by another run, or a SUBDEL.BAT of the user's (or no file) is in the way
+  kInterrupted = 205,       // SIGINT, SIGTERM or SIGHUP stopped the run before any further erase
+  kNotAllErased = 206,      // the erase script ran, but files it named are left
+  kOutOfMemory = 207,       // memory ran short: nothing erased
+  kNoInterpreter = 208,     // the command interpreter (COMSPEC) can't be run: nothing done
   kNoScreen = 1,            // the terminal is smaller than 80 x 24
 };
 

@@ -58,5 +58,7 @@ int main(int argc, char** argv) {
   textui::ClearScreen();
   const cmdline::ExitStatus status = Dispatch(argc, argv);
   textui::StopToolkit();
+  // No window waits for a key after an interrupt: whoever sent it may be gone.
+  if (status == cmdline::kInterrupted) std::fputs("trovexcl: interrupted; nothing more was erased.\n", stderr);
   return status;
 }

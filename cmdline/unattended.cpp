@@ -3,11 +3,9 @@
 #include "cmdline/unattended.h"
 
 #include "common/commands.h"
-#include "common/erase_script.h"
-#include "common/file_size.h"
 #include "common/message_windows.h"
+#include "common/shrink.h"
 #include "common/subdirectory.h"
-#include "host/dos_search.h"
 #include "textui/runner.h"
 #include "textui/screen.h"
 
@@ -15,66 +13,54 @@ namespace cmdline {
 
 namespace {
 
-using common::Subdirectory;
+using common::ShrinkOutcome;
 
-// The insufficient-space way out: neither the archiver (when it has not run)
-// nor the erase script runs, and the tree keeps all its files.
-ExitStatus InsufficientSpace() {
-  common::ShowNoSpaceMessage();
-  common::LeaveAndDropEraseScript();
-  textui::ResetScreenAfterRun();
-  return kNoSpace;
-}
+// trovexcl shows the archiver on the full screen, like every outside program.
+class FullScreen final : public common::ShrinkFrontEnd {
+ public:
+  bool BeforeArchiver(bool) override { return true; }
+  textui::CommandRun RunArchiver(const std::string& command) override { return textui::RunCommandChecked(command); }
+};
 
-// The update branch: the subdirectory already holds its archive. The outside
-// programs' output stays on the screen; no completion line.
-ExitStatus UpdateArchive(const Subdirectory& subdirectory) {
-  common::ShowArchiveExistsMessage();
-  if (!common::EnoughSpaceToUpdate(common::ArchiveFileName(subdirectory))) return InsufficientSpace();
-  const int archiverStatus = textui::RunCommand(common::UpdateArchiveCommand(subdirectory));
-  // Change to "..", run "SUBDEL", erase SUBDEL.BAT: only after the archive check.
-  const bool erased = common::CheckAndRunEraseScript(subdirectory, archiverStatus);
-  textui::ResetScreenAfterRun();
-  return erased ? kDone : kNothingErased;
-}
-
-// The new-archive branch: no archive in the subdirectory yet.
-ExitStatus MakeNewArchive(const Subdirectory& subdirectory) {
-  const int archiverStatus = textui::RunCommand(common::NewArchiveCommand(subdirectory));
-  if (!host::FileExists(common::ArchiveFileName(subdirectory))) return InsufficientSpace();
-  // Change to "..", run "SUBDEL", erase SUBDEL.BAT: only after the archive check.
-  const bool erased = common::CheckAndRunEraseScript(subdirectory, archiverStatus);
-  textui::ResetScreenAfterRun();
-  if (!erased) return kNothingErased;
-  textui::ClearScreen();
-  textui::WriteLine("Trovex Processing Complete!");
-  return kDone;
+ExitStatus StatusOf(ShrinkOutcome outcome) {
+  switch (outcome) {
+    case ShrinkOutcome::kDone: return kDone;
+    case ShrinkOutcome::kNoSpace: return kNoSpace;
+    case ShrinkOutcome::kNothingErased:
+    case ShrinkOutcome::kArchiveNotAFile:
+    case ShrinkOutcome::kAbandoned: return kNothingErased;
+    case ShrinkOutcome::kRefused: return kRefused;
+    case ShrinkOutcome::kInterrupted: return kInterrupted;
+    case ShrinkOutcome::kNotAllErased: return kNotAllErased;
+    case ShrinkOutcome::kOutOfMemory: return kOutOfMemory;
+    case ShrinkOutcome::kNoInterpreter: return kNoInterpreter;
+  }
+  return kNothingErased;
 }
 
 }  // namespace
 
 ExitStatus ArchiveFromCommandLine(std::string_view name) {
   // A blank name, one that is refused, or one that can't be entered.
-  std::optional<Subdirectory> subdirectory = common::EnterSubdirectory(name);
+  std::optional<common::Subdirectory> subdirectory = common::EnterSubdirectory(name);
   if (!subdirectory) {
     common::ShowNotFoundMessage();
     return kNotFound;
   }
-  // "TREEWIPE >..\SUBDEL.BAT", under the lock on the directory above, which
-  // is held until this operation ends.
-  common::ParentLock lock;
-  switch (common::WriteEraseScript(lock)) {
-    case common::ScriptStart::kWritten: break;
-    case common::ScriptStart::kNotWritten: return InsufficientSpace();
-    case common::ScriptStart::kBusy:
-    case common::ScriptStart::kInTheWay: common::LeaveSubdirectory(); return kRefused;
+  FullScreen screen;
+  const common::ShrinkResult result = common::ShrinkSubdirectory(*subdirectory, screen);
+  textui::ResetScreenAfterRun();
+  // Only a new archive ends with the completion line; an update leaves the
+  // outside programs' output on the screen.
+  if (result.outcome == ShrinkOutcome::kDone && result.newArchive) {
+    textui::ClearScreen();
+    textui::WriteLine("Trovex Processing Complete!");
   }
-  if (host::FileExists(common::ArchiveFileName(*subdirectory))) return UpdateArchive(*subdirectory);
-  return MakeNewArchive(*subdirectory);
+  return StatusOf(result.outcome);
 }
 
 ExitStatus RestoreFromCommandLine(std::string_view name) {
-  std::optional<Subdirectory> subdirectory = common::EnterSubdirectory(name);
+  std::optional<common::Subdirectory> subdirectory = common::EnterSubdirectory(name);
   if (!subdirectory) {
     common::ShowNotFoundMessage();
     return kNotFound;

@@ -1,129 +1,115 @@
-// The archive check before an erase script runs: the archive's central
-// directory, read with libzip, against each file the script names as it lies
-// on disk now.
+// The archive check before an erase script runs: a test extraction, through
+// the extractor's own reading code, of every entry that backs an erase line,
+// against the file on disk; and the archive before the run against the
+// archive after it.
+//
+// Memory stays bounded whatever the number of lines and entries: the script
+// is read as a stream, and of each erase line only the hash of its name and
+// the place of its line are held (16 bytes a line, then 8 more). One thread
+// (the caller's) walks the archive in its own order, so its data is read
+// front to back; an entry whose name hash some lines share is matched with
+// them exactly, by their lines read again, and its raw bytes go with them in
+// blocks to workers, which decode the entries and compare them with the
+// files on disk. The lines no entry matched follow in script order. Raw bytes
+// in flight stay within a budget; decoded data lives only while one entry is
+// compared.
 #include "common/archive_check.h"
 
 #include <fcntl.h>
 #include <libdeflate.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zip.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
-#include <map>
+#include <deque>
 #include <memory>
+#include <mutex>
+#include <new>
 #include <optional>
+#include <system_error>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "common/erase_script_lines.h"
 #include "host/dos_path.h"
 #include "host/no_follow_path.h"
+#include "zipread/archive_reader.h"
+#include "zipread/entry_decoder.h"
+#include "zipread/entry_names.h"
+#include "zipread/path_judge.h"
 
 namespace common {
 
 namespace {
 
-struct ArchivedFile {
-  long long size = 0;
-  long long mtime = 0;
-  std::uint32_t crc = 0;
-};
+using zipread::ArchiveEntry;
+using zipread::EntryKind;
 
-struct ZipCloser {
-  void operator()(zip_t* archive) const { zip_discard(archive); }
-};
+// Erase lines in one block, at most, and the raw bytes one block gathers
+// before it is handed on.
+constexpr std::size_t kBlockLines = 256;
+constexpr std::uint64_t kBlockBytes = 4u << 20;
+// Raw bytes read ahead of the workers, at most (one block may exceed it).
+constexpr std::uint64_t kInFlightBudget = 32u << 20;
+constexpr std::size_t kMaxThreads = 16;
+// Names of an archive held at once while two archives are compared.
+constexpr std::uint64_t kNamesPerShare = 256u << 10;
 
-// The time of an entry: the exact time of its extended-timestamp field when
-// it has one, else its DOS date and time.
-long long EntryTime(zip_t* archive, zip_uint64_t index, const zip_stat_t& status) {
-  zip_uint16_t length = 0;
-  const zip_uint8_t* field =
-      zip_file_extra_field_get_by_id(archive, index, 0x5455, 0, &length, ZIP_FL_CENTRAL);
-  if (field != nullptr && length >= 5 && (field[0] & 1) != 0) {
-    const auto mtime = static_cast<std::int32_t>(field[1] | field[2] << 8 | field[3] << 16 |
-                                                 static_cast<zip_uint32_t>(field[4]) << 24);
-    return mtime;
+// Failures are shown in this order: those of the whole run, then those of
+// the archive (two entries under one name, entries dropped), then those of
+// the erase lines in script order.
+enum class Stage { kRun, kNameClash, kOldArchive, kScriptLine };
+
+struct FoundFailure {
+  Stage stage;
+  std::size_t index;
+  CheckFailure failure;
+  bool operator<(const FoundFailure& other) const {
+    return stage != other.stage ? stage < other.stage : index < other.index;
   }
-  return status.mtime;
-}
+};
 
-// A whole file mapped for reading; nothing mapped when that fails (an
-// empty file, for one).
-class MappedFile {
+// The first kShownFailures failures found by any thread.
+class FailureList {
  public:
-  explicit MappedFile(const std::string& hostPath) {
-    const int fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return;
-    struct stat status {};
-    if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
-      void* data = mmap(nullptr, static_cast<size_t>(status.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-      if (data != MAP_FAILED) {
-        data_ = data;
-        size_ = static_cast<size_t>(status.st_size);
-      }
-    }
-    close(fd);
-  }
-  ~MappedFile() {
-    if (data_ != nullptr) munmap(data_, size_);
-  }
-  MappedFile(const MappedFile&) = delete;
-  MappedFile& operator=(const MappedFile&) = delete;
+  FailureList() { kept_.reserve(kShownFailures + 1); }
 
-  const void* data() const { return data_; }
-  size_t size() const { return size_; }
+  void Add(Stage stage, std::size_t index, std::string name, CheckProblem problem) {
+    std::lock_guard lock(mutex_);
+    kept_.push_back({stage, index, {std::move(name), problem}});
+    std::sort(kept_.begin(), kept_.end());
+    if (kept_.size() > kShownFailures) kept_.pop_back();
+    found_.fetch_add(1);
+  }
+
+  std::size_t found() const { return found_.load(); }
+
+  std::vector<CheckFailure> Shown() {
+    std::lock_guard lock(mutex_);
+    std::vector<CheckFailure> shown;
+    for (FoundFailure& found : kept_) shown.push_back(std::move(found.failure));
+    return shown;
+  }
 
  private:
-  void* data_ = nullptr;
-  size_t size_ = 0;
+  std::mutex mutex_;
+  std::vector<FoundFailure> kept_;
+  std::atomic<std::size_t> found_{0};
 };
 
-// Opens the archive with its local headers checked against its central
-// directory. From a mapping of the file when it can be mapped: the check
-// reads every local header, which costs several calls each through a file.
-zip_t* OpenCheckedArchive(const std::string& hostPath, const MappedFile& mapping, int& error) {
-  if (mapping.data() == nullptr) return zip_open(hostPath.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
-  zip_error_t sourceError;
-  zip_error_init(&sourceError);
-  zip_source_t* source = zip_source_buffer_create(mapping.data(), mapping.size(), 0, &sourceError);
-  zip_t* archive = source ? zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &sourceError) : nullptr;
-  if (archive == nullptr) {
-    if (source != nullptr) zip_source_free(source);
-    error = zip_error_code_zip(&sourceError);
-  }
-  zip_error_fini(&sourceError);
-  return archive;
-}
+// What stops a check before its end.
+struct StopSignals {
+  const std::atomic<bool>* interrupted = nullptr;
+  std::atomic<bool> outOfMemory{false};
 
-// The archive's files by raw name, from its central directory.
-std::optional<std::map<std::string, ArchivedFile>> ReadArchiveFiles(const std::string& hostPath,
-                                                                    std::string& reason) {
-  int error = 0;
-  const MappedFile mapping(hostPath);  // outlives the archive read from it
-  std::unique_ptr<zip_t, ZipCloser> archive(OpenCheckedArchive(hostPath, mapping, error));
-  if (!archive) {
-    reason = "the archive can't be read (libzip error " + std::to_string(error) + ")";
-    return std::nullopt;
-  }
-  std::map<std::string, ArchivedFile> files;
-  const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
-  for (zip_int64_t i = 0; i < count; ++i) {
-    const auto index = static_cast<zip_uint64_t>(i);
-    zip_stat_t status;
-    if (zip_stat_index(archive.get(), index, ZIP_FL_ENC_RAW, &status) != 0) {
-      reason = "an archive entry can't be read";
-      return std::nullopt;
-    }
-    files[status.name] = {static_cast<long long>(status.size), EntryTime(archive.get(), index, status),
-                          status.crc};
-  }
-  return files;
-}
+  bool Interrupted() const { return interrupted != nullptr && interrupted->load(); }
+  bool Stopping() const { return Interrupted() || outOfMemory.load(); }
+};
 
 // Equal within DOS precision: an odd number of seconds is stored as the even
 // second before or after it.
@@ -144,13 +130,84 @@ bool ArchiveCanHoldTime(long long mtime) {
   return fitsExtended || (mtime >= kDosFirst + kDay && mtime <= kDosLast - kDay);
 }
 
+std::optional<EntryKind> KindOnDisk(mode_t mode) {
+  if (S_ISREG(mode)) return EntryKind::kFile;
+  if (S_ISLNK(mode)) return EntryKind::kLink;
+  if (S_ISDIR(mode)) return EntryKind::kDirectory;
+  return std::nullopt;
+}
+
+// One erase line on its way through the check.
+struct LineWork {
+  std::size_t line = 0;
+  std::string dosPath;
+  std::optional<ArchiveEntry> entry;  // restored under the line's name; none when no entry is
+  bool belowLink = false;             // ... but below a link of the archive: never written
+  bool refused = false;               // no entry: one aims at the name, but the extractor refuses it
+  std::vector<std::uint8_t> raw;      // the entry's raw bytes, to decode
+  bool decoded = false;               // decoded already, streaming, by the reading thread
+  bool decodes = false;               // ... and its size and CRC came out as declared
+};
+
+struct Block {
+  std::vector<LineWork> lines;
+  std::uint64_t bytes = 0;
+};
+
+// The blocks between the reading thread and the workers.
+class BlockQueue {
+ public:
+  explicit BlockQueue(const StopSignals& stop) : stop_(stop) {}
+
+  // Queues a block once it fits the budget (at once when nothing is in
+  // flight). Waits in short steps: an interrupt comes with no notice.
+  void Push(std::unique_ptr<Block> block) {
+    std::unique_lock lock(mutex_);
+    while (inFlight_ > 0 && inFlight_ + block->bytes > kInFlightBudget && !stop_.Stopping()) {
+      changed_.wait_for(lock, std::chrono::milliseconds(20));
+    }
+    inFlight_ += block->bytes;
+    blocks_.push_back(std::move(block));
+    changed_.notify_all();
+  }
+
+  // The next block; null once the queue is closed and empty.
+  std::unique_ptr<Block> Pop() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return closed_ || !blocks_.empty(); });
+    if (blocks_.empty()) return nullptr;
+    std::unique_ptr<Block> block = std::move(blocks_.front());
+    blocks_.pop_front();
+    return block;
+  }
+
+  void Done(const Block& block) {
+    std::lock_guard lock(mutex_);
+    inFlight_ -= block.bytes;
+    changed_.notify_all();
+  }
+
+  void Close() {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+    changed_.notify_all();
+  }
+
+ private:
+  const StopSignals& stop_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::unique_ptr<Block>> blocks_;
+  std::uint64_t inFlight_ = 0;
+  bool closed_ = false;
+};
+
 struct FileCloser {
   int fd;
   ~FileCloser() { close(fd); }
 };
 
 // CRC-32 of what the descriptor reads to its end; nullopt on a read error.
-// The buffer is the caller's, made once for all the files of a check.
 std::optional<std::uint32_t> ContentCrc(int fd, std::vector<char>& buffer) {
   std::uint32_t crc = 0;
   for (;;) {
@@ -164,129 +221,431 @@ std::optional<std::uint32_t> ContentCrc(int fd, std::vector<char>& buffer) {
   }
 }
 
-// The link or file `name` of the open directory against its archived copy.
-// A link is compared by its target, which is what the archive holds for it.
-bool MatchesArchivedCopy(int directoryFd, const std::string& name, const struct stat& status,
-                         const ArchivedFile& archived, std::vector<char>& buffer) {
-  if (status.st_size != archived.size) return false;
-  if (ArchiveCanHoldTime(status.st_mtime) && !SameDosTime(archived.mtime, status.st_mtime)) return false;
-  if (S_ISLNK(status.st_mode)) {
-    std::string target(static_cast<size_t>(status.st_size), '\0');
-    if (readlinkat(directoryFd, name.c_str(), target.data(), target.size()) != status.st_size) return false;
-    return libdeflate_crc32(0, target.data(), target.size()) == archived.crc;
+// What one worker keeps from line to line.
+struct WorkerScratch {
+  host::NoFollowResolver resolver;
+  std::vector<char> readBuffer;
+  std::vector<std::uint8_t> decoded;
+};
+
+// The path below the subdirectory that an erase line's DOS path names, as
+// the archive's names have it.
+class LineNames {
+ public:
+  LineNames(const std::string& subdirectoryDosPath, std::string topHostPath)
+      : prefix_(subdirectoryDosPath.ends_with('\\') ? subdirectoryDosPath : subdirectoryDosPath + "\\"),
+        topSlash_(std::move(topHostPath) + "/") {}
+
+  // The name the line's file has in the archive, relative to the subdirectory.
+  std::optional<std::string> ArchiveName(const std::string& dosPath) const {
+    if (!dosPath.starts_with(prefix_)) return std::nullopt;
+    std::string name = dosPath.substr(prefix_.size());
+    std::replace(name.begin(), name.end(), '\\', '/');
+    return name;
   }
-  if (!S_ISREG(status.st_mode)) return false;
-  const int fd = openat(directoryFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return false;
-  FileCloser closer{fd};
-  struct stat opened {};
-  if (fstat(fd, &opened) != 0 || opened.st_ino != status.st_ino || opened.st_dev != status.st_dev) return false;
-  std::optional<std::uint32_t> crc = ContentCrc(fd, buffer);
-  return crc && *crc == archived.crc;
-}
+  const std::string& topSlash() const { return topSlash_; }
 
-// Lines checked by one thread at a time, and the most threads used.
-constexpr std::size_t kBlock = 256;
-constexpr std::size_t kMaxThreads = 16;
+ private:
+  const std::string prefix_;    // the subdirectory's DOS path and "\\"
+  const std::string topSlash_;  // its host path and "/"
+};
 
-// What checking one erase line needs; shared read-only by the threads.
-struct FileCheck {
-  const std::map<std::string, ArchivedFile>& files;
-  std::string topSlash;  // the subdirectory's host path and "/"
-  std::string prefix;    // its DOS path and "\\"
+// The check of one erase line against the file on disk; shared, read-only,
+// between threads (but the failure list and the stop signals).
+class LineChecker {
+ public:
+  LineChecker(const LineNames& names, FailureList& failures, StopSignals& stop)
+      : names_(names), failures_(failures), stop_(stop) {}
 
-  // Why the line naming dosPath must not run; nullopt when it may. The
-  // resolver and the read buffer are the calling thread's.
-  std::optional<std::string> Check(const std::string& dosPath, host::NoFollowResolver& resolver,
-                                   std::vector<char>& buffer) const {
-    if (!dosPath.starts_with(prefix)) return dosPath + " lies outside the subdirectory";
-    std::string relative = dosPath.substr(prefix.size());
-    for (char& c : relative) c = (c == '\\') ? '/' : c;
-    auto found = files.find(relative);
-    if (found == files.end()) return dosPath + " is not in the archive";
+  void CheckBlock(Block& block, WorkerScratch& scratch) const {
+    for (LineWork& work : block.lines) {
+      if (stop_.Stopping()) return;
+      if (std::optional<CheckProblem> problem = Check(work, scratch)) {
+        failures_.Add(Stage::kScriptLine, work.line, work.dosPath, *problem);
+      }
+      work.raw = {};
+    }
+  }
+
+ private:
+  std::optional<CheckProblem> Check(const LineWork& work, WorkerScratch& scratch) const {
+    const std::optional<std::string> name = names_.ArchiveName(work.dosPath);
     // The file the interpreter will erase: the same lookup, case ignored,
     // then component by component without following a link, so no file
     // behind a link is ever taken for the tree's.
-    const std::string hostPath = host::ToHostPath(dosPath).value_or("");
-    if (!hostPath.starts_with(topSlash)) return dosPath + " lies outside the subdirectory";
-    std::optional<host::NoFollowResolver::Parent> parent = resolver.OpenParent(hostPath);
-    if (!parent && errno == ENOTDIR) return dosPath + " lies behind a link";
+    const std::optional<std::string> hostPath = host::ToHostPath(work.dosPath);
+    const std::string& topSlash = names_.topSlash();
+    if (!name || !hostPath || !hostPath->starts_with(topSlash)) return CheckProblem::kOutsideOrBehindLink;
+    // Found under another case: that file is erased, the archived one comes back.
+    if (hostPath->compare(topSlash.size(), std::string::npos, *name) != 0) return CheckProblem::kChangedSincePacked;
+    std::optional<host::NoFollowResolver::Parent> parent = scratch.resolver.OpenParent(*hostPath);
+    if (!parent && errno == ENOTDIR) return CheckProblem::kOutsideOrBehindLink;
     struct stat status {};
     if (!parent || fstatat(parent->directoryFd, parent->name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
       if (errno == ENOENT) return std::nullopt;  // gone: nothing to erase
-      return dosPath + " can't be looked at";
+      return CheckProblem::kUnreadable;
     }
-    if (!MatchesArchivedCopy(parent->directoryFd, parent->name, status, found->second, buffer)) {
-      return dosPath + " differs from its archived copy";
+    if (!work.entry) return work.refused ? CheckProblem::kNameRefused : CheckProblem::kNotInArchive;
+    if (work.belowLink) return CheckProblem::kNameRefused;
+    if (KindOnDisk(status.st_mode) != work.entry->kind) return CheckProblem::kNameChangedKind;
+    if (!Decodes(work, scratch)) return CheckProblem::kDataDoesNotDecode;
+    return CompareWithDisk(*parent, status, *work.entry, scratch);
+  }
+
+  static bool Decodes(const LineWork& work, WorkerScratch& scratch) {
+    if (work.decoded) return work.decodes;
+    if (!zipread::WhyNotDecodable(*work.entry).empty()) return false;
+    std::string error;
+    const bool decodes = zipread::DecodeInMemory(*work.entry, work.raw, scratch.decoded, error);
+    scratch.decoded.clear();
+    return decodes;
+  }
+
+  // The file or link on disk against its archived copy, whose decoded data
+  // matched the CRC of its header: size, time and that CRC. A link is
+  // compared by its target, which is what the archive holds for it.
+  static std::optional<CheckProblem> CompareWithDisk(const host::NoFollowResolver::Parent& parent,
+                                                     const struct stat& status, const ArchiveEntry& archived,
+                                                     WorkerScratch& scratch) {
+    const long long mtime = status.st_mtime;
+    if (ArchiveCanHoldTime(mtime) && !SameDosTime(archived.mtime, mtime)) {
+      return mtime < archived.mtime ? CheckProblem::kOlderThanArchived : CheckProblem::kChangedSincePacked;
     }
+    if (static_cast<std::uint64_t>(status.st_size) != archived.size) return CheckProblem::kChangedSincePacked;
+    std::optional<std::uint32_t> crc = DiskCrc(parent, status, scratch);
+    if (!crc) return CheckProblem::kUnreadable;
+    if (*crc != archived.crc) return CheckProblem::kChangedSincePacked;
     return std::nullopt;
+  }
+
+  // CRC-32 of the link's target or the file's content; nullopt when it can't
+  // be read or is no longer the file looked at.
+  static std::optional<std::uint32_t> DiskCrc(const host::NoFollowResolver::Parent& parent, const struct stat& status,
+                                              WorkerScratch& scratch) {
+    if (S_ISLNK(status.st_mode)) {
+      std::string target(static_cast<size_t>(status.st_size), '\0');
+      if (readlinkat(parent.directoryFd, parent.name.c_str(), target.data(), target.size()) != status.st_size) {
+        return std::nullopt;
+      }
+      return static_cast<std::uint32_t>(libdeflate_crc32(0, target.data(), target.size()));
+    }
+    const int fd = openat(parent.directoryFd, parent.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    FileCloser closer{fd};
+    struct stat opened {};
+    if (fstat(fd, &opened) != 0 || opened.st_ino != status.st_ino || opened.st_dev != status.st_dev) {
+      return std::nullopt;
+    }
+    if (scratch.readBuffer.empty()) scratch.readBuffer.resize(1 << 18);
+    return ContentCrc(fd, scratch.readBuffer);
+  }
+
+  const LineNames& names_;
+  FailureList& failures_;
+  StopSignals& stop_;
+};
+
+// What is held of the erase script: for each erase line the offset of its
+// line, and the lines ordered by the hash of their archive names.
+struct ScriptIndex {
+  struct Keyed {
+    std::uint64_t hash;
+    std::size_t line;
+    bool operator<(const Keyed& other) const { return hash < other.hash; }
+  };
+  std::vector<std::uint64_t> offsets;  // by line
+  std::vector<Keyed> byHash;
+
+  // The lines whose names have hash.
+  std::pair<std::vector<Keyed>::const_iterator, std::vector<Keyed>::const_iterator> WithHash(std::uint64_t hash) const {
+    return std::equal_range(byHash.begin(), byHash.end(), Keyed{hash, 0});
   }
 };
 
-}  // namespace
-
-ArchiveCheck Failed(std::string reason) {
-  ArchiveCheck check;
-  check.reason = std::move(reason);
-  return check;
-}
-
-ArchiveCheck Passed() {
-  ArchiveCheck check;
-  check.passed = true;
-  return check;
-}
-
-// Placeholder until the test extraction lands: the central-directory check
-// with the new interface.
-ArchiveCheck CheckArchiveCoversScriptOnly(const std::string& scriptHostPath, const std::string& archiveHostPath,
-                                          std::string_view subdirectoryDosPath) {
-  ArchiveCheck check;
-  std::optional<std::string> text = ReadRegularFile(scriptHostPath);
-  if (!text) return Failed("the erase script can't be read");
-  std::optional<EraseScriptLines> script = ParseEraseScript(*text);
-  if (!script) return Failed("the erase script holds a line it should not");
-  std::optional<std::map<std::string, ArchivedFile>> files = ReadArchiveFiles(archiveHostPath, check.reason);
-  if (!files) return check;
-  std::optional<std::string> top = host::ToHostPath(subdirectoryDosPath);
-  if (!top) return Failed("the subdirectory can't be found");
-
-  std::string prefix(subdirectoryDosPath);
-  if (!prefix.ends_with('\\')) prefix += '\\';
-  const FileCheck context{*files, *top + "/", prefix};
-  const std::vector<std::string>& paths = script->fileDosPaths;
-  // The files are checked on all cores in blocks of consecutive lines (one
-  // directory's files mostly, so each thread's resolver keeps it open). The
-  // reason given is that of the first failing line, as a check line by line
-  // would give it; blocks after a known failure are not started.
-  std::atomic<std::size_t> nextBlock{0};
-  std::atomic<std::size_t> firstFailure{paths.size()};
-  std::vector<std::string> reasons(paths.size());
-  auto work = [&] {
-    host::NoFollowResolver resolver;
-    std::vector<char> buffer(1 << 18);
-    for (std::size_t block = nextBlock++; block * kBlock < std::min(paths.size(), firstFailure.load());
-         block = nextBlock++) {
-      for (std::size_t i = block * kBlock; i < std::min(paths.size(), (block + 1) * kBlock); ++i) {
-        std::optional<std::string> reason = context.Check(paths[i], resolver, buffer);
-        if (!reason) continue;
-        reasons[i] = std::move(*reason);
-        for (std::size_t seen = firstFailure.load(); i < seen && !firstFailure.compare_exchange_weak(seen, i);) {
-        }
-        break;
-      }
+// Reads the erase script through; a line naming no file below the
+// subdirectory fails here. False when the script can't be read or breaks
+// the rules.
+bool IndexScript(EraseScriptReader& script, const LineNames& names, ScriptIndex& index, FailureList& failures,
+                 const StopSignals& stop) {
+  std::uint64_t offset = 0;
+  while (std::optional<std::string> dosPath = script.Next(offset)) {
+    if (stop.Stopping()) return true;
+    const std::size_t line = index.offsets.size();
+    index.offsets.push_back(offset);
+    if (std::optional<std::string> name = names.ArchiveName(*dosPath)) {
+      index.byHash.push_back({zipread::HashPath(*name), line});
+    } else {
+      failures.Add(Stage::kScriptLine, line, *dosPath, CheckProblem::kOutsideOrBehindLink);
     }
-  };
-  const std::size_t blocks = (paths.size() + kBlock - 1) / kBlock;
-  const std::size_t threads = std::min<std::size_t>({std::thread::hardware_concurrency(), kMaxThreads, blocks});
-  {
-    std::vector<std::jthread> helpers;
-    for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(work);
-    work();
   }
-  if (firstFailure < paths.size()) return Failed(reasons[firstFailure]);
-  return Passed();
+  if (!script.complete()) return false;
+  index.offsets.shrink_to_fit();
+  index.byHash.shrink_to_fit();
+  std::sort(index.byHash.begin(), index.byHash.end());
+  return true;
 }
+
+// The extractor's path for an entry; nullopt when it refuses the name.
+std::optional<std::string> RestoredPath(const ArchiveEntry& entry) {
+  std::string reason;
+  return zipread::RestoredName(entry.name, reason);
+}
+
+// The reading thread's side: walks the archive, gathers blocks of erase
+// lines with their entries' raw bytes and hands them to the workers (or
+// checks them itself when it has none); then the lines no entry matched.
+class TestExtraction {
+ public:
+  TestExtraction(zipread::ArchiveReader& reader, zipread::PathJudge& judge, const EraseScriptReader& script,
+                 const ScriptIndex& index, const LineNames& names, FailureList& failures, StopSignals& stop)
+      : reader_(reader), judge_(judge), script_(script), index_(index), names_(names),
+        checker_(names, failures, stop), failures_(failures), stop_(stop), queue_(stop),
+        matched_(index.offsets.size(), false) {}
+
+  void Run() {
+    std::vector<std::jthread> workers;
+    {
+      const QueueCloser closer{queue_};  // before the workers are joined
+      StartWorkers(workers);
+      noWorkers_ = workers.empty();
+      MatchEntries();
+      std::sort(refusedHashes_.begin(), refusedHashes_.end());
+      CheckUnmatchedLines();
+      Hand();
+    }
+  }
+
+ private:
+  struct QueueCloser {
+    BlockQueue& queue;
+    ~QueueCloser() { queue.Close(); }
+  };
+
+  // As many workers as the machine has cores beside this thread, or as can
+  // be started: none at all leaves the work to this thread.
+  void StartWorkers(std::vector<std::jthread>& workers) {
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t wanted = std::min(cores, kMaxThreads) - 1;
+    const std::size_t blocks = (index_.offsets.size() + kBlockLines - 1) / kBlockLines;
+    try {
+      workers.reserve(wanted);
+      while (workers.size() < std::min(wanted, blocks)) workers.emplace_back([this] { Work(); });
+    } catch (const std::system_error&) {
+    } catch (const std::bad_alloc&) {
+    }
+  }
+
+  void Work() {
+    WorkerScratch scratch;
+    while (std::unique_ptr<Block> block = queue_.Pop()) {
+      try {
+        if (!stop_.Stopping()) checker_.CheckBlock(*block, scratch);
+      } catch (const std::bad_alloc&) {
+        stop_.outOfMemory = true;
+      }
+      queue_.Done(*block);
+    }
+  }
+
+  // Each entry that comes back under a path, with the erase lines naming
+  // that very path; entries refused or named twice are noted.
+  void MatchEntries() {
+    judge_.StartWalk();
+    reader_.ForEachEntry([&](const ArchiveEntry& entry) {
+      if (stop_.Stopping()) return false;
+      std::optional<std::string> path = RestoredPath(entry);
+      if (!path) {
+        refusedHashes_.push_back(zipread::HashPath(zipread::AimedAtName(entry.name)));
+        return true;
+      }
+      std::string other;
+      const zipread::PathJudge::Verdict verdict = judge_.Judge(entry, *path, other);
+      if (verdict == zipread::PathJudge::Verdict::kDuplicate) {
+        failures_.Add(Stage::kNameClash, entry.index, other + " and " + entry.name, CheckProblem::kNameRefused);
+      }
+      if (verdict == zipread::PathJudge::Verdict::kTake || verdict == zipread::PathJudge::Verdict::kBelowLink) {
+        MatchLines(entry, *path, verdict == zipread::PathJudge::Verdict::kBelowLink);
+      }
+      return true;
+    });
+  }
+
+  void MatchLines(const ArchiveEntry& entry, const std::string& path, bool belowLink) {
+    auto [begin, end] = index_.WithHash(zipread::HashPath(path));
+    for (auto at = begin; at != end; ++at) {
+      std::optional<std::string> dosPath = script_.NameAt(index_.offsets[at->line]);
+      if (!dosPath || names_.ArchiveName(*dosPath) != path) continue;  // another name of that hash
+      matched_[at->line] = true;
+      LineWork work;
+      work.line = at->line;
+      work.dosPath = std::move(*dosPath);
+      work.entry = entry;
+      work.belowLink = belowLink;
+      if (NeedsDecoding(work)) Read(work);
+      Add(std::move(work));
+    }
+  }
+
+  // The lines no entry comes back under, in script order.
+  void CheckUnmatchedLines() {
+    for (std::size_t line = 0; line < matched_.size() && !stop_.Stopping(); ++line) {
+      if (matched_[line]) continue;
+      LineWork work;
+      work.line = line;
+      std::optional<std::string> dosPath = script_.NameAt(index_.offsets[line]);
+      if (!dosPath) {
+        failures_.Add(Stage::kRun, 0, "the erase script", CheckProblem::kUnreadable);
+        return;
+      }
+      work.dosPath = std::move(*dosPath);
+      std::optional<std::string> name = names_.ArchiveName(work.dosPath);
+      if (!name) continue;  // failed when the script was read
+      work.refused = std::binary_search(refusedHashes_.begin(), refusedHashes_.end(), zipread::HashPath(*name));
+      Add(std::move(work));
+    }
+  }
+
+  void Add(LineWork work) {
+    block_->bytes += work.raw.size();
+    block_->lines.push_back(std::move(work));
+    if (block_->lines.size() >= kBlockLines || block_->bytes >= kBlockBytes) Hand();
+  }
+
+  // Hands the block gathered to the workers, or checks it here.
+  void Hand() {
+    if (block_->lines.empty()) return;
+    if (noWorkers_) {
+      checker_.CheckBlock(*block_, scratch_);
+      block_ = std::make_unique<Block>();
+      return;
+    }
+    queue_.Push(std::move(block_));
+    block_ = std::make_unique<Block>();
+  }
+
+  static bool NeedsDecoding(const LineWork& work) {
+    return work.entry->kind != EntryKind::kDirectory && !work.belowLink &&
+           zipread::WhyNotDecodable(*work.entry).empty();
+  }
+
+  // Small entries: their raw bytes, for a worker to decode. Large ones are
+  // decoded here, piece by piece, as only this thread may read the archive.
+  void Read(LineWork& work) {
+    const ArchiveEntry& entry = *work.entry;
+    std::string error;
+    if (entry.size <= zipread::kInMemoryLimit && entry.compressedSize <= zipread::kInMemoryLimit) {
+      if (!reader_.ReadAllRaw(entry, work.raw, error)) work.decoded = true;  // unreadable: does not decode
+      return;
+    }
+    work.decoded = true;
+    work.decodes = zipread::DecodeStreaming(reader_, entry, [&](const std::uint8_t*, std::size_t) {
+      return !stop_.Stopping();
+    }, error);
+  }
+
+  zipread::ArchiveReader& reader_;
+  zipread::PathJudge& judge_;
+  const EraseScriptReader& script_;
+  const ScriptIndex& index_;
+  const LineNames& names_;
+  const LineChecker checker_;
+  FailureList& failures_;
+  StopSignals& stop_;
+  BlockQueue queue_;
+  bool noWorkers_ = false;
+  std::unique_ptr<Block> block_ = std::make_unique<Block>();
+  WorkerScratch scratch_;  // this thread's, when it has no workers
+  std::vector<bool> matched_;                // by line: an entry comes back under its name
+  std::vector<std::uint64_t> refusedHashes_;  // hashes of the names refused entries aim at
+};
+
+// What the comparison of two archives needs of an entry.
+struct KeptEntry {
+  EntryKind kind;
+  std::uint64_t size;
+  std::uint32_t crc;
+  std::int64_t mtime;
+};
+
+// Calls visit for each entry that comes back under a path whose hash falls
+// in the share: the first entry of its path.
+void ForEachRestored(zipread::ArchiveReader& reader, zipread::PathJudge& judge, std::uint64_t share,
+                     std::uint64_t shares, const std::function<void(const ArchiveEntry&, std::string&)>& visit) {
+  judge.StartWalk();
+  reader.ForEachEntry([&](const ArchiveEntry& entry) {
+    std::optional<std::string> path = RestoredPath(entry);
+    if (!path || zipread::HashPath(*path) % shares != share) return true;
+    std::string other;
+    const zipread::PathJudge::Verdict verdict = judge.Judge(entry, *path, other);
+    if (verdict == zipread::PathJudge::Verdict::kTake || verdict == zipread::PathJudge::Verdict::kBelowLink) {
+      visit(entry, *path);
+    }
+    return true;
+  });
+}
+
+// Every entry the archive held before the run must come back from the new
+// one: the same kind, and a file or link with the same content or replaced
+// by a newer one. Only the directories are compared: the old archive's data
+// was checked when it was made. The new archive's names are held a share of
+// them at a time.
+void CompareWithOldArchive(zipread::ArchiveReader& before, zipread::ArchiveReader& after,
+                           zipread::PathJudge& afterJudge, FailureList& failures, const StopSignals& stop) {
+  zipread::PathJudge beforeJudge(before, RestoredPath);
+  const std::uint64_t shares = std::max<std::uint64_t>(1, (after.entryCount() + kNamesPerShare - 1) / kNamesPerShare);
+  for (std::uint64_t share = 0; share < shares && !stop.Stopping(); ++share) {
+    std::unordered_map<std::string, KeptEntry> kept;
+    ForEachRestored(after, afterJudge, share, shares, [&](const ArchiveEntry& entry, std::string& path) {
+      kept.emplace(std::move(path), KeptEntry{entry.kind, entry.size, entry.crc, entry.mtime});
+    });
+    ForEachRestored(before, beforeJudge, share, shares, [&](const ArchiveEntry& old, std::string& path) {
+      const auto found = kept.find(path);
+      std::optional<CheckProblem> problem;
+      if (found == kept.end()) {
+        problem = CheckProblem::kDroppedEntry;
+      } else if (found->second.kind != old.kind) {
+        problem = CheckProblem::kNameChangedKind;
+      } else if (old.kind != EntryKind::kDirectory && (found->second.size != old.size || found->second.crc != old.crc) &&
+                 found->second.mtime <= old.mtime) {
+        problem = CheckProblem::kDroppedEntry;
+      }
+      if (problem) failures.Add(Stage::kOldArchive, old.index, path, *problem);
+    });
+  }
+}
+
+// The archive, whose entries must all be found: one salvaged from its local
+// headers may have lost some.
+std::unique_ptr<zipread::ArchiveReader> OpenArchive(const std::string& hostPath, FailureList& failures) {
+  std::string error;
+  std::unique_ptr<zipread::ArchiveReader> reader = zipread::ArchiveReader::Open(hostPath, error);
+  if (reader && !reader->salvaged()) return reader;
+  failures.Add(Stage::kRun, 0, hostPath, CheckProblem::kUnreadable);
+  return nullptr;
+}
+
+void RunCheck(const CheckRequest& request, FailureList& failures, StopSignals& stop) {
+  std::optional<std::string> top = host::ToHostPath(request.subdirectoryDosPath);
+  if (!top) return failures.Add(Stage::kRun, 0, request.subdirectoryDosPath, CheckProblem::kUnreadable);
+  const LineNames names(request.subdirectoryDosPath, *top);
+  EraseScriptReader script;
+  ScriptIndex index;
+  if (!script.Open(request.scriptHostPath) || !IndexScript(script, names, index, failures, stop)) {
+    return failures.Add(Stage::kRun, 0, request.scriptHostPath, CheckProblem::kUnreadable);
+  }
+
+  std::unique_ptr<zipread::ArchiveReader> reader = OpenArchive(request.archiveHostPath, failures);
+  if (!reader) return;
+  zipread::PathJudge judge(*reader, RestoredPath);
+  if (!request.oldArchiveHostPath.empty()) {
+    std::unique_ptr<zipread::ArchiveReader> oldReader = OpenArchive(request.oldArchiveHostPath, failures);
+    if (!oldReader) return;
+    CompareWithOldArchive(*oldReader, *reader, judge, failures, stop);
+  }
+  TestExtraction(*reader, judge, script, index, names, failures, stop).Run();
+}
+
+}  // namespace
 
 std::string_view ProblemText(CheckProblem problem) {
   switch (problem) {
@@ -306,12 +665,29 @@ std::string_view ProblemText(CheckProblem problem) {
 }
 
 ArchiveCheck CheckArchive(const CheckRequest& request) {
-  timespec started{};
-  clock_gettime(CLOCK_REALTIME_COARSE, &started);
-  ArchiveCheck check = CheckArchiveCoversScriptOnly(request.scriptHostPath, request.archiveHostPath,
-                                                    request.subdirectoryDosPath);
-  check.started = started;
-  if (!check.passed) check.failures.push_back({check.reason, CheckProblem::kChangedSincePacked});
+  ArchiveCheck check;
+  // Before any file is looked at, from the clock change times are stamped with.
+  clock_gettime(CLOCK_REALTIME_COARSE, &check.started);
+  FailureList failures;
+  StopSignals stop;
+  stop.interrupted = request.interrupted;
+  try {
+    if (!stop.Interrupted()) RunCheck(request, failures, stop);
+  } catch (const std::bad_alloc&) {
+    stop.outOfMemory = true;
+  }
+  try {
+    if (stop.outOfMemory) failures.Add(Stage::kRun, 0, request.subdirectoryDosPath, CheckProblem::kOutOfMemory);
+    if (stop.Interrupted()) failures.Add(Stage::kRun, 0, request.subdirectoryDosPath, CheckProblem::kInterrupted);
+    check.failures = failures.Shown();
+    if (!check.failures.empty()) {
+      check.reason = check.failures.front().name + ": " + std::string(ProblemText(check.failures.front().problem));
+    }
+  } catch (const std::bad_alloc&) {
+    check.failures.clear();
+    check.reason.clear();
+  }
+  check.passed = check.failures.empty() && !stop.Stopping() && failures.found() == 0;
   return check;
 }
 

@@ -32,7 +32,9 @@ enum class CheckProblem {
 std::string_view ProblemText(CheckProblem problem);
 
 struct CheckFailure {
-  std::string name;  // DOS path of the file, or the archive entry's name
+  // DOS path of the file, or the archive entry's name ("A and B" for two
+  // entries that come back under one name), or the file that can't be read.
+  std::string name;
   CheckProblem problem;
 };
 

@@ -11,6 +11,8 @@ namespace common {
 
 inline constexpr std::string_view kEraseScriptFile = "SUBDEL.BAT";  // in the directory above
 inline constexpr std::string_view kListingFile = "DRS.LST";         // in the subdirectory
+// The archiver's exit status when memory ran short.
+inline constexpr int kArchiverOutOfMemory = 6;
 
 // "dir *./w": the names without extension in the current directory.
 std::string DirectoryListCommand();

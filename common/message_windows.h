@@ -2,6 +2,9 @@
 // or two fixed text rows that waits for one key and closes itself again.
 #pragma once
 
+#include <string>
+#include <vector>
+
 namespace common {
 
 // Each routine opens its window on top of whatever windows are open, writes
@@ -20,8 +23,26 @@ void ShowArchiveExistsMessage();
 // windows above, and the same corners except where said.
 
 // The archiver failed or its archive lacks a file of the erase script (or
-// holds an older copy): nothing was erased.
+// holds an older copy): nothing was erased. Each detail (a file and why it
+// blocked the erase) gets a row of its own below the text; the window grows
+// downwards by as many rows.
 void ShowNothingErasedMessage();
+void ShowNothingErasedBecause(const std::vector<std::string>& details);
+// The erase script ran, but files it named are still there (read-only,
+// changed after the check, or the interpreter ended early): one row each.
+void ShowNotAllErasedMessage(const std::vector<std::string>& details);
+// Memory ran short during the shrink: nothing was erased.
+void ShowOutOfMemoryMessage();
+// The command interpreter named by COMSPEC can't be run: nothing was done.
+void ShowNoInterpreterMessage();
+// The shrink was interrupted: nothing more was erased.
+void ShowInterruptedMessage();
+// NAME.DRS in the subdirectory is no regular file (a link, a FIFO, a
+// directory): nothing was packed.
+void ShowArchiveNotAFileMessage();
+// SUBDEL.BAT in the directory above is no regular file (a FIFO, a link):
+// it is left alone and nothing is done.
+void ShowScriptNotAFileMessage();
 // The extractor ended with a failure status: the restore did not complete.
 // (10,5)-(70,7), clear of the extractor's output in rows 12 to 24.
 void ShowRestoreIncompleteMessage();

@@ -5,6 +5,8 @@
 
 #include "host/dos_path.h"
 #include "host/dos_quote.h"
+#include "host/dos_search.h"
+#include "host/name_lookup.h"
 #include "host/runtime_error.h"
 #include "textui/line_editor.h"
 
@@ -31,6 +33,34 @@ std::string DirectoryWithoutLinks(const std::string& start, std::string_view nam
   return normal;
 }
 
+// True when every component of the current directory can be named in DOS
+// form and quoted: a "\" above would make its DOS path name another
+// directory, and a '"' or a control character can't go into a command line.
+bool CurrentDirectoryAddressable() {
+  if (!host::KnownCurrentDirectory()) return false;
+  const std::string path = host::CurrentHostDirectory();
+  for (const auto& component : std::filesystem::path(path)) {
+    const std::string name = component.string();
+    if (name == "/") continue;
+    if (!host::IsDosAddressable(name)) return false;
+    for (const unsigned char c : name) {
+      if (c == '"' || c < ' ' || c == 127) return false;
+    }
+  }
+  return true;
+}
+
+// The one component the name stands for, with a trailing separator and a
+// leading ".\" or "./" dropped; nullopt when more than one is left (or a
+// drive): the archive lies in the subdirectory entered, named after it, so
+// the name must be that subdirectory's own.
+std::optional<std::string> SingleComponent(std::string_view name) {
+  if (name.size() > 1 && host::IsDosSeparator(name.back())) name.remove_suffix(1);
+  if (name.size() > 2 && name[0] == '.' && host::IsDosSeparator(name[1])) name.remove_prefix(2);
+  if (name.find_first_of("\\/:") != std::string_view::npos) return std::nullopt;
+  return std::string(name);
+}
+
 // Goes back to the directory the operation started in.
 void ReturnTo(const std::string& start) {
   if (int error = host::ChangeDirectory(host::ToDosPath(start)); error != 0) host::ExitWithRuntimeError(error);
@@ -38,9 +68,12 @@ void ReturnTo(const std::string& start) {
 
 }  // namespace
 
-std::optional<Subdirectory> EnterSubdirectory(std::string_view name) {
-  if (textui::TrimBlanks(name).empty()) return std::nullopt;
-  std::string archiveName = std::string(name) + ".drs";
+std::optional<Subdirectory> EnterSubdirectory(std::string_view typed) {
+  if (textui::TrimBlanks(typed).empty() || !CurrentDirectoryAddressable()) return std::nullopt;
+  const std::optional<std::string> single = SingleComponent(typed);
+  if (!single) return std::nullopt;
+  const std::string& name = *single;
+  std::string archiveName = name + ".drs";
   if (archiveName.front() == '-') archiveName = ".\\" + archiveName;
   std::optional<std::string> archiveWord = host::QuoteDosWord(archiveName, host::QuoteContext::kCommandLine);
   if (!archiveWord) return std::nullopt;
@@ -55,7 +88,7 @@ std::optional<Subdirectory> EnterSubdirectory(std::string_view name) {
     ReturnTo(start);
     return std::nullopt;
   }
-  return Subdirectory{std::string(name), host::CurrentDirectory(), *archiveWord};
+  return Subdirectory{name, host::CurrentDirectory(), *archiveWord};
 }
 
 void LeaveSubdirectory() {

@@ -10,7 +10,9 @@ namespace common {
 
 // The subdirectory an operation has changed into.
 struct Subdirectory {
-  std::string name;     // as given (typed, or the command-line parameter), used unchanged
+  // As given (typed, or the command-line parameter), used unchanged but for
+  // a trailing separator or a leading ".\" dropped.
+  std::string name;
   std::string dosPath;  // its full DOS path, read right after entering it
   // NAME + ".drs" as one word of a command line: quoted where an interpreter
   // could read more into it, and ".\NAME.drs" when NAME begins with "-", so
@@ -19,8 +21,12 @@ struct Subdirectory {
 };
 
 // Changes the current directory to the named subdirectory. nullopt, with
-// nothing changed, when the name is blank (TrimBlanks gives ""), can't be
-// quoted in a command line (it holds '"' or a control character), names the
+// nothing changed, when the current directory can't be addressed in DOS form
+// (a directory above holds "\", '"', a control character or bytes that are
+// not UTF-8, or the host can't tell it), the name is blank (TrimBlanks gives
+// ""), has more than one component (a trailing separator and a leading ".\"
+// are dropped first), can't be quoted in a command line (it holds '"' or a
+// control character), names the
 // current directory, one of its ancestors or a root (".", "..", "\", the
 // parent's full path), is reached through a symbolic link (never a directory
 // to this system: its ".." is not the directory it was entered from), or

@@ -1,11 +1,14 @@
 // Header, walk and erase lines of the erase script.
 #include "erasescript/erase_script.h"
 
+#include <fcntl.h>
+
 #include <vector>
 
 #include "host/dos_path.h"
 #include "host/dos_quote.h"
 #include "host/dos_search.h"
+#include "host/mount_point.h"
 #include "host/name_lookup.h"
 
 namespace erasescript {
@@ -94,7 +97,9 @@ void EraseScript::WalkDirectory(std::string_view directory) {
     bool enter = IsEnteredSubdirectory(entry);
     std::string name = entry.name;
     level.hasEntry = level.search.Next();
-    if (!enter) continue;
+    // The files of another file system mounted inside the tree are not the
+    // tree's: they are not packed, so they get no erase line.
+    if (!enter || host::IsMountRoot(AT_FDCWD, name.c_str())) continue;
     std::optional<host::DirectoryIdentity> entered = host::EnterSubdirectory(name);
     if (!entered) continue;
     path.resize(level.pathLength);

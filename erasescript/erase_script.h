@@ -39,7 +39,8 @@ class EraseScript {
 
   // Walks `directory` (relative to the current directory, empty for the
   // current one): a directory's files first, then its subdirectories depth
-  // first, never hidden ones and never through a link. Iterative, with one
+  // first, never hidden ones, never through a link and never into a mount
+  // root. Iterative, with one
   // search per level, so any depth is walked. Changes the current directory
   // while it runs and leaves it at an unspecified level of the tree. Stops
   // early once output has failed.

@@ -91,7 +91,7 @@ bool IsValidUtf8(std::string_view text) {
 }
 
 bool IsDosAddressable(std::string_view hostName) {
-  return hostName.find('\\') == std::string_view::npos && IsValidUtf8(hostName);
+  return hostName.find_first_of("\\:") == std::string_view::npos && IsValidUtf8(hostName);
 }
 
 }  // namespace host

@@ -34,9 +34,10 @@ struct DosEntry {
 bool MatchesDosPattern(std::string_view pattern, std::string_view name);
 
 // True when the DOS view can address a host name: it holds no "\" (which DOS
-// reads as a separator) and is valid UTF-8 (the host's text). Other names
-// are invisible: no search returns them, so nothing lists, packs or erases
-// them, and they stay on disk untouched.
+// reads as a separator), no ":" (DOS names can't hold one, and "X:name"
+// reads as a drive, which the extractor refuses) and is valid UTF-8 (the
+// host's text). Other names are invisible: no search returns them, so
+// nothing lists, packs or erases them, and they stay on disk untouched.
 bool IsDosAddressable(std::string_view hostName);
 
 // True for well-formed UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
@@ -47,9 +48,9 @@ bool IsValidUtf8(std::string_view text);
 // order. "." and ".." are returned (as directories, not hidden) outside the
 // root. DOS mask rules: ordinary entries always match; hidden, system and
 // directory entries only when their bit is in the mask; the read-only and
-// archive bits of the mask select nothing. Host names holding "\" and
-// entries that are neither regular files, directories nor links are never
-// returned.
+// archive bits of the mask select nothing. Host names the view can't address
+// (IsDosAddressable) and entries that are neither regular files, directories
+// nor links are never returned.
 // How much a search finds out about each entry. kKindOnly reports the name
 // and the hidden and directory bits, and costs no file status call where the
 // directory listing already tells the kind (read-only, size and mtime stay 0):

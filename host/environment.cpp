@@ -22,14 +22,13 @@ std::optional<std::string_view> WithoutProgramExtension(std::string_view name) {
   return name.substr(0, name.size() - 4);
 }
 
-// The host path of the entry `name` in hostDirectory when it exists and is
-// no directory (a link is followed: a link to a program serves).
+// The host path of the entry `name` in hostDirectory when it is a program
+// that can be run.
 std::optional<std::string> ProgramIn(const std::string& hostDirectory, std::string_view name) {
   std::optional<std::string> entry = FindEntryName(hostDirectory, name);
   if (!entry) return std::nullopt;
   std::string path = hostDirectory + "/" + *entry;
-  struct stat info;
-  if (stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return std::nullopt;
+  if (!IsRunnableFile(path)) return std::nullopt;
   return path;
 }
 
@@ -81,15 +80,22 @@ std::string ProgramDirectory() {
   return slash == 0 ? "/" : buffer.substr(0, slash);
 }
 
+bool IsRunnableFile(const std::string& hostPath) {
+  struct stat info;
+  return stat(hostPath.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(hostPath.c_str(), X_OK) == 0;
+}
+
 std::optional<std::string> FindOnPath(std::string_view name) {
   if (name.empty()) return std::nullopt;
-  // The name itself, which may carry a directory part.
   auto [directoryPart, base] = SplitLastComponent(name);
-  std::optional<std::string> hostDirectory = ToHostPath(directoryPart);
-  if (!hostDirectory || base.empty()) return std::nullopt;
-  if (std::optional<std::string> found = ProgramInEitherForm(*hostDirectory, base)) return found;
-  if (!directoryPart.empty()) return std::nullopt;  // a path is not searched for elsewhere
-
+  if (base.empty()) return std::nullopt;
+  if (!directoryPart.empty()) {
+    // A path is looked up as given, and nowhere else.
+    std::optional<std::string> hostDirectory = ToHostPath(directoryPart);
+    return hostDirectory ? ProgramInEitherForm(*hostDirectory, base) : std::nullopt;
+  }
+  // Never the current directory: the interpreter runs no program from there,
+  // so a tool found there would be reported and then not run.
   if (std::optional<std::string> found = ProgramInEitherForm(ProgramDirectory(), base)) return found;
   for (const std::string& directory : PathDirectories()) {
     if (std::optional<std::string> found = ProgramInEitherForm(directory, base)) return found;

@@ -24,10 +24,14 @@ std::vector<std::string> PathDirectories();
 // Host directory of the running program (from /proc/self/exe).
 std::string ProgramDirectory();
 
-// FindOnPath(name): the name itself (relative to the current directory),
-// then the program's own directory, then each PATH directory. A DOS name
-// "PKZIP.EXE" is also found as "PKZIP", either in any case. A directory
-// never counts. Returns the host path under which it was found.
+// True for a regular file (a link to one serves) that may be executed.
+bool IsRunnableFile(const std::string& hostPath);
+
+// FindOnPath(name): a bare name in the program's own directory, then in each
+// PATH directory, never in the current directory; a name with a directory
+// part there only. A DOS name "PKZIP.EXE" is also found as "PKZIP", either
+// in any case. Only a runnable file counts (see IsRunnableFile). Returns the
+// host path under which it was found.
 std::optional<std::string> FindOnPath(std::string_view name);
 
 }  // namespace host

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 
+#include "host/change_time.h"
 #include "host/dos_path.h"
 
 namespace host {
@@ -71,6 +72,9 @@ std::optional<NoFollowResolver::Parent> NoFollowResolver::OpenParent(std::string
   return Parent{cachedFd_, std::move(name)};
 }
 
+FileEraser::FileEraser(std::optional<timespec> keepChangedSince)
+    : keepChangedSince_(keepChangedSince), clockStep_(keepChangedSince ? FileClockStep() : 0) {}
+
 int FileEraser::Erase(std::string_view dosPath) {
   std::optional<std::string> hostPath = ToHostPath(dosPath);
   if (!hostPath) return ENODEV;
@@ -82,6 +86,9 @@ int FileEraser::Erase(std::string_view dosPath) {
   if (!S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode)) return ENOENT;  // not in the DOS view
   // A read-only file is kept, as DOS keeps it ("Access denied").
   if (S_ISREG(info.st_mode) && (info.st_mode & S_IWUSR) == 0) return EACCES;
+  // Looked at last, so that as little time as possible passes before the
+  // unlink, which can't be made to depend on the file staying as it is.
+  if (keepChangedSince_ && MayHaveChangedSince(info.st_ctim, *keepChangedSince_, clockStep_)) return kKeptAsChanged;
   return unlinkat(parent->directoryFd, parent->name.c_str(), 0) == 0 ? 0 : errno;
 }
 

@@ -2,17 +2,16 @@
 // (a new archive, or new and changed files added to the one there), then the
 // erase script written beforehand erases the tree's other files, but only
 // once the archive is known to hold every one of them.
+#include <csignal>
 #include <string>
 
-#include "common/commands.h"
-#include "common/erase_script.h"
-#include "common/file_size.h"
 #include "common/message_windows.h"
-#include "host/dos_search.h"
+#include "common/shrink.h"
 #include "interactive/operations.h"
 #include "interactive/screen_layout.h"
 #include "interactive/subdirectory_prompt.h"
 #include "textui/runner.h"
+#include "textui/terminal_signals.h"
 #include "textui/window.h"
 
 namespace trovex {
@@ -22,82 +21,55 @@ namespace {
 constexpr PromptWindow kArchivePrompt = {20, 8, 60, 10, "Which Sub-Directory do you wish to ZIP?",
                                          "Sub-Directory Name: "};
 
-// Runs an archiver command in the lower rectangle; returns its exit status.
-int RunArchiver(const std::string& command) {
-  return textui::RunCommandInWindow(command, kListing.x1, kListing.y1, kListing.x2, kListing.y2, kListingAttr);
-}
+// trovex runs the archiver in the lower rectangle, with the whole screen
+// saved before (after the listing block is put back for a new archive; an
+// update's output runs on over the listing).
+class LowerRectangle final : public common::ShrinkFrontEnd {
+ public:
+  explicit LowerRectangle(EnteredSubdirectory& entered) : entered_(entered) {}
 
-// Saves the whole screen before the archiver runs. When that fails, what the
-// operation did is undone: the prompt closed, back in the directory above,
-// the erase script erased.
-bool SaveWholeScreen(textui::ScreenBlockPtr& block) {
-  if (textui::SaveScreenBlock(1, 1, textui::ScreenColumns(), textui::ScreenRows(), block)) return true;
-  textui::CloseTopWindow();
-  common::LeaveAndDropEraseScript();
-  return false;
-}
-
-// After the archiver: the checked erase, the screen put back, the prompt closed.
-void EraseAndFinish(const common::Subdirectory& subdirectory, int archiverStatus, textui::ScreenBlockPtr& screen) {
-  common::CheckAndRunEraseScript(subdirectory, archiverStatus);
-  textui::RestoreScreenBlock(1, 1, textui::ScreenColumns(), textui::ScreenRows(), screen);
-  textui::CloseTopWindow();
-  textui::ResetScreenAfterRun();
-}
-
-// No room to update the archive, or the archiver made none: the tree stays whole.
-void InsufficientSpaceWayOut() {
-  common::ShowNoSpaceMessage();
-  textui::CloseTopWindow();
-  common::LeaveAndDropEraseScript();
-  textui::ResetScreenAfterRun();
-}
-
-void UpdateArchive(const common::Subdirectory& subdirectory) {
-  common::ShowArchiveExistsMessage();
-  if (!common::EnoughSpaceToUpdate(common::ArchiveFileName(subdirectory))) {
-    InsufficientSpaceWayOut();
-    return;
+  bool BeforeArchiver(bool newArchive) override {
+    if (newArchive) {
+      textui::RestoreScreenBlock(kListing.x1, kListing.y1, kListing.x2, kListing.y2, entered_.listing);
+    }
+    saved_ = textui::SaveScreenBlock(1, 1, textui::ScreenColumns(), textui::ScreenRows(), screen_);
+    return saved_;
   }
-  const std::string command = common::UpdateArchiveCommand(subdirectory);
-  textui::ScreenBlockPtr screen;
-  if (!SaveWholeScreen(screen)) return;
-  // The listing block is not put back first: the output runs on over it.
-  int status = RunArchiver(command);
-  EraseAndFinish(subdirectory, status, screen);
-}
 
-void MakeNewArchive(EnteredSubdirectory& entered) {
-  textui::RestoreScreenBlock(kListing.x1, kListing.y1, kListing.x2, kListing.y2, entered.listing);
-  const std::string command = common::NewArchiveCommand(entered.subdirectory);
-  textui::ScreenBlockPtr screen;
-  if (!SaveWholeScreen(screen)) return;
-  int status = RunArchiver(command);
-  if (!host::FileExists(common::ArchiveFileName(entered.subdirectory))) {
-    InsufficientSpaceWayOut();
-    return;
+  textui::CommandRun RunArchiver(const std::string& command) override {
+    return textui::RunCommandInWindowChecked(command, kListing.x1, kListing.y1, kListing.x2, kListing.y2,
+                                             kListingAttr);
   }
-  EraseAndFinish(entered.subdirectory, status, screen);
-}
+
+  // Puts the whole screen back, but where the no-space way out leaves the
+  // archiver's output for the menu loop to clear.
+  void PutScreenBack(common::ShrinkOutcome outcome) {
+    if (!saved_ || outcome == common::ShrinkOutcome::kNoSpace) return;
+    textui::RestoreScreenBlock(1, 1, textui::ScreenColumns(), textui::ScreenRows(), screen_);
+  }
+
+ private:
+  EnteredSubdirectory& entered_;
+  textui::ScreenBlockPtr screen_;
+  bool saved_ = false;
+};
 
 }  // namespace
 
 void ArchiveSubdirectory() {
   std::optional<EnteredSubdirectory> entered = PromptAndEnter(kArchivePrompt);
   if (!entered) return;
-  // Held until SUBDEL.BAT is gone again, on every way out below.
-  common::ParentLock lock;
-  switch (common::WriteEraseScript(lock)) {
-    case common::ScriptStart::kWritten: break;
-    case common::ScriptStart::kNotWritten: InsufficientSpaceWayOut(); return;
-    case common::ScriptStart::kBusy:
-    case common::ScriptStart::kInTheWay: LeaveAndClosePrompt(); return;
+  LowerRectangle screen(*entered);
+  const common::ShrinkResult result = common::ShrinkSubdirectory(entered->subdirectory, screen);
+  if (result.outcome == common::ShrinkOutcome::kInterrupted && result.signal != SIGINT) {
+    // A SIGTERM or hang-up ends the program, the terminal put back first.
+    textui::StopToolkit();
+    textui::DieBySignal(result.signal);
   }
-  if (host::FileExists(common::ArchiveFileName(entered->subdirectory))) {
-    UpdateArchive(entered->subdirectory);
-  } else {
-    MakeNewArchive(*entered);
-  }
+  if (result.outcome == common::ShrinkOutcome::kInterrupted) common::ShowInterruptedMessage();
+  screen.PutScreenBack(result.outcome);
+  textui::CloseTopWindow();
+  textui::ResetScreenAfterRun();
 }
 
 }  // namespace trovex

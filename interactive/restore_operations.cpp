@@ -1,5 +1,7 @@
 // "UnTrovex" and ".DRS Viewer": the extractor recreates a subdirectory's tree
 // from its archive; the archive's listing is shown in the viewer.
+#include <sys/stat.h>
+
 #include <string>
 
 #include "common/commands.h"
@@ -45,6 +47,15 @@ void EraseListing() {
   if (int error = host::EraseFile(common::kListingFile); error != 0) host::ExitWithRuntimeError(error);
 }
 
+// True when anything at all lies under the listing file's name: a file, a
+// FIFO (which FileExists does not see, and whose opening would block), a
+// link, a directory.
+bool ListingNameTaken() {
+  const std::optional<std::string> hostPath = host::ToHostPath(common::kListingFile);
+  struct stat status {};
+  return hostPath && lstat(hostPath->c_str(), &status) == 0;
+}
+
 }  // namespace
 
 void RestoreSubdirectory() {
@@ -65,7 +76,7 @@ void ViewArchive() {
   if (!entered) return;
   // A DRS.LST already there is the user's own file: it is neither
   // overwritten nor erased.
-  if (host::FileExists(common::kListingFile)) {
+  if (ListingNameTaken()) {
     common::ShowListingInTheWayMessage();
     LeaveAndClosePrompt();
     return;

@@ -21,6 +21,7 @@
 #include "host/environment.h"
 #include "textui/backend.h"
 #include "textui/screen_buffer.h"
+#include "textui/terminal_signals.h"
 #include "textui/window_terminal.h"
 
 extern char** environ;
@@ -75,14 +76,17 @@ class InterpreterArguments {
 };
 
 // While it lives, keyboard interrupts and quits reach only the command on
-// the terminal, not the program waiting for it (as system() does).
+// the terminal, not the program waiting for it (as system() does). Inside an
+// InterruptScope a keyboard interrupt is noted all the same: the operation
+// stops after the command.
 class InterruptsIgnored {
  public:
   InterruptsIgnored() {
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
-    sigaction(SIGINT, &ignore, &oldInterrupt_);
+    sigaction(SIGINT, nullptr, &oldInterrupt_);
+    if (!InterruptScopeActive()) sigaction(SIGINT, &ignore, nullptr);
     sigaction(SIGQUIT, &ignore, &oldQuit_);
   }
   ~InterruptsIgnored() {
@@ -97,8 +101,9 @@ class InterruptsIgnored {
   struct sigaction oldQuit_ {};
 };
 
-// Starts the interpreter with the program's standard handles; -1 when it can't be started.
-pid_t SpawnOnOwnHandles(InterpreterArguments& arguments) {
+// Starts the interpreter with the program's standard handles; -1 (with
+// startError set) when it can't be started.
+pid_t SpawnOnOwnHandles(InterpreterArguments& arguments, int& startError) {
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   sigset_t defaults, empty;
@@ -113,6 +118,7 @@ pid_t SpawnOnOwnHandles(InterpreterArguments& arguments) {
   pid_t pid = -1;
   const int failed = posix_spawn(&pid, arguments.Path(), nullptr, &attributes, arguments.Vector(), environ);
   posix_spawnattr_destroy(&attributes);
+  startError = failed;
   return failed == 0 ? pid : -1;
 }
 
@@ -135,16 +141,36 @@ class Descriptor {
   int fd_;
 };
 
+// The errno a child reports through its end of a close-on-exec pipe when its
+// exec failed; 0 when the exec closed the pipe (the program started).
+int ExecErrorOf(int readFd) {
+  int error = 0;
+  ssize_t got;
+  while ((got = read(readFd, &error, sizeof error)) < 0 && errno == EINTR) {
+  }
+  return got == static_cast<ssize_t>(sizeof error) ? error : 0;
+}
+
 // Starts the interpreter on a new pseudo-terminal of the given size, as the
-// leader of its own session; returns its pid (or -1) and the master side.
-pid_t SpawnOnPseudoTerminal(InterpreterArguments& arguments, int columns, int rows, Descriptor& master) {
+// leader of its own session; returns its pid and the master side, or -1
+// with startError set.
+pid_t SpawnOnPseudoTerminal(InterpreterArguments& arguments, int columns, int rows, Descriptor& master,
+                            int& startError) {
   winsize size{};
   size.ws_col = static_cast<unsigned short>(columns);
   size.ws_row = static_cast<unsigned short>(rows);
   int masterFd = -1, slaveFd = -1;
-  if (openpty(&masterFd, &slaveFd, nullptr, nullptr, &size) != 0) return -1;
+  int execPipe[2] = {-1, -1};
+  if (openpty(&masterFd, &slaveFd, nullptr, nullptr, &size) != 0 || pipe2(execPipe, O_CLOEXEC) != 0) {
+    startError = errno;
+    if (masterFd >= 0) close(masterFd);
+    if (slaveFd >= 0) close(slaveFd);
+    return -1;
+  }
   master.reset(masterFd);
   Descriptor slave(slaveFd);
+  Descriptor execRead(execPipe[0]);
+  Descriptor execWrite(execPipe[1]);
   fcntl(masterFd, F_SETFD, FD_CLOEXEC);
   const char* path = arguments.Path();
   char* const* argv = arguments.Vector();
@@ -156,11 +182,25 @@ pid_t SpawnOnPseudoTerminal(InterpreterArguments& arguments, int columns, int ro
     sigset_t empty;
     sigemptyset(&empty);
     sigprocmask(SIG_SETMASK, &empty, nullptr);
-    for (const int sig : {SIGINT, SIGQUIT, SIGPIPE, SIGTSTP, SIGTTIN, SIGTTOU}) signal(sig, SIG_DFL);
+    for (const int sig : {SIGINT, SIGQUIT, SIGPIPE, SIGTSTP, SIGTTIN, SIGTTOU, SIGTERM, SIGHUP}) {
+      signal(sig, SIG_DFL);
+    }
     execve(path, argv, environ);
+    const int error = errno;
+    [[maybe_unused]] const ssize_t ignored = write(execPipe[1], &error, sizeof error);
     _exit(kNotStarted);
   }
-  if (pid > 0) fcntl(masterFd, F_SETFL, fcntl(masterFd, F_GETFL) | O_NONBLOCK);
+  if (pid < 0) {
+    startError = errno;
+    return -1;
+  }
+  execWrite.reset();
+  startError = ExecErrorOf(execRead.get());
+  if (startError != 0) {
+    WaitForExit(pid);
+    return -1;
+  }
+  fcntl(masterFd, F_SETFL, fcntl(masterFd, F_GETFL) | O_NONBLOCK);
   return pid;
 }
 
@@ -245,42 +285,57 @@ std::string CommandInterpreter() {
   return host::ToHostPath(*comspec).value_or(*comspec);
 }
 
-int RunCommand(std::string_view command) {
+CommandRun RunCommandChecked(std::string_view command) {
   InterpreterArguments arguments(command);
   Backend& backend = TheBackend();
   Refresh();
   backend.SuspendForChild();
-  int status = kNotStarted;
+  CommandRun run;
   {
     InterruptsIgnored ignored;
-    const pid_t pid = SpawnOnOwnHandles(arguments);
-    if (pid > 0) status = WaitForExit(pid);
+    const pid_t pid = SpawnOnOwnHandles(arguments, run.startError);
+    if (pid > 0) {
+      // The interpreter shares the terminal: a keyboard interrupt reaches it directly.
+      ForwardEndingSignalsTo(pid, false, false);
+      run.status = WaitForExit(pid);
+      StopForwarding();
+    }
   }
   backend.ResumeAfterChild();
-  return status;
+  return run;
 }
 
-int RunCommandInWindow(std::string_view command, int x1, int y1, int x2, int y2, Attr attr) {
+int RunCommand(std::string_view command) { return RunCommandChecked(command).status; }
+
+CommandRun RunCommandInWindowChecked(std::string_view command, int x1, int y1, int x2, int y2, Attr attr) {
   // Without a screen to draw on, the command writes its lines as they come.
-  if (TheBackend().IsPlain()) return RunCommand(command);
+  if (TheBackend().IsPlain()) return RunCommandChecked(command);
   if (x1 > x2) std::swap(x1, x2);
   if (y1 > y2) std::swap(y1, y2);
   x1 = std::max(x1, 1);
   y1 = std::max(y1, 1);
   x2 = std::min(x2, ScreenColumns());
   y2 = std::min(y2, ScreenRows());
-  if (x1 > x2 || y1 > y2) return RunCommand(command);
+  if (x1 > x2 || y1 > y2) return RunCommandChecked(command);
 
   InterpreterArguments arguments(command);
   const ScreenBuffer& screen = TheScreen();
   WindowTerminal window(x1, y1, x2, y2, attr, screen.cursorColumn, screen.cursorRow);
   Descriptor master;
-  const pid_t pid = SpawnOnPseudoTerminal(arguments, x2 - x1 + 1, y2 - y1 + 1, master);
-  if (pid < 0) return kNotStarted;
-  const int status = PumpUntilDone(pid, master.get(), window);
+  CommandRun run;
+  const pid_t pid = SpawnOnPseudoTerminal(arguments, x2 - x1 + 1, y2 - y1 + 1, master, run.startError);
+  if (pid < 0) return run;
+  // Its own session on its own terminal: every ending signal is passed on.
+  ForwardEndingSignalsTo(pid, true, true);
+  run.status = PumpUntilDone(pid, master.get(), window);
+  StopForwarding();
   window.Flush();
   Refresh();
-  return status;
+  return run;
+}
+
+int RunCommandInWindow(std::string_view command, int x1, int y1, int x2, int y2, Attr attr) {
+  return RunCommandInWindowChecked(command, x1, y1, x2, y2, attr).status;
 }
 
 }  // namespace textui

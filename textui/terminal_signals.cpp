@@ -1,4 +1,4 @@
-// The self-pipe and the handlers of the ending signals.
+// The self-pipe, the handlers of the ending signals and the interrupt scope.
 #include "textui/terminal_signals.h"
 
 #include <cerrno>
@@ -16,11 +16,34 @@ bool installed = false;
 int wakePipe[2] = {-1, -1};
 volatile std::sig_atomic_t pendingSignal = 0;
 
+// The interrupt scope's state, read by the handler.
+std::atomic<bool> scopeActive{false};
+std::atomic<bool> scopeInterrupted{false};
+std::atomic<int> scopeSignal{0};
+InterruptScope::Cleanup scopeCleanup = nullptr;
+void* scopeContext = nullptr;
+
+// The command the signals are passed on to.
+std::atomic<pid_t> forwardTarget{0};  // kill()'s argument: a pid, or -pgid
+std::atomic<bool> forwardInterrupt{false};
+
+void NoteInScope(int signal) {
+  int expected = 0;
+  scopeSignal.compare_exchange_strong(expected, signal);
+  scopeInterrupted.store(true);
+  const pid_t target = forwardTarget.load();
+  if (target != 0 && (signal != SIGINT || forwardInterrupt.load())) kill(target, signal);
+}
+
 void NoteSignal(int signal) {
-  pendingSignal = signal;
   const int savedErrno = errno;
-  const char byte = 1;
-  [[maybe_unused]] const ssize_t ignored = write(wakePipe[1], &byte, 1);
+  if (scopeActive.load()) {
+    NoteInScope(signal);
+  } else {
+    pendingSignal = signal;
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t ignored = write(wakePipe[1], &byte, 1);
+  }
   errno = savedErrno;
 }
 
@@ -56,6 +79,11 @@ void ClearPendingSignal() {
 }
 
 void DieBySignal(int signal) {
+  if (scopeActive.load() && scopeCleanup != nullptr) {
+    const InterruptScope::Cleanup cleanup = scopeCleanup;
+    scopeCleanup = nullptr;  // once, even if the cleanup itself ends up here
+    cleanup(scopeContext);
+  }
   std::signal(signal, SIG_DFL);
   sigset_t set;
   sigemptyset(&set);
@@ -64,5 +92,39 @@ void DieBySignal(int signal) {
   raise(signal);
   _exit(128 + signal);
 }
+
+InterruptScope::InterruptScope(Cleanup cleanup, void* context) {
+  scopeCleanup = cleanup;
+  scopeContext = context;
+  scopeSignal.store(0);
+  scopeInterrupted.store(false);
+  scopeActive.store(true);
+  // Without the terminal backend (plain output) nobody caught them yet.
+  if (!installed) installedHandlers_ = CatchEndingSignals();
+}
+
+InterruptScope::~InterruptScope() {
+  StopForwarding();
+  if (installedHandlers_) ReleaseEndingSignals();
+  scopeActive.store(false);
+  scopeCleanup = nullptr;
+  scopeContext = nullptr;
+}
+
+const std::atomic<bool>& InterruptScope::Interrupted() const { return scopeInterrupted; }
+
+int InterruptScope::Signal() const { return scopeSignal.load(); }
+
+bool InterruptScopeActive() { return scopeActive.load(); }
+
+void ForwardEndingSignalsTo(pid_t pid, bool group, bool interruptToo) {
+  forwardInterrupt.store(interruptToo);
+  forwardTarget.store(group ? -pid : pid);
+  // A signal that came while the command was being started is passed on now.
+  const int signal = scopeSignal.load();
+  if (scopeActive.load() && signal != 0 && (signal != SIGINT || interruptToo)) kill(forwardTarget.load(), signal);
+}
+
+void StopForwarding() { forwardTarget.store(0); }
 
 }  // namespace textui

@@ -1,8 +1,14 @@
-// SIGINT, SIGTERM and SIGHUP while the toolkit owns the terminal. The
-// handler only notes the signal and writes a byte to a self-pipe; the
-// terminal backend notices it when it next waits or draws, puts the
-// terminal back and raises the signal again.
+// SIGINT, SIGTERM and SIGHUP. While the toolkit owns the terminal, the
+// handler notes the signal and writes a byte to a self-pipe; the terminal
+// backend notices it when it next waits or draws, puts the terminal back and
+// raises the signal again. While an InterruptScope lives (an operation that
+// must stop between its steps, never in the middle of one), the handler only
+// sets the scope's flag and forwards the signal to the command running.
 #pragma once
+
+#include <sys/types.h>
+
+#include <atomic>
 
 namespace textui {
 
@@ -14,12 +20,43 @@ void ReleaseEndingSignals();
 
 // The read end of the self-pipe: readable once a signal came.
 int SignalWakeFd();
-// The signal that came (0: none).
+// The signal that came (0: none, and always 0 while an InterruptScope lives).
 int PendingSignal();
 // Forgets a signal that came (and empties the self-pipe).
 void ClearPendingSignal();
 
-// Ends the process by the signal: its default action, raised again.
+// Ends the process by the signal: its default action, raised again. The
+// cleanup of a living InterruptScope runs first.
 [[noreturn]] void DieBySignal(int signal);
+
+// While it lives, the ending signals don't end the process: they set
+// Interrupted() (and Signal() tells which came first). Only one at a time.
+class InterruptScope {
+ public:
+  // cleanup(context) runs when the process has to end by a signal all the
+  // same (the terminal hung up under the toolkit): it undoes what must not
+  // be left behind. May be null.
+  using Cleanup = void (*)(void* context);
+  explicit InterruptScope(Cleanup cleanup = nullptr, void* context = nullptr);
+  ~InterruptScope();
+  InterruptScope(const InterruptScope&) = delete;
+  InterruptScope& operator=(const InterruptScope&) = delete;
+
+  const std::atomic<bool>& Interrupted() const;
+  int Signal() const;
+
+ private:
+  bool installedHandlers_ = false;
+};
+
+// True while an InterruptScope lives.
+bool InterruptScopeActive();
+
+// While a command runs inside an InterruptScope, the signals that come are
+// passed on to it: SIGTERM and SIGHUP always, SIGINT too when the command
+// does not share the terminal with this program (a keyboard interrupt then
+// reaches it anyway). group: pid leads a process group of its own.
+void ForwardEndingSignalsTo(pid_t pid, bool group, bool interruptToo);
+void StopForwarding();
 
 }  // namespace textui

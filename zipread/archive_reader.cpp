@@ -123,6 +123,15 @@ bool ArchiveReader::ReadRaw(const ArchiveEntry& entry, const ByteSink& sink, std
   return true;
 }
 
+bool ArchiveReader::ReadAllRaw(const ArchiveEntry& entry, std::vector<std::uint8_t>& raw, std::string& error) {
+  raw.clear();
+  raw.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(entry.compressedSize, file_->size())));
+  return ReadRaw(entry, [&](const std::uint8_t* data, std::size_t length) {
+    raw.insert(raw.end(), data, data + length);
+    return true;
+  }, error);
+}
+
 std::string MethodName(std::uint16_t method) {
   switch (method) {
     case 0: return "stored";

@@ -29,7 +29,7 @@ enum class EntryKind { kFile, kDirectory, kLink };
 
 struct ArchiveEntry {
   std::uint64_t index = 0;    // its place in the archive's order, from 0
-  std::string name;           // as stored, UTF-8 (CP437 names converted)
+  std::string name;           // as stored when made on Unix (valid UTF-8) or flagged UTF-8, else converted from CP437
   EntryKind kind = EntryKind::kFile;
   std::uint16_t flags = 0;
   std::uint16_t method = 0;
@@ -57,8 +57,9 @@ class ArchiveReader {
   ArchiveReader& operator=(const ArchiveReader&) = delete;
 
   // Opens an archive and checks its central directory from end to end.
-  // nullptr with error set when it isn't a regular file or holds no entry
-  // that can be found at all.
+  // nullptr with error set when it isn't a regular file (refused without
+  // waiting on it) or holds no entry that can be found at all. Memory running
+  // short throws std::bad_alloc, here and in every other call.
   static std::unique_ptr<ArchiveReader> Open(const std::string& hostPath, std::string& error);
 
   // True when the entries come from the local headers because the central
@@ -74,6 +75,8 @@ class ArchiveReader {
   // Reads the raw bytes of one entry (at most its declared compressed size).
   // False with error set on a read error or when the sink stopped.
   bool ReadRaw(const ArchiveEntry& entry, const ByteSink& sink, std::string& error);
+  // Reads the raw bytes of one entry into raw, which is resized to hold them.
+  bool ReadAllRaw(const ArchiveEntry& entry, std::vector<std::uint8_t>& raw, std::string& error);
 
  private:
   explicit ArchiveReader(std::unique_ptr<ArchiveFile> file);

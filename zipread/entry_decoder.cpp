@@ -5,7 +5,7 @@
 #include <zlib.h>
 
 #include <memory>
-
+#include <new>
 
 namespace zipread {
 
@@ -23,6 +23,17 @@ libdeflate_decompressor* ThreadDecompressor() {
       libdeflate_alloc_decompressor());
   return decompressor.get();
 }
+
+// A raw-deflate zlib stream, ended however the decoding ends.
+struct Inflater {
+  z_stream stream{};
+  Inflater() {
+    if (inflateInit2(&stream, -15) != Z_OK) throw std::bad_alloc();  // its only failure with valid arguments
+  }
+  ~Inflater() { inflateEnd(&stream); }
+  Inflater(const Inflater&) = delete;
+  Inflater& operator=(const Inflater&) = delete;
+};
 
 bool CheckCrc(const ArchiveEntry& entry, std::uint32_t crc, std::string& error) {
   if (crc == entry.crc) return true;
@@ -52,7 +63,7 @@ bool DecodeInMemory(const ArchiveEntry& entry, const std::vector<std::uint8_t>& 
     out.resize(entry.size);
     std::uint8_t spare = 0;
     libdeflate_decompressor* d = ThreadDecompressor();
-    if (d == nullptr) return error = "out of memory", false;
+    if (d == nullptr) throw std::bad_alloc();
     libdeflate_result result = libdeflate_deflate_decompress(d, raw.data(), raw.size(),
                                                              out.empty() ? &spare : out.data(), out.size(), nullptr);
     if (result == LIBDEFLATE_SHORT_OUTPUT || result == LIBDEFLATE_INSUFFICIENT_SPACE) {
@@ -80,8 +91,8 @@ bool DecodeStreaming(ArchiveReader& reader, const ArchiveEntry& entry, const Byt
   if (entry.method == kMethodStored) {
     ok = reader.ReadRaw(entry, emit, error);
   } else {
-    z_stream zs{};
-    if (inflateInit2(&zs, -15) != Z_OK) return error = "out of memory", false;
+    Inflater inflater;
+    z_stream& zs = inflater.stream;
     std::vector<std::uint8_t> out(256u << 10);
     ok = reader.ReadRaw(entry, [&](const std::uint8_t* data, std::size_t length) {
       zs.next_in = const_cast<std::uint8_t*>(data);
@@ -92,6 +103,7 @@ bool DecodeStreaming(ArchiveReader& reader, const ArchiveEntry& entry, const Byt
         zs.next_out = out.data();
         zs.avail_out = static_cast<uInt>(out.size());
         int status = inflate(&zs, Z_NO_FLUSH);
+        if (status == Z_MEM_ERROR) throw std::bad_alloc();
         if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) {
           return decodeError = "damaged compressed data", false;
         }
@@ -101,7 +113,6 @@ bool DecodeStreaming(ArchiveReader& reader, const ArchiveEntry& entry, const Byt
       } while (!ended && (zs.avail_in > 0 || zs.avail_out == 0));
       return true;
     }, error);
-    inflateEnd(&zs);
   }
   if (!decodeError.empty()) return error = decodeError, false;
   if (!ok) return false;

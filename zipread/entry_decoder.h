@@ -1,6 +1,7 @@
 // Turning an entry's raw bytes back into its content, with every check the
 // extractor relies on: supported method, declared sizes that can be true,
-// exact output size and CRC. Used for extraction and for testing.
+// exact output size and CRC. Used for extraction and for testing. Memory
+// running short throws std::bad_alloc.
 #pragma once
 
 #include <cstdint>

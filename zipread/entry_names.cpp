@@ -1,9 +1,32 @@
 // Entry-name rules shared by every reader of an archive.
 #include "zipread/entry_names.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace zipread {
+
+namespace {
+
+bool HasDriveLetter(const std::string& name) {
+  return name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0]));
+}
+
+// Calls part for each component of name from offset start on, '/' and '\'
+// both separating and empty and "." components left out; stops when it
+// returns false.
+template <typename Part>
+void ForEachComponent(const std::string& name, std::size_t start, Part part) {
+  while (start <= name.size()) {
+    std::size_t end = name.find_first_of("/\\", start);
+    if (end == std::string::npos) end = name.size();
+    std::string component = name.substr(start, end - start);
+    if (!component.empty() && component != "." && !part(std::move(component))) return;
+    start = end + 1;
+  }
+}
+
+}  // namespace
 
 std::optional<std::vector<std::string>> SplitEntryName(const std::string& name, std::string& reason) {
   if (!name.empty() && (name[0] == '/' || name[0] == '\\')) {
@@ -14,22 +37,20 @@ std::optional<std::vector<std::string>> SplitEntryName(const std::string& name, 
     reason = "name with a NUL byte";
     return std::nullopt;
   }
-  if (name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0]))) {
+  if (HasDriveLetter(name)) {
     reason = "name with a drive letter";
     return std::nullopt;
   }
   std::vector<std::string> parts;
-  std::size_t start = 0;
-  while (start <= name.size()) {
-    std::size_t end = name.find_first_of("/\\", start);
-    if (end == std::string::npos) end = name.size();
-    std::string part = name.substr(start, end - start);
-    if (part == "..") {
-      reason = "name with a \"..\" component";
-      return std::nullopt;
-    }
-    if (!part.empty() && part != ".") parts.push_back(std::move(part));
-    start = end + 1;
+  bool climbs = false;
+  ForEachComponent(name, 0, [&](std::string part) {
+    climbs = part == "..";
+    if (!climbs) parts.push_back(std::move(part));
+    return !climbs;
+  });
+  if (climbs) {
+    reason = "name with a \"..\" component";
+    return std::nullopt;
   }
   if (parts.empty()) {
     reason = "empty name";
@@ -48,6 +69,19 @@ std::optional<std::string> RestoredName(const std::string& name, std::string& re
   std::optional<std::vector<std::string>> parts = SplitEntryName(name, reason);
   if (!parts) return std::nullopt;
   return JoinParts(*parts, parts->size());
+}
+
+std::string AimedAtName(const std::string& name) {
+  std::vector<std::string> parts;
+  ForEachComponent(name, HasDriveLetter(name) ? 2 : 0, [&](std::string part) {
+    if (part != "..") parts.push_back(std::move(part));
+    return true;
+  });
+  return JoinParts(parts, parts.size());
+}
+
+bool BothRestored(EntryKind first, EntryKind second) {
+  return first == EntryKind::kDirectory && second == EntryKind::kDirectory;
 }
 
 }  // namespace zipread

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "zipread/archive_reader.h"
+
 namespace zipread {
 
 // The components of an entry name ('/' and '\' both separate; empty and "."
@@ -24,5 +26,16 @@ std::string JoinParts(const std::vector<std::string>& parts, std::size_t count);
 // become "a.txt", "a/b" and "a/b"). nullopt, with reason set, when the
 // extractor refuses the name.
 std::optional<std::string> RestoredName(const std::string& name, std::string& reason);
+
+// The path a refused name aims at, its drive letter, leading separators and
+// "." and ".." components dropped ("C:notes", "/a/b" and "../a/b" aim at
+// "notes", "a/b" and "a/b"): what a reader names when it tells why a file
+// the archive seems to hold does not come back.
+std::string AimedAtName(const std::string& name);
+
+// True when the extractor restores both of two entries that come back under
+// one path: two directories are made once. Of any other pair it restores
+// only the first and refuses the second.
+bool BothRestored(EntryKind first, EntryKind second);
 
 }  // namespace zipread

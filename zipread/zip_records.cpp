@@ -122,11 +122,11 @@ EntryKind KindOf(const std::string& name, std::uint32_t unixMode) {
 
 // The fields both headers share.
 void CommonFields(std::uint16_t flags, std::uint16_t method, std::uint16_t date, std::uint16_t time, Bytes name,
-                  ArchiveEntry& entry) {
+                  bool madeOnUnix, ArchiveEntry& entry) {
   entry.flags = flags;
   entry.method = method;
   if ((flags & 1) != 0) entry.encryption = (flags & kFlagStrongEncryption) != 0 ? kEncryptionStrong : kEncryptionTraditional;
-  entry.name = EntryNameText(name, flags);
+  entry.name = EntryNameText(name, flags, madeOnUnix);
   entry.mtime = DosTimeToUnix(date, time);
 }
 
@@ -201,20 +201,23 @@ std::optional<LocalHeader> ParseLocalHeader(Bytes bytes) {
 
 ArchiveEntry CentralEntry(const CentralHeader& header, Bytes name, Bytes extra) {
   ArchiveEntry entry;
-  CommonFields(header.flags, header.method, header.dosDate, header.dosTime, name, entry);
+  const bool madeOnUnix = header.madeBy >> 8 == kMadeByUnix;
+  CommonFields(header.flags, header.method, header.dosDate, header.dosTime, name, madeOnUnix, entry);
   entry.crc = header.crc;
   entry.size = header.size;
   entry.compressedSize = header.compressedSize;
   entry.localOffset = header.localOffset;
   ReadExtraFields(extra, name, {&entry.size, &entry.compressedSize, &entry.localOffset}, entry);
-  if (header.madeBy >> 8 == kMadeByUnix) entry.unixMode = header.externalAttributes >> 16;
+  if (madeOnUnix) entry.unixMode = header.externalAttributes >> 16;
   entry.kind = KindOf(entry.name, entry.unixMode);
   return entry;
 }
 
 ArchiveEntry LocalEntry(const LocalHeader& header, Bytes name, Bytes extra) {
   ArchiveEntry entry;
-  CommonFields(header.flags, header.method, header.dosDate, header.dosTime, name, entry);
+  // A local header does not say where it was made: a name of valid UTF-8
+  // is taken as it is, as most archives made today hold such names.
+  CommonFields(header.flags, header.method, header.dosDate, header.dosTime, name, true, entry);
   entry.crc = header.crc;
   entry.size = header.size;
   entry.compressedSize = header.compressedSize;
@@ -223,9 +226,9 @@ ArchiveEntry LocalEntry(const LocalHeader& header, Bytes name, Bytes extra) {
   return entry;
 }
 
-std::string EntryNameText(Bytes name, std::uint16_t flags) {
+std::string EntryNameText(Bytes name, std::uint16_t flags, bool madeOnUnix) {
   std::string_view text = AsText(name);
-  if ((flags & kFlagUtf8) != 0 || host::IsValidUtf8(text)) return std::string(text);
+  if ((flags & kFlagUtf8) != 0 || (madeOnUnix && host::IsValidUtf8(text))) return std::string(text);
   std::string converted;
   for (unsigned char c : text) converted += c < 0x80 ? std::string(1, static_cast<char>(c)) : kCp437High[c - 0x80];
   return converted;

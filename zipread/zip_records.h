@@ -103,9 +103,12 @@ ArchiveEntry CentralEntry(const CentralHeader& header, Bytes name, Bytes extra);
 // The entry a local header describes (no mode: local headers carry none).
 ArchiveEntry LocalEntry(const LocalHeader& header, Bytes name, Bytes extra);
 
-// Entry names as UTF-8: flagged or already valid UTF-8 names as they are,
-// others read as code page 437.
-std::string EntryNameText(Bytes name, std::uint16_t flags);
+// Entry names as UTF-8. A name flagged UTF-8 is taken as it is, and so is
+// a name made on Unix that is valid UTF-8: those are the host's own bytes,
+// and guessing would turn a control byte into a code page 437 picture and
+// restore another name. Any other name is read as code page 437 (DOS-made
+// archives, and those made on Unix with a DOS code page's bytes).
+std::string EntryNameText(Bytes name, std::uint16_t flags, bool madeOnUnix);
 
 // A DOS date and time as local time, in seconds since the epoch.
 std::int64_t DosTimeToUnix(std::uint16_t date, std::uint16_t time);

@@ -37,7 +37,9 @@ constexpr std::size_t kMaxPendingErases = 4096;
 
 void RunPendingErases(std::vector<std::string>& names, Session& session) {
   if (names.empty()) return;
-  session.lastStatus = RunEraseLines(names);
+  const EraseLinesResult result = RunEraseLines(names);
+  session.lastStatus = result.lastStatus;
+  if (!result.allErased) session.eraseIncomplete = true;
   names.clear();
 }
 
@@ -89,6 +91,7 @@ int RunBatchFile(const BatchCall& call, Session& session) {
 int RunBatch(BatchCall call, Session& session) {
   bool echoBefore = session.echoOn;
   session.inBatch = true;
+  session.eraseIncomplete = false;
   int status = RunBatchFile(call, session);
   while (session.handOver && !session.exitRequested) {
     BatchCall next = std::move(*session.handOver);
@@ -98,7 +101,8 @@ int RunBatch(BatchCall call, Session& session) {
   session.handOver.reset();
   session.inBatch = false;
   session.echoOn = echoBefore;
-  return status;
+  // An erase script that left files must not end as if it had done its work.
+  return session.eraseIncomplete && status == 0 ? 1 : status;
 }
 
 }  // namespace doscmd

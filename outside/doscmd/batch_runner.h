@@ -9,7 +9,8 @@ namespace doscmd {
 // Runs a batch file under its call's redirections, and any batch file it
 // hands control to, until the last one ends or EXIT is run. Echo starts as
 // the session has it and is put back afterwards. Returns the status of the
-// last command run.
+// last command run; 1 instead of 0 when an ERASE of these batch files did
+// not erase everything it named.
 int RunBatch(BatchCall call, Session& session);
 
 }  // namespace doscmd

@@ -2,21 +2,23 @@
 // DOS, a read-only file is refused ("Access denied") and kept, directories
 // are never erased, hidden files are not matched by a pattern, and a pattern
 // for every file of a directory is confirmed first. A failure is reported
-// and the command goes on with the next file.
+// and the command goes on with the next file. A file that may have changed
+// after the archive check is kept too (keep_changed.h).
 #include <vector>
 
-#include "host/dos_path.h"
 #include "host/dos_search.h"
+#include "host/no_follow_path.h"
 #include "outside/doscmd/builtins.h"
 #include "outside/doscmd/console.h"
 #include "outside/doscmd/dos_names.h"
+#include "outside/doscmd/keep_changed.h"
 
 namespace doscmd {
 
 namespace {
 
 int EraseOne(const std::string& dosPath) {
-  int error = host::EraseFile(dosPath);
+  int error = host::FileEraser(KeepChangedSince()).Erase(dosPath);
   if (error == 0) return 0;
   ReportError(DescribeFileError(error, dosPath));
   return 1;
@@ -46,7 +48,7 @@ int ErasePattern(const std::string& pattern) {
 
 }  // namespace
 
-int RunErase(const Invocation& invocation, Session&) {
+int RunErase(const Invocation& invocation, Session& session) {
   if (invocation.arguments.empty()) {
     ReportError("Required parameter missing");
     return 1;
@@ -61,6 +63,7 @@ int RunErase(const Invocation& invocation, Session&) {
   for (const Word& name : invocation.arguments) {
     status |= (name.literal || !HasWildcard(name.text)) ? EraseOne(name.text) : ErasePattern(name.text);
   }
+  if (status != 0) session.eraseIncomplete = true;
   return status;
 }
 

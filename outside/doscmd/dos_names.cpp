@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "host/no_follow_path.h"
+
 namespace doscmd {
 
 bool HasWildcard(std::string_view text) { return text.find_first_of("*?") != std::string_view::npos; }
@@ -16,6 +18,7 @@ SplitName SplitDirectory(std::string_view path) {
 }
 
 std::string DescribeFileError(int error, std::string_view name) {
+  if (error == host::kKeptAsChanged) return "Kept, changed after the check: " + std::string(name);
   std::string what;
   switch (error) {
     case ENOENT:

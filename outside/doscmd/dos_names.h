@@ -19,7 +19,8 @@ struct SplitName {
 SplitName SplitDirectory(std::string_view path);
 
 // The message for a failed file operation on name: "File not found - X",
-// "Access denied - X", ...
+// "Access denied - X", ..., and for a file an erase kept as changed
+// (host::kKeptAsChanged) "Kept, changed after the check: X".
 std::string DescribeFileError(int error, std::string_view name);
 
 }  // namespace doscmd

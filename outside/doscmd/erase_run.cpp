@@ -25,8 +25,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <exception>
 #include <functional>
+#include <mutex>
 #include <set>
+#include <system_error>
 #include <thread>
 #include <tuple>
 
@@ -37,6 +40,7 @@
 #include "outside/doscmd/command_table.h"
 #include "outside/doscmd/console.h"
 #include "outside/doscmd/dos_names.h"
+#include "outside/doscmd/keep_changed.h"
 
 namespace doscmd {
 
@@ -92,15 +96,35 @@ LookedUp LookUp(const std::string& dosPath) {
 unsigned ThreadCount() { return std::clamp(2 * std::thread::hardware_concurrency(), 2u, kMaxThreads); }
 
 // Calls work(0) ... work(count - 1) on up to ThreadCount() threads, this one
-// included; returns when all are done.
+// included; returns when all are done. When the system can make no further
+// thread (std::system_error), the threads made so far do the rest. An
+// exception thrown by work (no memory) stops the others from taking more
+// and is thrown again here, once all have stopped.
 void ForEachInParallel(std::size_t count, const std::function<void(std::size_t)>& work) {
   std::atomic<std::size_t> next{0};
+  std::mutex failureMutex;
+  std::exception_ptr failure;
   auto drain = [&] {
-    for (std::size_t i = next++; i < count; i = next++) work(i);
+    try {
+      for (std::size_t i = next++; i < count; i = next++) work(i);
+    } catch (...) {
+      next = count;
+      std::lock_guard lock(failureMutex);
+      if (!failure) failure = std::current_exception();
+    }
   };
-  std::vector<std::jthread> helpers;
-  for (std::size_t t = 1; t < std::min<std::size_t>(count, ThreadCount()); ++t) helpers.emplace_back(drain);
-  drain();
+  {
+    const std::size_t threads = std::min<std::size_t>(count, ThreadCount());
+    std::vector<std::jthread> helpers;
+    helpers.reserve(threads);
+    try {
+      for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(drain);
+    } catch (const std::system_error&) {
+      // No more threads to be had: fewer do the same work.
+    }
+    drain();
+  }  // the helpers are joined here
+  if (failure) std::rethrow_exception(failure);
 }
 
 // How many of the looked-up lines, from the first, may run together: up to
@@ -149,8 +173,9 @@ std::optional<std::string> SimpleEraseName(const ParsedLine& line) {
   return name.text;
 }
 
-int RunEraseLines(const std::vector<std::string>& names) {
-  int status = 0;
+EraseLinesResult RunEraseLines(const std::vector<std::string>& names) {
+  const std::optional<timespec> keepChangedSince = KeepChangedSince();
+  EraseLinesResult result;
   for (std::size_t start = 0; start < names.size();) {
     std::vector<LookedUp> window(std::min(kWindow, names.size() - start));
     ForEachInParallel(window.size(), [&](std::size_t i) { window[i] = LookUp(names[start + i]); });
@@ -159,16 +184,19 @@ int RunEraseLines(const std::vector<std::string>& names) {
     std::vector<int> errors(together, 0);
     const std::vector<Stretch> stretches = StretchesByDirectory(window, together);
     ForEachInParallel(stretches.size(), [&](std::size_t s) {
-      host::FileEraser eraser;  // keeps the stretch's directory open
+      host::FileEraser eraser(keepChangedSince);  // keeps the stretch's directory open
       for (std::size_t i = stretches[s].begin; i < stretches[s].end; ++i) errors[i] = eraser.Erase(names[start + i]);
     });
     for (std::size_t i = 0; i < together; ++i) {
-      if (errors[i] != 0) ReportError(DescribeFileError(errors[i], names[start + i]));
-      status = FinishBuiltinOutput(errors[i] != 0 ? 1 : 0);
+      if (errors[i] != 0) {
+        ReportError(DescribeFileError(errors[i], names[start + i]));
+        result.allErased = false;
+      }
+      result.lastStatus = FinishBuiltinOutput(errors[i] != 0 ? 1 : 0);
     }
     start += together;
   }
-  return status;
+  return result;
 }
 
 }  // namespace doscmd

@@ -17,10 +17,16 @@ namespace doscmd {
 // for any other line, which runs the ordinary way.
 std::optional<std::string> SimpleEraseName(const ParsedLine& line);
 
+struct EraseLinesResult {
+  int lastStatus = 0;     // the status of the last line
+  bool allErased = true;  // no line failed or kept its file
+};
+
 // Erases the names of a run of consecutive simple erase lines that are not
 // echoed. The failures are reported in line order, each as ERASE reports it,
 // and every name is erased or kept exactly as it would be by the lines run
-// in order. Returns the status of the last line.
-int RunEraseLines(const std::vector<std::string>& names);
+// in order. Where no further thread can be made, the threads at hand (this
+// one at least) do the work, with the same result.
+EraseLinesResult RunEraseLines(const std::vector<std::string>& names);
 
 }  // namespace doscmd

@@ -4,6 +4,9 @@
 //   doscmd           reads lines at a "C:\dir>" prompt until EXIT or the
 //                    end of input.
 // README.md in this folder tours the modules.
+#include <unistd.h>
+
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -16,6 +19,9 @@
 #include "outside/doscmd/session.h"
 
 namespace {
+
+// DOS's error number for "Insufficient memory".
+constexpr int kNoMemoryStatus = 8;
 
 int RunPrompt() {
   doscmd::Session session;
@@ -50,13 +56,31 @@ int RunOneLine(int argc, char** argv) {
   return session.lastStatus;
 }
 
+int Run(int argc, char** argv) {
+  if (argc == 1) return RunPrompt();
+  if (host::EqualIgnoringCase(argv[1], "/C")) return RunOneLine(argc, argv);
+  doscmd::ReportError("Usage: doscmd [/C command line]");
+  return 1;
+}
+
+// The message needs no memory of its own: written as it stands.
+void ReportNoMemory() {
+  static constexpr char kMessage[] = "Insufficient memory\r\n";
+  (void)!write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   host::EnsureStandardDescriptors();  // before anything is opened
   host::PinLocalTimeZone();  // the archivers and checks convert many file times
-  if (argc == 1) return RunPrompt();
-  if (host::EqualIgnoringCase(argv[1], "/C")) return RunOneLine(argc, argv);
-  doscmd::ReportError("Usage: doscmd [/C command line]");
-  return 1;
+  // Running out of memory ends the run with a message and a status that
+  // can't be taken for success, whatever it was doing (an erase script
+  // stops where it stood).
+  try {
+    return Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    ReportNoMemory();
+    return kNoMemoryStatus;
+  }
 }

@@ -1,5 +1,5 @@
-// Program search over the current directory, PATH and the interpreter's own
-// directory, with the DOS order of program extensions.
+// Program search over the current directory (batch files only), PATH and the
+// interpreter's own directory, with the DOS order of program extensions.
 #include "outside/doscmd/program_search.h"
 
 #include <sys/stat.h>
@@ -39,13 +39,17 @@ std::vector<Candidate> CandidatesFor(std::string_view base) {
 }
 
 bool Usable(const std::string& path, ProgramKind kind) {
+  if (kind == ProgramKind::kExecutable) return host::IsRunnableFile(path);
   struct stat info;
-  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-  return access(path.c_str(), kind == ProgramKind::kBatchFile ? R_OK : X_OK) == 0;
+  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), R_OK) == 0;
 }
 
-std::optional<FoundProgram> FindIn(const std::string& hostDirectory, const std::vector<Candidate>& candidates) {
+enum class Admit { kEverything, kBatchFilesOnly };
+
+std::optional<FoundProgram> FindIn(const std::string& hostDirectory, const std::vector<Candidate>& candidates,
+                                   Admit admit = Admit::kEverything) {
   for (const Candidate& candidate : candidates) {
+    if (admit == Admit::kBatchFilesOnly && candidate.kind != ProgramKind::kBatchFile) continue;
     std::optional<std::string> entry = host::FindEntryName(hostDirectory, candidate.name);
     if (!entry) continue;
     std::string path = hostDirectory + "/" + *entry;
@@ -68,7 +72,11 @@ std::optional<FoundProgram> FindProgram(std::string_view commandWord) {
     if (!directory) return std::nullopt;
     return FindIn(*directory, candidates);
   }
-  if (auto found = FindIn(".", candidates)) return found;
+  // The current directory is the user's tree, or the directory that holds
+  // it: a program lying there must never run in place of the one meant.
+  // A batch file is only read by this interpreter, so it is found there as
+  // DOS finds it (the erase script SUBDEL.BAT is).
+  if (auto found = FindIn(".", candidates, Admit::kBatchFilesOnly)) return found;
   for (const std::string& directory : host::PathDirectories()) {
     if (auto found = FindIn(directory, candidates)) return found;
   }

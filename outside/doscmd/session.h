@@ -1,6 +1,6 @@
 // The state one interpreter run carries from line to line: the echo flag,
-// the last status, a pending EXIT, and a batch file that a batch line hands
-// control to.
+// the last status, a pending EXIT, whether an ERASE fell short, and a batch
+// file that a batch line hands control to.
 #pragma once
 
 #include <optional>
@@ -24,6 +24,10 @@ struct Session {
   int lastStatus = 0;
   bool exitRequested = false;
   bool inBatch = false;
+  // Set when an ERASE did not erase everything it named (refused, missing,
+  // kept as changed): the batch file then ends with a non-zero status, so
+  // the caller of an erase script learns that files are left.
+  bool eraseIncomplete = false;
   // Set when a batch line names another batch file: as in DOS, control goes
   // over to it for good once the current line is done.
   std::optional<BatchCall> handOver;

@@ -1,6 +1,5 @@
 // list FILE: shows a text file full screen until the user leaves it.
 #include <cstdio>
-#include <cstring>
 
 #include "host/standard_descriptors.h"
 #include "outside/list/text_document.h"
@@ -15,7 +14,7 @@ int main(int argc, char** argv) {
   }
   list::LoadResult loaded = list::LoadTextDocument(argv[1]);
   if (!loaded.ok) {
-    std::fprintf(stderr, "list: cannot read %s: %s\n", argv[1], std::strerror(loaded.error));
+    std::fprintf(stderr, "list: cannot read %s: %s\n", argv[1], loaded.problem.c_str());
     return 1;
   }
   switch (textui::StartToolkit(textui::ScreenMode::kFullScreen)) {

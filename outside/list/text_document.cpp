@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "textui/screen_buffer.h"
 
@@ -28,6 +29,18 @@ std::u32string ExpandLine(std::u32string_view raw) {
   return shown;
 }
 
+constexpr char kNotRegular[] = "not a regular file";
+
+struct FileDescriptor {
+  explicit FileDescriptor(int opened) : fd(opened) {}
+  ~FileDescriptor() {
+    if (fd >= 0) close(fd);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int fd;
+};
+
 }  // namespace
 
 TextDocument SplitIntoLines(std::string_view utf8) {
@@ -48,32 +61,36 @@ TextDocument SplitIntoLines(std::string_view utf8) {
 
 LoadResult LoadTextDocument(const std::string& hostPath) {
   LoadResult result;
-  int fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    result.error = errno;
+  // Non-blocking, so that opening a FIFO with no writer, or a device, does
+  // not wait; for a regular file the flag changes nothing.
+  FileDescriptor file(open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (file.fd < 0) {
+    // ENXIO: a socket, or a device with nothing behind it.
+    result.problem = errno == ENXIO ? kNotRegular : std::strerror(errno);
     return result;
   }
   struct stat info {};
-  if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-    close(fd);
-    result.error = EISDIR;
+  if (fstat(file.fd, &info) != 0) {
+    result.problem = std::strerror(errno);
+    return result;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    result.problem = S_ISDIR(info.st_mode) ? std::strerror(EISDIR) : kNotRegular;
     return result;
   }
   std::string bytes;
   char buffer[65536];
   for (;;) {
-    ssize_t n = read(fd, buffer, sizeof buffer);
+    ssize_t n = read(file.fd, buffer, sizeof buffer);
     if (n > 0) {
       bytes.append(buffer, static_cast<size_t>(n));
     } else if (n == 0) {
       break;
     } else if (errno != EINTR) {
-      result.error = errno;
-      close(fd);
+      result.problem = std::strerror(errno);
       return result;
     }
   }
-  close(fd);
   result.ok = true;
   result.document = SplitIntoLines(bytes);
   return result;

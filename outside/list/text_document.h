@@ -21,11 +21,13 @@ TextDocument SplitIntoLines(std::string_view utf8);
 
 struct LoadResult {
   bool ok = false;
-  int error = 0;  // errno when !ok
+  std::string problem;  // why the file can't be shown, when !ok
   TextDocument document;
 };
 
-// Reads a whole file (a directory is refused with EISDIR).
+// Reads a whole regular file (a link to one serves). Anything else is
+// refused without waiting on it: a directory ("Is a directory"), a FIFO, a
+// device or a socket ("not a regular file").
 LoadResult LoadTextDocument(const std::string& hostPath);
 
 }  // namespace list

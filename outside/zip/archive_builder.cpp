@@ -22,7 +22,10 @@
 #include "outside/zip/compress_task.h"
 #include "outside/zip/console_progress.h"
 #include "outside/zip/exit_status.h"
+#include "outside/zip/memory_short.h"
+#include "outside/zip/name_clashes.h"
 #include "outside/zip/new_file_mode.h"
+#include "outside/zip/old_archive.h"
 #include "outside/zip/source_open.h"
 #include "outside/zip/worker_pool.h"
 #include "zipread/archive_reader.h"
@@ -117,26 +120,23 @@ std::uint32_t DefaultMode(zipread::EntryKind kind) {
   return S_IFREG | 0644;
 }
 
-zipread::EntryKind KindOf(SourceKind kind) {
-  switch (kind) {
-    case SourceKind::kDirectory: return zipread::EntryKind::kDirectory;
-    case SourceKind::kLink: return zipread::EntryKind::kLink;
-    case SourceKind::kFile: break;
-  }
-  return zipread::EntryKind::kFile;
+// Update rule: a file replaces its copy only when it is newer. A copy with
+// a DOS time only (2-second steps, rounded down) needs a file later by more
+// than that step. Directories keep their entries: they carry no content.
+bool IsNewerThanCopy(const SourceFile& file, const zipread::ArchiveEntry& copy) {
+  if (file.kind == SourceKind::kDirectory) return false;
+  std::int64_t later = file.mtime - copy.mtime;
+  return copy.exactTime ? later > 0 : later > 2;
 }
 
-// True when the file on disk differs from its copy in the archive: other
-// kind, size or mode, or another modification time (either direction: a
-// file put back to an older version is a change too). DOS times of foreign
-// archives are in 2-second steps.
-bool DiffersFromCopy(const SourceFile& file, const zipread::ArchiveEntry& copy) {
-  if (KindOf(file.kind) != copy.kind) return true;
-  if (copy.unixMode != 0 && copy.unixMode != file.mode) return true;
-  if (file.kind == SourceKind::kDirectory) return false;
-  if (file.size != copy.size && file.kind == SourceKind::kFile) return true;
-  std::int64_t late = file.mtime - copy.mtime;
-  return copy.exactTime ? late != 0 : (late < 0 || late > 1);
+// The archive is no more readable than the most private file packed into
+// it: group and other keep a permission bit only when every file has it.
+mode_t NarrowedMode(mode_t start, const std::vector<PlanItem>& plan) {
+  mode_t shared = 0077;
+  for (const PlanItem& item : plan) {
+    if (item.file != nullptr && item.file->kind == SourceKind::kFile) shared &= item.file->mode;
+  }
+  return start & (0700 | shared);
 }
 
 std::string Percent(std::uint64_t size, std::uint64_t compressed) {
@@ -146,29 +146,14 @@ std::string Percent(std::uint64_t size, std::uint64_t compressed) {
 
 class Builder {
  public:
-  explicit Builder(const BuildOptions& options) : options_(options), progress_("Adding") {}
+  explicit Builder(const BuildOptions& options)
+      : options_(options), progress_("Adding"), place_(options.archivePath) {}
 
   int Run() {
-    if (int status = OpenOldArchive(); status != kExitOk) return status;
-    std::string error;
-    writer_ = ArchiveWriter::Create(options_.archivePath, error);
-    if (!writer_) return Report(error, kExitWriteFailed);
-
-    WalkOptions walk = options_.walk;
-    walk.excluded.emplace_back(writer_->device(), writer_->inode());
-    struct stat archiveStat;
-    if (stat(options_.archivePath.c_str(), &archiveStat) == 0) {
-      walk.excluded.emplace_back(archiveStat.st_dev, archiveStat.st_ino);
-      archiveMode_ = archiveStat.st_mode & 07777;
-    }
-    walked_ = WalkTree(walk);
-    if (!walked_.error.empty()) return Report(walked_.error, kExitReadFailed);
-    for (const std::string& path : walked_.skipped) {
-      std::fprintf(stderr, "%s: left out, its name is no DOS name\n", path.c_str());
-    }
-    MakePlan();
+    if (int status = OpenArchives(); status != kExitOk) return status;
+    if (int status = WalkAndPlan(); status != kExitOk) return status;
     if (int status = WriteAll(); status != kExitOk) return status;
-    if (!writer_->Commit(archiveMode_)) return Report(writer_->error(), kExitWriteFailed);
+    if (!writer_->Commit()) return Report(writer_->error(), kExitWriteFailed);
     progress_.Finish();
     std::printf("%zu entries written (%zu added or replaced, %zu kept) to %s, %llu bytes\n", plan_.size(), added_,
                 plan_.size() - added_, options_.archivePath.c_str(),
@@ -177,76 +162,93 @@ class Builder {
   }
 
  private:
-  int Report(const std::string& error, int status) {
-    progress_.Message("pkzip: " + error, true);
-    progress_.Message(old_ ? "pkzip: the archive was left unchanged" : "pkzip: no archive was made", true);
-    return status;
+  // The old archive (refused when its names can't be kept as they come
+  // back), then the temporary file of the new one.
+  int OpenArchives() {
+    if (!place_.error().empty()) return Report(place_.error(), kExitWriteFailed);
+    if (std::string error = old_.Open(place_); !error.empty()) return Report(error, kExitBadArchive);
+    if (!NoClashes(IndexByRestoredName(OldEntries(), oldByName_))) return kExitNamesClash;
+    std::string error;
+    writer_ = ArchiveWriter::Create(place_, error);
+    return writer_ ? kExitOk : Report(error, kExitWriteFailed);
   }
 
-  int OpenOldArchive() {
-    archiveMode_ = NewFileMode();
-    if (access(options_.archivePath.c_str(), F_OK) != 0) return kExitOk;
-    std::string error;
-    old_ = zipread::ArchiveReader::Open(options_.archivePath, error);
-    if (!old_) return Report(options_.archivePath + ": " + error, kExitBadArchive);
-    if (old_->salvaged()) return Report(options_.archivePath + ": " + old_->warnings().back(), kExitBadArchive);
-    old_->ForEachEntry([&](const zipread::ArchiveEntry& entry) {
-      oldEntries_.push_back(entry);
-      return entry.encryption == 0;
-    });
-    if (!oldEntries_.empty() && oldEntries_.back().encryption != 0) {
-      return Report(oldEntries_.back().name + ": encrypted entries can't be kept", kExitBadArchive);
+  // The walk, the plan, and the archive's mode from what the plan packs.
+  int WalkAndPlan() {
+    WalkOptions walk = options_.walk;
+    walk.excluded.emplace_back(writer_->device(), writer_->inode());
+    if (old_.reader()) walk.excluded.emplace_back(old_.device(), old_.inode());
+    walked_ = WalkTree(walk);
+    if (!walked_.error.empty()) return Report(walked_.error, kExitReadFailed);
+    for (const std::string& path : walked_.skipped) {
+      std::fprintf(stderr, "%s: left out, its name is no DOS name\n", path.c_str());
+    }
+    for (const std::string& path : walked_.mountRoots) {
+      progress_.Message("pkzip: " + path + ": another file system is mounted here, not entered", true);
+    }
+    std::vector<const SourceFile*> files = DistinctFiles();
+    if (old_.reader() && !NoClashes(KindClashes(OldEntries(), oldByName_, files))) return kExitNamesClash;
+    MakePlan(files);
+    if (!writer_->SetMode(NarrowedMode(old_.reader() ? old_.mode() : NewFileMode(), plan_))) {
+      return Report(writer_->error(), kExitWriteFailed);
     }
     return kExitOk;
   }
 
-  void MakePlan() {
-    std::unordered_map<std::string, std::size_t> oldByName;
-    if (old_) {
-      for (const auto& entry : oldEntries_) {
-        oldByName.emplace(entry.name, plan_.size());
-        plan_.push_back({nullptr, &entry});
-      }
-    }
-    std::unordered_map<std::string, const SourceFile*> taken;
+  int Report(const std::string& error, int status) {
+    progress_.Message("pkzip: " + error, true);
+    progress_.Message(old_.present() ? "pkzip: the archive was left unchanged" : "pkzip: no archive was made", true);
+    return status;
+  }
+
+  const std::vector<zipread::ArchiveEntry>& OldEntries() const {
+    return old_.entries();
+  }
+
+  // True when there are no clashes; else names each and reports the refusal.
+  bool NoClashes(const std::vector<std::string>& clashes) {
+    if (clashes.empty()) return true;
+    for (const std::string& clash : clashes) progress_.Message("pkzip: " + clash, true);
+    Report("the archive can't take the tree as it is without losing an entry", kExitNamesClash);
+    return false;
+  }
+
+  // The walked files, one per archive name: a later file of a name already
+  // taken (names without paths) is skipped with a warning.
+  std::vector<const SourceFile*> DistinctFiles() {
+    std::unordered_map<std::string_view, const SourceFile*> taken;
+    std::vector<const SourceFile*> files;
+    files.reserve(walked_.files.size());
     for (const auto& file : walked_.files) {
       if (!taken.emplace(file.name, &file).second) {
         progress_.Message("pkzip: " + file.hostPath + ": another file has the name " + file.name + ", skipped", true);
         warnings_ = true;
         continue;
       }
-      auto found = oldByName.find(file.name);
-      if (found == oldByName.end()) {
-        plan_.push_back({&file, nullptr});
-      } else if (!options_.onlyNewer || DiffersFromCopy(file, *plan_[found->second].kept)) {
-        plan_[found->second] = {&file, nullptr};
-      }
+      files.push_back(&file);
     }
-    if (old_) DropClashingKept(oldByName, taken);
+    return files;
   }
 
-  // An entry kept from the old archive must not clash with what the tree
-  // holds now: "NAME/" or "NAME/..." when "NAME" is now a file or link, or
-  // a file or link "NAME" when "NAME/" is now a directory. An archive with
-  // both could not be restored: one of the two would be refused.
-  void DropClashingKept(const std::unordered_map<std::string, std::size_t>& oldByName,
-                        const std::unordered_map<std::string, const SourceFile*>& taken) {
-    std::vector<std::pair<std::string_view, std::size_t>> sorted(oldByName.begin(), oldByName.end());
-    std::sort(sorted.begin(), sorted.end());
-    auto drop = [&](std::size_t index) {
-      if (plan_[index].kept != nullptr) plan_[index].kept = nullptr;
-    };
-    for (const auto& [name, file] : taken) {
-      if (file->kind == SourceKind::kDirectory) {
-        auto found = oldByName.find(name.substr(0, name.size() - 1));
-        if (found != oldByName.end()) drop(found->second);
+  // The old entries in their order, each replaced in place by the walked
+  // file that comes back under its name (always with -a, when newer with
+  // -u), then the new files in walk order.
+  void MakePlan(const std::vector<const SourceFile*>& files) {
+    const std::vector<zipread::ArchiveEntry>& oldEntries = OldEntries();
+    plan_.reserve(oldEntries.size() + files.size());
+    for (const auto& entry : oldEntries) plan_.push_back({nullptr, &entry});
+    for (const SourceFile* file : files) {
+      if (oldByName_.empty()) {
+        plan_.push_back({file, nullptr});
         continue;
       }
-      const std::string below = name + "/";
-      auto at = std::lower_bound(sorted.begin(), sorted.end(), std::pair<std::string_view, std::size_t>(below, 0));
-      for (; at != sorted.end() && at->first.starts_with(below); ++at) drop(at->second);
+      auto found = oldByName_.find(RestoredKey(*file));
+      if (found == oldByName_.end()) {
+        plan_.push_back({file, nullptr});
+      } else if (!options_.onlyNewer || IsNewerThanCopy(*file, oldEntries[found->second])) {
+        plan_[found->second] = {file, nullptr};
+      }
     }
-    std::erase_if(plan_, [](const PlanItem& item) { return item.file == nullptr && item.kept == nullptr; });
   }
 
   int WriteAll() {
@@ -295,7 +297,7 @@ class Builder {
     if (file.kind == SourceKind::kLink) {
       std::vector<std::uint8_t> target(4096);
       ssize_t n = ReadSourceLink(file.hostPath, reinterpret_cast<char*>(target.data()), target.size());
-      if (n < 0) return error = std::strerror(errno), false;
+      if (n < 0) return ThrowWhenMemoryShort(errno), error = std::strerror(errno), false;
       target.resize(static_cast<std::size_t>(n));
       header.size = target.size();
       header.crc = static_cast<std::uint32_t>(libdeflate_crc32(0, target.data(), target.size()));
@@ -348,7 +350,7 @@ class Builder {
   // chunks gave, else the file changed in between.
   bool CopyStored(const SourceFile& file, std::uint32_t expectedCrc, std::string& error) {
     int fd = OpenSourceFile(file.hostPath);
-    if (fd < 0) return error = std::strerror(errno), false;
+    if (fd < 0) return ThrowWhenMemoryShort(errno), error = std::strerror(errno), false;
     std::vector<std::uint8_t> buffer(kChunkSize);
     std::uint64_t total = 0;
     std::uint32_t crc = 0;
@@ -380,7 +382,7 @@ class Builder {
     header.localOffset = writer_->position();
     if (!writer_->Write(LocalHeader(header))) return false;
     bool writeFailed = false;
-    bool read = old_->ReadRaw(entry, [&](const std::uint8_t* data, std::size_t length) {
+    bool read = old_.reader()->ReadRaw(entry, [&](const std::uint8_t* data, std::size_t length) {
       writeFailed = !writer_->Write(data, length);
       return !writeFailed;
     }, error);
@@ -392,12 +394,12 @@ class Builder {
 
   const BuildOptions& options_;
   ConsoleProgress progress_;
-  std::unique_ptr<zipread::ArchiveReader> old_;
-  std::vector<zipread::ArchiveEntry> oldEntries_;  // the old archive's entries, some of them kept
+  ArchivePlace place_;  // before the writer, which uses it until it goes
+  OldArchive old_;
+  std::unordered_map<std::string, std::size_t> oldByName_;  // restored name -> index of the old entry
   std::unique_ptr<ArchiveWriter> writer_;
   WalkResult walked_;
   std::vector<PlanItem> plan_;
-  mode_t archiveMode_ = 0644;
   std::size_t added_ = 0;
   bool warnings_ = false;
 };

@@ -20,7 +20,8 @@ struct BuildOptions {
 };
 
 // Returns the exit status; the archive is replaced only when it is 0 or
-// kExitIncomplete, else it is left exactly as it was.
+// kExitIncomplete, else it is left exactly as it was. Memory running short
+// (on any thread) is thrown as std::bad_alloc once everything made is gone.
 int BuildArchive(const BuildOptions& options);
 
 }  // namespace zipio

@@ -2,18 +2,21 @@
 #include "outside/zip/archive_writer.h"
 
 #include <fcntl.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <random>
+
+#include "outside/zip/memory_short.h"
 
 namespace zipio {
 
 namespace {
 
 constexpr std::size_t kBufferSize = 1u << 20;
+constexpr int kNameAttempts = 100;
 
 std::string DirectoryOf(const std::string& path) {
   std::size_t slash = path.find_last_of('/');
@@ -26,45 +29,76 @@ std::string BaseOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string Absolute(const std::string& path) {
-  if (!path.empty() && path[0] == '/') return path;
-  char* cwd = getcwd(nullptr, 0);
-  std::string result = cwd == nullptr ? path : std::string(cwd) + "/" + path;
-  free(cwd);
-  return result;
+// ".NAME.XXXXXX" with six random letters or digits.
+std::string TempNameFor(std::string base) {
+  static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static std::mt19937 generator{std::random_device{}()};
+  std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
+  if (base.size() > 200) base.resize(200);
+  std::string name = "." + base + ".";
+  for (int i = 0; i < 6; ++i) name += kLetters[pick(generator)];
+  return name;
 }
 
 }  // namespace
 
-std::unique_ptr<ArchiveWriter> ArchiveWriter::Create(const std::string& targetPath, std::string& error) {
-  InstallInterruptCleanup();
-  std::string base = BaseOf(targetPath);
-  if (base.size() > 200) base.resize(200);
-  std::string pattern = Absolute(DirectoryOf(targetPath)) + "/." + base + ".XXXXXX";
-  int fd = mkostemp(pattern.data(), O_CLOEXEC);
-  if (fd < 0) {
-    error = "cannot create a temporary file beside " + targetPath + ": " + std::strerror(errno);
-    return nullptr;
+ArchivePlace::ArchivePlace(const std::string& archivePath) : path_(archivePath), name_(BaseOf(archivePath)) {
+  if (name_.empty()) {
+    error_ = archivePath + ": no archive name";
+    return;
   }
-  std::unique_ptr<ArchiveWriter> writer(new ArchiveWriter(fd, pattern, targetPath));
-  struct stat st;
-  if (fstat(fd, &st) == 0) writer->device_ = st.st_dev, writer->inode_ = st.st_ino;
-  return writer;
+  fd_ = open(DirectoryOf(archivePath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd_ < 0) {
+    ThrowWhenMemoryShort(errno);
+    error_ = DirectoryOf(archivePath) + ": " + std::strerror(errno);
+  }
 }
 
-ArchiveWriter::ArchiveWriter(int fd, std::string tempPath, std::string targetPath)
-    : fd_(fd), tempPath_(std::move(tempPath)), targetPath_(std::move(targetPath)), guard_(tempPath_) {
+ArchivePlace::~ArchivePlace() {
+  if (fd_ >= 0) close(fd_);
+}
+
+std::unique_ptr<ArchiveWriter> ArchiveWriter::Create(const ArchivePlace& place, std::string& error) {
+  InstallInterruptCleanup();
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    std::string name = TempNameFor(place.name());
+    // Owner-only until SetMode: nothing is readable by others before the
+    // archive's own mode is known.
+    int fd = openat(place.directoryFd(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd < 0) {
+      ThrowWhenMemoryShort(errno);
+      error = "cannot create a temporary file beside " + place.path() + ": " + std::strerror(errno);
+      return nullptr;
+    }
+    std::unique_ptr<ArchiveWriter> writer(new ArchiveWriter(place, fd, std::move(name)));
+    struct stat st;
+    if (fstat(fd, &st) == 0) writer->device_ = st.st_dev, writer->inode_ = st.st_ino;
+    return writer;
+  }
+  error = "cannot create a temporary file beside " + place.path() + ": every name tried was taken";
+  return nullptr;
+}
+
+ArchiveWriter::ArchiveWriter(const ArchivePlace& place, int fd, std::string tempName)
+    : place_(place), fd_(fd), tempName_(std::move(tempName)), guard_(place.directoryFd(), tempName_) {
   buffer_.reserve(kBufferSize);
 }
 
 ArchiveWriter::~ArchiveWriter() {
   if (fd_ >= 0) close(fd_);
-  if (!committed_) unlink(tempPath_.c_str());
+  if (!committed_) unlinkat(place_.directoryFd(), tempName_.c_str(), 0);
 }
 
 bool ArchiveWriter::Fail(const std::string& what, int error) {
+  ThrowWhenMemoryShort(error);
   if (error_.empty()) error_ = what + ": " + std::strerror(error);
   return false;
+}
+
+bool ArchiveWriter::SetMode(mode_t mode) {
+  if (fchmod(fd_, mode) != 0) return Fail("cannot set the archive's mode", errno);
+  return true;
 }
 
 bool ArchiveWriter::Flush() {
@@ -112,7 +146,7 @@ bool ArchiveWriter::TruncateTo(std::uint64_t offset) {
   return true;
 }
 
-bool ArchiveWriter::Commit(mode_t mode) {
+bool ArchiveWriter::Commit() {
   std::uint64_t centralOffset = position_;
   for (const auto& entry : central_) {
     if (!Write(CentralEntry(entry))) return false;
@@ -120,19 +154,17 @@ bool ArchiveWriter::Commit(mode_t mode) {
   if (!Write(EndRecords(central_.size(), centralOffset, position_ - centralOffset))) return false;
   if (!Flush()) return false;
   if (fsync(fd_) != 0) return Fail("cannot write the archive", errno);
-  if (fchmod(fd_, mode) != 0) return Fail("cannot set the archive's mode", errno);
   if (close(fd_) != 0) {
     fd_ = -1;
     return Fail("cannot write the archive", errno);
   }
   fd_ = -1;
-  if (rename(tempPath_.c_str(), targetPath_.c_str()) != 0) return Fail("cannot rename into " + targetPath_, errno);
-  committed_ = true;
-  int dir = open(DirectoryOf(targetPath_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    fsync(dir);
-    close(dir);
+  const int dir = place_.directoryFd();
+  if (renameat(dir, tempName_.c_str(), dir, place_.name().c_str()) != 0) {
+    return Fail("cannot rename into " + place_.path(), errno);
   }
+  committed_ = true;
+  fsync(dir);
   return true;
 }
 

@@ -1,7 +1,9 @@
 // Writes a new archive into a temporary file beside its final name and puts
 // it in place only on Commit(): data flushed and synced, renamed over the
 // old archive, directory synced. Until then the old archive (or its absence)
-// is untouched; a writer destroyed without Commit() removes its file.
+// is untouched; a writer destroyed without Commit() removes its file. All of
+// it goes through a descriptor of the archive's directory, so a tree moved
+// meanwhile gets no stray file and the archive lands where it was.
 #pragma once
 
 #include <sys/types.h>
@@ -16,10 +18,32 @@
 
 namespace zipio {
 
+// The directory an archive is in, held open, and the archive's name in it.
+class ArchivePlace {
+ public:
+  explicit ArchivePlace(const std::string& archivePath);
+  ~ArchivePlace();
+  ArchivePlace(const ArchivePlace&) = delete;
+  ArchivePlace& operator=(const ArchivePlace&) = delete;
+
+  // Empty when the directory is open; else why not.
+  const std::string& error() const { return error_; }
+  int directoryFd() const { return fd_; }
+  const std::string& name() const { return name_; }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  std::string name_;
+  int fd_ = -1;
+  std::string error_;
+};
+
 class ArchiveWriter {
  public:
-  // nullptr with error set when the temporary file can't be made.
-  static std::unique_ptr<ArchiveWriter> Create(const std::string& targetPath, std::string& error);
+  // nullptr with error set when the temporary file can't be made. The place
+  // must outlive the writer.
+  static std::unique_ptr<ArchiveWriter> Create(const ArchivePlace& place, std::string& error);
   ~ArchiveWriter();
   ArchiveWriter(const ArchiveWriter&) = delete;
   ArchiveWriter& operator=(const ArchiveWriter&) = delete;
@@ -28,6 +52,10 @@ class ArchiveWriter {
   ino_t inode() const { return inode_; }
   std::uint64_t position() const { return position_; }
   const std::string& error() const { return error_; }
+
+  // Sets the archive's permission bits; called before any data is written,
+  // so the data is never more readable than the archive will be.
+  bool SetMode(mode_t mode);
 
   // Appends bytes. False (error() set) once any write failed.
   bool Write(const std::uint8_t* data, std::size_t length);
@@ -41,18 +69,18 @@ class ArchiveWriter {
   void AddCentralEntry(EntryHeader entry) { central_.push_back(std::move(entry)); }
   std::size_t entryCount() const { return central_.size(); }
 
-  // Writes the central directory and end records, syncs, sets the mode and
-  // renames the file into place. False (error() set) on any failure.
-  bool Commit(mode_t mode);
+  // Writes the central directory and end records, syncs and renames the
+  // file into place. False (error() set) on any failure.
+  bool Commit();
 
  private:
-  ArchiveWriter(int fd, std::string tempPath, std::string targetPath);
+  ArchiveWriter(const ArchivePlace& place, int fd, std::string tempName);
   bool Flush();
   bool Fail(const std::string& what, int error);
 
+  const ArchivePlace& place_;
   int fd_;
-  std::string tempPath_;
-  std::string targetPath_;
+  std::string tempName_;
   TempPathGuard guard_;
   dev_t device_ = 0;
   ino_t inode_ = 0;

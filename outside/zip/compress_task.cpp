@@ -1,5 +1,5 @@
 // File reading and deflating for the archiver's worker threads. Each thread
-// keeps its own compressor state (thread_local) across tasks.
+// keeps its own compressor state across tasks.
 #include "outside/zip/compress_task.h"
 
 #include <libdeflate.h>
@@ -10,7 +10,10 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <new>
 
+#include "outside/zip/memory_short.h"
+#include "outside/zip/per_thread.h"
 #include "outside/zip/source_open.h"
 
 namespace zipio {
@@ -33,10 +36,16 @@ class FileHandle {
   int fd_;
 };
 
+// The text of a system error; memory running short is thrown instead.
+std::string ErrorText(int error) {
+  ThrowWhenMemoryShort(error);
+  return std::strerror(error);
+}
+
 // Empty when the open file is still the one the walk saw; else why not.
 std::string CheckUnchanged(int fd, const SourceFile& file) {
   struct stat st;
-  if (fstat(fd, &st) != 0) return std::strerror(errno);
+  if (fstat(fd, &st) != 0) return ErrorText(errno);
   if (!S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) != file.size ||
       st.st_mtim.tv_sec != file.mtime || st.st_mtim.tv_nsec != file.mtimeNanos) {
     return "changed while being added";
@@ -49,7 +58,7 @@ bool ReadAt(int fd, std::uint8_t* into, std::uint64_t length, std::uint64_t offs
   while (length > 0) {
     ssize_t n = pread(fd, into, length, static_cast<off_t>(offset));
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return error = std::strerror(errno), false;
+    if (n < 0) return error = ErrorText(errno), false;
     if (n == 0) return error = "changed while being added", false;
     into += n;
     length -= static_cast<std::uint64_t>(n);
@@ -81,11 +90,18 @@ struct ThreadCompressors {
     whole = libdeflate_alloc_compressor(wanted == 9 ? 10 : wanted);
     stream = z_stream{};
     streamReady = deflateInit2(&stream, wanted, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+    // Both fail only for want of memory.
+    if (whole == nullptr || !streamReady) {
+      Release();
+      level = -1;
+      throw std::bad_alloc();
+    }
   }
 };
 
 ThreadCompressors& Compressors(int level) {
-  thread_local ThreadCompressors compressors;
+  static PerThread<ThreadCompressors> perThread;
+  ThreadCompressors& compressors = perThread.Get();
   compressors.Prepare(level);
   return compressors;
 }
@@ -94,7 +110,7 @@ ThreadCompressors& Compressors(int level) {
 bool ReadRange(const SourceFile& file, std::uint64_t start, std::uint64_t length, std::vector<std::uint8_t>& out,
                std::string& error) {
   FileHandle handle(file.hostPath);
-  if (handle.fd() < 0) return error = std::strerror(errno), false;
+  if (handle.fd() < 0) return error = ErrorText(errno), false;
   if (error = CheckUnchanged(handle.fd(), file); !error.empty()) return false;
   out.resize(length);
   if (!ReadAt(handle.fd(), out.data(), length, start, error)) return false;
@@ -116,7 +132,6 @@ CompressedPiece CompressWholeFile(const SourceFile& file, int level) {
   piece.crc = static_cast<std::uint32_t>(libdeflate_crc32(0, raw.data(), raw.size()));
   if (level > 0 && !raw.empty()) {
     libdeflate_compressor* compressor = Compressors(level).whole;
-    if (compressor == nullptr) return piece.error = "out of memory", piece;
     std::vector<std::uint8_t> out(libdeflate_deflate_compress_bound(compressor, raw.size()));
     std::size_t made = libdeflate_deflate_compress(compressor, raw.data(), raw.size(), out.data(), out.size());
     if (made > 0 && made < raw.size()) {
@@ -147,7 +162,7 @@ CompressedPiece CompressChunk(const SourceFile& file, std::uint64_t offset, std:
 
   ThreadCompressors& compressors = Compressors(level);
   z_stream& zs = compressors.stream;
-  if (!compressors.streamReady || deflateReset(&zs) != Z_OK) return piece.error = "out of memory", piece;
+  if (deflateReset(&zs) != Z_OK) return piece.error = "deflate failed", piece;
   if (dictionary > 0) deflateSetDictionary(&zs, raw.data(), static_cast<uInt>(dictionary));
   piece.data.resize(deflateBound(&zs, length) + 64);
   zs.next_in = const_cast<std::uint8_t*>(data);

@@ -7,7 +7,7 @@
 
 #include <cctype>
 #include <cerrno>
-#include <cstdio>
+#include <string_view>
 #include <optional>
 
 #include "outside/zip/safe_paths.h"
@@ -44,6 +44,47 @@ bool Identical(int dir, const std::string& leaf, const struct stat& st, const zi
   return crc && *crc == entry.crc;
 }
 
+// The terminal standard input reads from, opened for reading and writing,
+// so that the question is shown where the answer is typed even when
+// standard output goes to a file; the controlling terminal where that
+// can't be opened. fd is -1 when standard input is no terminal.
+struct TerminalOfInput {
+  TerminalOfInput() {
+    if (isatty(STDIN_FILENO) != 1) return;
+    const char* name = ttyname(STDIN_FILENO);
+    if (name != nullptr) fd = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  }
+  ~TerminalOfInput() {
+    if (fd >= 0) close(fd);
+  }
+  TerminalOfInput(const TerminalOfInput&) = delete;
+  TerminalOfInput& operator=(const TerminalOfInput&) = delete;
+  int fd = -1;
+};
+
+bool WriteAll(int fd, std::string_view text) {
+  while (!text.empty()) {
+    ssize_t n = write(fd, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// The first character of one typed line, the rest of the line read and
+// dropped; nullopt at the end of input.
+std::optional<char> ReadAnswer(int fd) {
+  std::optional<char> first;
+  for (char c;;) {
+    ssize_t n = read(fd, &c, 1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0 || c == '\n') return first;
+    if (!first) first = c;
+  }
+}
+
 }  // namespace
 
 Existing InspectExisting(int rootFd, const std::vector<std::string>& parts, const zipread::ArchiveEntry& entry,
@@ -66,11 +107,13 @@ Existing InspectExisting(int rootFd, const std::vector<std::string>& parts, cons
 }
 
 char AskOverwrite(const std::string& shown) {
-  std::printf("%s exists. Overwrite (y/n/a)? ", shown.c_str());
-  std::fflush(stdout);
-  char answer[64] = "";
-  if (std::fgets(answer, sizeof answer, stdin) == nullptr) return 'n';
-  char c = static_cast<char>(std::tolower(static_cast<unsigned char>(answer[0])));
+  TerminalOfInput terminal;
+  if (terminal.fd < 0) return 'n';  // a question nobody sees is not asked
+  const std::string question = shown + " exists. Overwrite (y/n/a)? ";
+  if (!WriteAll(terminal.fd, question)) return 'n';
+  std::optional<char> first = ReadAnswer(terminal.fd);
+  if (!first) return 'n';
+  char c = static_cast<char>(std::tolower(static_cast<unsigned char>(*first)));
   return c == 'y' || c == 'a' ? c : 'n';
 }
 

@@ -29,9 +29,10 @@ enum class Existing {
 Existing InspectExisting(int rootFd, const std::vector<std::string>& parts, const zipread::ArchiveEntry& entry,
                          const std::string& linkTarget, const struct stat& archive);
 
-// Asks "<shown> exists. Overwrite (y/n/a)? " and reads the answer from
-// standard input: 'y', 'a' (this and all the others) or 'n' (anything else,
-// end of input included).
+// Asks "<shown> exists. Overwrite (y/n/a)? " on the terminal standard input
+// reads from, and reads the answer there: 'y', 'a' (this and all the
+// others) or 'n' (anything else, end of input included, and always when
+// standard input is no terminal, so nothing is asked where nobody sees it).
 char AskOverwrite(const std::string& shown);
 
 }  // namespace zipio

@@ -10,6 +10,8 @@ enum ExitStatus : int {
   kExitBadArchive = 3,    // the archive is missing, unreadable or damaged
   kExitReadFailed = 4,    // a file to add could not be read or changed while being read
   kExitWriteFailed = 5,   // a write failed (disk full, file size limit, permissions)
+  kExitMemoryShort = 6,   // memory ran short (allocation failed, or ENOMEM from the system)
+  kExitNamesClash = 7,    // the archive's names and the tree's can't be joined without losing an entry
 };
 
 }  // namespace zipio

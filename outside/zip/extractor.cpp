@@ -34,6 +34,7 @@
 #include "zipread/archive_reader.h"
 #include "zipread/entry_decoder.h"
 #include "zipread/entry_names.h"
+#include "zipread/path_judge.h"
 
 namespace zipio {
 
@@ -43,8 +44,6 @@ namespace {
 constexpr std::uint64_t kInFlightBudget = 24u << 20;
 // Entries planned, checked against the disk and extracted together.
 constexpr std::size_t kJobsPerRound = 8192;
-// Name hashes one pass of the clash search holds (8 bytes each).
-constexpr std::uint64_t kNamesPerPass = 2u << 20;
 // Directory paths held at once while their attributes are set.
 constexpr std::uint64_t kDirectoryBudget = 16u << 20;
 constexpr std::uint64_t kDirectoryOverhead = 64;
@@ -73,28 +72,6 @@ struct Job {
     return slash == std::string::npos ? "" : shown.substr(0, slash);
   }
 };
-
-// 64-bit FNV-1a, finished by a mixer so its low bits spread well. Calls
-// visit(length, hash) for each directory prefix of path (at each '/'),
-// then returns the hash of the whole path.
-template <typename Visit>
-std::uint64_t HashPrefixes(const std::string& path, Visit visit) {
-  auto finish = [](std::uint64_t h) {
-    h ^= h >> 33;
-    h *= 0xff51afd7ed558ccdULL;
-    return h ^ (h >> 33);
-  };
-  std::uint64_t state = 14695981039346656037ULL;
-  for (std::size_t i = 0; i < path.size(); ++i) {
-    if (path[i] == '/') visit(i, finish(state));
-    state = (state ^ static_cast<unsigned char>(path[i])) * 1099511628211ULL;
-  }
-  return finish(state);
-}
-
-std::uint64_t HashPath(const std::string& path) {
-  return HashPrefixes(path, [](std::size_t, std::uint64_t) {});
-}
 
 // What became of one entry. status is kExitOk or the status it adds.
 struct Outcome {
@@ -202,90 +179,34 @@ class Extractor {
   }
 
   // Finds, before anything is written, the paths two entries share and the
-  // links something else would be written through. Only hashes are held:
-  // a pass takes the names whose hash falls in its share, so however many
-  // entries there are, each pass holds at most kNamesPerPass hashes.
+  // links something else would be written through.
   void FindClashes() {
-    std::uint64_t passes = std::max<std::uint64_t>(1, (reader_->entryCount() + kNamesPerPass - 1) / kNamesPerPass);
-    for (std::uint64_t pass = 0; pass < passes; ++pass) FindClashesInShare(pass, passes);
-  }
-
-  void FindClashesInShare(std::uint64_t share, std::uint64_t shares) {
-    std::vector<std::uint64_t> names;
-    std::vector<std::uint64_t> links;
-    ForEachSelected([&](const Job& job) {
-      std::uint64_t hash = HashPath(job.shown);
-      if (hash % shares != share) return;
-      names.push_back(hash);
-      if (job.entry.kind != zipread::EntryKind::kLink) return;
-      links.push_back(hash);
-      hasLinks_ = true;
+    judge_ = std::make_unique<zipread::PathJudge>(*reader_, [this](const zipread::ArchiveEntry& entry) {
+      std::optional<Job> job = Select(entry, false);
+      return job ? std::optional<std::string>(std::move(job->shown)) : std::nullopt;
     });
-    std::sort(names.begin(), names.end());
-    for (std::size_t i = 1; i < names.size(); ++i) {
-      if (names[i] == names[i - 1]) collidingHashes_.insert(names[i]);
-    }
-    if (links.empty()) return;
-    std::sort(links.begin(), links.end());
-    std::unordered_set<std::uint64_t> blocking;  // hashes of links with a path below them
-    ForEachSelected([&](const Job& job) {
-      HashPrefixes(job.shown, [&](std::size_t, std::uint64_t hash) {
-        if (hash % shares == share && std::binary_search(links.begin(), links.end(), hash)) blocking.insert(hash);
-      });
-    });
-    if (blocking.empty()) return;
-    ForEachSelected([&](const Job& job) {
-      std::uint64_t hash = HashPath(job.shown);
-      if (job.entry.kind == zipread::EntryKind::kLink && blocking.count(hash)) {
-        blockingLinkHashes_.insert(hash);
-        blockingLinks_.insert(job.shown);
-      }
-    });
-  }
-
-  void ForEachSelected(const std::function<void(const Job&)>& visit) {
-    reader_->ForEachEntry([&](const zipread::ArchiveEntry& entry) {
-      if (std::optional<Job> job = Select(entry, false)) visit(*job);
-      return true;
-    });
-  }
-
-  enum class Verdict { kTake, kDuplicate, kBelowLink };
-
-  // The first entry of a path is taken, later ones are duplicates; nothing
-  // may be written below a link of the same archive, wherever it stands
-  // (the outermost link is named). Hashes found by FindClashes pick the few
-  // names compared exactly.
-  Verdict Judge(const Job& job, std::string& link) {
-    Verdict verdict = Verdict::kTake;
-    std::uint64_t hash = HashPrefixes(job.shown, [&](std::size_t length, std::uint64_t prefix) {
-      if (verdict != Verdict::kTake || !blockingLinkHashes_.count(prefix)) return;
-      std::string candidate = job.shown.substr(0, length);
-      if (blockingLinks_.count(candidate)) link = std::move(candidate), verdict = Verdict::kBelowLink;
-    });
-    if (collidingHashes_.count(hash)) {
-      std::vector<std::string>& seen = seenWithHash_[hash];
-      if (std::find(seen.begin(), seen.end(), job.shown) != seen.end()) return Verdict::kDuplicate;
-      seen.push_back(job.shown);
-    }
-    return verdict;
   }
 
   // Walks the entries, handing take those it keeps. Every walk judges the
   // same entries alike; only the first reports.
   void Walk(bool report, const std::function<void(Job&)>& take) {
-    seenWithHash_.clear();
+    judge_->StartWalk();
     reader_->ForEachEntry([&](const zipread::ArchiveEntry& entry) {
       std::optional<Job> job = Select(entry, report);
       if (!job) return true;
-      std::string link;
-      Verdict verdict = Judge(*job, link);
-      if (verdict == Verdict::kTake) {
-        take(*job);
-      } else if (report && verdict == Verdict::kBelowLink) {
-        Refuse(entry, "would be written through the link " + link, kExitIncomplete);
-      } else if (report && entry.kind != zipread::EntryKind::kDirectory) {
-        Refuse(entry, "another entry has the same name", kExitIncomplete);
+      std::string other;
+      switch (judge_->Judge(entry, job->shown, other)) {
+        case zipread::PathJudge::Verdict::kTake:
+          take(*job);
+          break;
+        case zipread::PathJudge::Verdict::kAgain:
+          break;
+        case zipread::PathJudge::Verdict::kBelowLink:
+          if (report) Refuse(entry, "would be written through the link " + other, kExitIncomplete);
+          break;
+        case zipread::PathJudge::Verdict::kDuplicate:
+          if (report) Refuse(entry, "another entry has the same name", kExitIncomplete);
+          break;
       }
       return true;
     });
@@ -316,7 +237,7 @@ class Extractor {
   // Links come after every file, so no file of this archive is written
   // through one of them.
   void ExtractLinks() {
-    if (!hasLinks_) return;
+    if (!judge_->hasLinks()) return;
     std::vector<Job> round;
     auto extract = [&] {
       if (!options_.testOnly) ResolveExisting(round);
@@ -490,12 +411,7 @@ class Extractor {
   // Reads the raw bytes of a small entry; nullopt (with error) on failure.
   std::optional<std::vector<std::uint8_t>> ReadSmall(const zipread::ArchiveEntry& entry, std::string& error) {
     std::vector<std::uint8_t> raw;
-    raw.reserve(entry.compressedSize);
-    bool read = reader_->ReadRaw(entry, [&](const std::uint8_t* data, std::size_t length) {
-      raw.insert(raw.end(), data, data + length);
-      return true;
-    }, error);
-    if (!read) return std::nullopt;
+    if (!reader_->ReadAllRaw(entry, raw, error)) return std::nullopt;
     return raw;
   }
 
@@ -639,13 +555,7 @@ class Extractor {
   int rootFd_ = -1;
   std::string rootPath_;
   bool overwriteAll_ = options_.overwrite;
-  // What FindClashes found: hashes of paths more than one entry has (or
-  // that collide), and the links something would be written through.
-  bool hasLinks_ = false;
-  std::unordered_set<std::uint64_t> collidingHashes_;
-  std::unordered_set<std::uint64_t> blockingLinkHashes_;
-  std::unordered_set<std::string> blockingLinks_;
-  std::unordered_map<std::uint64_t, std::vector<std::string>> seenWithHash_;  // during one walk
+  std::unique_ptr<zipread::PathJudge> judge_;  // from FindClashes
   std::map<std::size_t, std::uint64_t> directoryBytes_;  // directories made, by depth
   std::unordered_set<std::uint64_t> unmadeDirectories_;  // entry indexes of directories that failed
   std::size_t done_ = 0;

@@ -1,5 +1,5 @@
 // Removal of temporary files when the program is interrupted (SIGINT,
-// SIGTERM, SIGHUP): registered paths are unlinked from the signal handler,
+// SIGTERM, SIGHUP): registered files are unlinked from the signal handler,
 // then the signal ends the process as it would have.
 #pragma once
 
@@ -11,11 +11,15 @@ namespace zipio {
 // file size limit shows as EFBIG from write() instead of killing the process.
 void InstallInterruptCleanup();
 
-// A registered temporary path; unregisters itself when it goes.
+// A registered temporary file; unregisters itself when it goes.
 class TempPathGuard {
  public:
   TempPathGuard() = default;
   explicit TempPathGuard(const std::string& absolutePath);
+  // The file `name` of the open directory directoryFd, which must stay open
+  // as long as the guard: the file is found even when the directory was
+  // moved meanwhile.
+  TempPathGuard(int directoryFd, const std::string& name);
   ~TempPathGuard();
   TempPathGuard(const TempPathGuard&) = delete;
   TempPathGuard& operator=(const TempPathGuard&) = delete;

@@ -1,5 +1,6 @@
 // pkzip: the archiver. Makes, adds to, updates and lists ZIP archives.
 #include <cstdio>
+#include <new>
 #include <string>
 
 #include "host/dos_path.h"
@@ -15,8 +16,9 @@ namespace {
 constexpr const char* kUsage =
     "Usage: pkzip [options] ARCHIVE [FILES...]\n"
     "  -a    add the files (the archive is made when absent); entries of the same name are replaced\n"
-    "  -u    update: add new files and files that changed since their copy, keep the rest\n"
-    "  -r    recurse into subdirectories\n"
+    "  -u    update: add new files and files newer than their copy, keep the rest\n"
+    "  -r    recurse into subdirectories (not those whose name begins with \".\", nor mount points)\n"
+    "  -i    with -r, recurse into directories whose name begins with \".\" too\n"
     "  -p    store paths relative to the current directory (else names only)\n"
     "  -v    list the archive\n"
     "  -e0   store without compression  -es fastest  -ef fast  -en normal (default)  -ex most\n"
@@ -32,6 +34,10 @@ constexpr const char* kUsage =
     "  3  the archive could not be read\n"
     "  4  a file could not be read, or changed while being added\n"
     "  5  the archive could not be written (disk full, file size limit, permissions)\n"
+    "  6  memory ran short\n"
+    "  7  the archive and the files can't be joined without losing an entry (a name that is\n"
+    "     now of another kind, two entries that come back under one name, a name that\n"
+    "     can't be extracted); the clashing names are shown\n"
     "  a signal's usual status when interrupted\n"
     "With any status but 0 and 1 the old archive (or its absence) is left exactly as it was.\n";
 
@@ -45,11 +51,8 @@ int Level(char compression) {
   }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  host::EnsureStandardDescriptors();  // before anything is opened
-  zipio::CommandLine line = zipio::ParseCommandLine(argc, argv, "aurpveh", "0sfnx");
+int Run(int argc, char** argv) {
+  zipio::CommandLine line = zipio::ParseCommandLine(argc, argv, "aurpvieh", "0sfnx");
   if (auto status = zipio::EarlyExit(line, "pkzip", kUsage)) return *status;
   bool list = zipio::HasOption(line, 'v');
   if (list && (zipio::HasOption(line, 'a') || zipio::HasOption(line, 'u'))) {
@@ -70,9 +73,23 @@ int main(int argc, char** argv) {
   options.onlyNewer = zipio::HasOption(line, 'u');
   options.walk.recurse = zipio::HasOption(line, 'r');
   options.walk.keepPaths = zipio::HasOption(line, 'p');
+  options.walk.hiddenDirectories = zipio::HasOption(line, 'i');
   options.walk.patterns.assign(line.words.begin() + 1, line.words.end());
   if (options.walk.patterns.empty()) options.walk.patterns.push_back("*.*");
   options.level = Level(line.compression);
   options.threads = zipio::WorkerThreadCount();
   return zipio::BuildArchive(options);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  host::EnsureStandardDescriptors();  // before anything is opened
+  try {
+    return Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    // Everything made on the way is gone by now: no temporary file is left.
+    std::fputs("pkzip: memory ran short; nothing was written, the archive (or its absence) is as it was\n", stderr);
+    return zipio::kExitMemoryShort;
+  }
 }

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "host/no_follow_path.h"
+#include "outside/zip/per_thread.h"
 
 namespace zipio {
 
@@ -18,8 +19,8 @@ namespace {
 // steps (the kernel refuses such a path whole). Each thread keeps its last
 // directory open: files of one directory come in a run.
 std::optional<host::NoFollowResolver::Parent> LongPathParent(const std::string& hostPath) {
-  thread_local host::NoFollowResolver resolver;
-  return resolver.OpenParent(hostPath);
+  static PerThread<host::NoFollowResolver> resolver;
+  return resolver.Get().OpenParent(hostPath);
 }
 
 }  // namespace

@@ -14,12 +14,15 @@
 #include <climits>
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <set>
 #include <tuple>
 
 #include "host/dos_path.h"
 #include "host/dos_search.h"
+#include "host/mount_point.h"
 #include "host/no_follow_path.h"
+#include "outside/zip/memory_short.h"
 
 namespace zipio {
 
@@ -191,6 +194,14 @@ struct Walker {
       return true;
     }
     if (!S_ISDIR(st.st_mode) || !options.recurse) return true;
+    // What is packed is what the erase script erases: hidden directories are
+    // left alone unless asked for.
+    if (child.name[0] == '.' && !options.hiddenDirectories) return true;
+    if (dir.get() < 0 && !Reopen(dir, hostDir.substr(0, parentLength), dirStat)) return false;
+    if (host::IsMountRoot(dir.get(), child.name.c_str())) {
+      result.mountRoots.push_back(hostDir);
+      return true;
+    }
     // Every entry holds its whole path, so a directory entry for each level
     // of a tree thousands of levels deep would store the square of its depth
     // in names. Past the system's path limit a directory gets an entry only
@@ -198,7 +209,6 @@ struct Walker {
     const bool impliedWhenFilled = archiveDir.size() > PATH_MAX;
     if (options.keepPaths && !impliedWhenFilled) Add(dirStat, child.name, hostDir, archiveDir, st, SourceKind::kDirectory);
     const std::size_t entriesBefore = result.files.size();
-    if (dir.get() < 0 && !Reopen(dir, hostDir.substr(0, parentLength), dirStat)) return false;
     DirectoryFd sub(OpenSubdirectory(dir.get(), child.name.c_str()));
     if (sub.get() < 0) return Fail(hostDir, errno);
     if (depth >= kHeldDepth) dir.Close();
@@ -210,6 +220,7 @@ struct Walker {
   }
 
   bool Fail(const std::string& path, int error) {
+    ThrowWhenMemoryShort(error);
     result.error = path + ": " + std::strerror(error);
     return false;
   }
@@ -269,18 +280,23 @@ constexpr std::size_t kWalkStackBytes = std::size_t{1} << 30;
 struct WalkJob {
   const WalkOptions* options;
   WalkResult result;
+  std::exception_ptr failure;  // thrown on the walk's thread, rethrown on the caller's
 };
 
 void* RunWalk(void* opaque) {
   WalkJob& job = *static_cast<WalkJob*>(opaque);
-  job.result = WalkOnThisThread(*job.options);
+  try {
+    job.result = WalkOnThisThread(*job.options);
+  } catch (...) {
+    job.failure = std::current_exception();
+  }
   return nullptr;
 }
 
 }  // namespace
 
 WalkResult WalkTree(const WalkOptions& options) {
-  WalkJob job{&options, {}};
+  WalkJob job{&options, {}, nullptr};
   pthread_attr_t attributes;
   pthread_t thread;
   const bool started = pthread_attr_init(&attributes) == 0 &&
@@ -292,6 +308,7 @@ WalkResult WalkTree(const WalkOptions& options) {
   } else {
     RunWalk(&job);  // no room for such a thread: walk on this one
   }
+  if (job.failure) std::rethrow_exception(job.failure);
   return std::move(job.result);
 }
 

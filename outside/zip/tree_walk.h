@@ -26,6 +26,7 @@ struct SourceFile {
 struct WalkOptions {
   bool recurse = false;
   bool keepPaths = false;
+  bool hiddenDirectories = false;  // recurse into directories whose name begins with a dot
   std::vector<std::string> patterns;                 // DOS patterns, maybe with a directory part
   std::vector<std::pair<dev_t, ino_t>> excluded;     // files never added (the archive, its temporary)
 };
@@ -36,11 +37,15 @@ struct WalkResult {
   // ("\" in them, or not UTF-8): not stored, so an archive never holds a
   // name that would come back as another one.
   std::vector<std::string> skipped;
+  // Host paths of directories not entered because another file system (or
+  // another place of this one) is mounted there: their files live elsewhere.
+  std::vector<std::string> mountRoots;
   std::string error;  // empty on success; else what could not be read
 };
 
 // Walks the current directory (or each pattern's directory). Directories are
-// listed as entries of their own only when recursing with paths kept.
+// listed as entries of their own only when recursing with paths kept. A
+// failed allocation on the walk comes back as std::bad_alloc.
 WalkResult WalkTree(const WalkOptions& options);
 
 }  // namespace zipio

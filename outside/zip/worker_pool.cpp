@@ -2,6 +2,7 @@
 #include "outside/zip/worker_pool.h"
 
 #include <cstdlib>
+#include <system_error>
 
 namespace zipio {
 
@@ -15,7 +16,11 @@ int WorkerThreadCount() {
 }
 
 WorkerPool::WorkerPool(int threads) {
-  for (int i = 0; i < std::max(threads, 1); ++i) threads_.emplace_back([this] { Run(); });
+  try {
+    for (int i = 0; i < std::max(threads, 1); ++i) threads_.emplace_back([this] { Run(); });
+  } catch (const std::system_error&) {
+    // No room for another thread (memory, a thread limit): work with the ones made.
+  }
 }
 
 WorkerPool::~WorkerPool() {

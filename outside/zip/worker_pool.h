@@ -17,6 +17,8 @@ namespace zipio {
 // positive number, else the number of processors.
 int WorkerThreadCount();
 
+// Threads the system refuses to make are done without: the pool runs on
+// those it got, and with none at all each job runs within Submit.
 class WorkerPool {
  public:
   explicit WorkerPool(int threads);
@@ -28,7 +30,11 @@ class WorkerPool {
   std::future<Result> Submit(std::function<Result()> job) {
     auto task = std::make_shared<std::packaged_task<Result()>>(std::move(job));
     std::future<Result> future = task->get_future();
-    Enqueue([task] { (*task)(); });
+    if (threads_.empty()) {
+      (*task)();
+    } else {
+      Enqueue([task] { (*task)(); });
+    }
     return future;
   }
 

@@ -37,8 +37,12 @@ void PutTimeExtra(std::vector<std::uint8_t>& out, std::int64_t mtime) {
   Put32(out, static_cast<std::uint32_t>(static_cast<std::int32_t>(mtime)));
 }
 
-// Names are flagged UTF-8 only when they are; other bytes are left for
-// readers to take as code page 437.
+// Names beyond ASCII are flagged UTF-8 when they are; other bytes are left
+// for readers to take as code page 437. A name of ASCII with a control
+// character is left unflagged too: the UTF-8 flag on such a name makes
+// libzip refuse the whole archive as inconsistent. Its bytes are kept as
+// they are, and the entries are recorded as made on Unix, whose names are
+// bytes.
 std::uint16_t GeneralFlags(const EntryHeader& entry) {
   return HasNonAscii(entry.name) && host::IsValidUtf8(entry.name) ? kFlagUtf8 : 0;
 }

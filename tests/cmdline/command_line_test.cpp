@@ -87,9 +87,14 @@ TEST(CommandLine, ToolCheckComesBeforeEverything) {
   // A directory of that name is no tool.
   fs::create_directories(toolsDir + "/LIST.COM");
   EXPECT_EQ(w.Run({}, settings).output, kToolsMissing);
-  // All three in the current directory only, the search path without them.
+  // All three in the current directory only: no program is run from there,
+  // so none counts.
   for (const char* tool : {"pkzip", "pkunzip", "list"}) linkTool(w.W(), tool, tool);
   settings.path = "/usr/bin:/bin";
+  EXPECT_EQ(w.Run({}, settings).output, kToolsMissing);
+  // All three along the search path.
+  linkTool(toolsDir, "list", "list");
+  settings.path = toolsDir + ":/usr/bin:/bin";
   Outcome found = w.Run({}, settings);
   EXPECT_EQ(found.status, 0);
   EXPECT_EQ(found.output, kUsage);

@@ -143,19 +143,34 @@ TEST(Restore, WithoutArchiveLeavesTheComplaintAndNoCompletionLine) {
   EXPECT_EQ(ListTree(w.W()), kGamesFiles);
 }
 
-// A\B: the program changes into A\B, writes the script to A and ends in A
-// (which erases the script there). The archive name A\B.drs is taken
-// relative to A\B itself, where the archiver finds no directory A, so no
-// archive is made: the no-space way out.
-TEST(Shrink, NameWithBackslash) {
+// A name of more than one component is not found, whatever its form: the
+// archive is always NAME.DRS inside the entered subdirectory, and a name that
+// leads elsewhere would pack and erase a tree that is not W's subdirectory.
+// A trailing separator or a leading ".\" is dropped.
+TEST(Shrink, NamesOfMoreThanOneComponent) {
   TrovexclTree w;
   w.WriteFile("A/B/FILE.TXT", "in b");
   w.WriteFile("A/KEEP.TXT", "in a");
-  Outcome outcome = w.Run({"-Z", "A\\B"});
-  EXPECT_EQ(outcome.status, kNoSpace);
-  EXPECT_EQ(outcome.commands, (Lines{"A/B: TREEWIPE >..\\SUBDEL.BAT", "A/B: PKZIP -A -p -r A\\B.drs *.*"}));
-  EXPECT_EQ(outcome.output, kNoSpaceText);
-  EXPECT_EQ(ListTree(w.W()), (Lines{"A/", "A/B/", "A/B/FILE.TXT", "A/KEEP.TXT"}));
+  w.WriteFile("N/N/INNER.TXT", "in n/n");
+  const Lines before = ListTree(w.W());
+  for (const std::string name : {"A\\B", "A/B", "../W/A", "N/N", "./N/N"}) {
+    SCOPED_TRACE(name);
+    Outcome outcome = w.Run({"-Z", name});
+    EXPECT_EQ(outcome.status, kNotFound);
+    EXPECT_EQ(outcome.output, kNotFoundText);
+    EXPECT_EQ(outcome.commands, Lines{});
+    EXPECT_EQ(ListTree(w.W()), before);
+  }
+  const std::string absolute = w.W("A");
+  EXPECT_EQ(w.Run({"-Z", absolute}).status, kNotFound);
+
+  // "N/" is N itself: its archive is W/N/N.drs, and N/N's file goes into it.
+  Outcome outcome = w.Run({"-Z", "N/"});
+  EXPECT_EQ(outcome.status, 0) << outcome.output << outcome.errors;
+  EXPECT_EQ(outcome.commands,
+            (Lines{"N: TREEWIPE >..\\SUBDEL.BAT", "N: PKZIP -A -p -r N.drs *.*", ".: SUBDEL"}));
+  EXPECT_TRUE(PathExists(w.W("N/N.drs")));
+  EXPECT_FALSE(PathExists(w.W("N/N/INNER.TXT")));
 }
 
 // The update goes ahead with exactly as many free bytes as the archive has;

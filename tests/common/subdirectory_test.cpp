@@ -39,6 +39,8 @@ TEST_F(EnterSubdirectoryTest, RefusesBlankMissingUnquotableAndTheDirectoriesAbov
   const std::string refused[] = {
       "", "   ", "\t", ".", "..", "\\", "/", "C:\\", "c:/", w, w + "\\", "GAMES\\..", "GAMES\\..\\..",
       "NOSUCH", "D:GAMES", "GA\"MES", std::string("GAMES\x01", 6), "LINKED", "LINKED\\SUB", "A\\LINKED",
+      // More than one component: the archive would not be the subdirectory's own.
+      "A\\B", "A/B", "..\\W\\GAMES", ".\\A\\B", "A\\B\\", w + "\\GAMES",
   };
   for (const std::string& name : refused) {
     EXPECT_FALSE(common::EnterSubdirectory(name).has_value()) << "[" << name << "]";
@@ -57,19 +59,36 @@ TEST_F(EnterSubdirectoryTest, EntersAndLeaves) {
       {"games", "/GAMES", "games.drs", ""},
       {"MY GAMES", "/MY GAMES", "\"MY GAMES.drs\"", ""},
       {"-X", "/-X", ".\\-X.drs", ""},
-      {"A\\B", "/A/B", "A\\B.drs", "/A"},
+      // A trailing separator and a leading ".\" are dropped.
+      {"GAMES\\", "/GAMES", "GAMES.drs", ""},
+      {"GAMES/", "/GAMES", "GAMES.drs", ""},
+      {".\\GAMES", "/GAMES", "GAMES.drs", ""},
+      {"./GAMES/", "/GAMES", "GAMES.drs", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::optional<common::Subdirectory> entered = common::EnterSubdirectory(c.name);
     ASSERT_TRUE(entered.has_value());
     EXPECT_EQ(std::filesystem::current_path().string(), W() + c.hostPath);
-    EXPECT_EQ(entered->name, c.name);
     EXPECT_EQ(entered->dosPath, host::ToDosPath(W() + c.hostPath));
     EXPECT_EQ(entered->archiveWord, c.archiveWord);
     EXPECT_EQ(common::NewArchiveCommand(*entered), std::string("PKZIP -A -p -r ") + c.archiveWord + " *.*");
     common::LeaveSubdirectory();
     EXPECT_EQ(std::filesystem::current_path().string(), W() + c.parent);
+    std::filesystem::current_path(W());
+  }
+}
+
+// A current directory that the DOS view can't name is refused before any
+// name is looked at: its DOS path would lead elsewhere.
+TEST_F(EnterSubdirectoryTest, RefusesACurrentDirectoryTheDosViewCantAddress) {
+  for (const std::string odd : {"BACK\\SLASH", "QUO\"TE", "CTRL\x02", "BAD\xff"}) {
+    SCOPED_TRACE(odd);
+    const std::filesystem::path inside = std::filesystem::path(tree_.path()) / "W" / odd;
+    std::filesystem::create_directories(inside / "GAMES");
+    std::filesystem::current_path(inside);
+    EXPECT_FALSE(common::EnterSubdirectory("GAMES").has_value());
+    EXPECT_EQ(std::filesystem::current_path(), std::filesystem::canonical(inside));
     std::filesystem::current_path(W());
   }
 }

@@ -2,6 +2,8 @@
 // to another batch file, and the erase script as the generator writes it.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "tests/doscmd/doscmd_run.h"
 
 namespace {
@@ -103,6 +105,51 @@ TEST(Batch, StatusIsTheLastCommands) {
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(result.output.find("never"), std::string::npos);
   }
+}
+
+// A batch file whose ERASE lines left a file ends non-zero even when its
+// last line succeeded: echoed lines (run one by one), silent ones (run
+// together), patterns, and across a hand-over to another batch file.
+TEST(Batch, StatusSaysWhetherItsErasesDidAllTheirWork) {
+  struct Case {
+    std::vector<std::string> lines;
+    int status;
+  } cases[] = {
+      {{"erase a.tmp", "echo done"}, 0},
+      {{"erase ro.tmp", "echo done"}, 1},
+      {{"@echo off", "erase ro.tmp", "erase a.tmp", "echo done"}, 1},
+      {{"@echo off", "erase gone.tmp", "echo done"}, 1},
+      {{"@echo off", "erase *.none", "echo done"}, 1},
+      {{"@echo off", "erase ro.tmp", "next"}, 1},
+      {{"@echo off", "erase a.tmp", "next"}, 0},
+      {{"@echo off", "erase ro.tmp", "exit 0"}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines[c.lines.size() - 2]);
+    TempTree tree;
+    tree.WriteFile("a.tmp", "a");
+    tree.WriteFile("ro.tmp", "r");
+    std::filesystem::permissions(tree / "ro.tmp", std::filesystem::perms::owner_read);
+    WriteBatch(tree, "JOB.BAT", c.lines);
+    WriteBatch(tree, "NEXT.BAT", {"@echo next"});
+    EXPECT_EQ(RunDoscmd("job", tree.path()).status, c.status);
+  }
+}
+
+// Running out of memory (here reading a batch file far larger than the
+// address space allowed) ends the run with a message and a status of its
+// own, never a crash.
+TEST(Batch, NoMemoryEndsTheRunWithAMessage) {
+  if (DOSCMD_TESTS_SANITIZED) GTEST_SKIP() << "the sanitizers' shadow memory needs more address space";
+  TempTree tree;
+  tree.WriteFile("HUGE.BAT", "");
+  std::filesystem::resize_file(tree / "HUGE.BAT", 256u << 20);  // sparse: costs no disk
+  testsupport::RunOptions options;
+  options.directory = tree.path();
+  options.shellPrefix = "ulimit -v 100000 &&";
+  auto result = testsupport::RunProgram({testsupport::BinPath("doscmd"), "/C", "huge"}, options);
+  EXPECT_EQ(result.status, 8);
+  EXPECT_EQ(result.errors, "Insufficient memory\r\n");
 }
 
 // As in DOS, a batch file named in a batch file takes over: the first one

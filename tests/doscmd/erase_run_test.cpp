@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -42,7 +43,7 @@ void Lay(const TempTree& tree, const Fixture& fixture) {
 std::vector<std::string> Contents(const TempTree& tree) {
   std::vector<std::string> paths;
   for (const auto& entry : fs::recursive_directory_iterator(tree.path())) {
-    std::string path = fs::relative(entry.path(), tree.path()).string();
+    std::string path = entry.path().lexically_relative(tree.path()).string();
     paths.push_back(entry.is_directory() && !entry.is_symlink() ? path + "/" : path);
   }
   std::sort(paths.begin(), paths.end());
@@ -54,22 +55,24 @@ struct Outcome {
   std::vector<std::string> left;
 };
 
-Outcome RunJob(const Fixture& fixture, const std::vector<std::string>& erases, const std::string& suffix) {
+Outcome RunJob(const Fixture& fixture, const std::vector<std::string>& erases, const std::string& suffix,
+               const testsupport::RunOptions& options = {}) {
   TempTree tree;
   Lay(tree, fixture);
   std::vector<std::string> lines = {"@echo off", "echo start"};
   for (const std::string& erase : erases) lines.push_back(erase + suffix);
   lines.push_back("echo end");
   WriteBatch(tree, "JOB.BAT", lines);
-  Outcome outcome{RunDoscmd("job", tree.path()), {}};
+  Outcome outcome{RunDoscmd("job", tree.path(), options), {}};
   fs::remove(tree / "JOB.BAT");
   outcome.left = Contents(tree);
   return outcome;
 }
 
-void ExpectSameAsOneByOne(const Fixture& fixture, const std::vector<std::string>& erases) {
-  const Outcome together = RunJob(fixture, erases, "");
-  const Outcome alone = RunJob(fixture, erases, " >NUL");
+void ExpectSameAsOneByOne(const Fixture& fixture, const std::vector<std::string>& erases,
+                          const testsupport::RunOptions& options = {}) {
+  const Outcome together = RunJob(fixture, erases, "", options);
+  const Outcome alone = RunJob(fixture, erases, " >NUL", options);
   EXPECT_EQ(together.result.output, alone.result.output);
   EXPECT_EQ(together.result.errors, alone.result.errors);
   EXPECT_EQ(together.result.status, alone.result.status);
@@ -117,24 +120,79 @@ TEST(EraseRun, FailuresInTheMiddleAsOneByOne) {
   EXPECT_EQ(together.left, (std::vector<std::string>{"d0/", "d1/", "d2/", "d2/f70", "d3/", "d4/", "d5/"}));
 }
 
-// The status of the run is that of its last line.
-TEST(EraseRun, StatusOfTheLastLine) {
+// A run that left a file ends non-zero, wherever the failure stood.
+TEST(EraseRun, StatusSaysWhetherEveryLineDidItsWork) {
   const Fixture fixture{{"a", "b", "c"}, {"ro"}, {}, {}};
-  const std::vector<std::vector<std::string>> cases = {
-      {"Erase a", "Erase gone", "Erase b"},
-      {"Erase a", "Erase b", "Erase gone"},
-      {"Erase a", "Erase b", "Erase ro"},
+  const struct {
+    std::vector<std::string> erases;
+    int status;
+  } cases[] = {
+      {{"Erase a", "Erase gone", "Erase b"}, 1},
+      {{"Erase a", "Erase b", "Erase gone"}, 1},
+      {{"Erase ro", "Erase a", "Erase b"}, 1},
+      {{"Erase a", "Erase b", "Erase c"}, 0},
   };
-  for (const auto& erases : cases) {
-    SCOPED_TRACE(erases.back());
-    ExpectSameAsOneByOne(fixture, erases);
-    TempTree tree;
-    Lay(tree, fixture);
-    std::vector<std::string> lines = {"@echo off"};
-    lines.insert(lines.end(), erases.begin(), erases.end());
-    WriteBatch(tree, "JOB.BAT", lines);
-    EXPECT_EQ(RunDoscmd("job", tree.path()).status, erases.back() == "Erase b" ? 0 : 1);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.erases.front() + " .. " + c.erases.back());
+    ExpectSameAsOneByOne(fixture, c.erases);
+    EXPECT_EQ(RunJob(fixture, c.erases, "").result.status, c.status);
   }
+}
+
+// With the moment of the archive check given, a file that may have changed
+// since is kept and reported, by the lines run together as one by one. The
+// fixture's files were all made just now: a moment long before keeps every
+// one, a moment an hour ahead keeps none. (Where the line between the two
+// lies is a matter of the change-time rule, tested on its own.)
+TEST(EraseRun, KeepsWhatChangedAfterTheCheck) {
+  const Fixture fixture{{"a", "d/b"}, {"ro"}, {"d"}, {{"link", "a"}}};
+  const std::vector<std::string> erases = {"Erase a", "Erase ro", "Erase d\\b", "Erase link"};
+  const std::string anHourAhead = std::to_string(std::time(nullptr) + 3600) + ".000000000";
+  const std::vector<std::string> keptAll = {"Kept, changed after the check: a", "Access denied - ro",
+                                            "Kept, changed after the check: d\\b",
+                                            "Kept, changed after the check: link"};
+  const struct {
+    std::string moment;
+    std::vector<std::string> messages;
+    int status;
+    std::vector<std::string> left;
+  } cases[] = {
+      {"1.000000000", keptAll, 1, {"a", "d/", "d/b", "link", "ro"}},
+      {anHourAhead, {"Access denied - ro"}, 1, {"d/", "ro"}},
+      {"12345", [&] {
+         std::vector<std::string> messages = {"TROVEX_KEEP_CHANGED_SINCE is not <seconds>.<nanoseconds>: every file is kept"};
+         messages.insert(messages.end(), keptAll.begin(), keptAll.end());
+         return messages;
+       }(), 1, {"a", "d/", "d/b", "link", "ro"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.moment);
+    const testsupport::RunOptions options = doscmdtest::WithEnv("TROVEX_KEEP_CHANGED_SINCE", c.moment);
+    ExpectSameAsOneByOne(fixture, erases, options);
+    const Outcome outcome = RunJob(fixture, erases, "", options);
+    EXPECT_EQ(doscmdtest::Lines(outcome.result.errors), c.messages);
+    EXPECT_EQ(outcome.result.status, c.status);
+    EXPECT_EQ(outcome.left, c.left);
+  }
+  EXPECT_EQ(RunJob(fixture, {"Erase a", "Erase d\\b", "Erase link"}, "", doscmdtest::WithEnv("TROVEX_KEEP_CHANGED_SINCE", anHourAhead)).result.status, 0);
+}
+
+// Where no thread can be made (each would need a stack of a gigabyte, more
+// than the address space allowed), the run does the same work on the one
+// thread it has.
+TEST(EraseRun, WithoutFurtherThreadsTheSameWork) {
+  if (DOSCMD_TESTS_SANITIZED) GTEST_SKIP() << "the sanitizers' shadow memory needs more address space";
+  Grid grid = MakeGrid(4, 50);
+  InsertAfter(grid.erases, "Erase d1\\f20", "Erase d1\\gone");
+  const Outcome usual = RunJob(grid.fixture, grid.erases, "");
+  testsupport::RunOptions limited;
+  limited.shellPrefix = "ulimit -s 1000000 && ulimit -v 400000 &&";
+  const Outcome confined = RunJob(grid.fixture, grid.erases, "", limited);
+  EXPECT_EQ(confined.result.output, usual.result.output);
+  EXPECT_EQ(confined.result.errors, usual.result.errors);
+  EXPECT_EQ(confined.result.status, usual.result.status);
+  EXPECT_EQ(confined.left, usual.left);
+  EXPECT_EQ(usual.left, (std::vector<std::string>{"d0/", "d1/", "d2/", "d3/"}));
 }
 
 // Names whose erasing changes what other names find: case variants of one

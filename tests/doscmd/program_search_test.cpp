@@ -21,33 +21,44 @@ struct Fixture {
 struct SearchCase {
   const char* typed;
   std::vector<Fixture> files;
-  const char* ran;  // the fixture that must answer
+  const char* ran;  // the fixture that must answer; nullptr: none is found
 };
 
+bool IsBatchName(const std::string& path) { return path.ends_with(".BAT") || path.ends_with(".bat"); }
+
 // Each fixture names itself when run. PATH is p1 then p2; "cur" is the
-// current directory.
+// current directory, where only batch files are found: it is the user's
+// tree, or the directory holding it.
 TEST(ProgramSearch, OrderOfDirectoriesAndExtensions) {
   const SearchCase cases[] = {
-      {"tool", {{"cur/TOOL.COM"}, {"cur/tool.exe"}, {"cur/TOOL.BAT"}, {"cur/tool"}}, "cur/TOOL.COM"},
-      {"tool", {{"cur/tool.exe"}, {"cur/TOOL.BAT"}, {"cur/tool"}}, "cur/tool.exe"},
-      {"tool", {{"cur/TOOL.BAT"}, {"cur/tool"}}, "cur/TOOL.BAT"},
-      {"TOOL", {{"cur/tool"}}, "cur/tool"},
+      {"tool", {{"cur/TOOL.COM"}, {"cur/tool.exe"}, {"cur/TOOL.BAT"}, {"cur/tool"}}, "cur/TOOL.BAT"},
+      {"tool", {{"cur/tool.exe"}, {"cur/tool"}, {"p2/tool"}}, "p2/tool"},
+      {"TOOL", {{"cur/tool"}}, nullptr},
+      {"TOOL.EXE", {{"cur/TOOL.EXE"}}, nullptr},
       {"ToOl", {{"cur/tool.bat"}, {"p1/TOOL.COM"}}, "cur/tool.bat"},
+      {"tool", {{"p1/TOOL.COM"}, {"p1/tool.exe"}, {"p1/TOOL.BAT"}, {"p1/tool"}}, "p1/TOOL.COM"},
+      {"tool", {{"p1/tool.exe"}, {"p1/TOOL.BAT"}, {"p1/tool"}}, "p1/tool.exe"},
+      {"tool", {{"p1/TOOL.BAT"}, {"p1/tool"}}, "p1/TOOL.BAT"},
       {"tool", {{"p1/tool"}, {"p2/TOOL.COM"}}, "p1/tool"},
       {"tool", {{"p1/tool", false}, {"p2/tool"}}, "p2/tool"},
       {"tool", {{"cur/tool/inner"}, {"p2/tool"}}, "p2/tool"},
       {"TOOL.EXE", {{"p1/TOOL.COM"}, {"p2/tool"}}, "p2/tool"},
       {"tool.bat", {{"cur/tool"}, {"p2/TOOL.BAT"}}, "p2/TOOL.BAT"},
-      {"..\\cur\\tool", {{"cur/tool"}, {"p1/tool"}}, "cur/tool"},
+      {"..\\cur\\tool", {{"cur/tool"}, {"p1/tool"}}, "cur/tool"},  // a path typed is taken as given
+      // What a hostile tree or its parent may hold in place of the tools
+      // and the erase script.
+      {"SUBDEL", {{"cur/SUBDEL.COM"}, {"cur/SUBDEL.EXE"}, {"cur/subdel"}, {"cur/SUBDEL.BAT"}}, "cur/SUBDEL.BAT"},
+      {"PKZIP", {{"cur/pkzip"}, {"cur/PKZIP.EXE"}, {"p2/pkzip"}}, "p2/pkzip"},
+      {"PKUNZIP", {{"cur/PKUNZIP.COM"}, {"p1/pkunzip"}}, "p1/pkunzip"},
+      {"TREEWIPE", {{"cur/treewipe"}, {"p1/treewipe"}}, "p1/treewipe"},
+      {"LIST", {{"cur/list"}, {"cur/LIST.COM"}, {"p2/list"}}, "p2/list"},
   };
   for (const SearchCase& c : cases) {
     SCOPED_TRACE(std::string(c.typed) + " with " + c.files[0].path);
     TempTree tree;
     tree.MakeDirectory("cur");
     for (const Fixture& file : c.files) {
-      bool batch = file.path.size() > 4 && (file.path.substr(file.path.size() - 4) == ".BAT" ||
-                                            file.path.substr(file.path.size() - 4) == ".bat");
-      if (batch) {
+      if (IsBatchName(file.path)) {
         WriteBatch(tree, file.path, {"@echo " + file.path});
       } else if (file.executable) {
         WriteScript(tree, file.path, "echo " + file.path);
@@ -56,6 +67,12 @@ TEST(ProgramSearch, OrderOfDirectoriesAndExtensions) {
       }
     }
     auto result = RunDoscmd(c.typed, tree / "cur", doscmdtest::WithEnv("PATH", tree / "p1" + ":" + tree / "p2"));
+    if (c.ran == nullptr) {
+      EXPECT_EQ(result.status, 1);
+      EXPECT_EQ(result.errors, "Bad command or file name\r\n");
+      EXPECT_EQ(result.output, "");
+      continue;
+    }
     EXPECT_EQ(result.status, 0) << result.errors;
     std::string answer = result.output.substr(0, result.output.find_first_of("\r\n"));
     EXPECT_EQ(answer, c.ran);
@@ -103,7 +120,7 @@ TEST(ProgramSearch, StatusComesBackFromTheProgram) {
     SCOPED_TRACE(c.body);
     TempTree tree;
     WriteScript(tree, "child", c.body);
-    EXPECT_EQ(RunDoscmd("child", tree.path()).status, c.status);
+    EXPECT_EQ(RunDoscmd("child", tree.path(), doscmdtest::WithEnv("PATH", tree.path())).status, c.status);
   }
 }
 

@@ -179,7 +179,8 @@ const TreeCase kTreeCases[] = {
       "Erase \"{T}\\(p)\"", "Erase \"{T}\\semi;colon\"", "Erase \"{T}\\amp&er\"", "Erase \"{T}\\my dir\\f.txt\""}},
     {"NamesThatCannotBeWrittenGetNoLine",
      [](const TempTree& t) {
-       for (const char* name : {"say\"hi", "new\nline", "cr\rname", "back\\slash", "ok.txt", "bad\"dir/in.txt"}) {
+       for (const char* name : {"say\"hi", "new\nline", "cr\rname", "back\\slash", "ok.txt", "bad\"dir/in.txt",
+                                "C:notes", "a:/f", "ok/b:"}) {
          t.WriteFile(name, "n");
        }
        ASSERT_EQ(mkfifo((t / "fifo").c_str(), 0644), 0);
@@ -229,14 +230,42 @@ TEST(Treewipe, ScriptRedirectedIntoTheTreeListsItself) {
   EXPECT_EQ(testsupport::ReadFile(tree / "SUBDEL.BAT"), kHeader + "Erase " + host::ToDosPath(tree.path()) + "\\SUBDEL.BAT\r\n");
 }
 
-TEST(Treewipe, UnusableStandardErrorIsReportedOnStandardOutput) {
+// A closed standard error is filled before anything is opened, so the
+// script is the normal one; one open for reading only can't be written.
+TEST(Treewipe, StandardErrorClosedOrUnwritable) {
   TempTree tree;
   tree.WriteFile("A.TXT", "a");
-  for (const char* prefix : {"exec 2>&-;", "exec 2</dev/null;"}) {
-    RunResult result = RunTreewipe(tree.path(), {}, prefix);
-    EXPECT_EQ(result.status, 1) << prefix;
-    EXPECT_EQ(result.output, "Error opening StdErr\r\n") << prefix;
+  const std::string normal = kHeader + "Erase " + host::ToDosPath(tree.path()) + "\\A.TXT\r\n";
+  const struct {
+    const char* prefix;
+    int status;
+    std::string output;
+  } cases[] = {
+      {"exec 2>&-;", 0, normal},
+      {"exec 2</dev/null;", 1, "Error opening StdErr\r\n"},
+  };
+  for (const auto& c : cases) {
+    RunResult result = RunTreewipe(tree.path(), {}, c.prefix);
+    EXPECT_EQ(result.status, c.status) << c.prefix;
+    EXPECT_EQ(result.output, c.output) << c.prefix;
   }
+}
+
+// Another file system mounted inside the tree (here a bind mount, made in a
+// mount namespace of its own) is not entered: its files are not the tree's.
+TEST(Treewipe, MountRootsAreNotEntered) {
+  TempTree tree;
+  tree.WriteFile("W/GAMES/A.TXT", "a");
+  tree.WriteFile("W/GAMES/MNT/HIDDEN.TXT", "covered by the mount");
+  tree.WriteFile("OTHER/B.TXT", "b");
+  tree.WriteFile("W/GAMES/SUB/C.TXT", "c");
+  const std::string line = "mount --bind '" + tree / "OTHER" + "' '" + tree / "W/GAMES/MNT" + "' && cd '" +
+                           tree / "W/GAMES" + "' && exec '" + testsupport::BinPath("treewipe") + "'";
+  RunResult result = RunProgram({"/usr/bin/unshare", "--map-root-user", "--mount", "/bin/sh", "-c", line});
+  if (result.status != 0 && result.output.empty()) GTEST_SKIP() << "no mount namespace here: " << result.errors;
+  const std::string games = host::ToDosPath(tree / "W/GAMES");
+  EXPECT_EQ(result.status, 0) << result.errors;
+  EXPECT_EQ(result.output, kHeader + "Erase " + games + "\\A.TXT\r\nErase " + games + "\\SUB\\C.TXT\r\n");
 }
 
 TEST(Treewipe, RemovedCurrentDirectoryGivesNoEraseLines) {

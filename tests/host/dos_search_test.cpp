@@ -149,10 +149,13 @@ TEST(DosSearch, NamesTheDosViewCannotAddressAreInvisible) {
   tree.WriteFile("\x81\xe9.txt", "");         // not UTF-8
   tree.WriteFile("\xed\xa0\x80.txt", "");     // an encoded surrogate
   tree.WriteFile("caf\xc3\xa9.txt", "");       // UTF-8: visible
+  tree.WriteFile("C:notes", "");               // reads as a drive
+  tree.WriteFile("a:/f", "");                  // a directory too
   ASSERT_EQ(mkfifo((tree / "fifo").c_str(), 0644), 0);
   std::string dos = host::ToDosPath(tree.path()) + "\\";
   const std::set<std::string> visible = {"plain", "caf\xc3\xa9.txt"};
   EXPECT_EQ(Names(SearchAll(dos + "*.*", 0)), visible);
+  EXPECT_EQ(Names(SearchAll(dos + "*.*", host::kAnyEntry)), (std::set<std::string>{".", "..", "plain", "caf\xc3\xa9.txt"}));
   EXPECT_EQ(Names(SearchAll(dos + "*.*", 0, host::SearchDetail::kKindOnly)), visible);
   EXPECT_FALSE(host::FileAttributes(dos + "fifo"));
   EXPECT_FALSE(host::FileExists(dos + "fifo"));

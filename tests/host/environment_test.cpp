@@ -42,15 +42,23 @@ TEST(Environment, ProgramDirectoryHoldsTheRunningProgram) {
             std::filesystem::canonical(std::filesystem::path(testsupport::TestBinPath("host_tests")).parent_path()));
 }
 
-TEST(Environment, FindOnPathLooksHereThenAlongPath) {
+// Only runnable files count, and never one in the current directory: the
+// interpreter would not run it from there.
+TEST(Environment, FindOnPathLooksAlongPathNeverHere) {
   TempTree tree;
-  tree.WriteFile("here/PKUNZIP.EXE", "");
-  tree.WriteFile("here/Tools/Tool", "");
+  auto writeProgram = [&](const std::string& relative) {
+    tree.WriteFile(relative, "");
+    std::filesystem::permissions(tree / relative, std::filesystem::perms::owner_exec,
+                                 std::filesystem::perm_options::add);
+  };
+  writeProgram("here/PKUNZIP.EXE");
+  writeProgram("here/PKZIP.EXE");
+  writeProgram("here/Tools/Tool");
   tree.MakeDirectory("p1/LIST.COM");  // a directory never counts
-  tree.WriteFile("p1/pkunzip", "");
-  tree.WriteFile("p2/list.com", "");
-  tree.WriteFile("p2/pkzip", "");
-  tree.WriteFile("p2/tool", "");
+  tree.WriteFile("p1/list", "");      // nor a file that can't be run
+  writeProgram("p1/pkunzip");
+  writeProgram("p2/list.com");
+  writeProgram("p2/pkzip");
   CurrentDirectoryGuard guard;
   ASSERT_EQ(chdir((tree / "here").c_str()), 0);
   PathOverride path(tree / "p1" + ";" + tree / "p2");
@@ -61,13 +69,16 @@ TEST(Environment, FindOnPathLooksHereThenAlongPath) {
       {"LIST.COM", tree / "p2/list.com"},
       {"PKZIP.EXE", tree / "p2/pkzip"},     // found under its host name, lower case
       {"pkzip.exe", tree / "p2/pkzip"},
-      {"PKUNZIP.EXE", "./PKUNZIP.EXE"},     // the current directory first
+      {"PKUNZIP.EXE", tree / "p1/pkunzip"},  // the one here is passed over
       {"TOOLS\\TOOL.EXE", "Tools/Tool"},    // a path is looked up as given
       {"NOWHERE\\TOOL", std::nullopt},      // and never along PATH
       {"MISSING.EXE", std::nullopt},
       {"", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(host::FindOnPath(c.name), c.found) << c.name;
+  // Only in the current directory: not found.
+  PathOverride emptyPath(tree / "p1");
+  EXPECT_EQ(host::FindOnPath("PKZIP.EXE"), std::nullopt);
 }
 
 TEST(RuntimeError, ReportsTheErrorAndExitsWithIt) {

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "common/erase_script.h"
+#include "common/shrink_steps.h"
 #include "host/dos_path.h"
 #include "interactive/operations.h"
 #include "tests/interactive/trovex_screen.h"
@@ -151,11 +151,27 @@ TEST_F(Shrinking, UpdateNeedsFreeSpaceOfAtLeastTheArchiveSize) {
 }
 
 TEST_F(Shrinking, ArchiverThatMakesNoArchiveLeavesTheTreeWhole) {
-  // A directory where the archive should go: the archiver can't make it.
+  // The archiver can't write its archive (a file-size limit it inherits).
+  std::string noise(300 * 1024, '\0');
+  unsigned state = 54321;
+  for (char& byte : noise) byte = static_cast<char>((state = state * 1103515245u + 12345u) >> 24);
+  tree_.WriteFile("GAMES/NOISE.BIN", noise);
+  const auto before = TreeFiles();
+  {
+    FileSizeLimit limit(128 * 1024);
+    Shrink(U"GAMES", [this] { ExpectErrorWindow(kNoSpaceRow); });
+  }
+  EXPECT_EQ(TreeFiles(), before);
+}
+
+// A directory where the archive should go is no archive: refused before
+// anything runs, with a window of its own.
+TEST_F(Shrinking, ArchiveNameThatIsNoFileIsRefused) {
   tree_.MakeDirectory("GAMES/GAMES.drs");
   const auto before = TreeFiles();
-  Shrink(U"GAMES", [this] { ExpectErrorWindow(kNoSpaceRow); });
+  Shrink(U"GAMES", [this] { ExpectErrorWindow("  The .DRS File is no regular file.  Hit any key..."); });
   EXPECT_EQ(TreeFiles(), before);
+  EXPECT_FALSE(testsupport::PathExists(tree_ / "SUBDEL.BAT"));
 }
 
 // The archiver fails on a full disk (a file-size limit that the archiver
@@ -174,8 +190,10 @@ TEST_F(Shrinking, FailedUpdateErasesNothing) {
     Shrink(U"GAMES", [this] {
       ExpectArchiveExistsWindow();
       Expect([this] {
-        ExpectFrame(10, 11, 70, 13, "**ERROR**", 0x4E, 0x4F);
+        // One row more, naming why: the archiver's failure status.
+        ExpectFrame(10, 11, 70, 14, "**ERROR**", 0x4E, 0x4F);
         EXPECT_NE(Row(12).find("Nothing Erased"), std::string::npos) << Row(12);
+        EXPECT_NE(Row(13).find("the archiver ended with status"), std::string::npos) << Row(13);
       });
       Press(U' ');
     });

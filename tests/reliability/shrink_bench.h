@@ -22,6 +22,10 @@ enum TrovexclStatus : int {
   kNothingErased = 202,
   kExtractionFailed = 203,
   kRefused = 204,
+  kInterrupted = 205,
+  kNotAllErased = 206,
+  kOutOfMemory = 207,
+  kNoInterpreter = 208,
 };
 
 class ShrinkBench {

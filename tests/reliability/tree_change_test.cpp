@@ -111,7 +111,8 @@ TEST(TreeChange, ChangedFilesAreErasedOnlyWhenTheirArchivedCopyMatches) {
     const TreeRecord expected = ChangedTree(bench, c);
     SpawnOptions options = WrapperOptions(bench, c);
     const SpawnResult run = bench.Shrink(options);
-    EXPECT_TRUE(run.status == kDone || run.status == kNothingErased)
+    // A file changed after the check is kept by the erase, and said to be left.
+    EXPECT_TRUE(run.status == kDone || run.status == kNothingErased || run.status == kNotAllErased)
         << "status " << run.status << "\n" << run.output << run.errors;
     // The decoy link may not itself be removed by the erase, but its target may not go.
     bench.ExpectNothingLost(expected);

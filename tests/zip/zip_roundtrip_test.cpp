@@ -129,6 +129,21 @@ TEST(ZipRoundTrip, NamesOutsideTheDosViewAreLeftOut) {
   EXPECT_EQ(listing.output.find("\x81"), std::string::npos) << listing.output;
 }
 
+// Names made here are the host's bytes: a control byte in one is no code
+// page 437 character to the extractor, so the name comes back as it was.
+TEST(ZipRoundTrip, ControlBytesInNamesComeBackAsTheyWere) {
+  TempTree tree;
+  tree.WriteFile("GAMES/ctl\001x", "one");
+  tree.WriteFile("GAMES/sub/tab\tname\x7f", "two");
+  ASSERT_EQ(RunTool("pkzip", kPack, tree / "GAMES").status, 0);
+  tree.MakeDirectory("RESTORED");
+  fs::copy_file(tree / "GAMES/GAMES.drs", tree / "RESTORED/GAMES.drs");
+  auto unpacked = RunTool("pkunzip", kUnpack, tree / "RESTORED");
+  ASSERT_EQ(unpacked.status, 0) << unpacked.errors;
+  EXPECT_EQ(ziptest::Differences(Snapshot(tree / "GAMES", {"GAMES.drs"}), Snapshot(tree / "RESTORED", {"GAMES.drs"})),
+            "");
+}
+
 TEST(ZipRoundTrip, ListingShowsEveryEntryAndTotals) {
   TempTree tree;
   tree.WriteFile("T/notes.txt", std::string(5000, 'n'));

@@ -1,6 +1,8 @@
 // What must never happen: a failed archiver run that damages the old
 // archive, an extraction that writes outside its directory or leaves a
 // partial or unchecked file under a real name, or a silent failure.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,6 +11,7 @@
 
 #include "tests/support/temp_tree.h"
 #include "tests/zip/zip_test_tree.h"
+#include "zipread/archive_reader.h"
 
 namespace {
 
@@ -137,6 +140,21 @@ TEST(ZipHostileArchives, NothingOutsideAndNoUncheckedFile) {
       EXPECT_EQ(ReadFile(tree / "OUT/ok.txt"), "ok");
     }
   }
+}
+
+// A FIFO in the archive's place is refused at once: opening it to read would
+// wait for a writer that never comes.
+TEST(ZipHostileArchives, AFifoForAnArchiveIsRefusedWithoutWaiting) {
+  TempTree tree;
+  ASSERT_EQ(mkfifo((tree / "GAMES.drs").c_str(), 0644), 0);
+  std::string error;
+  EXPECT_EQ(zipread::ArchiveReader::Open(tree / "GAMES.drs", error), nullptr);
+  EXPECT_EQ(error, "not a regular file");
+  // A guard against a hang only: the program must end long before.
+  auto tested = RunTool("/usr/bin/timeout", {"60", std::string(TROVEX_BIN_DIR) + "/pkunzip", "-t", "GAMES.drs"},
+                        tree.path());
+  EXPECT_EQ(tested.status, 3) << tested.errors;
+  EXPECT_NE(tested.errors.find("pkunzip: GAMES.drs: "), std::string::npos) << tested.errors;
 }
 
 // A link already on disk is never written through either.

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <sstream>
 
+#include "zipread/archive_reader.h"
+
 namespace fs = std::filesystem;
 
 namespace ziptest {
@@ -58,6 +60,37 @@ std::map<std::string, NodeInfo> Snapshot(const std::string& root, const std::vec
     nodes[relative] = node;
   }
   return nodes;
+}
+
+std::vector<std::string> EntryNames(const std::string& archive) {
+  std::string error;
+  auto reader = zipread::ArchiveReader::Open(archive, error);
+  std::vector<std::string> names;
+  if (!reader) return names;
+  reader->ForEachEntry([&](const zipread::ArchiveEntry& entry) {
+    names.push_back(entry.name);
+    return true;
+  });
+  return names;
+}
+
+bool MakeForeignArchive(const std::string& archive, const std::vector<ForeignEntry>& entries) {
+  // Arguments in fours: name, content, mtime, mode. Names pass as bytes.
+  static const char* kScript =
+      "import os, sys, time, zipfile\n"
+      "args = [os.fsencode(a) for a in sys.argv[2:]]\n"
+      "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+      "    for i in range(0, len(args), 4):\n"
+      "        name, content, mtime, mode = args[i:i + 4]\n"
+      "        info = zipfile.ZipInfo(name.decode('utf-8', 'surrogateescape'),\n"
+      "                               time.localtime(int(mtime))[:6])\n"
+      "        info.external_attr = int(mode) << 16\n"
+      "        z.writestr(info, content)\n";
+  std::vector<std::string> args{"python3", "-c", kScript, archive};
+  for (const auto& entry : entries) {
+    args.insert(args.end(), {entry.name, entry.content, std::to_string(entry.mtime), std::to_string(entry.mode)});
+  }
+  return RunTool("/usr/bin/env", args, ".").status == 0;
 }
 
 void SetMtime(const std::string& path, std::int64_t seconds) {

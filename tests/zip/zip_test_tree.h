@@ -37,6 +37,22 @@ void SetMtime(const std::string& path, std::int64_t seconds);
 // CRC-32 and size of a file's content.
 std::uint32_t FileCrc(const std::string& path);
 
+// The entry names of an archive as stored, in archive order; empty when it
+// can't be read.
+std::vector<std::string> EntryNames(const std::string& archive);
+
+// An entry of an archive made by another tool (Python's zipfile): DOS time
+// only, no exact-time field, made by Unix when mode is not 0.
+struct ForeignEntry {
+  std::string name;
+  std::string content;     // a link's target for a link mode
+  std::int64_t mtime = 0;  // seconds, stored as local DOS time
+  std::uint32_t mode = 0;  // st_mode with the type bits, 0 for none
+};
+
+// Writes such an archive; false when Python could not.
+bool MakeForeignArchive(const std::string& archive, const std::vector<ForeignEntry>& entries);
+
 // Readable difference of two snapshots, empty when equal.
 std::string Differences(const std::map<std::string, NodeInfo>& expected, const std::map<std::string, NodeInfo>& actual);
 

@@ -1,7 +1,11 @@
-// pkzip -U: new and changed files are added, everything else is kept
-// (copied without recompression), files gone from the tree stay archived.
+// pkzip -U: new files and files newer than their copy are added, everything
+// else is kept (copied without recompression), files gone from the tree stay
+// archived, and an update that could only be made by dropping an entry of
+// the old archive is refused.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <ctime>
 #include <filesystem>
 #include <functional>
 
@@ -15,7 +19,9 @@ using testsupport::ReadFile;
 using testsupport::TempTree;
 using ziptest::RunTool;
 
+const std::vector<std::string> kPack = {"-A", "-p", "-r", "GAMES.drs", "*.*"};
 const std::vector<std::string> kUpdate = {"-U", "-R", "-p", "GAMES.drs", "*.*"};
+constexpr int kNamesClash = 7;
 
 std::vector<std::string> AddedNames(const std::string& output) {
   std::vector<std::string> names;
@@ -29,42 +35,109 @@ std::vector<std::string> AddedNames(const std::string& output) {
   return names;
 }
 
-TEST(ZipUpdate, AddsOnlyNewAndChangedFilesAndKeepsTheRest) {
+// The archive's content restored into a fresh OUT beside GAMES.
+void Unpack(const TempTree& tree) {
+  fs::remove_all(tree / "OUT");
+  tree.MakeDirectory("OUT");
+  auto unpacked = RunTool("pkunzip", {"-d", "../GAMES/GAMES.drs", "*.*"}, tree / "OUT");
+  ASSERT_EQ(unpacked.status, 0) << unpacked.errors;
+}
+
+TEST(ZipUpdate, AddsOnlyNewAndNewerFilesAndKeepsTheRest) {
   TempTree tree;
-  for (std::string name : {"keep.txt", "newer.txt", "older.txt", "gone.txt", "sub/keep2.txt"}) {
+  for (std::string name : {"keep.txt", "newer.txt", "older.txt", "sametime.txt", "gone.txt", "sub/keep2.txt"}) {
     tree.WriteFile("GAMES/" + name, "first " + name + std::string(3000, 'k'));
     ziptest::SetMtime(tree / ("GAMES/" + name), 1500000000);
   }
-  ASSERT_EQ(RunTool("pkzip", {"-A", "-p", "-r", "GAMES.drs", "*.*"}, tree / "GAMES").status, 0);
-  std::string firstArchive = ReadFile(tree / "GAMES/GAMES.drs");
+  ASSERT_EQ(RunTool("pkzip", kPack, tree / "GAMES").status, 0);
 
   tree.WriteFile("GAMES/newer.txt", "second, newer");
-  ziptest::SetMtime(tree / "GAMES/newer.txt", 1500000100);
+  ziptest::SetMtime(tree / "GAMES/newer.txt", 1500000001);
   tree.WriteFile("GAMES/older.txt", "second, but dated earlier");  // an older version put back
   ziptest::SetMtime(tree / "GAMES/older.txt", 1400000000);
+  tree.WriteFile("GAMES/sametime.txt", "second, same time");
+  ziptest::SetMtime(tree / "GAMES/sametime.txt", 1500000000);
   tree.WriteFile("GAMES/sub/new.txt", "brand new");
   fs::remove(tree / "GAMES/gone.txt");
 
   auto updated = RunTool("pkzip", kUpdate, tree / "GAMES");
   ASSERT_EQ(updated.status, 0) << updated.errors;
-  EXPECT_EQ(AddedNames(updated.output), (std::vector<std::string>{"newer.txt", "older.txt", "sub/new.txt"}))
-      << updated.output;
+  EXPECT_EQ(AddedNames(updated.output), (std::vector<std::string>{"newer.txt", "sub/new.txt"})) << updated.output;
 
-  tree.MakeDirectory("OUT");
-  fs::copy_file(tree / "GAMES/GAMES.drs", tree / "OUT/GAMES.drs");
-  auto unpacked = RunTool("pkunzip", {"-d", "GAMES.drs", "*.*"}, tree / "OUT");
-  ASSERT_EQ(unpacked.status, 0) << unpacked.errors;
+  Unpack(tree);
   EXPECT_EQ(ReadFile(tree / "OUT/newer.txt"), "second, newer");
-  EXPECT_EQ(ReadFile(tree / "OUT/older.txt"), "second, but dated earlier");
   EXPECT_EQ(ReadFile(tree / "OUT/sub/new.txt"), "brand new");
-  EXPECT_EQ(ReadFile(tree / "OUT/gone.txt"), "first gone.txt" + std::string(3000, 'k')) << "kept after deletion";
-  EXPECT_EQ(ReadFile(tree / "OUT/keep.txt"), "first keep.txt" + std::string(3000, 'k'));
+  for (std::string kept : {"older.txt", "sametime.txt", "gone.txt", "keep.txt"}) {
+    EXPECT_EQ(ReadFile(tree / ("OUT/" + kept)), "first " + kept + std::string(3000, 'k')) << kept;
+  }
 
-  // Nothing changed since: nothing added, the archive stays readable.
+  // Nothing newer since: nothing added, the archive stays readable.
   auto again = RunTool("pkzip", kUpdate, tree / "GAMES");
   ASSERT_EQ(again.status, 0) << again.errors;
   EXPECT_EQ(AddedNames(again.output), std::vector<std::string>{}) << again.output;
   EXPECT_EQ(RunTool("/usr/bin/unzip", {"-tq", tree / "GAMES/GAMES.drs"}, tree.path()).status, 0);
+}
+
+// A copy with a DOS time only (another tool's archive) is stored in 2-second
+// steps: a file replaces it only when later by more than that.
+TEST(ZipUpdate, DosTimeCopiesAreReplacedOnlyPastTheirPrecision) {
+  std::tm noon{};
+  noon.tm_year = 120;
+  noon.tm_mday = 1;
+  noon.tm_hour = 12;
+  noon.tm_isdst = -1;
+  const std::int64_t copyTime = std::mktime(&noon);  // an even second: exact in DOS time
+  struct Case {
+    const char* name;
+    int later;  // seconds the file on disk is later than its copy
+    bool replaced;
+  };
+  const Case cases[] = {{"earlier.txt", -5, false}, {"same.txt", 0, false}, {"one.txt", 1, false},
+                        {"two.txt", 2, false},      {"three.txt", 3, true}};
+  TempTree tree;
+  std::vector<ziptest::ForeignEntry> entries;
+  for (const Case& c : cases) entries.push_back({c.name, "archived", copyTime, S_IFREG | 0644});
+  tree.MakeDirectory("GAMES");
+  ASSERT_TRUE(ziptest::MakeForeignArchive(tree / "GAMES/GAMES.drs", entries));
+  for (const Case& c : cases) {
+    tree.WriteFile(std::string("GAMES/") + c.name, "on disk");
+    ziptest::SetMtime(tree / (std::string("GAMES/") + c.name), copyTime + c.later);
+  }
+  auto updated = RunTool("pkzip", kUpdate, tree / "GAMES");
+  ASSERT_EQ(updated.status, 0) << updated.errors;
+  Unpack(tree);
+  for (const Case& c : cases) {
+    EXPECT_EQ(ReadFile(tree / (std::string("OUT/") + c.name)), c.replaced ? "on disk" : "archived") << c.name;
+  }
+}
+
+// Old entries are matched with the tree by the name the extractor writes:
+// "./a.txt" is the file a.txt, replaced by it when it is newer and kept
+// otherwise, never both.
+TEST(ZipUpdate, EntriesMatchByTheNameTheyComeBackUnder) {
+  struct Case {
+    const char* label;
+    int later;
+    std::vector<std::string> entries;
+    const char* restored;
+  };
+  const Case cases[] = {
+      {"newer on disk", 10, {"a.txt"}, "on disk"},
+      {"older on disk", -10, {"./a.txt"}, "archived"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempTree tree;
+    tree.MakeDirectory("GAMES");
+    ASSERT_TRUE(ziptest::MakeForeignArchive(tree / "GAMES/GAMES.drs", {{"./a.txt", "archived", 1500000000, 0}}));
+    tree.WriteFile("GAMES/a.txt", "on disk");
+    ziptest::SetMtime(tree / "GAMES/a.txt", 1500000000 + c.later);
+    auto updated = RunTool("pkzip", kUpdate, tree / "GAMES");
+    ASSERT_EQ(updated.status, 0) << updated.errors;
+    EXPECT_EQ(ziptest::EntryNames(tree / "GAMES/GAMES.drs"), c.entries);
+    Unpack(tree);
+    EXPECT_EQ(ReadFile(tree / "OUT/a.txt"), c.restored);
+  }
 }
 
 // -A on an existing archive replaces the entries of the files named and
@@ -83,52 +156,62 @@ TEST(ZipUpdate, AddReplacesNamedEntries) {
   EXPECT_EQ(ReadFile(tree / "OUT/b.txt"), "old b");
 }
 
-// A name whose kind changed between packing and updating (a directory now a
-// link or a file, or the reverse): the old entries at or below that name go,
-// so the archive restores into an empty directory exactly as the tree is now.
-TEST(ZipUpdate, NameThatChangedKindRestoresAsTheTreeIsNow) {
+// Where the old archive and the tree can't be joined without dropping an
+// entry, whose file may exist nowhere else, the update is refused: the clash
+// named, the archive byte for byte as it was, no temporary file left.
+TEST(ZipUpdate, RefusedWhenAnEntryWouldBeLost) {
   using Step = std::function<void(const TempTree&)>;
-  const Step directory = [](const TempTree& tree) {
-    tree.WriteFile("GAMES/DATA/LEVELS/L1.MAP", "level one");
-    tree.WriteFile("GAMES/DATA/README", "data");
-  };
+  const Step directory = [](const TempTree& tree) { tree.WriteFile("GAMES/DATA/L1.MAP", "level one"); };
   const Step link = [](const TempTree& tree) { fs::create_symlink("OTHER", tree / "GAMES/DATA"); };
   const Step file = [](const TempTree& tree) { tree.WriteFile("GAMES/DATA", "now a plain file"); };
+  const Step packed = [](const TempTree& tree) { ASSERT_EQ(RunTool("pkzip", kPack, tree / "GAMES").status, 0); };
+  auto foreign = [](std::vector<ziptest::ForeignEntry> entries) -> Step {
+    return [entries](const TempTree& tree) {
+      ASSERT_TRUE(ziptest::MakeForeignArchive(tree / "GAMES/GAMES.drs", entries));
+    };
+  };
   struct Case {
     const char* label;
-    Step before;
-    Step after;
+    Step before;   // the tree when it was packed
+    Step archive;  // makes GAMES.drs
+    Step after;    // the tree now, DATA removed before
+    const char* message;
   };
   const Case cases[] = {
-      {"directory became a link", directory, link},
-      {"directory became a file", directory, file},
-      {"link became a directory", link, directory},
-      {"file became a directory", file, directory},
-  };
-  // Kinds, contents and link targets; directory times change with their content.
-  auto shape = [](std::map<std::string, ziptest::NodeInfo> nodes) {
-    for (auto& [path, node] : nodes) {
-      if (node.type == 'd') node.mtime = 0;
-    }
-    return nodes;
+      {"file became a directory", file, packed, directory, "DATA: a file in the archive, a directory on disk"},
+      {"directory became a file", directory, packed, file, "DATA: a directory in the archive, a file on disk"},
+      {"directory became a link", directory, packed, link, "DATA: a directory in the archive, a link on disk"},
+      {"file became a link", file, packed, link, "DATA: a file in the archive, a link on disk"},
+      {"kept link beside a directory", nullptr, foreign({{"./DATA", "OTHER", 1500000000, S_IFLNK | 0777}}),
+       directory, "DATA: a link in the archive, a directory on disk"},
+      {"two entries under one name", nullptr,
+       foreign({{"a.txt", "one", 1500000000, 0}, {"./a.txt", "two", 1500000000, 0}}), nullptr,
+       "a.txt and ./a.txt: both come back as a.txt"},
+      {"a name the extractor refuses", nullptr, foreign({{"../up.txt", "up", 1500000000, 0}}), nullptr,
+       "../up.txt: the extractor refuses this name"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     TempTree tree;
     tree.WriteFile("GAMES/OTHER/O.TXT", "other");
-    c.before(tree);
-    ASSERT_EQ(RunTool("pkzip", {"-A", "-p", "-r", "GAMES.drs", "*.*"}, tree / "GAMES").status, 0);
+    if (c.before) c.before(tree);
+    c.archive(tree);
     fs::remove_all(tree / "GAMES/DATA");
-    c.after(tree);
-    auto updated = RunTool("pkzip", kUpdate, tree / "GAMES");
-    ASSERT_EQ(updated.status, 0) << updated.errors;
+    if (c.after) c.after(tree);
+    const std::string archived = ReadFile(tree / "GAMES/GAMES.drs");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(tree / "GAMES")) names.push_back(entry.path().filename());
 
-    tree.MakeDirectory("OUT");
-    auto unpacked = RunTool("pkunzip", {"-d", "../GAMES/GAMES.drs"}, tree / "OUT");
-    EXPECT_EQ(unpacked.status, 0) << unpacked.errors;
-    EXPECT_EQ(ziptest::Differences(shape(ziptest::Snapshot(tree / "GAMES", {"GAMES.drs"})),
-                                   shape(ziptest::Snapshot(tree / "OUT"))),
-              "");
+    auto updated = RunTool("pkzip", kUpdate, tree / "GAMES");
+    EXPECT_EQ(updated.status, kNamesClash) << updated.output << updated.errors;
+    EXPECT_NE(updated.errors.find(c.message), std::string::npos) << updated.errors;
+    EXPECT_NE(updated.errors.find("the archive was left unchanged"), std::string::npos) << updated.errors;
+    EXPECT_TRUE(ReadFile(tree / "GAMES/GAMES.drs") == archived) << "the archive changed";
+    std::vector<std::string> after;
+    for (const auto& entry : fs::directory_iterator(tree / "GAMES")) after.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, names) << "a file was left beside the archive";
   }
 }
 

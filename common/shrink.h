@@ -1,0 +1,53 @@
+// The shrink of one subdirectory, in its safety-critical order: the lock,
+// the erase script, the new-archive or update branch, the space check, the
+// archiver, the archive's presence, the archive check, SUBDEL, SUBDEL.BAT
+// erased. Both front ends run it; they supply only how the archiver is shown
+// and how the outcome is reported after the windows shown here.
+#pragma once
+
+#include <string>
+
+#include "common/subdirectory.h"
+#include "textui/runner.h"
+
+namespace common {
+
+enum class ShrinkOutcome {
+  kDone,              // the erase script ran and every file it named is gone
+  kNoSpace,           // no room to update, or no archive made: "Insufficient Disk Space" shown
+  kNothingErased,     // the archiver failed or the check refused: its window shown
+  kArchiveNotAFile,   // NAME.DRS is a link, a FIFO or a directory: nothing packed, window shown
+  kRefused,           // another run holds the lock, or SUBDEL.BAT is in the way: window shown
+  kInterrupted,       // SIGINT, SIGTERM or SIGHUP came: stopped before any further erase, no window
+  kNotAllErased,      // files the script named are left: window shown
+  kOutOfMemory,       // memory ran short (here or in the archiver): nothing erased, window shown
+  kNoInterpreter,     // COMSPEC can't be run: nothing done, window shown
+  kAbandoned,         // the front end could not prepare the archiver's screen: all undone silently
+};
+
+struct ShrinkResult {
+  ShrinkOutcome outcome = ShrinkOutcome::kDone;
+  bool newArchive = false;  // the new-archive branch was taken
+  int signal = 0;           // for kInterrupted: the signal that came first
+};
+
+// What a front end supplies: how the archiver is shown.
+class ShrinkFrontEnd {
+ public:
+  // Called right before the archiver runs; false ends the shrink (nothing
+  // erased, everything undone).
+  virtual bool BeforeArchiver(bool newArchive) = 0;
+  virtual textui::CommandRun RunArchiver(const std::string& command) = 0;
+
+ protected:
+  ~ShrinkFrontEnd() = default;
+};
+
+// Precondition: the current directory is the entered subdirectory. Ends in
+// the directory above it (the one it was entered from, reached through a
+// descriptor held from the start, whatever was moved meanwhile) on every
+// way out. A failure to get back there or to erase SUBDEL.BAT ends the
+// program with the run-time error report.
+ShrinkResult ShrinkSubdirectory(const Subdirectory& subdirectory, ShrinkFrontEnd& frontEnd);
+
+}  // namespace common

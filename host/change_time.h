@@ -1,0 +1,31 @@
+// Whether a file may have changed at or after a given moment, judged from
+// the change time (st_ctim) its file system recorded.
+#pragma once
+
+#include <time.h>
+
+#include <optional>
+#include <string_view>
+
+namespace host {
+
+// "<seconds>.<nanoseconds>", the nanoseconds in exactly nine digits (as a
+// CLOCK_REALTIME reading is passed between programs); nullopt for any other
+// text.
+std::optional<timespec> ParseMoment(std::string_view text);
+
+// The step, in nanoseconds, of the clock the system stamps file times from:
+// it is read at the last tick, so a stamp may lie up to one step before the
+// change it records.
+long long FileClockStep();
+
+// True when a file whose recorded change time is `changed` may have been
+// changed at or after `moment`. A recorded time can lie before the change:
+// by up to clockStep nanoseconds (see FileClockStep), and further on file
+// systems that keep coarse times. A time without nanoseconds may stand for
+// any moment of the two seconds after it (whole seconds, FAT's two-second
+// steps); one in whole hundredths of a second for any moment of the 10 ms
+// after it (exFAT). Every doubt counts as changed.
+bool MayHaveChangedSince(const timespec& changed, const timespec& moment, long long clockStep);
+
+}  // namespace host

@@ -1,0 +1,73 @@
+// Opening the old archive: lstat first, then open without following a link
+// and without blocking, then check the descriptor is the file looked at.
+#include "outside/zip/old_archive.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "outside/zip/memory_short.h"
+
+namespace zipio {
+
+namespace {
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// A path that reaches the open file itself, so the reader can't be handed
+// another file put at the name after the checks; the name itself where the
+// system shows no descriptors as paths.
+std::string PathThroughDescriptor(int fd, const struct stat& opened, const std::string& fallback) {
+  std::string path = "/proc/self/fd/" + std::to_string(fd);
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && SameFile(st, opened) ? path : fallback;
+}
+
+}  // namespace
+
+OldArchive::~OldArchive() {
+  reader_.reset();
+  if (fd_ >= 0) close(fd_);
+}
+
+std::string OldArchive::Open(const ArchivePlace& place) {
+  const std::string& path = place.path();
+  struct stat named;
+  if (fstatat(place.directoryFd(), place.name().c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno == ENOENT) return "";
+    ThrowWhenMemoryShort(errno);
+    return path + ": " + std::strerror(errno);
+  }
+  present_ = true;
+  if (S_ISLNK(named.st_mode)) return path + ": is a symbolic link; an archive is never read or written through one";
+  if (!S_ISREG(named.st_mode)) return path + ": is not a regular file";
+  fd_ = openat(place.directoryFd(), place.name().c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+  if (fd_ < 0) {
+    ThrowWhenMemoryShort(errno);
+    return path + ": " + std::strerror(errno);
+  }
+  struct stat opened;
+  if (fstat(fd_, &opened) != 0 || !S_ISREG(opened.st_mode) || !SameFile(opened, named)) {
+    return path + ": was replaced while being opened";
+  }
+  mode_ = opened.st_mode & 0777;
+  device_ = opened.st_dev;
+  inode_ = opened.st_ino;
+  std::string error;
+  reader_ = zipread::ArchiveReader::Open(PathThroughDescriptor(fd_, opened, path), error);
+  if (!reader_) return path + ": " + error;
+  // Entries recovered from local headers may not be all the archive held:
+  // an update would drop the others.
+  if (reader_->salvaged()) return path + ": " + reader_->warnings().back();
+  reader_->ForEachEntry([&](const zipread::ArchiveEntry& entry) {
+    if (entry.encryption != 0) error = entry.name + ": encrypted entries can't be kept";
+    entries_.push_back(entry);
+    return error.empty();
+  });
+  return error;
+}
+
+}  // namespace zipio

@@ -1,0 +1,48 @@
+// The archive already at the archive's name, opened so that nothing but a
+// regular file is ever read or replaced: a link there (dangling or not) is
+// refused, so is a FIFO, a device or a socket, and none of them is opened in
+// a way that could wait.
+#pragma once
+
+#include <sys/types.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "outside/zip/archive_writer.h"
+#include "zipread/archive_reader.h"
+
+namespace zipio {
+
+class OldArchive {
+ public:
+  OldArchive() = default;
+  ~OldArchive();
+  OldArchive(const OldArchive&) = delete;
+  OldArchive& operator=(const OldArchive&) = delete;
+
+  // Opens the archive at place. Empty on success (reader() is null when
+  // there is no archive yet); else what is wrong, for the message.
+  std::string Open(const ArchivePlace& place);
+
+  // Something (an archive or not) stands at the archive's name.
+  bool present() const { return present_; }
+  zipread::ArchiveReader* reader() const { return reader_.get(); }
+  // Its entries in archive order, all held: an update plans with every one.
+  const std::vector<zipread::ArchiveEntry>& entries() const { return entries_; }
+  mode_t mode() const { return mode_; }  // permission bits
+  dev_t device() const { return device_; }
+  ino_t inode() const { return inode_; }
+
+ private:
+  bool present_ = false;
+  int fd_ = -1;  // held open while the reader reads through it
+  std::unique_ptr<zipread::ArchiveReader> reader_;
+  std::vector<zipread::ArchiveEntry> entries_;
+  mode_t mode_ = 0;
+  dev_t device_ = 0;
+  ino_t inode_ = 0;
+};
+
+}  // namespace zipio

@@ -1,0 +1,282 @@
+// The shrink under interrupts, a lying archiver, odd files in its way, an
+// interpreter that can't run or dies, and short memory: each ends with its
+// own status, never with the completion line it did not earn, and never
+// loses a file or the old archive.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "tests/reliability/shrink_bench.h"
+#include "tests/support/run_program.h"
+
+namespace reliability {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kComplete = "Trovex Processing Complete!";
+
+void WriteExecutable(const std::string& path, const std::string& text) {
+  fs::create_directories(fs::path(path).parent_path());
+  std::ofstream(path) << text;
+  fs::permissions(path, fs::perms::owner_all);
+}
+
+// Where the wrapped programs of a test live: outside the guarded tree.
+const testsupport::TempTree& Wrappers() {
+  static const testsupport::TempTree wrappers;
+  return wrappers;
+}
+
+// An interpreter that runs the bundled one, doing `before` and `after` it
+// when the command matches `pattern` (a shell case pattern of "$*").
+std::string WrappedInterpreter(const std::string& pattern, const std::string& before, const std::string& after) {
+  static int count = 0;
+  const std::string path = Wrappers() / ("comspec" + std::to_string(++count));
+  WriteExecutable(path, "#!/bin/sh\ncase \"$*\" in " + pattern + ") " + before + " ;; esac\n'" +
+                            testsupport::BinPath("doscmd") + "' \"$@\"\nstatus=$?\ncase \"$*\" in " + pattern +
+                            ") " + after + " ;; esac\nexit $status\n");
+  return path;
+}
+
+std::string ReadAll(const std::string& path) { return testsupport::ReadFile(path); }
+
+// A sample tree shrunk once and restored, so that the next shrink updates.
+void PrepareUpdate(ShrinkBench& bench) {
+  bench.WriteSampleTree();
+  bench.Start();
+  ASSERT_EQ(bench.Shrink().status, kDone);
+  ASSERT_EQ(bench.Restore().status, kDone);
+  bench.WriteFile("NEW/ADDED.TXT", "added after the first shrink");
+  bench.Start();
+}
+
+struct InterruptCase {
+  const char* what;
+  const char* signal;  // for kill -s
+  bool update;         // the update branch, else a new archive
+  bool duringErase;    // at the start of SUBDEL, else right after the archiver
+};
+
+// The signal is sent to trovexcl by its interpreter, at a point of its own
+// progress: right after the archiver, or as SUBDEL starts (the interpreter
+// then gets it passed on and ends before erasing).
+TEST(Outcome, InterruptsStopBeforeAnyFurtherEraseAndARerunFinishes) {
+  const InterruptCase cases[] = {
+      {"SIGINT after the archiver, new archive", "INT", false, false},
+      {"SIGTERM after the archiver, update", "TERM", true, false},
+      {"SIGHUP after the archiver, update", "HUP", true, false},
+      {"SIGTERM as SUBDEL starts", "TERM", false, true},
+      {"SIGHUP as SUBDEL starts", "HUP", true, true},
+      {"SIGINT to the group as SUBDEL starts", "INT", false, true},
+  };
+  for (const InterruptCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    NoteFault();
+    ShrinkBench bench;
+    if (c.update) {
+      PrepareUpdate(bench);
+    } else {
+      bench.WriteSampleTree();
+      bench.Start();
+    }
+    const std::string oldArchive = c.update ? ReadAll(bench.archive()) : "";
+    // A keyboard interrupt reaches the whole process group: trovexcl and its interpreter.
+    const std::string target = std::string(c.signal) == "INT" && c.duringErase ? "0" : "$PPID";
+    const std::string kill = "kill -s " + std::string(c.signal) + " " + target;
+    SpawnOptions options;
+    options.setEnv["COMSPEC"] = c.duringErase ? WrappedInterpreter("*SUBDEL", kill + "; sleep 0", "")
+                                              : WrappedInterpreter("*PKZIP*", "", kill);
+    const SpawnResult run = bench.Shrink(options);
+    EXPECT_EQ(run.status, kInterrupted) << run.output << run.errors;
+    EXPECT_EQ(run.output.find(kComplete), std::string::npos) << run.output;
+    EXPECT_FALSE(testsupport::PathExists(bench.work() + "/SUBDEL.BAT"));
+    bench.ExpectNothingLost();
+    bench.ExpectOutsideUntouched();
+    if (c.update && !c.duringErase) {
+      EXPECT_EQ(ReadAll(bench.archive()), oldArchive) << "the old archive changed";
+    }
+
+    const SpawnResult again = bench.Shrink();
+    EXPECT_EQ(again.status, kDone) << again.output << again.errors;
+    bench.ExpectNothingLost();
+    bench.ExpectShrunk();
+    EXPECT_EQ(bench.Restore().status, kDone);
+    bench.ExpectTreeRestored(true);
+  }
+}
+
+// An archiver that ends with 0 but rewrites the archive without some entries
+// (in place, as a careless tool would): the old archive comes back byte for
+// byte and nothing is erased.
+TEST(Outcome, LyingArchiverLeavesTheOldArchiveAndErasesNothing) {
+  NoteFault();
+  ShrinkBench bench;
+  PrepareUpdate(bench);
+  const std::string oldArchive = ReadAll(bench.archive());
+  const TreeRecord expected = RecordTree(bench.tree());
+  const std::string dropEntries =
+      "'" RELIABILITY_PYTHON "' -c \"import zipfile,sys\n"
+      "z=zipfile.ZipFile(sys.argv[1]); keep=[(i,z.read(i)) for i in z.infolist() if 'SAVE' not in i.filename]; z.close()\n"
+      "o=zipfile.ZipFile(sys.argv[1],'w')\n"
+      "[o.writestr(i,d) for i,d in keep]; o.close()\" \"$archive\"";
+  WriteExecutable(Wrappers() / "lying/pkzip",
+                  "#!/bin/sh\n'" + testsupport::BinPath("pkzip") + "' \"$@\" || exit $?\narchive=\"$4\"\n" +
+                      dropEntries + "\nexit 0\n");
+  bench.PathFirst(Wrappers() / "lying");
+  const SpawnResult run = bench.Shrink();
+  EXPECT_EQ(run.status, kNothingErased) << run.output << run.errors;
+  EXPECT_NE(run.output.find("Nothing Erased"), std::string::npos) << run.output;
+  EXPECT_EQ(ReadAll(bench.archive()), oldArchive) << "the old archive changed";
+  const LossReport kept = CheckNothingLost(expected, bench.tree(), "(no archive)", {bench.archiveName()});
+  EXPECT_TRUE(kept.lost.empty()) << Lines(kept.lost);
+  bench.ExpectOutsideUntouched();
+}
+
+struct RefusalCase {
+  const char* what;
+  void (*arrange)(const ShrinkBench& bench, SpawnOptions& options);
+  int status;
+  const char* text;  // a part of what is written
+};
+
+const RefusalCase kRefusals[] = {
+    {"SUBDEL.BAT is a FIFO",
+     [](const ShrinkBench& bench, SpawnOptions&) { mkfifo((bench.work() + "/SUBDEL.BAT").c_str(), 0600); },
+     kRefused, "SUBDEL.BAT here is no regular file"},
+    {"the archive is a link",
+     [](const ShrinkBench& bench, SpawnOptions&) {
+       fs::create_symlink("../../NOTES.TXT", bench.tree() + "/GAMES.DRS");
+     },
+     kNothingErased, "no regular file"},
+    {"the archive is a FIFO",
+     [](const ShrinkBench& bench, SpawnOptions&) { mkfifo((bench.tree() + "/games.drs").c_str(), 0600); },
+     kNothingErased, "no regular file"},
+    {"COMSPEC writes no script",
+     [](const ShrinkBench&, SpawnOptions& options) { options.setEnv["COMSPEC"] = "/bin/true"; }, kNoInterpreter,
+     "COMSPEC can't be run"},
+    {"COMSPEC is missing",
+     [](const ShrinkBench& bench, SpawnOptions& options) { options.setEnv["COMSPEC"] = bench.temp() / "nothing"; },
+     kNoInterpreter, "COMSPEC can't be run"},
+};
+
+TEST(Outcome, RefusalsTouchNothing) {
+  for (const RefusalCase& c : kRefusals) {
+    SCOPED_TRACE(c.what);
+    NoteFault();
+    ShrinkBench bench;
+    bench.WriteSampleTree();
+    SpawnOptions options;
+    c.arrange(bench, options);
+    bench.Start();
+    const SpawnResult run = bench.Shrink(options);
+    EXPECT_EQ(run.status, c.status) << run.output << run.errors;
+    EXPECT_NE(run.output.find(c.text), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("Insufficient Disk Space"), std::string::npos) << run.output;
+    bench.ExpectNothingLost();
+    bench.ExpectOutsideUntouched(false);
+  }
+}
+
+// A "\" in a directory above W would make W's DOS path name another
+// directory (a look-alike made here): refused before anything runs.
+TEST(Outcome, BackslashAboveTheWorkingDirectoryIsNotFound) {
+  NoteFault();
+  testsupport::TempTree temp;
+  temp.WriteFile("A\\B/W/GAMES/FILE.TXT", "the real one");
+  temp.WriteFile("A/B/W/GAMES/FILE.TXT", "the look-alike");
+  SpawnOptions options;
+  options.directory = temp / "A\\B/W";
+  options.setEnv["PATH"] = ProgramSearchPath();
+  options.unsetEnv = {"COMSPEC"};
+  const SpawnResult run = Spawn({testsupport::BinPath("trovexcl"), "-Z", "GAMES"}, options);
+  EXPECT_EQ(run.status, kNotFound) << run.output << run.errors;
+  EXPECT_EQ(ReadAll(temp / "A\\B/W/GAMES/FILE.TXT"), "the real one");
+  EXPECT_EQ(ReadAll(temp / "A/B/W/GAMES/FILE.TXT"), "the look-alike");
+}
+
+// What the erase could not do is said: a read-only file it refuses, an
+// interpreter killed while it erases. No completion line, status 206, and
+// whatever was erased is in the archive.
+TEST(Outcome, FilesLeftByTheEraseAreReported) {
+  struct Case {
+    const char* what;
+    bool readOnly;
+    const char* interpreterEnd;  // shell lines the interpreter runs instead of SUBDEL
+  };
+  for (const Case& c : {Case{"a read-only file", true, nullptr},
+                        Case{"the interpreter killed as it starts the erase", false, "kill -KILL $$"}}) {
+    SCOPED_TRACE(c.what);
+    NoteFault();
+    ShrinkBench bench;
+    bench.WriteSampleTree();
+    if (c.readOnly) chmod((bench.tree() + "/SAVE/SLOT1.SAV").c_str(), 0444);
+    bench.Start();
+    SpawnOptions options;
+    if (c.interpreterEnd != nullptr) options.setEnv["COMSPEC"] = WrappedInterpreter("*SUBDEL", c.interpreterEnd, "");
+    const SpawnResult run = bench.Shrink(options);
+    EXPECT_EQ(run.status, kNotAllErased) << run.output << run.errors;
+    EXPECT_EQ(run.output.find(kComplete), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Not everything was erased"), std::string::npos) << run.output;
+    if (c.readOnly) {
+      EXPECT_NE(run.output.find("SLOT1.SAV"), std::string::npos) << run.output;
+    }
+    EXPECT_FALSE(testsupport::PathExists(bench.work() + "/SUBDEL.BAT"));
+    bench.ExpectNothingLost();
+    bench.ExpectOutsideUntouched();
+  }
+}
+
+// Closed standard descriptors: an update with many new files still leaves a
+// readable archive that gives the old and the new files back.
+TEST(Outcome, ClosedDescriptorsKeepTheArchiveWhole) {
+  for (const char* closing : {"exec 0</dev/null 1>&-;", "exec 2>&-;"}) {
+    SCOPED_TRACE(closing);
+    NoteFault();
+    ShrinkBench bench;
+    bench.WriteFile("OLD.TXT", "the old file");
+    bench.Start();
+    ASSERT_EQ(bench.Shrink().status, kDone);
+    for (int i = 0; i < 300; ++i) bench.WriteFile("MANY/F" + std::to_string(i) + ".TXT", std::to_string(i));
+    const TreeRecord expected = RecordTree(bench.tree());
+    SpawnOptions options;
+    options.shellPrefix = closing;
+    const SpawnResult run = bench.Shrink(options);
+    EXPECT_EQ(run.status, kDone) << run.output << run.errors;
+    const ArchiveView view = ExtractForCheck(bench.archive());
+    EXPECT_TRUE(view.extracted) << view.messages;
+    bench.ExpectNothingLost(expected, {bench.archiveName()});
+    EXPECT_EQ(bench.Restore().status, kDone);
+    EXPECT_EQ(ReadAll(bench.tree() + "/OLD.TXT"), "the old file");
+  }
+}
+
+// Short memory ends the run cleanly wherever it strikes: never a script left
+// behind, never a lack of disk space claimed, nothing lost.
+TEST(Outcome, ShortMemoryIsNeverTakenForLackOfSpace) {
+  if (RELIABILITY_SANITIZED) GTEST_SKIP() << "the sanitizers reserve far more address space than any limit here";
+  for (const int megabytes : {8, 16, 32, 64, 128}) {
+    SCOPED_TRACE(std::to_string(megabytes) + " MB of address space");
+    NoteFault();
+    ShrinkBench bench;
+    bench.WriteSampleTree();
+    bench.WriteFile("NOISE.BIN", NoiseBytes(400000, 9));
+    bench.Start();
+    SpawnOptions options;
+    options.shellPrefix = "ulimit -v " + std::to_string(megabytes * 1024) + ";";
+    const SpawnResult run = bench.Shrink(options);
+    EXPECT_EQ(run.signal, 0) << run.output << run.errors;
+    EXPECT_EQ(run.output.find("Insufficient Disk Space"), std::string::npos) << run.output << run.errors;
+    EXPECT_NE(run.status, kNoSpace);
+    EXPECT_FALSE(testsupport::PathExists(bench.work() + "/SUBDEL.BAT"));
+    bench.ExpectNothingLost();
+    bench.ExpectOutsideUntouched();
+  }
+}
+
+}  // namespace
+}  // namespace reliability

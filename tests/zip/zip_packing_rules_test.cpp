@@ -1,0 +1,351 @@
+// What pkzip packs and where it writes: never through what stands at the
+// archive's name unless it is a plain file, not into mount points or hidden
+// directories, an archive no more readable than its files, the temporary
+// file in the archive's directory however the tree moves, a clean end when
+// memory runs short, and names that come back as the same bytes.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/inotify.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <random>
+
+#include "tests/support/temp_tree.h"
+#include "tests/zip/zip_test_tree.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::ReadFile;
+using testsupport::TempTree;
+using ziptest::RunTool;
+
+const std::vector<std::string> kPack = {"-A", "-p", "-r", "GAMES.drs", "*.*"};
+
+std::vector<std::string> Names(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string RandomBytes(std::size_t count) {
+  std::mt19937 generator(7);
+  std::string bytes(count, '\0');
+  for (auto& b : bytes) b = static_cast<char>(generator());
+  return bytes;
+}
+
+// A link (dangling or not), a FIFO, a socket or a device at the archive's
+// name: refused before anything is packed, nothing written through it, and
+// the run ends (a FIFO opened for reading would wait for a writer forever).
+TEST(ZipArchivePath, OnlyAPlainFileIsTakenAsTheArchive) {
+  using Make = std::function<bool(const TempTree&, const std::string&)>;
+  const Make linkToArchive = [](const TempTree& tree, const std::string& at) {
+    tree.WriteFile("ELSEWHERE/real.drs", "not touched");
+    fs::create_symlink(tree / "ELSEWHERE/real.drs", at);
+    return true;
+  };
+  const Make dangling = [](const TempTree& tree, const std::string& at) {
+    fs::create_symlink(tree / "ELSEWHERE/made.drs", at);
+    return true;
+  };
+  const Make fifo = [](const TempTree&, const std::string& at) { return mkfifo(at.c_str(), 0644) == 0; };
+  const Make socket = [](const TempTree&, const std::string& at) {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (fd < 0 || at.size() >= sizeof address.sun_path) return false;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", at.c_str());
+    bool bound = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    close(fd);
+    return bound;
+  };
+  const Make device = [](const TempTree&, const std::string& at) {
+    return mknod(at.c_str(), S_IFCHR | 0644, makedev(1, 3)) == 0;  // the null device
+  };
+  struct Case {
+    const char* label;
+    Make make;
+    const char* message;
+    std::vector<std::string> elsewhere;  // what the directory the links lead into holds afterwards
+  };
+  const Case cases[] = {
+      {"link to a file", linkToArchive, "is a symbolic link", {"real.drs"}},
+      {"dangling link", dangling, "is a symbolic link", {}},
+      {"FIFO", fifo, "is not a regular file", {}},
+      {"socket", socket, "is not a regular file", {}},
+      {"character device", device, "is not a regular file", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempTree tree;
+    tree.WriteFile("GAMES/a.txt", "a");
+    tree.MakeDirectory("ELSEWHERE");
+    if (!c.make(tree, tree / "GAMES/GAMES.drs")) {
+      std::printf("[  SKIPPED ] %s: can't be made here (%s)\n", c.label, std::strerror(errno));
+      continue;
+    }
+    const std::vector<std::string> before = Names(tree / "GAMES");
+    auto result = RunTool("pkzip", {"-U", "-R", "-p", "GAMES.drs", "*.*"}, tree / "GAMES");
+    EXPECT_EQ(result.status, 3) << result.output << result.errors;
+    EXPECT_NE(result.errors.find(c.message), std::string::npos) << result.errors;
+    EXPECT_EQ(Names(tree / "GAMES"), before);
+    EXPECT_EQ(Names(tree / "ELSEWHERE"), c.elsewhere);
+    if (!c.elsewhere.empty()) {
+      EXPECT_EQ(ReadFile(tree / "ELSEWHERE/real.drs"), "not touched");
+    }
+  }
+}
+
+// A bind mount inside the tree: its files live elsewhere, so the walk does
+// not enter it and says so.
+TEST(ZipWalk, MountPointsAreNotEntered) {
+  if (geteuid() != 0) GTEST_SKIP() << "a bind mount needs root";
+  TempTree tree;
+  tree.WriteFile("GAMES/a.txt", "a");
+  tree.WriteFile("ELSEWHERE/secret.txt", "lives elsewhere");
+  tree.MakeDirectory("GAMES/MNT");
+  std::vector<std::string> args = {"-m", "--propagation", "private", "/bin/sh", "-c",
+                                   "mount --bind \"$1\" \"$2\" && shift 2 && exec \"$@\"", "sh",
+                                   tree / "ELSEWHERE", tree / "GAMES/MNT", testsupport::BinPath("pkzip")};
+  args.insert(args.end(), kPack.begin(), kPack.end());
+  auto result = RunTool("/usr/bin/unshare", args, tree / "GAMES");
+  if (result.status != 0 && result.errors.find("pkzip") == std::string::npos) {
+    GTEST_SKIP() << "no private mount namespace here: " << result.errors;
+  }
+  EXPECT_EQ(result.status, 0) << result.errors;
+  EXPECT_NE(result.errors.find("MNT: another file system is mounted here, not entered"), std::string::npos)
+      << result.errors;
+  EXPECT_EQ(ziptest::EntryNames(tree / "GAMES/GAMES.drs"), std::vector<std::string>{"a.txt"});
+}
+
+// Hidden files are packed; hidden directories only with -i. An update
+// without -i keeps what an earlier run packed from them.
+TEST(ZipWalk, HiddenDirectoriesOnlyWhenAskedFor) {
+  TempTree tree;
+  for (std::string name : {".profile", ".git/config", "sub/.cache/x", "sub/y"}) tree.WriteFile("GAMES/" + name, name);
+  auto sorted = [](std::vector<std::string> names) {
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  ASSERT_EQ(RunTool("pkzip", kPack, tree / "GAMES").status, 0);
+  EXPECT_EQ(sorted(ziptest::EntryNames(tree / "GAMES/GAMES.drs")),
+            (std::vector<std::string>{".profile", "sub/", "sub/y"}));
+
+  fs::remove(tree / "GAMES/GAMES.drs");
+  ASSERT_EQ(RunTool("pkzip", {"-A", "-i", "-p", "-r", "GAMES.drs", "*.*"}, tree / "GAMES").status, 0);
+  const std::vector<std::string> all = {".git/", ".git/config", ".profile", "sub/", "sub/.cache/", "sub/.cache/x",
+                                        "sub/y"};
+  EXPECT_EQ(sorted(ziptest::EntryNames(tree / "GAMES/GAMES.drs")), all);
+  auto updated = RunTool("pkzip", {"-U", "-R", "-p", "GAMES.drs", "*.*"}, tree / "GAMES");
+  ASSERT_EQ(updated.status, 0) << updated.errors;
+  EXPECT_EQ(sorted(ziptest::EntryNames(tree / "GAMES/GAMES.drs")), all);
+}
+
+// Group and other may read the archive only when they may read every file
+// in it; an update starts from the old archive's mode and never widens it.
+TEST(ZipArchiveMode, NoMoreReadableThanItsMostPrivateFile) {
+  struct Case {
+    const char* label;
+    std::vector<mode_t> packed;  // modes of the files packed first
+    mode_t archiveSetTo;         // the archive's mode set after packing, 0: left
+    mode_t laterFile;            // mode of a newer file the update adds, 0: no update
+    mode_t expected;
+  };
+  const Case cases[] = {
+      {"files all shared", {0644, 0644}, 0, 0, 0644},
+      {"one private key", {0644, 0600}, 0, 0, 0600},
+      {"group and other each missing once", {0640, 0604}, 0, 0, 0600},
+      {"an update never widens", {0644}, 0600, 0644, 0600},
+      {"an update narrows", {0644}, 0, 0640, 0640},
+  };
+  testsupport::RunOptions umask022;
+  umask022.shellPrefix = "umask 022;";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempTree tree;
+    for (std::size_t i = 0; i < c.packed.size(); ++i) {
+      std::string path = "GAMES/file" + std::to_string(i);
+      tree.WriteFile(path, "content");
+      chmod((tree / path).c_str(), c.packed[i]);
+      ziptest::SetMtime(tree / path, 1500000000);
+    }
+    ASSERT_EQ(RunTool("pkzip", kPack, tree / "GAMES", umask022).status, 0);
+    if (c.archiveSetTo != 0) chmod((tree / "GAMES/GAMES.drs").c_str(), c.archiveSetTo);
+    if (c.laterFile != 0) {
+      tree.WriteFile("GAMES/later", "later");
+      chmod((tree / "GAMES/later").c_str(), c.laterFile);
+      auto updated = RunTool("pkzip", {"-U", "-R", "-p", "GAMES.drs", "*.*"}, tree / "GAMES", umask022);
+      ASSERT_EQ(updated.status, 0) << updated.errors;
+    }
+    struct stat st;
+    ASSERT_EQ(stat((tree / "GAMES/GAMES.drs").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, c.expected) << std::oct << (st.st_mode & 0777);
+  }
+}
+
+// Starts pkzip in directory with its output thrown away; returns its pid.
+pid_t StartPkzip(const std::string& directory, const std::vector<std::string>& args) {
+  std::vector<std::string> words{testsupport::BinPath("pkzip")};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    dup2(null, 2);
+    if (chdir(directory.c_str()) == 0) execv(argv[0], argv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+// Waits (bounded) until a file whose name begins with prefix is made in the
+// directory watched by inotifyFd.
+bool WaitForCreation(int inotifyFd, const std::string& prefix) {
+  alignas(inotify_event) char buffer[4096];
+  pollfd ready{inotifyFd, POLLIN, 0};
+  while (poll(&ready, 1, 60000) == 1) {
+    ssize_t n = read(inotifyFd, buffer, sizeof buffer);
+    for (ssize_t at = 0; at < n;) {
+      auto* event = reinterpret_cast<inotify_event*>(buffer + at);
+      if (event->len > 0 && std::string(event->name).starts_with(prefix)) return true;
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+  }
+  return false;
+}
+
+// The tree is moved while pkzip writes: the archive lands in the directory
+// it was in, wherever that went, and no temporary file is left there, also
+// when pkzip is interrupted after the move.
+TEST(ZipTemporaryFile, StaysWithTheArchiveWhenTheTreeMoves) {
+  for (bool interrupt : {false, true}) {
+    SCOPED_TRACE(interrupt ? "interrupted" : "finishing");
+    TempTree tree;
+    tree.WriteFile("GAMES/big.bin", RandomBytes(24 << 20));
+    tree.WriteFile("GAMES/small.txt", "small");
+    int watch = inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(inotify_add_watch(watch, (tree / "GAMES").c_str(), IN_CREATE), 0);
+    pid_t pid = StartPkzip(tree / "GAMES", {"-A", "-ex", "-p", "-r", "GAMES.drs", "*.*"});
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(WaitForCreation(watch, ".GAMES.drs."));
+    close(watch);
+    fs::rename(tree / "GAMES", tree / "MOVED");
+    if (interrupt) kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+
+    EXPECT_FALSE(fs::exists(tree / "GAMES"));
+    std::vector<std::string> names = Names(tree / "MOVED");
+    EXPECT_TRUE(std::none_of(names.begin(), names.end(), [](const std::string& n) { return n.starts_with(".GAMES"); }))
+        << "a temporary file was left";
+    if (!interrupt) {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+      EXPECT_EQ(RunTool("/usr/bin/unzip", {"-tq", tree / "MOVED/GAMES.drs"}, tree.path()).status, 0);
+    }
+  }
+}
+
+// Under shrinking address-space limits pkzip either updates the archive or
+// ends with status 6 saying memory ran short, the old archive untouched and
+// no temporary file left; never a crash or another status. Threads it can't
+// make are done without.
+TEST(ZipMemory, ShortMemoryEndsCleanly) {
+  if (ZIP_TESTS_SANITIZED) GTEST_SKIP() << "the sanitizers reserve more address space than any limit allows";
+  TempTree tree;
+  tree.WriteFile("GAMES/small.txt", "small");
+  ASSERT_EQ(RunTool("pkzip", kPack, tree / "GAMES").status, 0);
+  const std::string archived = ReadFile(tree / "GAMES/GAMES.drs");
+  tree.WriteFile("GAMES/big.bin", RandomBytes(40 << 20));
+  for (int i = 0; i < 200; ++i) tree.WriteFile("GAMES/many/f" + std::to_string(i), std::string(20000, 'x'));
+  const std::vector<std::string> names = Names(tree / "GAMES");
+  int updated = 0;
+  int memoryShort = 0;
+  for (long limitKb = 16 * 1024; limitKb <= 2048 * 1024; limitKb = limitKb * 5 / 4) {
+    testsupport::RunOptions limited;
+    limited.shellPrefix = "ulimit -v " + std::to_string(limitKb) + ";";
+    if (RunTool("pkzip", {"-h"}, tree / "GAMES", limited).status != 0) continue;  // too little to start at all
+    SCOPED_TRACE(limitKb);
+    auto result = RunTool("pkzip", {"-U", "-R", "-p", "GAMES.drs", "*.*"}, tree / "GAMES", limited);
+    EXPECT_TRUE(result.status == 0 || result.status == 6) << result.status << "\n" << result.errors;
+    EXPECT_EQ(Names(tree / "GAMES"), names);
+    if (result.status == 6) {
+      ++memoryShort;
+      EXPECT_NE(result.errors.find("memory ran short"), std::string::npos) << result.errors;
+      EXPECT_TRUE(ReadFile(tree / "GAMES/GAMES.drs") == archived) << "the old archive changed";
+    }
+    if (result.status == 0) {
+      ++updated;
+      EXPECT_EQ(RunTool("/usr/bin/unzip", {"-tq", tree / "GAMES/GAMES.drs"}, tree.path()).status, 0);
+      tree.WriteFile("GAMES/GAMES.drs", archived);  // the next limit starts from the same old archive
+    }
+  }
+  EXPECT_GT(memoryShort, 0) << "no limit was low enough";
+  EXPECT_GT(updated, 0) << "no limit was high enough";
+}
+
+// Names are stored as their bytes, recorded as made on Unix, flagged UTF-8
+// when they go beyond ASCII; the extractor writes back the same bytes.
+TEST(ZipNames, NamesAreStoredAsTheirBytes) {
+  struct Case {
+    std::string name;
+    bool utf8Flag;
+    bool extractedHere;  // a control character is taken raw only by a reader that trusts Unix-made names
+  };
+  const std::vector<Case> cases = {{"plain.txt", false, true},
+                                   {"tab\tname", false, true},
+                                   {"del\x7f", false, true},
+                                   {"\xc3\x84rger.txt", true, true},
+                                   {"ctl\001x", false, false}};
+  TempTree tree;
+  for (const Case& c : cases) tree.WriteFile("GAMES/" + c.name, c.name);
+  ASSERT_EQ(RunTool("pkzip", kPack, tree / "GAMES").status, 0);
+
+  // Per entry, in archive (walk) order: made-by system, UTF-8 flag, the name's bytes in hex.
+  static const char* kRecords =
+      "import sys, zipfile\n"
+      "for i in zipfile.ZipFile(sys.argv[1]).infolist():\n"
+      "    utf8 = (i.flag_bits >> 11) & 1\n"
+      "    print(i.create_system, utf8, i.filename.encode('utf-8' if utf8 else 'cp437').hex())\n";
+  auto records = RunTool("/usr/bin/env", {"python3", "-c", kRecords, tree / "GAMES/GAMES.drs"}, tree.path());
+  ASSERT_EQ(records.status, 0) << records.errors;
+  std::vector<Case> inWalkOrder = cases;
+  std::sort(inWalkOrder.begin(), inWalkOrder.end(), [](const Case& a, const Case& b) { return a.name < b.name; });
+  std::string expected;
+  for (const Case& c : inWalkOrder) {
+    expected += std::string("3 ") + (c.utf8Flag ? "1 " : "0 ");
+    for (unsigned char byte : c.name) {
+      char hex[3];
+      std::snprintf(hex, sizeof hex, "%02x", byte);
+      expected += hex;
+    }
+    expected += "\n";
+  }
+  EXPECT_EQ(records.output, expected);
+
+  tree.MakeDirectory("OUT");
+  auto unpacked = RunTool("pkunzip", {"-d", "../GAMES/GAMES.drs", "*.*"}, tree / "OUT");
+  EXPECT_LT(unpacked.status, 2) << unpacked.errors;
+  for (const Case& c : cases) {
+    if (c.extractedHere) {
+      EXPECT_EQ(ReadFile(tree / ("OUT/" + c.name)), c.name);
+    }
+  }
+}
+
+}  // namespace
