@@ -13,6 +13,9 @@ inline constexpr std::string_view kEraseScriptFile = "SUBDEL.BAT";  // in the di
 inline constexpr std::string_view kListingFile = "DRS.LST";         // in the subdirectory
 // The archiver's exit status when memory ran short.
 inline constexpr int kArchiverOutOfMemory = 6;
+// The bundled archiver's "done, but some files were left out": the archive
+// was written, and the check decides what may be erased.
+inline constexpr int kArchiverLeftSomeOut = 1;
 
 // "dir *./w": the names without extension in the current directory.
 std::string DirectoryListCommand();

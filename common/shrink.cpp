@@ -5,8 +5,6 @@
 #include "common/shrink.h"
 
 #include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +19,7 @@
 #include "common/commands.h"
 #include "common/erase_script_lines.h"
 #include "common/file_size.h"
+#include "common/kept_archive.h"
 #include "common/message_windows.h"
 #include "common/shrink_steps.h"
 #include "host/dos_path.h"
@@ -57,37 +56,6 @@ std::string MomentText(const timespec& moment) {
   return text;
 }
 
-// Copies a file to a new name beside it (a reflink where the file system
-// shares blocks, else the bytes), flushed to disk; false (and no copy left)
-// when that fails. A copy, not a link: an archiver that rewrites its archive
-// in place must not change the kept one with it.
-bool CopyFile(int directoryFd, const std::string& from, const std::string& to) {
-  const int in = openat(directoryFd, from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (in < 0) return false;
-  const int out = openat(directoryFd, to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  bool copied = out >= 0;
-  if (copied && ioctl(out, FICLONE, in) != 0) {
-    char buffer[1 << 16];
-    ssize_t got;
-    while (copied && (got = read(in, buffer, sizeof buffer)) != 0) {
-      if (got < 0) {
-        copied = errno == EINTR;
-        continue;
-      }
-      for (ssize_t done = 0; copied && done < got;) {
-        const ssize_t put = write(out, buffer + done, static_cast<size_t>(got - done));
-        copied = put > 0 || (put < 0 && errno == EINTR);
-        if (put > 0) done += put;
-      }
-    }
-  }
-  copied = copied && fsync(out) == 0;
-  if (out >= 0 && close(out) != 0) copied = false;
-  close(in);
-  if (!copied && out >= 0) unlinkat(directoryFd, to.c_str(), 0);
-  return copied;
-}
-
 // The first few names of a list of count names, for a window, with a last
 // row telling how many more there are.
 std::vector<std::string> FirstFew(const std::vector<std::string>& firstNames, std::size_t count) {
@@ -121,14 +89,8 @@ class ShrinkRun {
       return Refused();
     }
     subdirectoryFd_ = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    keptName_ = "." + subdirectory_.name + ".DRS\\kept";
-    // A crashed update left the old archive under its kept name: it is the
-    // archive until a check passes, so it goes back first.
-    if (const std::optional<std::string> leftover = host::FindEntryName(".", keptName_)) {
-      keptName_ = *leftover;
-      keeping_ = true;
-      if (!PutBackOldArchive()) return NothingErased({"the old archive could not be put back"});
-    }
+    kept_.emplace(subdirectoryFd_, ArchiveHostPath(), subdirectory_.name);
+    if (!kept_->RecoverLeftover()) return NothingErased({"the old archive could not be put back"});
     if (!IsRegularOrMissing(ArchiveHostPath())) {
       ShowArchiveNotAFileMessage();
       return Refused(ShrinkOutcome::kArchiveNotAFile);
@@ -140,7 +102,7 @@ class ShrinkRun {
     if (!result_.newArchive) {
       ShowArchiveExistsMessage();
       if (Interrupted()) return StopForInterrupt();
-      if (!EnoughSpaceToUpdate(ArchiveFileName(subdirectory_)) || !KeepOldArchive()) return NoSpace();
+      if (!EnoughSpaceToUpdate(ArchiveFileName(subdirectory_)) || !kept_->Keep()) return NoSpace();
     }
     return PackAndErase();
   }
@@ -180,13 +142,13 @@ class ShrinkRun {
     // crash) says nothing about the disk.
     if (archiver.status > kKilledBySignal) return NothingErased(archiverFailed);
     if (result_.newArchive && !host::FileExists(ArchiveFileName(subdirectory_))) return NoSpace();
-    if (archiver.status != 0) return NothingErased(archiverFailed);
+    if (archiver.status != 0 && archiver.status != kArchiverLeftSomeOut) return NothingErased(archiverFailed);
     return CheckAndErase();
   }
 
   ShrinkResult CheckAndErase() {
     const std::string script = EraseScriptFromSubdirectory();
-    const ArchiveCheck check = CheckArchive({script, ArchiveHostPath(), keeping_ ? keptName_ : std::string(),
+    const ArchiveCheck check = CheckArchive({script, ArchiveHostPath(), kept_->Held() ? kept_->HostPath() : std::string(),
                                              subdirectory_.dosPath, &interrupts_.Interrupted()});
     if (Interrupted()) return StopForInterrupt();
     std::vector<std::string> reasons;
@@ -203,7 +165,7 @@ class ShrinkRun {
     }
     // From here on the new archive is the only one: the old one must never
     // come back over it once a file was erased.
-    if (!DropOldArchive()) return NothingErased({"the old archive's kept copy could not be removed"});
+    if (!kept_->Drop()) return NothingErased({"the old archive's kept copy could not be removed"});
     ReturnToParent();
     if (Interrupted()) return StopForInterrupt();
     return RunEraseScript(check.started);
@@ -253,7 +215,7 @@ class ShrinkRun {
 
   // Nothing erased: the old archive back, the directory above, the script gone.
   ShrinkResult Undo(ShrinkOutcome outcome) {
-    if (keeping_) PutBackOldArchive();
+    if (kept_ && kept_->Held()) kept_->PutBack();
     ReturnToParent();
     DropScript();
     return Stopped(outcome);
@@ -278,27 +240,7 @@ class ShrinkRun {
 
   bool Interrupted() const { return interrupts_.Interrupted().load(); }
 
-  // ---- the old archive's kept copy ----
-
   std::string ArchiveHostPath() const { return host::ToHostPath(ArchiveFileName(subdirectory_)).value_or(""); }
-
-  bool KeepOldArchive() {
-    keeping_ = CopyFile(subdirectoryFd_, ArchiveHostPath(), keptName_);
-    return keeping_;
-  }
-
-  bool PutBackOldArchive() {
-    if (renameat(subdirectoryFd_, keptName_.c_str(), subdirectoryFd_, ArchiveHostPath().c_str()) != 0) return false;
-    keeping_ = false;
-    return true;
-  }
-
-  bool DropOldArchive() {
-    if (!keeping_) return true;
-    if (unlinkat(subdirectoryFd_, keptName_.c_str(), 0) != 0) return false;
-    keeping_ = false;
-    return true;
-  }
 
   // ---- places and the script ----
 
@@ -319,7 +261,7 @@ class ShrinkRun {
   // hung up under a window): what must not outlive it is undone.
   static void EmergencyCleanup(void* context) {
     auto& run = *static_cast<ShrinkRun*>(context);
-    if (run.keeping_) run.PutBackOldArchive();
+    if (run.kept_ && run.kept_->Held()) run.kept_->PutBack();
     if (run.lock_.Held() && run.lock_.ReturnToParent() == 0 && run.scriptWritten_) {
       host::EraseFile(kEraseScriptFile);
     }
@@ -330,8 +272,7 @@ class ShrinkRun {
   textui::InterruptScope interrupts_;
   ParentLock lock_;
   int subdirectoryFd_ = -1;
-  std::string keptName_;
-  bool keeping_ = false;
+  std::optional<KeptArchive> kept_;
   bool scriptWritten_ = false;
   bool inParent_ = false;
   ShrinkResult result_;

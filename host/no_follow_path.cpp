@@ -6,6 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <mutex>
+#include <set>
+#include <utility>
 
 #include "host/change_time.h"
 #include "host/dos_path.h"
@@ -13,6 +16,30 @@
 namespace host {
 
 namespace {
+
+// Files of more than one name whose other names this process erased. An
+// erase changes the file's change time, so a twin looks changed after the
+// archive check though nothing of it changed; its modification time tells.
+class ErasedTwins {
+ public:
+  void Add(const struct stat& info) {
+    const std::lock_guard<std::mutex> hold(mutex_);
+    files_.emplace(info.st_dev, info.st_ino);
+  }
+  bool Has(const struct stat& info) {
+    const std::lock_guard<std::mutex> hold(mutex_);
+    return files_.count({info.st_dev, info.st_ino}) != 0;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::set<std::pair<dev_t, ino_t>> files_;
+};
+
+ErasedTwins& Twins() {
+  static ErasedTwins twins;
+  return twins;
+}
 
 // Steps from the open directory fd into the component; the old descriptor
 // is closed. A link or a non-directory gives -1 with errno ENOTDIR.
@@ -88,8 +115,16 @@ int FileEraser::Erase(std::string_view dosPath) {
   if (S_ISREG(info.st_mode) && (info.st_mode & S_IWUSR) == 0) return EACCES;
   // Looked at last, so that as little time as possible passes before the
   // unlink, which can't be made to depend on the file staying as it is.
-  if (keepChangedSince_ && MayHaveChangedSince(info.st_ctim, *keepChangedSince_, clockStep_)) return kKeptAsChanged;
+  if (keepChangedSince_ && MayHaveChanged(info)) return kKeptAsChanged;
+  if (keepChangedSince_ && info.st_nlink > 1) Twins().Add(info);
   return unlinkat(parent->directoryFd, parent->name.c_str(), 0) == 0 ? 0 : errno;
+}
+
+bool FileEraser::MayHaveChanged(const struct stat& info) const {
+  if (!MayHaveChangedSince(info.st_ctim, *keepChangedSince_, clockStep_)) return false;
+  // Only the erase of another of its names touched it: content written
+  // since would show in the modification time.
+  return MayHaveChangedSince(info.st_mtim, *keepChangedSince_, clockStep_) || !Twins().Has(info);
 }
 
 }  // namespace host

@@ -4,6 +4,7 @@
 // the system's path limit (trees thousands of levels deep).
 #pragma once
 
+#include <sys/stat.h>
 #include <time.h>
 
 #include <optional>
@@ -57,6 +58,8 @@ class FileEraser {
   int Erase(std::string_view dosPath);
 
  private:
+  bool MayHaveChanged(const struct stat& info) const;
+
   NoFollowResolver resolver_;
   std::optional<timespec> keepChangedSince_;
   long long clockStep_ = 0;

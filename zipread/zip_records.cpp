@@ -57,10 +57,16 @@ void ReadZip64(Bytes data, const Zip64Values& values) {
   }
 }
 
+// The field's 32 bits are signed for some writers (times before 1970) and
+// unsigned for others (times after 2038): of the two readings, the one
+// nearer the entry's DOS time (already read, clamped to 1980-2107) is taken.
 void ReadExtendedTime(Bytes data, ArchiveEntry& entry) {
   if (data.size() < 5 || (data[0] & 1) == 0 || entry.exactTime) return;
-  // Unsigned: the field counts on past 2038, and no archiver writes times before 1970 in it.
-  entry.mtime = Le32(data.data() + 1);
+  const std::uint32_t bits = Le32(data.data() + 1);
+  const std::int64_t asUnsigned = bits;
+  const std::int64_t asSigned = static_cast<std::int32_t>(bits);
+  auto distance = [&](std::int64_t t) { return t > entry.mtime ? t - entry.mtime : entry.mtime - t; };
+  entry.mtime = distance(asSigned) < distance(asUnsigned) ? asSigned : asUnsigned;
   entry.exactTime = true;
 }
 

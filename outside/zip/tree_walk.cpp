@@ -161,12 +161,13 @@ struct Walker {
     std::vector<Child> children;
     for (auto& name : names) {
       Child child{std::move(name), {}};
+      if (fstatat(dir.get(), child.name.c_str(), &child.st, AT_SYMLINK_NOFOLLOW) != 0) {
+        return Fail(PathBelow(child.name), errno);
+      }
+      if (IsNotEntered(child)) continue;
       if (!host::IsDosAddressable(child.name)) {
         result.skipped.push_back(PathBelow(child.name));
         continue;
-      }
-      if (fstatat(dir.get(), child.name.c_str(), &child.st, AT_SYMLINK_NOFOLLOW) != 0) {
-        return Fail(PathBelow(child.name), errno);
       }
       children.push_back(std::move(child));
     }
@@ -183,6 +184,15 @@ struct Walker {
     return true;
   }
 
+  // A directory the walk does not enter is passed over without a word,
+  // whatever its name. What is packed is what the erase script erases, so
+  // hidden directories are left alone unless asked for (the shrink keeps the
+  // old archive in one while the archiver runs).
+  bool IsNotEntered(const Child& child) const {
+    if (!S_ISDIR(child.st.st_mode)) return false;
+    return !options.recurse || (child.name[0] == '.' && !options.hiddenDirectories);
+  }
+
   // One entry of the directory walked; hostDir and archiveDir name the entry.
   bool WalkChild(DirectoryFd& dir, const struct stat& dirStat, const Child& child, std::size_t parentLength,
                  const std::string& pattern, std::size_t depth) {
@@ -193,10 +203,7 @@ struct Walker {
       }
       return true;
     }
-    if (!S_ISDIR(st.st_mode) || !options.recurse) return true;
-    // What is packed is what the erase script erases: hidden directories are
-    // left alone unless asked for.
-    if (child.name[0] == '.' && !options.hiddenDirectories) return true;
+    if (!S_ISDIR(st.st_mode)) return true;
     if (dir.get() < 0 && !Reopen(dir, hostDir.substr(0, parentLength), dirStat)) return false;
     if (host::IsMountRoot(dir.get(), child.name.c_str())) {
       result.mountRoots.push_back(hostDir);

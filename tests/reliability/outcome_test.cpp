@@ -137,6 +137,43 @@ TEST(Outcome, LyingArchiverLeavesTheOldArchiveAndErasesNothing) {
   bench.ExpectOutsideUntouched();
 }
 
+// What a run cut off in the middle of an update leaves in the kept
+// directory: a whole copy of the old archive is put back before anything
+// else, a half one is never taken for it.
+struct LeftoverCase {
+  const char* what;
+  const char* file;       // in the kept directory
+  bool archiveDamaged;    // the archive under its name was rewritten when the run was cut off
+};
+
+const LeftoverCase kLeftovers[] = {
+    {"a half copy, the archive whole", "old.part", false},
+    {"a whole copy, the archive rewritten", "old", true},
+};
+
+TEST(Outcome, LeftoversOfACutOffUpdateLoseNothing) {
+  for (const LeftoverCase& c : kLeftovers) {
+    SCOPED_TRACE(c.what);
+    NoteFault();
+    ShrinkBench bench;
+    PrepareUpdate(bench);
+    const std::string oldArchive = ReadAll(bench.archive());
+    const TreeRecord expected = RecordTree(bench.tree());
+    const std::string keptDirectory = bench.tree() + "/." + bench.archiveName() + "\\kept";
+    fs::create_directory(keptDirectory);
+    std::ofstream(keptDirectory + "/" + c.file) << (c.archiveDamaged ? oldArchive : oldArchive.substr(0, 100));
+    if (c.archiveDamaged) std::ofstream(bench.archive()) << oldArchive.substr(0, oldArchive.size() / 2);
+
+    const SpawnResult run = bench.Shrink();
+    EXPECT_EQ(run.status, kDone) << run.output << run.errors;
+    EXPECT_FALSE(fs::exists(keptDirectory));
+    bench.ExpectShrunk();
+    EXPECT_EQ(bench.Restore().status, kDone);
+    bench.ExpectTreeRestored(expected, true);
+    bench.ExpectOutsideUntouched();
+  }
+}
+
 struct RefusalCase {
   const char* what;
   void (*arrange)(const ShrinkBench& bench, SpawnOptions& options);

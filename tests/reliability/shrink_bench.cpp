@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "tests/support/run_program.h"
@@ -41,6 +42,12 @@ void ShrinkBench::WriteSampleTree() const {
   WriteFile("DATA/LEVELS/L1.MAP", std::string(20000, 'm'));
   WriteFile("DATA/LEVELS/L2.MAP", "short map");
   temp_.MakeDirectory("W/" + name_ + "/DATA/EMPTYDIR");
+  // A user's files were written well before the shrink, so a later edit is
+  // newer than the archived copy even where times are kept to the second.
+  const auto anHourAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(tree())) {
+    if (entry.is_regular_file()) std::filesystem::last_write_time(entry.path(), anHourAgo);
+  }
 }
 
 void ShrinkBench::Start(bool recordTree) {

@@ -24,6 +24,9 @@ struct ChangeCase {
   const char* change;  // shell commands run in the subdirectory
   bool oldCopiesReturn = false;  // the restore brings back files the change removed
   const char* knownFault = nullptr;
+  // A name of the archive is now of another kind (a directory became a
+  // link): the re-run is refused too, nothing erased, until the user sorts it out.
+  bool rerunRefused = false;
 };
 
 const ChangeCase kCases[] = {
@@ -37,15 +40,13 @@ const ChangeCase kCases[] = {
      "touch -r SAVE/SLOT1.SAV ../STAMP; printf 'SLOT ONE' > SAVE/SLOT1.SAV; touch -r ../STAMP SAVE/SLOT1.SAV; "
      "rm ../STAMP", false,
      "nothing is erased now, but pkzip -U keeps the old copy (same size and time), so the shrink stays refused"},
-    {"file grows just before the erase", When::kBeforeEraseScript, "printf 'more' >> README.TXT", false,
-     "a change between the archive check and the erase is erased unchecked"},
+    {"file grows just before the erase", When::kBeforeEraseScript, "printf 'more' >> README.TXT"},
     {"file replaced by a link to outside", When::kBeforeEraseScript,
-     "rm SAVE/SLOT1.SAV; ln -s ../../DECOY/LEVELS/L1.MAP SAVE/SLOT1.SAV", false,
-     "a change between the archive check and the erase is erased unchecked"},
+     "rm SAVE/SLOT1.SAV; ln -s ../../DECOY/LEVELS/L1.MAP SAVE/SLOT1.SAV", false, nullptr, true},
     {"directory replaced by a link to outside", When::kBeforeEraseScript,
-     "mv DATA DATA.OLD; ln -s ../DECOY DATA", true},
+     "mv DATA DATA.OLD; ln -s ../DECOY DATA", true, nullptr, true},
     {"directory replaced by a link after packing", When::kAfterArchiver, "mv DATA DATA.OLD; ln -s ../DECOY DATA",
-     true},
+     true, nullptr, true},
 };
 
 void WriteExecutable(const std::string& path, const std::string& text) {
@@ -120,6 +121,12 @@ TEST(TreeChange, ChangedFilesAreErasedOnlyWhenTheirArchivedCopyMatches) {
 
     // Without the wrapper the same command completes; the tree comes back as changed.
     bench.PathFirst("");
+    if (c.rerunRefused) {
+      EXPECT_EQ(bench.Shrink().status, kNothingErased);
+      bench.ExpectNothingLost(expected);
+      bench.ExpectOutsideUntouched();
+      continue;
+    }
     EXPECT_EQ(bench.Shrink().status, kDone);
     bench.ExpectNothingLost(expected);
     EXPECT_EQ(bench.Restore().status, kDone);

@@ -131,18 +131,24 @@ TEST(ZipWalk, MountPointsAreNotEntered) {
   EXPECT_EQ(ziptest::EntryNames(tree / "GAMES/GAMES.drs"), std::vector<std::string>{"a.txt"});
 }
 
-// Hidden files are packed; hidden directories only with -i. An update
-// without -i keeps what an earlier run packed from them.
+// Hidden files are packed; hidden directories only with -i, and without a
+// word when their name is no DOS name either. An update without -i keeps
+// what an earlier run packed from them.
 TEST(ZipWalk, HiddenDirectoriesOnlyWhenAskedFor) {
   TempTree tree;
-  for (std::string name : {".profile", ".git/config", "sub/.cache/x", "sub/y"}) tree.WriteFile("GAMES/" + name, name);
+  for (std::string name : {".profile", ".git/config", "sub/.cache/x", "sub/y", ".GAMES.DRS\\kept/old"}) {
+    tree.WriteFile("GAMES/" + name, name);
+  }
   auto sorted = [](std::vector<std::string> names) {
     std::sort(names.begin(), names.end());
     return names;
   };
-  ASSERT_EQ(RunTool("pkzip", kPack, tree / "GAMES").status, 0);
+  const auto packed = RunTool("pkzip", kPack, tree / "GAMES");
+  ASSERT_EQ(packed.status, 0) << packed.errors;
+  EXPECT_EQ(packed.errors, "");
   EXPECT_EQ(sorted(ziptest::EntryNames(tree / "GAMES/GAMES.drs")),
             (std::vector<std::string>{".profile", "sub/", "sub/y"}));
+  fs::remove_all(tree / "GAMES/.GAMES.DRS\\kept");
 
   fs::remove(tree / "GAMES/GAMES.drs");
   ASSERT_EQ(RunTool("pkzip", {"-A", "-i", "-p", "-r", "GAMES.drs", "*.*"}, tree / "GAMES").status, 0);

@@ -51,6 +51,8 @@ TEST(ZipReading, DataDescriptorsAreRead) {
 }
 
 TEST(ZipReading, ExtraFieldTimesAreRestored) {
+  // The DOS time beside each field says 2020: of a 32-bit field's two
+  // readings, the nearer one counts.
   constexpr std::int64_t k2039 = 2177452800;  // 2039-01-01, past the signed 32-bit range
   constexpr std::uint64_t kTicksTo1970 = 116444736000000000ULL;
   struct Case {
@@ -61,6 +63,8 @@ TEST(ZipReading, ExtraFieldTimesAreRestored) {
   };
   const std::vector<Case> cases = {
       {"extended.txt", ziptest::ExtendedTimeField(k2039), k2039, 0},
+      // The same field holding a time before 1970, as a signed writer puts it.
+      {"before1970.txt", ziptest::ExtendedTimeField(static_cast<std::uint32_t>(-86400)), -86400, 0},
       {"ntfs.txt", ziptest::NtfsTimeField(kTicksTo1970 + 1600000000ULL * 10000000 + 1234567), 1600000000, 123456700},
       {"both.txt",
        ziptest::ExtendedTimeField(1500000000) + ziptest::NtfsTimeField(kTicksTo1970 + 1600000000ULL * 10000000 + 5),

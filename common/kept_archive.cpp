@@ -1,0 +1,110 @@
+#include "common/kept_archive.h"
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+#include <utility>
+
+#include "host/name_lookup.h"
+
+namespace common {
+
+namespace {
+
+bool WriteAll(int fd, const char* data, std::size_t size) {
+  for (std::size_t done = 0; done < size;) {
+    const ssize_t put = write(fd, data + done, size - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    done += static_cast<std::size_t>(put);
+  }
+  return true;
+}
+
+// Copies the open file in to out: a reflink where the file system shares
+// blocks, else the bytes. A copy, not a link: an archiver that rewrites its
+// archive in place must not change the kept one with it.
+bool CopyContent(int in, int out) {
+  if (ioctl(out, FICLONE, in) == 0) return true;
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t got = read(in, buffer, sizeof buffer);
+    if (got == 0) return true;
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 || !WriteAll(out, buffer, static_cast<std::size_t>(got))) return false;
+  }
+}
+
+}  // namespace
+
+KeptArchive::KeptArchive(int directoryFd, std::string archiveName, const std::string& subdirectoryName)
+    : directoryFd_(directoryFd), archiveName_(std::move(archiveName)),
+      directoryName_("." + subdirectoryName + ".DRS\\kept") {}
+
+KeptArchive::~KeptArchive() {
+  if (keptFd_ >= 0) close(keptFd_);
+}
+
+bool KeptArchive::OpenDirectory() {
+  keptFd_ = openat(directoryFd_, directoryName_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  return keptFd_ >= 0;
+}
+
+void KeptArchive::RemoveDirectory() {
+  close(keptFd_);
+  keptFd_ = -1;
+  unlinkat(directoryFd_, directoryName_.c_str(), AT_REMOVEDIR);
+}
+
+bool KeptArchive::RecoverLeftover() {
+  const std::optional<std::string> leftover = host::FindEntryName(".", directoryName_);
+  if (!leftover) return true;
+  directoryName_ = *leftover;
+  if (!OpenDirectory()) return false;
+  unlinkat(keptFd_, kPartName, 0);
+  struct stat copy {};
+  held_ = fstatat(keptFd_, kCopyName, &copy, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(copy.st_mode);
+  if (held_) return PutBack();
+  RemoveDirectory();
+  return true;
+}
+
+bool KeptArchive::Keep() {
+  if (mkdirat(directoryFd_, directoryName_.c_str(), 0700) != 0 || !OpenDirectory()) return false;
+  const int in = openat(directoryFd_, archiveName_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  const int out = openat(keptFd_, kPartName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  bool copied = in >= 0 && out >= 0 && CopyContent(in, out) && fsync(out) == 0;
+  if (out >= 0 && close(out) != 0) copied = false;
+  if (in >= 0) close(in);
+  copied = copied && renameat(keptFd_, kPartName, keptFd_, kCopyName) == 0 && fsync(keptFd_) == 0;
+  if (!copied) {
+    unlinkat(keptFd_, kPartName, 0);
+    unlinkat(keptFd_, kCopyName, 0);
+    RemoveDirectory();
+    return false;
+  }
+  held_ = true;
+  return true;
+}
+
+bool KeptArchive::PutBack() {
+  if (!held_ || renameat(keptFd_, kCopyName, directoryFd_, archiveName_.c_str()) != 0) return false;
+  held_ = false;
+  RemoveDirectory();
+  return true;
+}
+
+bool KeptArchive::Drop() {
+  if (!held_) return true;
+  if (unlinkat(keptFd_, kCopyName, 0) != 0) return false;
+  held_ = false;
+  RemoveDirectory();
+  return true;
+}
+
+}  // namespace common
