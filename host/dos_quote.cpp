@@ -5,10 +5,12 @@ namespace host {
 
 namespace {
 
-bool CannotBeQuoted(char c) {
+bool IsControl(char c) {
   unsigned char code = static_cast<unsigned char>(c);
-  return c == '"' || code < 32 || code == 127;
+  return code < 32 || code == 127;
 }
+
+bool CannotBeQuoted(char c) { return c == '"' || IsControl(c); }
 
 bool NeedsQuotes(char c) {
   static constexpr std::string_view kSpecial = " ><|%*?;,=&^()";
@@ -33,6 +35,14 @@ std::optional<std::string> QuoteDosWord(std::string_view word, QuoteContext cont
   }
   quoted += '"';
   return quoted;
+}
+
+std::string ShownName(std::string_view name) {
+  std::string shown(name);
+  for (char& c : shown) {
+    if (IsControl(c)) c = '?';
+  }
+  return shown;
 }
 
 }  // namespace host

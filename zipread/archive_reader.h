@@ -41,6 +41,9 @@ struct ArchiveEntry {
   std::uint32_t mtimeNanos = 0;
   bool exactTime = false;     // from an extended-time or NTFS field; else DOS time, 2-second steps
   std::uint32_t unixMode = 0; // st_mode bits, 0 when the archive has none
+  bool hasOwner = false;      // uid and gid from a Unix owner field
+  std::uint32_t uid = 0;
+  std::uint32_t gid = 0;
   std::uint64_t localOffset = 0;  // its local header
   std::uint64_t dataOffset = 0;   // its data when known already (salvaged entries), else 0
 };

@@ -17,6 +17,7 @@ constexpr std::uint16_t kZip64ExtraId = 0x0001;
 constexpr std::uint16_t kNtfsExtraId = 0x000a;
 constexpr std::uint16_t kTimeExtraId = 0x5455;
 constexpr std::uint16_t kUnicodePathExtraId = 0x7075;
+constexpr std::uint16_t kUnixOwnerExtraId = 0x7875;
 constexpr std::uint16_t kAesExtraId = 0x9901;
 constexpr std::uint32_t kMarker32 = 0xffffffff;
 constexpr std::uint16_t kMarker16 = 0xffff;
@@ -96,6 +97,28 @@ void ReadUnicodePath(Bytes data, Bytes name, ArchiveEntry& entry) {
   if (Le32(data.data() + 1) == crc && host::IsValidUtf8(AsText(text))) entry.name = AsText(text);
 }
 
+// The Unix owner field: version 1, then the user and the group id, each as
+// its length in bytes and that many bytes, least significant first. An id
+// wider than 32 bits is not taken.
+void ReadUnixOwner(Bytes data, ArchiveEntry& entry) {
+  if (data.size() < 1 || data[0] != 1) return;
+  std::size_t at = 1;
+  std::uint64_t ids[2] = {0, 0};
+  for (std::uint64_t& id : ids) {
+    if (at >= data.size()) return;
+    const std::size_t length = data[at++];
+    if (at + length > data.size()) return;
+    for (std::size_t i = 0; i < length; ++i) {
+      if (i >= 4 && data[at + i] != 0) return;
+      if (i < 4) id |= static_cast<std::uint64_t>(data[at + i]) << (8 * i);
+    }
+    at += length;
+  }
+  entry.hasOwner = true;
+  entry.uid = static_cast<std::uint32_t>(ids[0]);
+  entry.gid = static_cast<std::uint32_t>(ids[1]);
+}
+
 // Walks the extra fields; a field whose length runs past the end stops the
 // walk, so a damaged field costs only what follows it in this record.
 void ReadExtraFields(Bytes extra, Bytes name, const Zip64Values& zip64, ArchiveEntry& entry) {
@@ -114,15 +137,22 @@ void ReadExtraFields(Bytes extra, Bytes name, const Zip64Values& zip64, ArchiveE
     }
     if (id == kTimeExtraId && !ntfs) ReadExtendedTime(data, entry);
     if (id == kUnicodePathExtraId) ReadUnicodePath(data, name, entry);
+    if (id == kUnixOwnerExtraId) ReadUnixOwner(data, entry);
     if (id == kAesExtraId && length >= 7 && entry.encryption != 0) entry.encryption = kEncryptionAes + data[4];
     at += length;
   }
 }
 
-EntryKind KindOf(const std::string& name, std::uint32_t unixMode) {
+// The DOS directory attribute in the low byte of the external attributes.
+constexpr std::uint32_t kDosDirectoryAttribute = 0x10;
+
+// A trailing slash or the Unix mode tells a directory; without a Unix mode,
+// the DOS attribute does (some writers give a directory no slash).
+EntryKind KindOf(const std::string& name, std::uint32_t unixMode, std::uint32_t externalAttributes) {
   bool slash = !name.empty() && name.back() == '/';
   if (S_ISLNK(unixMode) && !slash) return EntryKind::kLink;
   if (slash || S_ISDIR(unixMode)) return EntryKind::kDirectory;
+  if ((unixMode & S_IFMT) == 0 && (externalAttributes & kDosDirectoryAttribute) != 0) return EntryKind::kDirectory;
   return EntryKind::kFile;
 }
 
@@ -215,7 +245,7 @@ ArchiveEntry CentralEntry(const CentralHeader& header, Bytes name, Bytes extra) 
   entry.localOffset = header.localOffset;
   ReadExtraFields(extra, name, {&entry.size, &entry.compressedSize, &entry.localOffset}, entry);
   if (madeOnUnix) entry.unixMode = header.externalAttributes >> 16;
-  entry.kind = KindOf(entry.name, entry.unixMode);
+  entry.kind = KindOf(entry.name, entry.unixMode, header.externalAttributes);
   return entry;
 }
 
@@ -228,7 +258,7 @@ ArchiveEntry LocalEntry(const LocalHeader& header, Bytes name, Bytes extra) {
   entry.size = header.size;
   entry.compressedSize = header.compressedSize;
   ReadExtraFields(extra, name, {&entry.size, &entry.compressedSize, nullptr}, entry);
-  entry.kind = KindOf(entry.name, 0);
+  entry.kind = KindOf(entry.name, 0, 0);
   return entry;
 }
 

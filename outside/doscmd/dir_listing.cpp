@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "host/dos_quote.h"
 #include "outside/doscmd/console.h"
 
 namespace doscmd {
@@ -51,23 +52,13 @@ std::string DateAndTime(long long mtime) {
   return text;
 }
 
-// The name as it may be shown: control characters (a name may hold an
-// escape sequence that would drive the terminal) become "?".
-std::string Shown(const std::string& name) {
-  std::string shown = name;
-  for (char& c : shown) {
-    if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
-  }
-  return shown;
-}
-
 std::string Details(const host::DosEntry& entry) {
   std::string size = IsDirectory(entry) ? PadRight("<DIR>", 14) : PadLeft(WithThousands(entry.size), 14);
   return size + " " + PadLeft(DateAndTime(entry.mtime), 17);
 }
 
 std::string WideName(const host::DosEntry& entry) {
-  return IsDirectory(entry) ? "[" + Shown(entry.name) + "]" : Shown(entry.name);
+  return IsDirectory(entry) ? "[" + host::ShownName(entry.name) + "]" : host::ShownName(entry.name);
 }
 
 }  // namespace
@@ -94,10 +85,10 @@ void WriteEntryLines(const std::vector<host::DosEntry>& entries) {
   std::size_t column = std::clamp(longest, kShortestNameColumn, LineWidth() - 1 - kDetailsWidth);
   for (const host::DosEntry& entry : entries) {
     if (entry.name.size() > column) {
-      WriteLine(Shown(entry.name));
+      WriteLine(host::ShownName(entry.name));
       WriteLine(std::string(column, ' ') + " " + Details(entry));
     } else {
-      WriteLine(PadRight(Shown(entry.name), column) + " " + Details(entry));
+      WriteLine(PadRight(host::ShownName(entry.name), column) + " " + Details(entry));
     }
   }
 }

@@ -22,6 +22,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "host/dos_quote.h"
 #include "host/dos_search.h"
 #include "outside/zip/console_progress.h"
 #include "outside/zip/existing_file.h"
@@ -112,15 +113,19 @@ class Extractor {
     ExtractLinks();
     FinishDirectories();
     progress_.Finish();
-    std::printf("%zu %s %s, %zu identical and skipped, %zu not\n", done_, done_ == 1 ? "entry" : "entries",
-                options_.testOnly ? "tested OK" : "extracted", identical_, failed_);
+    std::string summary = std::to_string(done_) + (done_ == 1 ? " entry " : " entries ") +
+                          (options_.testOnly ? "tested OK" : "extracted");
+    if (identical_ > 0) summary += ", " + std::to_string(identical_) + " identical and skipped";
+    if (failed_ > 0) summary += ", " + std::to_string(failed_) + " not";
+    std::printf("%s\n", summary.c_str());
     if (rootFd_ >= 0) close(rootFd_);
     return status_;
   }
 
  private:
+  // Names in messages and progress lines are shown as DIR shows them.
   void Problem(const std::string& text, int status) {
-    progress_.Message("pkunzip: " + text, true);
+    progress_.Message("pkunzip: " + host::ShownName(text), true);
     status_ = Worse(status_, status);
   }
 
@@ -298,14 +303,14 @@ class Extractor {
           Refuse(job.entry, "a directory of that name exists", kExitIncomplete);
           return true;
         case Existing::kIdentical:
-          progress_.Entry("  identical, skipped: " + job.shown, 0, 0);
+          progress_.Entry("  identical, skipped: " + host::ShownName(job.shown), 0, 0);
           ++identical_;
           return true;
         case Existing::kDiffers:
           break;
       }
       if (!overwriteAll_ && askable) {
-        char answer = AskOverwrite(job.shown);
+        char answer = AskOverwrite(host::ShownName(job.shown));
         overwriteAll_ = answer == 'a';
         if (answer != 'n') return false;
       }
@@ -355,13 +360,17 @@ class Extractor {
     if (!parent->ok()) return WriteProblem(job, parent->failure(), parent->error());
     TargetFile target(*parent, job.Leaf());
     if (!target.Open(error) || !target.Write(content.data(), content.size(), error) ||
-        !target.Commit(FileMode(job.entry), MtimeOf(job.entry), error)) {
+        !target.Commit(FileMode(job.entry), MtimeOf(job.entry), error, OwnerOf(job.entry))) {
       return WriteProblem(job, target.failure(), error);
     }
     return {kExitOk, "  extracting: " + job.shown, ""};
   }
 
   static FileTime MtimeOf(const zipread::ArchiveEntry& entry) { return {entry.mtime, entry.mtimeNanos}; }
+  // The entry's owner and group, given back only when running as root.
+  FileOwner OwnerOf(const zipread::ArchiveEntry& entry) const {
+    return {entry.hasOwner && asRoot_, entry.uid, entry.gid};
+  }
 
   // A failed write: the disk's trouble (full, size limit, permissions) or a
   // refused place (a link or a file in the way).
@@ -389,14 +398,14 @@ class Extractor {
     }, error);
     if (!writeError.empty()) return WriteProblem(job, target.failure(), writeError);
     if (!ok) return {kExitBadArchive, "", job.entry.name + ": " + error + ", not extracted"};
-    if (!target.Commit(FileMode(job.entry), MtimeOf(job.entry), error)) return WriteProblem(job, target.failure(), error);
+    if (!target.Commit(FileMode(job.entry), MtimeOf(job.entry), error, OwnerOf(job.entry))) return WriteProblem(job, target.failure(), error);
     return {kExitOk, "  extracting: " + job.shown, ""};
   }
 
   void Show(const Outcome& outcome) {
     if (outcome.status == kExitOk) {
       ++done_;
-      progress_.Entry(outcome.line, done_, reader_->entryCount());
+      progress_.Entry(host::ShownName(outcome.line), done_, reader_->entryCount());
     } else {
       EntryProblem(outcome.message, outcome.status);
     }
@@ -458,11 +467,16 @@ class Extractor {
       const zipread::ArchiveEntry& entry = job.entry;
       if (entry.kind != zipread::EntryKind::kFile) continue;
       if (entry.size > zipread::kInMemoryLimit || entry.compressedSize > zipread::kInMemoryLimit) {
-        // Large entries are checked against the free space first, so a
-        // huge declared size is refused before anything is written.
+        // Large entries are checked against the archive and the free space
+        // first, so a huge declared size is refused before anything is written.
         FinishFiles();
-        Show(EnoughSpace(entry) ? Stream(job)
-                                : Outcome{kExitWriteFailed, "", job.shown + ": not enough disk space, not extracted"});
+        if (entry.compressedSize > static_cast<std::uint64_t>(archiveStat_.st_size)) {
+          Show({kExitBadArchive, "", entry.name + ": compressed size larger than the archive, not extracted"});
+        } else if (!EnoughSpace(entry)) {
+          Show({kExitWriteFailed, "", job.shown + ": not enough disk space, not extracted"});
+        } else {
+          Show(Stream(job));
+        }
         continue;
       }
       std::string error;
@@ -501,7 +515,7 @@ class Extractor {
     if (!parent.ok()) return WriteProblem(job, parent.failure(), parent.error());
     TargetFile target(parent, job.Leaf());
     std::string error;
-    if (!target.CommitLink(job.linkTarget, MtimeOf(job.entry), error)) return WriteProblem(job, target.failure(), error);
+    if (!target.CommitLink(job.linkTarget, MtimeOf(job.entry), error, OwnerOf(job.entry))) return WriteProblem(job, target.failure(), error);
     return {kExitOk, "  linking: " + job.shown + " -> " + job.linkTarget, ""};
   }
 
@@ -526,7 +540,7 @@ class Extractor {
   void SetAttributesAtDepths(std::size_t shallowest, std::size_t deepest) {
     std::vector<Job> held;
     auto apply = [&](const Job& job) {
-      SetDirectoryAttributes(rootFd_, job.Parts(), job.entry.unixMode & 0777, MtimeOf(job.entry));
+      SetDirectoryAttributes(rootFd_, job.Parts(), job.entry.unixMode & 0777, MtimeOf(job.entry), OwnerOf(job.entry));
     };
     Walk(false, [&](Job& job) {
       if (job.entry.kind != zipread::EntryKind::kDirectory || job.depth < shallowest || job.depth > deepest ||
@@ -555,6 +569,7 @@ class Extractor {
   int rootFd_ = -1;
   std::string rootPath_;
   bool overwriteAll_ = options_.overwrite;
+  const bool asRoot_ = geteuid() == 0;
   std::unique_ptr<zipread::PathJudge> judge_;  // from FindClashes
   std::map<std::size_t, std::uint64_t> directoryBytes_;  // directories made, by depth
   std::unordered_set<std::uint64_t> unmadeDirectories_;  // entry indexes of directories that failed

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <memory>
 
+#include "host/dos_quote.h"
 #include "outside/zip/exit_status.h"
 #include "zipread/archive_reader.h"
 
@@ -20,8 +21,7 @@ std::string Ratio(std::uint64_t size, std::uint64_t compressed) {
 
 std::string MethodColumn(const zipread::ArchiveEntry& entry) {
   if (entry.encryption != 0) return "encrypt";
-  std::string name = zipread::MethodName(entry.method);
-  return name.size() > 7 ? name.substr(0, 7) : name;
+  return zipread::MethodName(entry.method);  // a longer name widens its row rather than being cut
 }
 
 }  // namespace
@@ -51,7 +51,7 @@ int ListArchive(const std::string& hostPath, const std::string& shownName, const
     std::strftime(time, sizeof time, "%H:%M", &local);
     std::printf("%11" PRIu64 " %-7s %11" PRIu64 " %5s %-10s %-5s %08" PRIx32 " %s\n", entry.size,
                 MethodColumn(entry).c_str(), entry.compressedSize, Ratio(entry.size, entry.compressedSize).c_str(),
-                date, time, entry.crc, entry.name.c_str());
+                date, time, entry.crc, host::ShownName(entry.name).c_str());
     totalSize += entry.size;
     totalCompressed += entry.compressedSize;
     ++count;

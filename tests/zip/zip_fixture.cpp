@@ -36,7 +36,7 @@ std::string MakeZip(const std::vector<FixtureEntry>& entries, FixtureOptions opt
     Put32(out, 0x04034b50);
     Put16(out, 20);
     Put16(out, flags);
-    Put16(out, 0);
+    Put16(out, entry.method);
     Put16(out, kDosTime);
     Put16(out, kDosDate);
     Put32(out, options.descriptors ? 0 : crc);
@@ -52,10 +52,10 @@ std::string MakeZip(const std::vector<FixtureEntry>& entries, FixtureOptions opt
       Put32(out, size);
     }
     Put32(central, 0x02014b50);
-    Put16(central, 3 << 8 | 20);
+    Put16(central, entry.unixMode != 0 ? 3 << 8 | 20 : 20);
     Put16(central, 20);
     Put16(central, flags);
-    Put16(central, 0);
+    Put16(central, entry.method);
     Put16(central, kDosTime);
     Put16(central, kDosDate);
     Put32(central, crc);
@@ -66,7 +66,7 @@ std::string MakeZip(const std::vector<FixtureEntry>& entries, FixtureOptions opt
     Put16(central, 0);
     Put16(central, 0);
     Put16(central, 0);
-    Put32(central, entry.unixMode << 16);
+    Put32(central, entry.unixMode << 16 | entry.dosAttributes);
     Put32(central, offset);
     central += entry.name + entry.extra;
   }

@@ -16,7 +16,9 @@ struct FixtureEntry {
   std::string name;
   std::string data;
   std::string extra;              // the same extra fields in both headers
-  std::uint32_t unixMode;
+  std::uint32_t unixMode;          // 0: made on DOS, with dosAttributes alone
+  std::uint32_t dosAttributes = 0;
+  std::uint16_t method = 0;        // as declared; the data is stored as it is
 };
 
 struct FixtureOptions {

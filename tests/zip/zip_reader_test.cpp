@@ -1,8 +1,9 @@
 // Reading archives as other tools and damage leave them: data descriptors,
-// extra-field times, bytes around the archive, salvage of damaged archives,
+// extra-field times, odd entries, owners, bytes around the archive, salvage of damaged archives,
 // duplicate names, and memory that stays bounded however many entries.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -127,6 +128,65 @@ struct SalvageFixture {
   std::size_t CentralStart() const { return kCount * LocalLength(); }
   std::size_t CentralRecord(int i) const { return CentralStart() + i * (46 + 7 + 9); }
 };
+
+// Entries as some writers make them, each in an archive of its own: what
+// the listing shows, what extracting does, and the status.
+TEST(ZipReading, OddEntriesAreListedAndExtractedAsTheyAre) {
+  struct Case {
+    const char* what;
+    std::string archive;
+    const char* listed;     // in the listing's line
+    int status;             // of pkunzip -d
+    const char* message;    // on standard error
+    std::function<void(const std::string&)> expect;  // on the target
+  };
+  FixtureEntry dosDirectory("OLDDIR", "", "", 0);
+  dosDirectory.dosAttributes = 0x10;
+  FixtureEntry deflate64("big.bin", "data", "");
+  deflate64.method = 9;
+  const std::vector<Case> cases = {
+      {"a DOS directory without a slash", MakeZip({dosDirectory}), " OLDDIR", 0, "",
+       [](const std::string& out) { EXPECT_TRUE(fs::is_directory(out + "/OLDDIR")); }},
+      {"deflate64, named in full", MakeZip({deflate64}), " deflate64 ", 1, "deflate64 compression is not supported",
+       [](const std::string& out) { EXPECT_FALSE(fs::exists(out + "/big.bin")); }},
+      {"a control character in the name", MakeZip({{"esc\x1b[2Jname", "x"}}), " esc?[2Jname", 0, "",
+       [](const std::string& out) { EXPECT_EQ(ReadFile(out + "/esc\x1b[2Jname"), "x"); }},
+      // 2^64 - 1 for both sizes in a ZIP64 field: no archive holds that much.
+      {"sizes past any archive", ReadFile(TROVEX_CORPUS_DIR "/incons-zip64-checkcons-overflow.zip"), " A", 3,
+       "compressed size larger than the archive", [](const std::string& out) { EXPECT_FALSE(fs::exists(out + "/A")); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempTree tree;
+    tree.WriteFile("a.zip", c.archive);
+    auto listed = RunTool("pkunzip", {"-v", "a.zip"}, tree.path());
+    EXPECT_EQ(Contains(listed.output, c.listed), "");
+    EXPECT_EQ(listed.output.find('\x1b'), std::string::npos) << "a control character reached the terminal";
+    tree.MakeDirectory("OUT");
+    auto extracted = RunTool("pkunzip", {"-d", "../a.zip"}, tree / "OUT");
+    EXPECT_EQ(extracted.status, c.status) << extracted.errors;
+    EXPECT_EQ(Contains(extracted.errors, c.message), "");
+    EXPECT_EQ(extracted.output.find('\x1b'), std::string::npos) << "a control character reached the terminal";
+    c.expect(tree / "OUT");
+  }
+}
+
+// The Unix owner field: as root, pkunzip gives the owner and group back.
+TEST(ZipReading, OwnerAndGroupComeBackForRoot) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can give files away";
+  // Version 1, then a 4-byte user id 1234 and a 4-byte group id 5678.
+  const std::string owner("\x75\x78\x0b\x00\x01\x04\xd2\x04\x00\x00\x04\x2e\x16\x00\x00", 15);
+  TempTree tree;
+  tree.WriteFile("a.zip", MakeZip({{"owned.txt", "mine", owner}, {"plain.txt", "anyone's"}}));
+  tree.MakeDirectory("OUT");
+  ASSERT_EQ(RunTool("pkunzip", {"-d", "../a.zip"}, tree / "OUT").status, 0);
+  struct stat st;
+  ASSERT_EQ(stat((tree / "OUT/owned.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 1234u);
+  EXPECT_EQ(st.st_gid, 5678u);
+  ASSERT_EQ(stat((tree / "OUT/plain.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 0u);
+}
 
 TEST(ZipSalvage, EveryEntryWhoseDataChecksOutIsExtracted) {
   SalvageFixture fixture;
