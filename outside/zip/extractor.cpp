@@ -222,11 +222,13 @@ class Extractor {
   void ExtractFilesAndDirectories() {
     std::vector<Job> round;
     auto extract = [&] {
-      // Directories first: making one needs no wait for the files before it.
+      // Existing files first: below a directory not there yet none exists,
+      // which one look tells for all of them. Then the directories, which
+      // need no wait for the files before them.
+      if (!options_.testOnly) ResolveExisting(round);
       for (const Job& job : round) {
         if (job.entry.kind == zipread::EntryKind::kDirectory) Show(MakeDirectory(job));
       }
-      if (!options_.testOnly) ResolveExisting(round);
       ProcessFiles(round);
       round.clear();
     };
@@ -460,7 +462,7 @@ class Extractor {
   // The files of a round; small ones go to the workers in batches that may
   // still run while the next round is planned.
   void ProcessFiles(std::vector<Job>& jobs) {
-    constexpr std::uint64_t kBatchBytes = 8u << 20;
+    constexpr std::uint64_t kBatchBytes = 1u << 20;
     constexpr std::size_t kBatchEntries = 1024;
     constexpr std::uint64_t kJobOverhead = 256;
     for (Job& job : jobs) {
