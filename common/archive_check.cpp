@@ -3,10 +3,16 @@
 // against the file on disk; and the archive before the run against the
 // archive after it.
 //
-// One thread (the caller's) reads the erase lines' raw entry bytes in script
-// order, in blocks of consecutive lines; workers decode each block's entries
-// and compare them with the files on disk. Raw bytes in flight stay within a
-// budget; decoded data lives only while one entry is compared.
+// Memory stays bounded whatever the number of lines and entries: the script
+// is read as a stream, and of each erase line only the hash of its name and
+// the place of its line are held (16 bytes a line, then 8 more). One thread
+// (the caller's) walks the archive in its own order, so its data is read
+// front to back; an entry whose name hash some lines share is matched with
+// them exactly, by their lines read again, and its raw bytes go with them in
+// blocks to workers, which decode the entries and compare them with the
+// files on disk. The lines no entry matched follow in script order. Raw bytes
+// in flight stay within a budget; decoded data lives only while one entry is
+// compared.
 #include "common/archive_check.h"
 
 #include <fcntl.h>
@@ -24,7 +30,6 @@
 #include <mutex>
 #include <new>
 #include <optional>
-#include <set>
 #include <system_error>
 #include <thread>
 #include <unordered_map>
@@ -37,6 +42,7 @@
 #include "zipread/archive_reader.h"
 #include "zipread/entry_decoder.h"
 #include "zipread/entry_names.h"
+#include "zipread/path_judge.h"
 
 namespace common {
 
@@ -52,8 +58,8 @@ constexpr std::uint64_t kBlockBytes = 4u << 20;
 // Raw bytes read ahead of the workers, at most (one block may exceed it).
 constexpr std::uint64_t kInFlightBudget = 32u << 20;
 constexpr std::size_t kMaxThreads = 16;
-// Blocks still read after the first failure, for the next few failures.
-constexpr std::size_t kBlocksAfterFirstFailure = 4;
+// Names of an archive held at once while two archives are compared.
+constexpr std::uint64_t kNamesPerShare = 256u << 10;
 
 // Failures are shown in this order: those of the whole run, then those of
 // the archive (two entries under one name, entries dropped), then those of
@@ -132,68 +138,16 @@ std::optional<EntryKind> KindOnDisk(mode_t mode) {
   return std::nullopt;
 }
 
-// An archive's entries under the names the extractor restores them as.
-class RestoredArchive {
- public:
-  explicit RestoredArchive(const std::vector<ArchiveEntry>& entries) : entries_(entries) {
-    std::set<std::string> links;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-      std::string reason;
-      std::optional<std::string> name = zipread::RestoredName(entries[i].name, reason);
-      if (!name) {
-        refused_.emplace(zipread::AimedAtName(entries[i].name), i);
-        continue;
-      }
-      auto [first, added] = byName_.emplace(*name, i);
-      if (!added && !zipread::BothRestored(entries[first->second].kind, entries[i].kind)) {
-        clashes_.push_back({first->second, i});
-      }
-      if (added && entries[i].kind == EntryKind::kLink) links.insert(*name);
-    }
-    MarkBelowLinks(links);
-  }
-
-  // The entry restored under name; null when none is.
-  const ArchiveEntry* Find(const std::string& name) const {
-    auto found = byName_.find(name);
-    return found == byName_.end() ? nullptr : &entries_[found->second];
-  }
-  // True when an entry aims at name but the extractor refuses its name.
-  bool Refuses(const std::string& name) const { return refused_.contains(name); }
-  // True when the entry lies below a link of the archive: never written.
-  bool BelowLink(const ArchiveEntry& entry) const {
-    return belowLink_.contains(static_cast<std::size_t>(&entry - entries_.data()));
-  }
-  // Pairs of entries (first, later) that come back under one name.
-  const std::vector<std::pair<std::size_t, std::size_t>>& clashes() const { return clashes_; }
-  const std::vector<ArchiveEntry>& entries() const { return entries_; }
-
- private:
-  void MarkBelowLinks(const std::set<std::string>& links) {
-    if (links.empty()) return;
-    std::vector<std::pair<const std::string*, std::size_t>> restored;
-    for (const auto& [name, index] : byName_) restored.push_back({&name, index});
-    const std::vector<const std::string*> above = zipread::LinksAbove(
-        restored.size(), [&](std::size_t i) -> const std::string& { return *restored[i].first; }, links);
-    for (std::size_t i = 0; i < restored.size(); ++i) {
-      if (above[i] != nullptr) belowLink_.insert(restored[i].second);
-    }
-  }
-
-  const std::vector<ArchiveEntry>& entries_;
-  std::unordered_map<std::string, std::size_t> byName_;
-  std::unordered_map<std::string, std::size_t> refused_;
-  std::set<std::size_t> belowLink_;
-  std::vector<std::pair<std::size_t, std::size_t>> clashes_;
-};
-
 // One erase line on its way through the check.
 struct LineWork {
   std::size_t line = 0;
-  const ArchiveEntry* entry = nullptr;  // restored under the line's name; null when none is
-  std::vector<std::uint8_t> raw;        // the entry's raw bytes, to decode
-  bool decoded = false;                 // decoded already, streaming, by the reading thread
-  bool decodes = false;                 // ... and its size and CRC came out as declared
+  std::string dosPath;
+  std::optional<ArchiveEntry> entry;  // restored under the line's name; none when no entry is
+  bool belowLink = false;             // ... but below a link of the archive: never written
+  bool refused = false;               // no entry: one aims at the name, but the extractor refuses it
+  std::vector<std::uint8_t> raw;      // the entry's raw bytes, to decode
+  bool decoded = false;               // decoded already, streaming, by the reading thread
+  bool decodes = false;               // ... and its size and CRC came out as declared
 };
 
 struct Block {
@@ -275,29 +229,40 @@ struct WorkerScratch {
   std::vector<std::uint8_t> decoded;
 };
 
-// Everything the check of the erase lines shares, read-only, between threads
-// (but the failure list and the stop signals).
-class LineChecker {
+// The path below the subdirectory that an erase line's DOS path names, as
+// the archive's names have it.
+class LineNames {
  public:
-  LineChecker(const std::vector<std::string>& dosPaths, std::string prefix, std::string topSlash,
-              const RestoredArchive& archive, FailureList& failures, StopSignals& stop)
-      : dosPaths_(dosPaths), prefix_(std::move(prefix)), topSlash_(std::move(topSlash)), archive_(archive),
-        failures_(failures), stop_(stop) {}
+  LineNames(const std::string& subdirectoryDosPath, std::string topHostPath)
+      : prefix_(subdirectoryDosPath.ends_with('\\') ? subdirectoryDosPath : subdirectoryDosPath + "\\"),
+        topSlash_(std::move(topHostPath) + "/") {}
 
   // The name the line's file has in the archive, relative to the subdirectory.
-  std::optional<std::string> ArchiveName(std::size_t line) const {
-    const std::string& dosPath = dosPaths_[line];
+  std::optional<std::string> ArchiveName(const std::string& dosPath) const {
     if (!dosPath.starts_with(prefix_)) return std::nullopt;
     std::string name = dosPath.substr(prefix_.size());
     std::replace(name.begin(), name.end(), '\\', '/');
     return name;
   }
+  const std::string& topSlash() const { return topSlash_; }
+
+ private:
+  const std::string prefix_;    // the subdirectory's DOS path and "\\"
+  const std::string topSlash_;  // its host path and "/"
+};
+
+// The check of one erase line against the file on disk; shared, read-only,
+// between threads (but the failure list and the stop signals).
+class LineChecker {
+ public:
+  LineChecker(const LineNames& names, FailureList& failures, StopSignals& stop)
+      : names_(names), failures_(failures), stop_(stop) {}
 
   void CheckBlock(Block& block, WorkerScratch& scratch) const {
     for (LineWork& work : block.lines) {
       if (stop_.Stopping()) return;
       if (std::optional<CheckProblem> problem = Check(work, scratch)) {
-        failures_.Add(Stage::kScriptLine, work.line, dosPaths_[work.line], *problem);
+        failures_.Add(Stage::kScriptLine, work.line, work.dosPath, *problem);
       }
       work.raw = {};
     }
@@ -305,14 +270,15 @@ class LineChecker {
 
  private:
   std::optional<CheckProblem> Check(const LineWork& work, WorkerScratch& scratch) const {
-    const std::optional<std::string> name = ArchiveName(work.line);
+    const std::optional<std::string> name = names_.ArchiveName(work.dosPath);
     // The file the interpreter will erase: the same lookup, case ignored,
     // then component by component without following a link, so no file
     // behind a link is ever taken for the tree's.
-    const std::optional<std::string> hostPath = host::ToHostPath(dosPaths_[work.line]);
-    if (!name || !hostPath || !hostPath->starts_with(topSlash_)) return CheckProblem::kOutsideOrBehindLink;
+    const std::optional<std::string> hostPath = host::ToHostPath(work.dosPath);
+    const std::string& topSlash = names_.topSlash();
+    if (!name || !hostPath || !hostPath->starts_with(topSlash)) return CheckProblem::kOutsideOrBehindLink;
     // Found under another case: that file is erased, the archived one comes back.
-    if (hostPath->compare(topSlash_.size(), std::string::npos, *name) != 0) return CheckProblem::kChangedSincePacked;
+    if (hostPath->compare(topSlash.size(), std::string::npos, *name) != 0) return CheckProblem::kChangedSincePacked;
     std::optional<host::NoFollowResolver::Parent> parent = scratch.resolver.OpenParent(*hostPath);
     if (!parent && errno == ENOTDIR) return CheckProblem::kOutsideOrBehindLink;
     struct stat status {};
@@ -320,10 +286,8 @@ class LineChecker {
       if (errno == ENOENT) return std::nullopt;  // gone: nothing to erase
       return CheckProblem::kUnreadable;
     }
-    if (work.entry == nullptr) {
-      return archive_.Refuses(*name) ? CheckProblem::kNameRefused : CheckProblem::kNotInArchive;
-    }
-    if (archive_.BelowLink(*work.entry)) return CheckProblem::kNameRefused;
+    if (!work.entry) return work.refused ? CheckProblem::kNameRefused : CheckProblem::kNotInArchive;
+    if (work.belowLink) return CheckProblem::kNameRefused;
     if (KindOnDisk(status.st_mode) != work.entry->kind) return CheckProblem::kNameChangedKind;
     if (!Decodes(work, scratch)) return CheckProblem::kDataDoesNotDecode;
     return CompareWithDisk(*parent, status, *work.entry, scratch);
@@ -377,38 +341,78 @@ class LineChecker {
     return ContentCrc(fd, scratch.readBuffer);
   }
 
-  const std::vector<std::string>& dosPaths_;
-  const std::string prefix_;    // the subdirectory's DOS path and "\\"
-  const std::string topSlash_;  // its host path and "/"
-  const RestoredArchive& archive_;
+  const LineNames& names_;
   FailureList& failures_;
   StopSignals& stop_;
 };
 
-// The reading thread's side: gathers blocks of erase lines with their raw
-// entry bytes and hands them to the workers (or checks them itself when it
-// has none).
+// What is held of the erase script: for each erase line the offset of its
+// line, and the lines ordered by the hash of their archive names.
+struct ScriptIndex {
+  struct Keyed {
+    std::uint64_t hash;
+    std::size_t line;
+    bool operator<(const Keyed& other) const { return hash < other.hash; }
+  };
+  std::vector<std::uint64_t> offsets;  // by line
+  std::vector<Keyed> byHash;
+
+  // The lines whose names have hash.
+  std::pair<std::vector<Keyed>::const_iterator, std::vector<Keyed>::const_iterator> WithHash(std::uint64_t hash) const {
+    return std::equal_range(byHash.begin(), byHash.end(), Keyed{hash, 0});
+  }
+};
+
+// Reads the erase script through; a line naming no file below the
+// subdirectory fails here. False when the script can't be read or breaks
+// the rules.
+bool IndexScript(EraseScriptReader& script, const LineNames& names, ScriptIndex& index, FailureList& failures,
+                 const StopSignals& stop) {
+  std::uint64_t offset = 0;
+  while (std::optional<std::string> dosPath = script.Next(offset)) {
+    if (stop.Stopping()) return true;
+    const std::size_t line = index.offsets.size();
+    index.offsets.push_back(offset);
+    if (std::optional<std::string> name = names.ArchiveName(*dosPath)) {
+      index.byHash.push_back({zipread::HashPath(*name), line});
+    } else {
+      failures.Add(Stage::kScriptLine, line, *dosPath, CheckProblem::kOutsideOrBehindLink);
+    }
+  }
+  if (!script.complete()) return false;
+  index.offsets.shrink_to_fit();
+  index.byHash.shrink_to_fit();
+  std::sort(index.byHash.begin(), index.byHash.end());
+  return true;
+}
+
+// The extractor's path for an entry; nullopt when it refuses the name.
+std::optional<std::string> RestoredPath(const ArchiveEntry& entry) {
+  std::string reason;
+  return zipread::RestoredName(entry.name, reason);
+}
+
+// The reading thread's side: walks the archive, gathers blocks of erase
+// lines with their entries' raw bytes and hands them to the workers (or
+// checks them itself when it has none); then the lines no entry matched.
 class TestExtraction {
  public:
-  TestExtraction(zipread::ArchiveReader& reader, const RestoredArchive& archive, const LineChecker& checker,
-                 std::size_t lineCount, FailureList& failures, StopSignals& stop)
-      : reader_(reader), archive_(archive), checker_(checker), lineCount_(lineCount), failures_(failures),
-        stop_(stop), queue_(stop) {}
+  TestExtraction(zipread::ArchiveReader& reader, zipread::PathJudge& judge, const EraseScriptReader& script,
+                 const ScriptIndex& index, const LineNames& names, FailureList& failures, StopSignals& stop)
+      : reader_(reader), judge_(judge), script_(script), index_(index), names_(names),
+        checker_(names, failures, stop), failures_(failures), stop_(stop), queue_(stop),
+        matched_(index.offsets.size(), false) {}
 
   void Run() {
     std::vector<std::jthread> workers;
     {
       const QueueCloser closer{queue_};  // before the workers are joined
       StartWorkers(workers);
-      WorkerScratch scratch;  // this thread's, when it has no workers
-      for (std::size_t begin = 0, blocks = 0; begin < lineCount_ && !Enough(blocks); ++blocks) {
-        std::unique_ptr<Block> block = ReadBlock(begin);
-        if (workers.empty()) {
-          checker_.CheckBlock(*block, scratch);
-        } else {
-          queue_.Push(std::move(block));
-        }
-      }
+      noWorkers_ = workers.empty();
+      MatchEntries();
+      std::sort(refusedHashes_.begin(), refusedHashes_.end());
+      CheckUnmatchedLines();
+      Hand();
     }
   }
 
@@ -423,7 +427,7 @@ class TestExtraction {
   void StartWorkers(std::vector<std::jthread>& workers) {
     const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
     const std::size_t wanted = std::min(cores, kMaxThreads) - 1;
-    const std::size_t blocks = (lineCount_ + kBlockLines - 1) / kBlockLines;
+    const std::size_t blocks = (index_.offsets.size() + kBlockLines - 1) / kBlockLines;
     try {
       workers.reserve(wanted);
       while (workers.size() < std::min(wanted, blocks)) workers.emplace_back([this] { Work(); });
@@ -444,31 +448,85 @@ class TestExtraction {
     }
   }
 
-  // True when the check should read no more blocks: stopped, the failures
-  // to show are found, or a few blocks have passed since the first one.
-  bool Enough(std::size_t blocks) {
-    if (stop_.Stopping() || failures_.found() >= kShownFailures) return true;
-    if (failures_.found() > 0 && !blocksAtFirstFailure_) blocksAtFirstFailure_ = blocks;
-    return blocksAtFirstFailure_ && blocks >= *blocksAtFirstFailure_ + kBlocksAfterFirstFailure;
+  // Each entry that comes back under a path, with the erase lines naming
+  // that very path; entries refused or named twice are noted.
+  void MatchEntries() {
+    judge_.StartWalk();
+    reader_.ForEachEntry([&](const ArchiveEntry& entry) {
+      if (stop_.Stopping()) return false;
+      std::optional<std::string> path = RestoredPath(entry);
+      if (!path) {
+        refusedHashes_.push_back(zipread::HashPath(zipread::AimedAtName(entry.name)));
+        return true;
+      }
+      std::string other;
+      const zipread::PathJudge::Verdict verdict = judge_.Judge(entry, *path, other);
+      if (verdict == zipread::PathJudge::Verdict::kDuplicate) {
+        failures_.Add(Stage::kNameClash, entry.index, other + " and " + entry.name, CheckProblem::kNameRefused);
+      }
+      if (verdict == zipread::PathJudge::Verdict::kTake || verdict == zipread::PathJudge::Verdict::kBelowLink) {
+        MatchLines(entry, *path, verdict == zipread::PathJudge::Verdict::kBelowLink);
+      }
+      return true;
+    });
   }
 
-  // The lines from begin on, up to a block's worth; advances begin.
-  std::unique_ptr<Block> ReadBlock(std::size_t& begin) {
-    auto block = std::make_unique<Block>();
-    for (; begin < lineCount_ && block->lines.size() < kBlockLines && block->bytes < kBlockBytes; ++begin) {
-      if (stop_.Stopping()) break;
+  void MatchLines(const ArchiveEntry& entry, const std::string& path, bool belowLink) {
+    auto [begin, end] = index_.WithHash(zipread::HashPath(path));
+    for (auto at = begin; at != end; ++at) {
+      std::optional<std::string> dosPath = script_.NameAt(index_.offsets[at->line]);
+      if (!dosPath || names_.ArchiveName(*dosPath) != path) continue;  // another name of that hash
+      matched_[at->line] = true;
       LineWork work;
-      work.line = begin;
-      if (std::optional<std::string> name = checker_.ArchiveName(begin)) work.entry = archive_.Find(*name);
-      if (work.entry != nullptr && NeedsDecoding(*work.entry)) Read(work);
-      block->bytes += work.raw.size();
-      block->lines.push_back(std::move(work));
+      work.line = at->line;
+      work.dosPath = std::move(*dosPath);
+      work.entry = entry;
+      work.belowLink = belowLink;
+      if (NeedsDecoding(work)) Read(work);
+      Add(std::move(work));
     }
-    return block;
   }
 
-  bool NeedsDecoding(const ArchiveEntry& entry) const {
-    return entry.kind != EntryKind::kDirectory && !archive_.BelowLink(entry) && zipread::WhyNotDecodable(entry).empty();
+  // The lines no entry comes back under, in script order.
+  void CheckUnmatchedLines() {
+    for (std::size_t line = 0; line < matched_.size() && !stop_.Stopping(); ++line) {
+      if (matched_[line]) continue;
+      LineWork work;
+      work.line = line;
+      std::optional<std::string> dosPath = script_.NameAt(index_.offsets[line]);
+      if (!dosPath) {
+        failures_.Add(Stage::kRun, 0, "the erase script", CheckProblem::kUnreadable);
+        return;
+      }
+      work.dosPath = std::move(*dosPath);
+      std::optional<std::string> name = names_.ArchiveName(work.dosPath);
+      if (!name) continue;  // failed when the script was read
+      work.refused = std::binary_search(refusedHashes_.begin(), refusedHashes_.end(), zipread::HashPath(*name));
+      Add(std::move(work));
+    }
+  }
+
+  void Add(LineWork work) {
+    block_->bytes += work.raw.size();
+    block_->lines.push_back(std::move(work));
+    if (block_->lines.size() >= kBlockLines || block_->bytes >= kBlockBytes) Hand();
+  }
+
+  // Hands the block gathered to the workers, or checks it here.
+  void Hand() {
+    if (block_->lines.empty()) return;
+    if (noWorkers_) {
+      checker_.CheckBlock(*block_, scratch_);
+      block_ = std::make_unique<Block>();
+      return;
+    }
+    queue_.Push(std::move(block_));
+    block_ = std::make_unique<Block>();
+  }
+
+  static bool NeedsDecoding(const LineWork& work) {
+    return work.entry->kind != EntryKind::kDirectory && !work.belowLink &&
+           zipread::WhyNotDecodable(*work.entry).empty();
   }
 
   // Small entries: their raw bytes, for a worker to decode. Large ones are
@@ -487,81 +545,112 @@ class TestExtraction {
   }
 
   zipread::ArchiveReader& reader_;
-  const RestoredArchive& archive_;
-  const LineChecker& checker_;
-  const std::size_t lineCount_;
+  zipread::PathJudge& judge_;
+  const EraseScriptReader& script_;
+  const ScriptIndex& index_;
+  const LineNames& names_;
+  const LineChecker checker_;
   FailureList& failures_;
   StopSignals& stop_;
   BlockQueue queue_;
-  std::optional<std::size_t> blocksAtFirstFailure_;
+  bool noWorkers_ = false;
+  std::unique_ptr<Block> block_ = std::make_unique<Block>();
+  WorkerScratch scratch_;  // this thread's, when it has no workers
+  std::vector<bool> matched_;                // by line: an entry comes back under its name
+  std::vector<std::uint64_t> refusedHashes_;  // hashes of the names refused entries aim at
 };
+
+// What the comparison of two archives needs of an entry.
+struct KeptEntry {
+  EntryKind kind;
+  std::uint64_t size;
+  std::uint32_t crc;
+  std::int64_t mtime;
+  std::uint32_t mtimeNanos;
+
+  // True when this copy's file was changed after the old entry's, to the
+  // finest step either archive recorded.
+  bool IsLaterThan(const ArchiveEntry& old) const {
+    return std::pair(mtime, mtimeNanos) > std::pair(old.mtime, old.mtimeNanos);
+  }
+};
+
+// Calls visit for each entry that comes back under a path whose hash falls
+// in the share: the first entry of its path.
+void ForEachRestored(zipread::ArchiveReader& reader, zipread::PathJudge& judge, std::uint64_t share,
+                     std::uint64_t shares, const std::function<void(const ArchiveEntry&, std::string&)>& visit) {
+  judge.StartWalk();
+  reader.ForEachEntry([&](const ArchiveEntry& entry) {
+    std::optional<std::string> path = RestoredPath(entry);
+    if (!path || zipread::HashPath(*path) % shares != share) return true;
+    std::string other;
+    const zipread::PathJudge::Verdict verdict = judge.Judge(entry, *path, other);
+    if (verdict == zipread::PathJudge::Verdict::kTake || verdict == zipread::PathJudge::Verdict::kBelowLink) {
+      visit(entry, *path);
+    }
+    return true;
+  });
+}
 
 // Every entry the archive held before the run must come back from the new
 // one: the same kind, and a file or link with the same content or replaced
 // by a newer one. Only the directories are compared: the old archive's data
-// was checked when it was made.
-// True when the entry's file was changed after the other's, to the finest
-// step either archive recorded.
-bool IsLater(const ArchiveEntry& entry, const ArchiveEntry& other) {
-  return std::pair(entry.mtime, entry.mtimeNanos) > std::pair(other.mtime, other.mtimeNanos);
-}
-
-void CompareWithOldArchive(const RestoredArchive& before, const RestoredArchive& after, FailureList& failures) {
-  for (std::size_t i = 0; i < before.entries().size(); ++i) {
-    const ArchiveEntry& old = before.entries()[i];
-    std::string reason;
-    const std::optional<std::string> name = zipread::RestoredName(old.name, reason);
-    if (!name || before.Find(*name) != &old) continue;  // never restored: the extractor refuses it or a namesake
-    const ArchiveEntry* kept = after.Find(*name);
-    std::optional<CheckProblem> problem;
-    if (kept == nullptr) {
-      problem = CheckProblem::kDroppedEntry;
-    } else if (kept->kind != old.kind) {
-      problem = CheckProblem::kNameChangedKind;
-    } else if (old.kind != EntryKind::kDirectory && (kept->size != old.size || kept->crc != old.crc) &&
-               !IsLater(*kept, old)) {
-      problem = CheckProblem::kDroppedEntry;
-    }
-    if (problem) failures.Add(Stage::kOldArchive, i, *name, *problem);
+// was checked when it was made. The new archive's names are held a share of
+// them at a time.
+void CompareWithOldArchive(zipread::ArchiveReader& before, zipread::ArchiveReader& after,
+                           zipread::PathJudge& afterJudge, FailureList& failures, const StopSignals& stop) {
+  zipread::PathJudge beforeJudge(before, RestoredPath);
+  const std::uint64_t shares = std::max<std::uint64_t>(1, (after.entryCount() + kNamesPerShare - 1) / kNamesPerShare);
+  for (std::uint64_t share = 0; share < shares && !stop.Stopping(); ++share) {
+    std::unordered_map<std::string, KeptEntry> kept;
+    ForEachRestored(after, afterJudge, share, shares, [&](const ArchiveEntry& entry, std::string& path) {
+      kept.emplace(std::move(path), KeptEntry{entry.kind, entry.size, entry.crc, entry.mtime, entry.mtimeNanos});
+    });
+    ForEachRestored(before, beforeJudge, share, shares, [&](const ArchiveEntry& old, std::string& path) {
+      const auto found = kept.find(path);
+      std::optional<CheckProblem> problem;
+      if (found == kept.end()) {
+        problem = CheckProblem::kDroppedEntry;
+      } else if (found->second.kind != old.kind) {
+        problem = CheckProblem::kNameChangedKind;
+      } else if (old.kind != EntryKind::kDirectory && (found->second.size != old.size || found->second.crc != old.crc) &&
+                 !found->second.IsLaterThan(old)) {
+        problem = CheckProblem::kDroppedEntry;
+      }
+      if (problem) failures.Add(Stage::kOldArchive, old.index, path, *problem);
+    });
   }
 }
 
-void ReportNameClashes(const RestoredArchive& archive, FailureList& failures) {
-  for (const auto& [first, later] : archive.clashes()) {
-    failures.Add(Stage::kNameClash, later, archive.entries()[first].name + " and " + archive.entries()[later].name,
-                 CheckProblem::kNameRefused);
-  }
-}
-
+// The archive, whose entries must all be found: one salvaged from its local
+// headers may have lost some.
 std::unique_ptr<zipread::ArchiveReader> OpenArchive(const std::string& hostPath, FailureList& failures) {
   std::string error;
-  std::unique_ptr<zipread::ArchiveReader> reader = zipread::ArchiveReader::Open(hostPath, true, error);
-  if (!reader) failures.Add(Stage::kRun, 0, hostPath, CheckProblem::kUnreadable);
-  return reader;
+  std::unique_ptr<zipread::ArchiveReader> reader = zipread::ArchiveReader::Open(hostPath, error);
+  if (reader && !reader->salvaged()) return reader;
+  failures.Add(Stage::kRun, 0, hostPath, CheckProblem::kUnreadable);
+  return nullptr;
 }
 
 void RunCheck(const CheckRequest& request, FailureList& failures, StopSignals& stop) {
-  std::optional<std::string> text = ReadRegularFile(request.scriptHostPath);
-  std::optional<EraseScriptLines> script = text ? ParseEraseScript(*text) : std::nullopt;
-  if (!script) return failures.Add(Stage::kRun, 0, request.scriptHostPath, CheckProblem::kUnreadable);
-  text.reset();
   std::optional<std::string> top = host::ToHostPath(request.subdirectoryDosPath);
   if (!top) return failures.Add(Stage::kRun, 0, request.subdirectoryDosPath, CheckProblem::kUnreadable);
+  const LineNames names(request.subdirectoryDosPath, *top);
+  EraseScriptReader script;
+  ScriptIndex index;
+  if (!script.Open(request.scriptHostPath) || !IndexScript(script, names, index, failures, stop)) {
+    return failures.Add(Stage::kRun, 0, request.scriptHostPath, CheckProblem::kUnreadable);
+  }
 
   std::unique_ptr<zipread::ArchiveReader> reader = OpenArchive(request.archiveHostPath, failures);
   if (!reader) return;
-  const RestoredArchive archive(reader->entries());
-  ReportNameClashes(archive, failures);
+  zipread::PathJudge judge(*reader, RestoredPath);
   if (!request.oldArchiveHostPath.empty()) {
     std::unique_ptr<zipread::ArchiveReader> oldReader = OpenArchive(request.oldArchiveHostPath, failures);
     if (!oldReader) return;
-    CompareWithOldArchive(RestoredArchive(oldReader->entries()), archive, failures);
+    CompareWithOldArchive(*oldReader, *reader, judge, failures, stop);
   }
-
-  std::string prefix = request.subdirectoryDosPath;
-  if (!prefix.ends_with('\\')) prefix += '\\';
-  const LineChecker checker(script->fileDosPaths, prefix, *top + "/", archive, failures, stop);
-  TestExtraction(*reader, archive, checker, script->fileDosPaths.size(), failures, stop).Run();
+  TestExtraction(*reader, judge, script, index, names, failures, stop).Run();
 }
 
 }  // namespace

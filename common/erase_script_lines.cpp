@@ -1,9 +1,13 @@
 // The erase-script parser and the leftover test.
 #include "common/erase_script_lines.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
 #include <fstream>
 #include <sstream>
 
@@ -16,21 +20,9 @@ namespace {
 constexpr std::array<std::string_view, 4> kScriptHeader = {
     "Echo off", "CLS", "Echo Trovex  \u2261  Subdirectory Shrinker", "Echo Cleanup in Process!"};
 constexpr std::string_view kEraseWord = "Erase ";
-
-// The lines of a text; nullopt when its last line has no line end (a script
-// cut short, for instance by a full disk). CR LF and LF both end a line.
-std::optional<std::vector<std::string_view>> SplitLines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  while (!text.empty()) {
-    const size_t end = text.find('\n');
-    if (end == std::string_view::npos) return std::nullopt;
-    std::string_view line = text.substr(0, end);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.push_back(line);
-    text.remove_prefix(end + 1);
-  }
-  return lines;
-}
+// What one read takes of a script, and of a line read again by its offset.
+constexpr std::size_t kReadPiece = 256u << 10;
+constexpr std::size_t kLinePiece = 4u << 10;
 
 // The name an erase line's word stands for: quotes removed and "%%" made "%"
 // inside them. nullopt unless quoting that name again gives the word back
@@ -50,6 +42,27 @@ std::optional<std::string> UnquoteBatchWord(std::string_view word) {
   return name;
 }
 
+// Takes the line after line (its line end not included) by the rules of
+// ParseEraseScript: false when it breaks them; name gets an erase line's
+// name and stays empty for a header line. headerLines counts the header's
+// lines taken.
+bool TakeLine(std::string_view line, std::size_t& lineNumber, std::size_t& headerLines,
+              std::optional<std::string>& name) {
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  const std::size_t number = lineNumber++;
+  if ((number == 0 && line == kScriptHeader[0]) || (headerLines > 0 && headerLines < kScriptHeader.size())) {
+    if (line != kScriptHeader[headerLines]) return false;
+    ++headerLines;
+    return true;
+  }
+  if (!line.starts_with(kEraseWord)) return false;
+  name = UnquoteBatchWord(line.substr(kEraseWord.size()));
+  return name.has_value();
+}
+
+// True unless the script ended inside its header.
+bool HeaderComplete(std::size_t headerLines) { return headerLines == 0 || headerLines == kScriptHeader.size(); }
+
 // The header as the generator writes it, with its CR LF line ends.
 std::string HeaderText() {
   std::string text;
@@ -60,26 +73,97 @@ std::string HeaderText() {
 }  // namespace
 
 std::optional<EraseScriptLines> ParseEraseScript(std::string_view text) {
-  std::optional<std::vector<std::string_view>> lines = SplitLines(text);
-  if (!lines) return std::nullopt;
   EraseScriptLines script;
-  size_t first = 0;
-  if (!lines->empty() && (*lines)[0] == kScriptHeader[0]) {
-    if (lines->size() < kScriptHeader.size()) return std::nullopt;
-    for (size_t i = 0; i < kScriptHeader.size(); ++i) {
-      if ((*lines)[i] != kScriptHeader[i]) return std::nullopt;
-    }
-    script.hasHeader = true;
-    first = kScriptHeader.size();
+  std::size_t line = 0;
+  std::size_t headerLines = 0;
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    if (end == std::string_view::npos) return std::nullopt;  // cut short
+    std::optional<std::string> name;
+    if (!TakeLine(text.substr(0, end), line, headerLines, name)) return std::nullopt;
+    if (name) script.fileDosPaths.push_back(std::move(*name));
+    text.remove_prefix(end + 1);
   }
-  for (size_t i = first; i < lines->size(); ++i) {
-    std::string_view line = (*lines)[i];
-    if (!line.starts_with(kEraseWord)) return std::nullopt;
-    std::optional<std::string> name = UnquoteBatchWord(line.substr(kEraseWord.size()));
-    if (!name) return std::nullopt;
-    script.fileDosPaths.push_back(std::move(*name));
-  }
+  if (!HeaderComplete(headerLines)) return std::nullopt;
+  script.hasHeader = headerLines > 0;
   return script;
+}
+
+EraseScriptReader::~EraseScriptReader() {
+  if (fd_ >= 0) close(fd_);
+}
+
+bool EraseScriptReader::Open(const std::string& hostPath) {
+  fd_ = open(hostPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  struct stat status {};
+  return fd_ >= 0 && fstat(fd_, &status) == 0 && S_ISREG(status.st_mode);
+}
+
+bool EraseScriptReader::Fill() {
+  buffer_.erase(0, at_);
+  bufferStart_ += at_;
+  at_ = 0;
+  const std::size_t had = buffer_.size();
+  buffer_.resize(had + kReadPiece);
+  ssize_t n;
+  do {
+    n = read(fd_, buffer_.data() + had, kReadPiece);
+  } while (n < 0 && errno == EINTR);
+  buffer_.resize(had + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+  readFailed_ = n < 0;
+  return n > 0;
+}
+
+std::optional<std::string> EraseScriptReader::Next(std::uint64_t& offset) {
+  for (;;) {
+    std::size_t end = buffer_.find('\n', at_);
+    while (end == std::string::npos) {
+      const std::size_t searched = buffer_.size() - at_;
+      if (fd_ < 0 || !Fill()) {
+        complete_ = !readFailed_ && fd_ >= 0 && buffer_.size() == at_ && HeaderComplete(headerLines_);
+        return std::nullopt;
+      }
+      end = buffer_.find('\n', searched);
+    }
+    offset = bufferStart_ + at_;
+    std::optional<std::string> name;
+    const bool kept = TakeLine(std::string_view(buffer_).substr(at_, end - at_), line_, headerLines_, name);
+    at_ = end + 1;
+    if (!kept) return std::nullopt;
+    if (name) return name;
+  }
+}
+
+std::optional<std::string> EraseScriptReader::NameAt(std::uint64_t offset) const {
+  std::string text;
+  for (;;) {
+    const std::size_t had = text.size();
+    text.resize(had + kLinePiece);
+    const ssize_t n = pread(fd_, text.data() + had, kLinePiece, static_cast<off_t>(offset + had));
+    if (n < 0 && errno == EINTR) {
+      text.resize(had);
+      continue;
+    }
+    if (n <= 0) return std::nullopt;
+    text.resize(had + static_cast<std::size_t>(n));
+    if (const std::size_t end = text.find('\n', had); end != std::string::npos) {
+      text.resize(end);
+      break;
+    }
+  }
+  std::size_t line = kScriptHeader.size();  // past any header: only an erase line is taken
+  std::size_t headerLines = 0;
+  std::optional<std::string> name;
+  if (!TakeLine(text, line, headerLines, name)) return std::nullopt;
+  return name;
+}
+
+bool ForEachEraseName(const std::string& hostPath, const std::function<void(const std::string&)>& visit) {
+  EraseScriptReader script;
+  if (!script.Open(hostPath)) return false;
+  std::uint64_t offset = 0;
+  while (std::optional<std::string> name = script.Next(offset)) visit(*name);
+  return script.complete();
 }
 
 std::optional<std::string> ReadRegularFile(const std::string& hostPath) {

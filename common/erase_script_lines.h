@@ -2,6 +2,9 @@
 // script this system left behind from a user's own file of that name.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +23,47 @@ struct EraseScriptLines {
 // again, gives exactly the text of the line, or when the last line has no
 // line end (a script cut short): such a script is not run.
 std::optional<EraseScriptLines> ParseEraseScript(std::string_view text);
+
+// Reads an erase script one line at a time by the rules of
+// ParseEraseScript, holding only the lines at hand: a script of a million
+// lines costs no more memory than one of ten.
+class EraseScriptReader {
+ public:
+  EraseScriptReader() = default;
+  ~EraseScriptReader();
+  EraseScriptReader(const EraseScriptReader&) = delete;
+  EraseScriptReader& operator=(const EraseScriptReader&) = delete;
+
+  // Opens the regular file at hostPath (a link is not followed).
+  bool Open(const std::string& hostPath);
+  // The name of the next erase line, offset set to where its line starts;
+  // nullopt at the end of the script or at the first line that breaks the
+  // rules or can't be read.
+  std::optional<std::string> Next(std::uint64_t& offset);
+  // After Next gave nullopt: true when the whole script was read and keeps
+  // the rules.
+  bool complete() const { return complete_; }
+  // The name of the erase line that starts at offset, as Next gave it.
+  std::optional<std::string> NameAt(std::uint64_t offset) const;
+
+ private:
+  // Reads more of the file into the buffer; false at its end or on an error.
+  bool Fill();
+
+  int fd_ = -1;
+  std::string buffer_;
+  std::size_t at_ = 0;           // the next line's start in the buffer
+  std::uint64_t bufferStart_ = 0;  // the buffer's offset in the file
+  std::size_t line_ = 0;         // lines taken so far
+  std::size_t headerLines_ = 0;  // header lines taken so far
+  bool readFailed_ = false;
+  bool complete_ = false;
+};
+
+// Calls visit with the name of each erase line of the script at hostPath,
+// in order; false when it can't be read through or breaks the rules (visit
+// may have seen some names by then).
+bool ForEachEraseName(const std::string& hostPath, const std::function<void(const std::string&)>& visit);
 
 // The whole content of a regular file (a link is not followed); nullopt for
 // anything else or when it can't be read.

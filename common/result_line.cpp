@@ -26,21 +26,22 @@ std::optional<ArchiveTotals> ReadArchiveTotals(const Subdirectory& subdirectory)
   const std::optional<std::string> path = host::ToHostPath(subdirectory.name + "\\" + ArchiveFileName(subdirectory));
   struct stat status {};
   if (!path || stat(path->c_str(), &status) != 0) return std::nullopt;
-  std::string error;
-  std::unique_ptr<zipread::ArchiveReader> reader;
-  // The work is done by now: short memory only costs the line.
-  try {
-    reader = zipread::ArchiveReader::Open(*path, false, error);
-  } catch (const std::bad_alloc&) {
-    return std::nullopt;
-  }
-  if (!reader) return std::nullopt;
   ArchiveTotals totals;
   totals.archiveBytes = static_cast<std::uint64_t>(status.st_size);
-  for (const zipread::ArchiveEntry& entry : reader->entries()) {
-    if (entry.kind != zipread::EntryKind::kFile) continue;
-    ++totals.files;
-    totals.bytes += entry.size;
+  // The work is done by now: short memory only costs the line.
+  try {
+    std::string error;
+    const std::unique_ptr<zipread::ArchiveReader> reader = zipread::ArchiveReader::Open(*path, error);
+    if (!reader) return std::nullopt;
+    reader->ForEachEntry([&](const zipread::ArchiveEntry& entry) {
+      if (entry.kind == zipread::EntryKind::kFile) {
+        ++totals.files;
+        totals.bytes += entry.size;
+      }
+      return true;
+    });
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;
   }
   return totals;
 }

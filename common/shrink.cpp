@@ -57,11 +57,11 @@ std::string MomentText(const timespec& moment) {
   return text;
 }
 
-// The first few names of a list, for a window, with a last row telling how
-// many more there are.
-std::vector<std::string> FirstFew(const std::vector<std::string>& names) {
-  std::vector<std::string> rows(names.begin(), names.begin() + std::min(names.size(), kShownFilesLeft));
-  if (names.size() > kShownFilesLeft) rows.push_back("and " + std::to_string(names.size() - kShownFilesLeft) + " more");
+// The first few names of a list of count names, for a window, with a last
+// row telling how many more there are.
+std::vector<std::string> FirstFew(const std::vector<std::string>& firstNames, std::size_t count) {
+  std::vector<std::string> rows = firstNames;
+  if (count > rows.size()) rows.push_back("and " + std::to_string(count - rows.size()) + " more");
   return rows;
 }
 
@@ -164,35 +164,45 @@ class ShrinkRun {
       reasons.push_back(failure.name + ": " + std::string(ProblemText(failure.problem)));
     }
     if (!check.passed) return NothingErased(reasons);
-    // The names the erase will work on, read before it runs.
-    const std::optional<std::string> text = ReadRegularFile(script);
-    const std::optional<EraseScriptLines> lines = text ? ParseEraseScript(*text) : std::nullopt;
-    if (!lines) return NothingErased({"the erase script can't be read back"});
+    // The names the erase will work on are read again once it ran; the
+    // script must read through before it runs.
+    if (!ForEachEraseName(script, [](const std::string&) {})) {
+      return NothingErased({"the erase script can't be read back"});
+    }
     // From here on the new archive is the only one: the old one must never
     // come back over it once a file was erased.
     if (!kept_->Drop()) return NothingErased({"the old archive's kept copy could not be removed"});
     ReturnToParent();
     if (Interrupted()) return StopForInterrupt();
     if (!InPlace()) return NothingErased({kMovedAway});
-    return RunEraseScript(lines->fileDosPaths, check.started);
+    return RunEraseScript(check.started);
   }
 
-  ShrinkResult RunEraseScript(const std::vector<std::string>& names, const timespec& checkStarted) {
+  ShrinkResult RunEraseScript(const timespec& checkStarted) {
     setenv(kKeepChangedSince, MomentText(checkStarted).c_str(), 1);
     const textui::CommandRun erase = textui::RunCommandChecked(RunEraseScriptCommand());
     unsetenv(kKeepChangedSince);
+    // The files the erase left, the first few by name; back in the parent,
+    // the script is the one of this directory.
     std::vector<std::string> left;
-    for (const std::string& name : names) {
+    std::size_t leftCount = 0;
+    const std::string script = host::ToHostPath(std::string(kEraseScriptFile)).value_or("");
+    const bool reread = ForEachEraseName(script, [&](const std::string& name) {
       const std::optional<std::string> hostPath = host::ToHostPath(name);
-      if (hostPath && Exists(*hostPath)) left.push_back(name);
-    }
+      if (!hostPath || !Exists(*hostPath)) return;
+      if (left.size() < kShownFilesLeft) left.push_back(name);
+      ++leftCount;
+    });
     // The script ran: erasing it now is fatal on failure, whether or not it is still there.
     scriptWritten_ = false;
     if (int error = host::EraseFile(kEraseScriptFile); error != 0) host::ExitWithRuntimeError(error);
     if (Interrupted()) return Stopped(ShrinkOutcome::kInterrupted);
     const bool inPlace = InPlace();
-    if (left.empty() && inPlace && erase.Started() && erase.status == 0) return Stopped(ShrinkOutcome::kDone);
-    std::vector<std::string> details = FirstFew(left);
+    if (reread && inPlace && leftCount == 0 && erase.Started() && erase.status == 0) {
+      return Stopped(ShrinkOutcome::kDone);
+    }
+    std::vector<std::string> details = FirstFew(left, leftCount);
+    if (!reread) details.push_back("the erase script can't be read back");
     // What moved away with the tree was not erased, wherever it is now.
     if (!inPlace) details.push_back(kMovedAway);
     if (!erase.Started()) details.push_back("the command interpreter could not be started");

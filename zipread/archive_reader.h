@@ -1,6 +1,9 @@
-// Reading an existing ZIP archive through libzip: the entry list with the
-// metadata this project uses, and the raw (still compressed) bytes of an
-// entry. Not thread-safe: one thread reads, workers get the bytes.
+// Reading an existing ZIP archive: the entries with the metadata this
+// project uses, streamed one at a time (never all held at once), and the
+// raw (still compressed) bytes of an entry. The central directory is used
+// where it is sound; an archive without one, or with a damaged one, is
+// salvaged from its local headers. Not thread-safe: one thread reads,
+// workers get the bytes.
 #pragma once
 
 #include <cstdint>
@@ -9,37 +12,46 @@
 #include <string>
 #include <vector>
 
-struct zip;
-
 namespace zipread {
 
-struct ArchiveMapping;
+class ArchiveFile;
+class ReadWindow;
+struct CentralLayout;
 
 inline constexpr std::uint16_t kMethodStored = 0;
 inline constexpr std::uint16_t kMethodDeflated = 8;
 
+inline constexpr std::uint16_t kEncryptionTraditional = 1;
+inline constexpr std::uint16_t kEncryptionAes = 0x0100;  // + 1, 2, 3 for 128, 192, 256 bits
+inline constexpr std::uint16_t kEncryptionStrong = 0xffff;
+
 enum class EntryKind { kFile, kDirectory, kLink };
 
 struct ArchiveEntry {
-  std::uint64_t index = 0;
-  std::string name;           // UTF-8: as stored when made on Unix or flagged UTF-8, else converted from CP437
+  std::uint64_t index = 0;    // its place in the archive's order, from 0
+  std::string name;           // as stored when made on Unix (valid UTF-8) or flagged UTF-8, else converted from CP437
   EntryKind kind = EntryKind::kFile;
+  std::uint16_t flags = 0;
   std::uint16_t method = 0;
   std::uint16_t encryption = 0;  // 0: none
   std::uint32_t crc = 0;
   std::uint64_t size = 0;
   std::uint64_t compressedSize = 0;
   std::int64_t mtime = 0;     // seconds since the epoch
-  std::uint32_t mtimeNanos = 0;  // from the NTFS field (100 ns steps), else 0
-  bool exactTime = false;     // from the NTFS or "UT" field; else DOS time, 2-second steps
+  std::uint32_t mtimeNanos = 0;
+  bool exactTime = false;     // from an extended-time or NTFS field; else DOS time, 2-second steps
   std::uint32_t unixMode = 0; // st_mode bits, 0 when the archive has none
-  bool hasOwner = false;      // uid and gid come from a "ux" field
+  bool hasOwner = false;      // uid and gid from a Unix owner field
   std::uint32_t uid = 0;
   std::uint32_t gid = 0;
+  std::uint64_t localOffset = 0;  // its local header
+  std::uint64_t dataOffset = 0;   // its data when known already (salvaged entries), else 0
 };
 
 // Raw bytes of an entry arrive in pieces; the sink returns false to stop.
 using ByteSink = std::function<bool(const std::uint8_t* data, std::size_t length)>;
+// Sees one entry; returns false to stop the walk.
+using EntryVisitor = std::function<bool(const ArchiveEntry& entry)>;
 
 class ArchiveReader {
  public:
@@ -47,16 +59,21 @@ class ArchiveReader {
   ArchiveReader(const ArchiveReader&) = delete;
   ArchiveReader& operator=(const ArchiveReader&) = delete;
 
-  // Opens an archive for reading; anything but a regular file is refused
-  // ("not a regular file") without waiting on it. With strict, an archive
-  // whose central directory and local headers disagree is refused; without it, such an
-  // archive opens and inconsistent() is true. nullptr with error set when it
-  // can't be opened at all. Throws std::bad_alloc when memory runs short,
-  // as ReadRaw does.
-  static std::unique_ptr<ArchiveReader> Open(const std::string& hostPath, bool strict, std::string& error);
+  // Opens an archive and checks its central directory from end to end.
+  // nullptr with error set when it isn't a regular file (refused without
+  // waiting on it) or holds no entry that can be found at all. Memory running
+  // short throws std::bad_alloc, here and in every other call.
+  static std::unique_ptr<ArchiveReader> Open(const std::string& hostPath, std::string& error);
 
-  bool inconsistent() const { return inconsistent_; }
-  const std::vector<ArchiveEntry>& entries() const { return entries_; }
+  // True when the entries come from the local headers because the central
+  // directory is missing or damaged: entries may be lost.
+  bool salvaged() const { return salvaged_; }
+  // Oddities read past: bytes before or after the archive, a damaged directory.
+  const std::vector<std::string>& warnings() const { return warnings_; }
+  std::uint64_t entryCount() const { return entryCount_; }
+
+  // Walks the entries in archive order; any number of walks may be made.
+  void ForEachEntry(const EntryVisitor& visit);
 
   // Reads the raw bytes of one entry (at most its declared compressed size).
   // False with error set on a read error or when the sink stopped.
@@ -65,13 +82,17 @@ class ArchiveReader {
   bool ReadAllRaw(const ArchiveEntry& entry, std::vector<std::uint8_t>& raw, std::string& error);
 
  private:
-  ArchiveReader(std::unique_ptr<struct ArchiveMapping> mapping, zip* archive, bool inconsistent);
-  void LoadEntries();
+  explicit ArchiveReader(std::unique_ptr<ArchiveFile> file);
+  // Where the entry's data starts, from its local header.
+  bool FindData(const ArchiveEntry& entry, std::uint64_t& offset, std::string& error);
 
-  std::unique_ptr<struct ArchiveMapping> mapping_;  // the archive in memory, when small enough
-  zip* archive_;
-  bool inconsistent_;
-  std::vector<ArchiveEntry> entries_;
+  std::unique_ptr<ArchiveFile> file_;
+  std::unique_ptr<ReadWindow> window_;     // for local headers and small entries
+  std::unique_ptr<CentralLayout> layout_;  // null when salvaged
+  bool salvaged_ = false;
+  std::vector<std::string> warnings_;
+  std::uint64_t entryCount_ = 0;
+  std::vector<std::uint8_t> buffer_;
 };
 
 // The name of a compression method ("deflate", "bzip2", ...) for messages.

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <numeric>
 
 namespace zipread {
 
@@ -32,6 +31,10 @@ void ForEachComponent(const std::string& name, std::size_t start, Part part) {
 std::optional<std::vector<std::string>> SplitEntryName(const std::string& name, std::string& reason) {
   if (!name.empty() && (name[0] == '/' || name[0] == '\\')) {
     reason = "absolute name";
+    return std::nullopt;
+  }
+  if (name.find('\0') != std::string::npos) {
+    reason = "name with a NUL byte";
     return std::nullopt;
   }
   if (HasDriveLetter(name)) {
@@ -79,26 +82,6 @@ std::string AimedAtName(const std::string& name) {
 
 bool BothRestored(EntryKind first, EntryKind second) {
   return first == EntryKind::kDirectory && second == EntryKind::kDirectory;
-}
-
-// The paths below a link "L" sort together, from "L/" to before "L0" ('0'
-// follows '/'), so each link costs one search at any depth.
-std::vector<const std::string*> LinksAbove(std::size_t count, const std::function<const std::string&(std::size_t)>& pathOf,
-                                           const std::set<std::string>& links) {
-  std::vector<const std::string*> above(count, nullptr);
-  if (links.empty()) return above;
-  std::vector<std::size_t> order(count);
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return pathOf(a) < pathOf(b); });
-  for (const std::string& link : links) {  // a link sorts before the links below it: the outermost wins
-    const std::string below = link + "/";
-    auto at = std::lower_bound(order.begin(), order.end(), below,
-                               [&](std::size_t i, const std::string& key) { return pathOf(i) < key; });
-    for (; at != order.end() && pathOf(*at).starts_with(below); ++at) {
-      if (above[*at] == nullptr) above[*at] = &link;
-    }
-  }
-  return above;
 }
 
 }  // namespace zipread

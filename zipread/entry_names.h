@@ -5,9 +5,7 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -17,7 +15,7 @@ namespace zipread {
 
 // The components of an entry name ('/' and '\' both separate; empty and "."
 // components dropped). nullopt, with reason set, for an absolute name, a
-// drive letter, a ".." component or a name with no component at all.
+// drive letter, a NUL byte, a ".." component or a name with no component at all.
 std::optional<std::vector<std::string>> SplitEntryName(const std::string& name, std::string& reason);
 
 // parts[0 .. count) joined with '/'.
@@ -39,11 +37,5 @@ std::string AimedAtName(const std::string& name);
 // one path: two directories are made once. Of any other pair it restores
 // only the first and refuses the second.
 bool BothRestored(EntryKind first, EntryKind second);
-
-// Nothing is written below a link of the same archive, wherever it stands.
-// For each of count restored paths (pathOf(i)), the outermost of links it
-// lies below, or null.
-std::vector<const std::string*> LinksAbove(std::size_t count, const std::function<const std::string&(std::size_t)>& pathOf,
-                                           const std::set<std::string>& links);
 
 }  // namespace zipread

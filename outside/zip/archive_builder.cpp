@@ -239,8 +239,7 @@ class Builder {
   }
 
   const std::vector<zipread::ArchiveEntry>& OldEntries() const {
-    static const std::vector<zipread::ArchiveEntry> kNone;
-    return old_.reader() ? old_.reader()->entries() : kNone;
+    return old_.entries();
   }
 
   // True when there are no clashes; else names each and reports the refusal.

@@ -16,10 +16,14 @@
 #include <cstring>
 #include <deque>
 #include <future>
-#include <map>
 #include <memory>
-#include <set>
+#include <map>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
 
+#include "host/shown_name.h"
+#include "host/dos_quote.h"
 #include "host/dos_search.h"
 #include "outside/zip/console_progress.h"
 #include "outside/zip/existing_file.h"
@@ -32,17 +36,24 @@
 #include "zipread/archive_reader.h"
 #include "zipread/entry_decoder.h"
 #include "zipread/entry_names.h"
+#include "zipread/path_judge.h"
 
 namespace zipio {
 
 namespace {
 
-constexpr std::uint64_t kInFlightBudget = 64u << 20;
+// Raw and decoded bytes of small entries queued for the workers.
+constexpr std::uint64_t kInFlightBudget = 24u << 20;
+// Entries planned, checked against the disk and extracted together.
+constexpr std::size_t kJobsPerRound = 8192;
+// Directory paths held at once while their attributes are set.
+constexpr std::uint64_t kDirectoryBudget = 16u << 20;
+constexpr std::uint64_t kDirectoryOverhead = 64;
 
 struct Job {
-  const zipread::ArchiveEntry* entry = nullptr;
+  zipread::ArchiveEntry entry;
   std::string shown;        // the path as it will exist below the target, components joined by '/'
-  std::string linkTarget;   // for links, read during planning
+  std::string linkTarget;   // for links, read before the link is made
   std::size_t depth = 0;    // its number of components
 
   // The components of shown, made when needed: kept for every entry they
@@ -89,29 +100,33 @@ class Extractor {
   int Run() {
     InstallInterruptCleanup();
     std::string error;
-    reader_ = zipread::ArchiveReader::Open(options_.archivePath, false, error);
+    reader_ = zipread::ArchiveReader::Open(options_.archivePath, error);
     if (!reader_) return Problem(options_.shownName + ": " + error, kExitBadArchive), status_;
-    if (reader_->inconsistent()) {
-      Problem(options_.shownName + ": the central directory and the local headers disagree; "
-              "extracting only entries whose data checks out", kExitBadArchive);
+    for (const std::string& warning : reader_->warnings()) {
+      progress_.Message("pkunzip: " + options_.shownName + ": warning: " + warning, true);
     }
+    if (reader_->salvaged()) status_ = kExitBadArchive;
     stat(options_.archivePath.c_str(), &archiveStat_);
     if (!options_.testOnly && !OpenTarget()) return status_;
-    Plan();
-    if (!options_.testOnly) ResolveExisting();
-    ProcessFiles();
-    ProcessLinks();
+    pool_ = std::make_unique<WorkerPool>(options_.threads);
+    FindClashes();
+    ExtractFilesAndDirectories();
+    ExtractLinks();
     FinishDirectories();
     progress_.Finish();
-    std::printf("%zu %s %s, %zu identical and skipped, %zu not\n", done_, done_ == 1 ? "entry" : "entries",
-                options_.testOnly ? "tested OK" : "extracted", identical_, failed_);
+    std::string summary = std::to_string(done_) + (done_ == 1 ? " entry " : " entries ") +
+                          (options_.testOnly ? "tested OK" : "extracted");
+    if (identical_ > 0) summary += ", " + std::to_string(identical_) + " identical and skipped";
+    if (failed_ > 0) summary += ", " + std::to_string(failed_) + " not";
+    std::printf("%s\n", summary.c_str());
     if (rootFd_ >= 0) close(rootFd_);
     return status_;
   }
 
  private:
+  // Names in messages and progress lines are shown as DIR shows them.
   void Problem(const std::string& text, int status) {
-    progress_.Message("pkunzip: " + text, true);
+    progress_.Message("pkunzip: " + host::ShownName(text), true);
     status_ = Worse(status_, status);
   }
 
@@ -145,67 +160,116 @@ class Extractor {
     EntryProblem(entry.name + ": " + why + ", skipped", status);
   }
 
-  // Decides what each entry becomes; refuses the unsafe and the unsupported.
-  void Plan() {
-    std::map<std::string, zipread::EntryKind> paths;
-    std::set<std::string> links;
-    for (const auto& entry : reader_->entries()) {
-      std::string reason;
-      auto parts = zipread::SplitEntryName(entry.name, reason);
-      if (!parts) {
-        Refuse(entry, reason, kExitIncomplete);
-        continue;
-      }
-      if (!Matches(parts->back())) continue;
-      if (!options_.keepPaths && !options_.testOnly) {
-        if (entry.kind == zipread::EntryKind::kDirectory) continue;
-        parts = std::vector<std::string>{parts->back()};
-      }
-      if (entry.kind != zipread::EntryKind::kDirectory) {
-        if (std::string why = zipread::WhyNotDecodable(entry); !why.empty()) {
-          bool unsupported = entry.encryption != 0 || (entry.method != 0 && entry.method != 8);
-          Refuse(entry, why, unsupported ? kExitIncomplete : kExitBadArchive);
-          continue;
-        }
-      }
-      Job job{&entry, zipread::JoinParts(*parts, parts->size()), "", parts->size()};
-      if (auto [seen, added] = paths.emplace(job.shown, entry.kind); !added) {
-        if (!zipread::BothRestored(seen->second, entry.kind)) Refuse(entry, "another entry has the same name", kExitIncomplete);
-        continue;
-      }
-      if (entry.kind == zipread::EntryKind::kLink) {
-        links.insert(job.shown);
-        if (!ReadLinkTarget(job)) continue;
-      }
-      jobs_.push_back(std::move(job));
+  // The job an entry becomes when it is selected, its name is safe and it
+  // can be decoded; refusals are reported when report is true.
+  std::optional<Job> Select(const zipread::ArchiveEntry& entry, bool report) {
+    std::string reason;
+    auto parts = zipread::SplitEntryName(entry.name, reason);
+    if (!parts) {
+      if (report) Refuse(entry, reason, kExitIncomplete);
+      return std::nullopt;
     }
-    RefuseBelowLinks(links);
+    if (!Matches(parts->back())) return std::nullopt;
+    if (!options_.keepPaths && !options_.testOnly) {
+      if (entry.kind == zipread::EntryKind::kDirectory) return std::nullopt;
+      parts = std::vector<std::string>{parts->back()};
+    }
+    if (entry.kind != zipread::EntryKind::kDirectory) {
+      if (std::string why = zipread::WhyNotDecodable(entry); !why.empty()) {
+        bool unsupported = entry.encryption != 0 || (entry.method != 0 && entry.method != 8);
+        if (report) Refuse(entry, why, unsupported ? kExitIncomplete : kExitBadArchive);
+        return std::nullopt;
+      }
+    }
+    return Job{entry, zipread::JoinParts(*parts, parts->size()), "", parts->size()};
   }
 
-  void RefuseBelowLinks(const std::set<std::string>& links) {
-    const std::vector<const std::string*> above =
-        zipread::LinksAbove(jobs_.size(), [&](std::size_t i) -> const std::string& { return jobs_[i].shown; }, links);
-    std::vector<Job> kept;
-    for (std::size_t i = 0; i < jobs_.size(); ++i) {
-      if (above[i] == nullptr) {
-        kept.push_back(std::move(jobs_[i]));
-      } else {
-        Refuse(*jobs_[i].entry, "would be written through the link " + *above[i], kExitIncomplete);
+  // Finds, before anything is written, the paths two entries share and the
+  // links something else would be written through.
+  void FindClashes() {
+    judge_ = std::make_unique<zipread::PathJudge>(*reader_, [this](const zipread::ArchiveEntry& entry) {
+      std::optional<Job> job = Select(entry, false);
+      return job ? std::optional<std::string>(std::move(job->shown)) : std::nullopt;
+    });
+  }
+
+  // Walks the entries, handing take those it keeps. Every walk judges the
+  // same entries alike; only the first reports.
+  void Walk(bool report, const std::function<void(Job&)>& take) {
+    judge_->StartWalk();
+    reader_->ForEachEntry([&](const zipread::ArchiveEntry& entry) {
+      std::optional<Job> job = Select(entry, report);
+      if (!job) return true;
+      std::string other;
+      switch (judge_->Judge(entry, job->shown, other)) {
+        case zipread::PathJudge::Verdict::kTake:
+          take(*job);
+          break;
+        case zipread::PathJudge::Verdict::kAgain:
+          break;
+        case zipread::PathJudge::Verdict::kBelowLink:
+          if (report) Refuse(entry, "would be written through the link " + other, kExitIncomplete);
+          break;
+        case zipread::PathJudge::Verdict::kDuplicate:
+          if (report) Refuse(entry, "another entry has the same name", kExitIncomplete);
+          break;
       }
-    }
-    jobs_ = std::move(kept);
+      return true;
+    });
+  }
+
+  // Files and directories in rounds of kJobsPerRound entries; links wait
+  // for ExtractLinks.
+  void ExtractFilesAndDirectories() {
+    std::vector<Job> round;
+    auto extract = [&] {
+      // Existing files first: below a directory not there yet none exists,
+      // which one look tells for all of them. Then the directories, which
+      // need no wait for the files before them.
+      if (!options_.testOnly) ResolveExisting(round);
+      for (const Job& job : round) {
+        if (job.entry.kind == zipread::EntryKind::kDirectory) Show(MakeDirectory(job));
+      }
+      ProcessFiles(round);
+      round.clear();
+    };
+    Walk(true, [&](Job& job) {
+      if (job.entry.kind == zipread::EntryKind::kLink) return;
+      round.push_back(std::move(job));
+      if (round.size() >= kJobsPerRound) extract();
+    });
+    extract();
+    FinishFiles();
+  }
+
+  // Links come after every file, so no file of this archive is written
+  // through one of them.
+  void ExtractLinks() {
+    if (!judge_->hasLinks()) return;
+    std::vector<Job> round;
+    auto extract = [&] {
+      if (!options_.testOnly) ResolveExisting(round);
+      for (const Job& job : round) Show(MakeLink(job));
+      round.clear();
+    };
+    Walk(false, [&](Job& job) {
+      if (job.entry.kind != zipread::EntryKind::kLink || !ReadLinkTarget(job)) return;
+      round.push_back(std::move(job));
+      if (round.size() >= kJobsPerRound) extract();
+    });
+    extract();
   }
 
   bool ReadLinkTarget(Job& job) {
-    const zipread::ArchiveEntry& entry = *job.entry;
+    const zipread::ArchiveEntry& entry = job.entry;
     if (entry.size > kMaxLinkTarget || entry.compressedSize > kMaxLinkTarget) {
       Refuse(entry, "link target too long", kExitBadArchive);
       return false;
     }
-    std::vector<std::uint8_t> raw;
     std::vector<std::uint8_t> target;
     std::string error;
-    if (!reader_->ReadAllRaw(entry, raw, error) || !zipread::DecodeInMemory(entry, raw, target, error)) {
+    std::optional<std::vector<std::uint8_t>> raw = ReadSmall(entry, error);
+    if (!raw || !zipread::DecodeInMemory(entry, *raw, target, error)) {
       Refuse(entry, error, kExitBadArchive);
       return false;
     }
@@ -219,42 +283,41 @@ class Extractor {
 
   // Existing files: identical ones are skipped, differing ones replaced only
   // with -o or a "y"/"a" answer on a terminal, else kept.
-  void ResolveExisting() {
+  void ResolveExisting(std::vector<Job>& jobs) {
     bool askable = isatty(0) == 1;
-    bool all = options_.overwrite;
     std::string missingParent = "\n";  // a directory found missing: nothing below it exists
-    std::erase_if(jobs_, [&](const Job& job) {
-      if (job.entry->kind == zipread::EntryKind::kDirectory) return false;
+    std::erase_if(jobs, [&](const Job& job) {
+      if (job.entry.kind == zipread::EntryKind::kDirectory) return false;
       std::string parent = job.ParentPath();
       if (parent == missingParent) return false;
-      switch (InspectExisting(rootFd_, job.Parts(), *job.entry, job.linkTarget, archiveStat_)) {
+      switch (InspectExisting(rootFd_, job.Parts(), job.entry, job.linkTarget, archiveStat_)) {
         case Existing::kNoDirectory:
           missingParent = parent;
           return false;
         case Existing::kAbsent:
           return false;
         case Existing::kBlocked:
-          Refuse(*job.entry, "would be written through a link or into a file", kExitIncomplete);
+          Refuse(job.entry, "would be written through a link or into a file", kExitIncomplete);
           return true;
         case Existing::kTheArchive:
-          Refuse(*job.entry, "would overwrite the archive being read", kExitIncomplete);
+          Refuse(job.entry, "would overwrite the archive being read", kExitIncomplete);
           return true;
         case Existing::kDirectory:
-          Refuse(*job.entry, "a directory of that name exists", kExitIncomplete);
+          Refuse(job.entry, "a directory of that name exists", kExitIncomplete);
           return true;
         case Existing::kIdentical:
-          progress_.Entry("  identical, skipped: " + job.shown, 0, 0);
+          progress_.Entry("  identical, skipped: " + host::ShownName(job.shown), 0, 0);
           ++identical_;
           return true;
         case Existing::kDiffers:
           break;
       }
-      if (!all && askable) {
-        char answer = AskOverwrite(job.shown);
-        all = answer == 'a';
+      if (!overwriteAll_ && askable) {
+        char answer = AskOverwrite(host::ShownName(job.shown));
+        overwriteAll_ = answer == 'a';
         if (answer != 'n') return false;
       }
-      if (all) return false;
+      if (overwriteAll_) return false;
       EntryProblem(job.shown + ": exists and differs, kept", kExitIncomplete);
       return true;
     });
@@ -268,18 +331,22 @@ class Extractor {
   // worker: threads then seldom work in the same directory at once (which
   // the kernel serializes), and the directory is opened once per batch.
   struct Batch {
-    std::vector<const Job*> jobs;
+    std::vector<Job> jobs;
     std::vector<std::vector<std::uint8_t>> raws;
     std::string parent;
-    std::uint64_t bytes = 0;
+    std::uint64_t bytes = 0;  // content, raw bytes and bookkeeping, against the in-flight budget
+  };
+  struct Pending {
+    std::future<std::vector<Outcome>> outcomes;
+    std::uint64_t bytes;
   };
 
   std::vector<Outcome> DecodeBatch(const Batch& batch) const {
     std::vector<Outcome> outcomes;
     std::unique_ptr<ParentDirectory> parent;
-    if (!options_.testOnly) parent = std::make_unique<ParentDirectory>(rootFd_, rootPath_, batch.jobs[0]->Parts());
+    if (!options_.testOnly) parent = std::make_unique<ParentDirectory>(rootFd_, rootPath_, batch.jobs[0].Parts());
     for (std::size_t i = 0; i < batch.jobs.size(); ++i) {
-      outcomes.push_back(DecodeAndWrite(*batch.jobs[i], batch.raws[i], parent.get()));
+      outcomes.push_back(DecodeAndWrite(batch.jobs[i], batch.raws[i], parent.get()));
     }
     return outcomes;
   }
@@ -289,17 +356,23 @@ class Extractor {
   Outcome DecodeAndWrite(const Job& job, const std::vector<std::uint8_t>& raw, const ParentDirectory* parent) const {
     std::vector<std::uint8_t> content;
     std::string error;
-    if (!zipread::DecodeInMemory(*job.entry, raw, content, error)) {
-      return {kExitBadArchive, "", job.entry->name + ": " + error + (options_.testOnly ? "" : ", not extracted")};
+    if (!zipread::DecodeInMemory(job.entry, raw, content, error)) {
+      return {kExitBadArchive, "", job.entry.name + ": " + error + (options_.testOnly ? "" : ", not extracted")};
     }
     if (options_.testOnly) return {kExitOk, "  testing: " + job.shown + "  OK", ""};
     if (!parent->ok()) return WriteProblem(job, parent->failure(), parent->error());
     TargetFile target(*parent, job.Leaf());
     if (!target.Open(error) || !target.Write(content.data(), content.size(), error) ||
-        !target.Commit(FileMode(*job.entry), job.entry->mtime, error)) {
+        !target.Commit(FileMode(job.entry), MtimeOf(job.entry), error, OwnerOf(job.entry))) {
       return WriteProblem(job, target.failure(), error);
     }
     return {kExitOk, "  extracting: " + job.shown, ""};
+  }
+
+  static FileTime MtimeOf(const zipread::ArchiveEntry& entry) { return {entry.mtime, entry.mtimeNanos}; }
+  // The entry's owner and group, given back only when running as root.
+  FileOwner OwnerOf(const zipread::ArchiveEntry& entry) const {
+    return {entry.hasOwner && asRoot_, entry.uid, entry.gid};
   }
 
   // A failed write: the disk's trouble (full, size limit, permissions) or a
@@ -314,8 +387,8 @@ class Extractor {
   Outcome Stream(const Job& job) {
     std::string error;
     if (options_.testOnly) {
-      bool ok = zipread::DecodeStreaming(*reader_, *job.entry, [](const std::uint8_t*, std::size_t) { return true; }, error);
-      if (!ok) return {kExitBadArchive, "", job.entry->name + ": " + error};
+      bool ok = zipread::DecodeStreaming(*reader_, job.entry, [](const std::uint8_t*, std::size_t) { return true; }, error);
+      if (!ok) return {kExitBadArchive, "", job.entry.name + ": " + error};
       return {kExitOk, "  testing: " + job.shown + "  OK", ""};
     }
     ParentDirectory parent(rootFd_, rootPath_, job.Parts());
@@ -323,19 +396,19 @@ class Extractor {
     TargetFile target(parent, job.Leaf());
     if (!target.Open(error)) return WriteProblem(job, target.failure(), error);
     std::string writeError;
-    bool ok = zipread::DecodeStreaming(*reader_, *job.entry, [&](const std::uint8_t* data, std::size_t length) {
+    bool ok = zipread::DecodeStreaming(*reader_, job.entry, [&](const std::uint8_t* data, std::size_t length) {
       return target.Write(data, length, writeError);
     }, error);
     if (!writeError.empty()) return WriteProblem(job, target.failure(), writeError);
-    if (!ok) return {kExitBadArchive, "", job.entry->name + ": " + error + ", not extracted"};
-    if (!target.Commit(FileMode(*job.entry), job.entry->mtime, error)) return WriteProblem(job, target.failure(), error);
+    if (!ok) return {kExitBadArchive, "", job.entry.name + ": " + error + ", not extracted"};
+    if (!target.Commit(FileMode(job.entry), MtimeOf(job.entry), error, OwnerOf(job.entry))) return WriteProblem(job, target.failure(), error);
     return {kExitOk, "  extracting: " + job.shown, ""};
   }
 
   void Show(const Outcome& outcome) {
     if (outcome.status == kExitOk) {
       ++done_;
-      progress_.Entry(outcome.line, done_, jobs_.size());
+      progress_.Entry(host::ShownName(outcome.line), done_, reader_->entryCount());
     } else {
       EntryProblem(outcome.message, outcome.status);
     }
@@ -350,76 +423,78 @@ class Extractor {
   // Reads the raw bytes of a small entry; nullopt (with error) on failure.
   std::optional<std::vector<std::uint8_t>> ReadSmall(const zipread::ArchiveEntry& entry, std::string& error) {
     std::vector<std::uint8_t> raw;
-    if (entry.compressedSize == 0) return raw;
     if (!reader_->ReadAllRaw(entry, raw, error)) return std::nullopt;
     return raw;
   }
 
-  void ProcessFiles() {
-    constexpr std::uint64_t kBatchBytes = 8u << 20;
-    constexpr std::size_t kBatchEntries = 1024;
-    WorkerPool pool(options_.threads);
-    struct Pending {
-      std::future<std::vector<Outcome>> outcomes;
-      std::uint64_t bytes;
-    };
-    std::deque<Pending> pending;
-    std::uint64_t inFlight = 0;
-    Batch batch;
-    auto showFront = [&] {
-      for (const auto& outcome : pending.front().outcomes.get()) Show(outcome);
-      inFlight -= pending.front().bytes;
-      pending.pop_front();
-    };
-    auto submit = [&] {
-      if (batch.jobs.empty()) return;
-      auto shared = std::make_shared<Batch>(std::move(batch));
-      batch = Batch{};
-      pending.push_back({pool.Submit(std::function<std::vector<Outcome>()>([this, shared] { return DecodeBatch(*shared); })),
-                         shared->bytes});
-      inFlight += shared->bytes;
-      while (!pending.empty() && (inFlight > kInFlightBudget ||
-                                  pending.front().outcomes.wait_for(std::chrono::seconds(0)) == std::future_status::ready)) {
-        showFront();
-      }
-    };
-    // Entries handled here in this thread come after everything before them.
-    auto inOrder = [&](const Outcome& outcome) {
-      submit();
-      while (!pending.empty()) showFront();
-      Show(outcome);
-    };
-    // Directories first: making one needs no wait for the files before it.
-    for (const Job& job : jobs_) {
-      if (job.entry->kind == zipread::EntryKind::kDirectory) Show(MakeDirectory(job));
+  // Hands the batch being gathered to the workers, and shows the outcomes
+  // of those done (waiting while too much is in flight).
+  void SubmitBatch() {
+    if (batch_.jobs.empty()) return;
+    auto shared = std::make_shared<Batch>(std::move(batch_));
+    batch_ = Batch{};
+    pending_.push_back({pool_->Submit(std::function<std::vector<Outcome>()>([this, shared] { return DecodeBatch(*shared); })),
+                        shared->bytes});
+    inFlight_ += shared->bytes;
+    while (!pending_.empty() && (inFlight_ > kInFlightBudget ||
+                                 pending_.front().outcomes.wait_for(std::chrono::seconds(0)) == std::future_status::ready)) {
+      ShowFirstPending();
     }
-    for (const Job& job : jobs_) {
-      const zipread::ArchiveEntry& entry = *job.entry;
+  }
+
+  void ShowFirstPending() {
+    for (const auto& outcome : pending_.front().outcomes.get()) Show(outcome);
+    inFlight_ -= pending_.front().bytes;
+    pending_.pop_front();
+  }
+
+  // Waits for every batch handed to the workers and shows its outcomes.
+  void FinishFiles() {
+    SubmitBatch();
+    while (!pending_.empty()) ShowFirstPending();
+  }
+
+  // Shows an outcome of this thread after everything before it.
+  void ShowInOrder(const Outcome& outcome) {
+    FinishFiles();
+    Show(outcome);
+  }
+
+  // The files of a round; small ones go to the workers in batches that may
+  // still run while the next round is planned.
+  void ProcessFiles(std::vector<Job>& jobs) {
+    constexpr std::uint64_t kBatchBytes = 1u << 20;
+    constexpr std::size_t kBatchEntries = 1024;
+    constexpr std::uint64_t kJobOverhead = 256;
+    for (Job& job : jobs) {
+      const zipread::ArchiveEntry& entry = job.entry;
       if (entry.kind != zipread::EntryKind::kFile) continue;
       if (entry.size > zipread::kInMemoryLimit || entry.compressedSize > zipread::kInMemoryLimit) {
-        // Large entries are checked against the free space first, so a
-        // huge declared size is refused before anything is written.
-        submit();
-        while (!pending.empty()) showFront();
-        Show(EnoughSpace(entry) ? Stream(job)
-                                : Outcome{kExitWriteFailed, "", job.shown + ": not enough disk space, not extracted"});
-      } else {
-        std::string error;
-        auto raw = ReadSmall(entry, error);
-        if (!raw) {
-          inOrder({kExitBadArchive, "", entry.name + ": " + error + ", not extracted"});
-          continue;
+        // Large entries are checked against the archive and the free space
+        // first, so a huge declared size is refused before anything is written.
+        FinishFiles();
+        if (entry.compressedSize > static_cast<std::uint64_t>(archiveStat_.st_size)) {
+          Show({kExitBadArchive, "", entry.name + ": compressed size larger than the archive, not extracted"});
+        } else if (!EnoughSpace(entry)) {
+          Show({kExitWriteFailed, "", job.shown + ": not enough disk space, not extracted"});
+        } else {
+          Show(Stream(job));
         }
-        std::string parent = job.ParentPath();
-        if (parent != batch.parent || batch.bytes > kBatchBytes || batch.jobs.size() >= kBatchEntries) submit();
-        batch.parent = parent;
-        batch.bytes += entry.size + entry.compressedSize;
-        batch.jobs.push_back(&job);
-        batch.raws.push_back(std::move(*raw));
+        continue;
       }
+      std::string error;
+      auto raw = ReadSmall(entry, error);
+      if (!raw) {
+        ShowInOrder({kExitBadArchive, "", entry.name + ": " + error + ", not extracted"});
+        continue;
+      }
+      std::string parent = job.ParentPath();
+      if (parent != batch_.parent || batch_.bytes > kBatchBytes || batch_.jobs.size() >= kBatchEntries) SubmitBatch();
+      batch_.parent = parent;
+      batch_.bytes += entry.size + entry.compressedSize + job.shown.size() + kJobOverhead;
+      batch_.jobs.push_back(std::move(job));
+      batch_.raws.push_back(std::move(*raw));
     }
-    submit();
-    while (!pending.empty()) showFront();
   }
 
   Outcome MakeDirectory(const Job& job) {
@@ -428,57 +503,79 @@ class Extractor {
     int fd = OpenDirectoryBelow(rootFd_, parts, parts.size(), true);
     if (fd < 0) {
       bool link = errno == ELOOP || errno == ENOTDIR;
+      unmadeDirectories_.insert(job.entry.index);
       return {link ? kExitIncomplete : kExitWriteFailed, "",
               job.shown + "/: " + (link ? "a link or a file is in the way" : std::strerror(errno)) + ", not made"};
     }
     close(fd);
-    directories_.push_back(&job);
+    directoryBytes_[job.depth] += job.shown.size() + kDirectoryOverhead;
     return {kExitOk, "  creating: " + job.shown + "/", ""};
   }
 
-  // Links come after every file, so no file of this archive is written
-  // through one of them.
-  void ProcessLinks() {
-    for (const Job& job : jobs_) {
-      if (job.entry->kind != zipread::EntryKind::kLink) continue;
-      if (options_.testOnly) {
-        Show({kExitOk, "  testing: " + job.shown + "  OK", ""});
-        continue;
+  Outcome MakeLink(const Job& job) {
+    if (options_.testOnly) return {kExitOk, "  testing: " + job.shown + "  OK", ""};
+    ParentDirectory parent(rootFd_, rootPath_, job.Parts());
+    if (!parent.ok()) return WriteProblem(job, parent.failure(), parent.error());
+    TargetFile target(parent, job.Leaf());
+    std::string error;
+    if (!target.CommitLink(job.linkTarget, MtimeOf(job.entry), error, OwnerOf(job.entry))) return WriteProblem(job, target.failure(), error);
+    return {kExitOk, "  linking: " + job.shown + " -> " + job.linkTarget, ""};
+  }
+
+  // Directory modes and times last, deepest first, since writing into a
+  // directory changes its time and a read-only mode would stop the writing.
+  // The directories made are walked again by ranges of depth, deepest range
+  // first, each range small enough to hold; one depth too many to hold
+  // needs no order within itself.
+  void FinishDirectories() {
+    for (auto at = directoryBytes_.rbegin(); at != directoryBytes_.rend();) {
+      std::size_t deepest = at->first;
+      std::size_t shallowest = at->first;
+      std::uint64_t bytes = 0;
+      for (; at != directoryBytes_.rend() && (bytes == 0 || bytes + at->second <= kDirectoryBudget); ++at) {
+        bytes += at->second;
+        shallowest = at->first;
       }
-      ParentDirectory parent(rootFd_, rootPath_, job.Parts());
-      if (!parent.ok()) {
-        Show(WriteProblem(job, parent.failure(), parent.error()));
-        continue;
-      }
-      TargetFile target(parent, job.Leaf());
-      std::string error;
-      if (!target.CommitLink(job.linkTarget, job.entry->mtime, error)) {
-        Show(WriteProblem(job, target.failure(), error));
-      } else {
-        Show({kExitOk, "  linking: " + job.shown + " -> " + job.linkTarget, ""});
-      }
+      SetAttributesAtDepths(shallowest, deepest);
     }
   }
 
-  // Directory modes and times last (deepest first), since writing into a
-  // directory changes its time and a read-only mode would stop the writing.
-  void FinishDirectories() {
-    std::stable_sort(directories_.begin(), directories_.end(),
-                     [](const Job* a, const Job* b) { return a->depth > b->depth; });
-    for (const Job* job : directories_) {
-      SetDirectoryAttributes(rootFd_, job->Parts(), job->entry->unixMode & 0777, job->entry->mtime);
-    }
+  void SetAttributesAtDepths(std::size_t shallowest, std::size_t deepest) {
+    std::vector<Job> held;
+    auto apply = [&](const Job& job) {
+      SetDirectoryAttributes(rootFd_, job.Parts(), job.entry.unixMode & 0777, MtimeOf(job.entry), OwnerOf(job.entry));
+    };
+    Walk(false, [&](Job& job) {
+      if (job.entry.kind != zipread::EntryKind::kDirectory || job.depth < shallowest || job.depth > deepest ||
+          unmadeDirectories_.count(job.entry.index)) {
+        return;
+      }
+      if (shallowest == deepest) {
+        apply(job);
+      } else {
+        held.push_back(std::move(job));
+      }
+    });
+    std::stable_sort(held.begin(), held.end(), [](const Job& a, const Job& b) { return a.depth > b.depth; });
+    for (const Job& job : held) apply(job);
   }
 
   const ExtractOptions& options_;
   ConsoleProgress progress_;
   mode_t fileMask_;
   std::unique_ptr<zipread::ArchiveReader> reader_;
+  std::unique_ptr<WorkerPool> pool_;
+  Batch batch_;                  // small entries being gathered
+  std::deque<Pending> pending_;  // batches handed to the workers, in order
+  std::uint64_t inFlight_ = 0;
   struct stat archiveStat_ {};
   int rootFd_ = -1;
   std::string rootPath_;
-  std::vector<Job> jobs_;
-  std::vector<const Job*> directories_;
+  bool overwriteAll_ = options_.overwrite;
+  const bool asRoot_ = geteuid() == 0;
+  std::unique_ptr<zipread::PathJudge> judge_;  // from FindClashes
+  std::map<std::size_t, std::uint64_t> directoryBytes_;  // directories made, by depth
+  std::unordered_set<std::uint64_t> unmadeDirectories_;  // entry indexes of directories that failed
   std::size_t done_ = 0;
   std::size_t identical_ = 0;
   std::size_t failed_ = 0;

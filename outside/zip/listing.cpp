@@ -6,6 +6,8 @@
 #include <ctime>
 #include <memory>
 
+#include "host/shown_name.h"
+#include "host/dos_quote.h"
 #include "outside/zip/exit_status.h"
 #include "zipread/archive_reader.h"
 
@@ -20,15 +22,14 @@ std::string Ratio(std::uint64_t size, std::uint64_t compressed) {
 
 std::string MethodColumn(const zipread::ArchiveEntry& entry) {
   if (entry.encryption != 0) return "encrypt";
-  std::string name = zipread::MethodName(entry.method);
-  return name.size() > 7 ? name.substr(0, 7) : name;
+  return zipread::MethodName(entry.method);  // a longer name widens its row rather than being cut
 }
 
 }  // namespace
 
 int ListArchive(const std::string& hostPath, const std::string& shownName, const char* program) {
   std::string error;
-  std::unique_ptr<zipread::ArchiveReader> reader = zipread::ArchiveReader::Open(hostPath, false, error);
+  std::unique_ptr<zipread::ArchiveReader> reader = zipread::ArchiveReader::Open(hostPath, error);
   if (!reader) {
     std::fprintf(stderr, "%s: %s: %s\n", program, shownName.c_str(), error.c_str());
     return kExitBadArchive;
@@ -40,7 +41,8 @@ int ListArchive(const std::string& hostPath, const std::string& shownName, const
   std::printf("----------- ------- ----------- ----- ---------- ----- -------- ----\n");
   std::uint64_t totalSize = 0;
   std::uint64_t totalCompressed = 0;
-  for (const auto& entry : reader->entries()) {
+  std::uint64_t count = 0;
+  reader->ForEachEntry([&](const zipread::ArchiveEntry& entry) {
     std::time_t when = static_cast<std::time_t>(entry.mtime);
     std::tm local{};
     localtime_r(&when, &local);
@@ -50,20 +52,19 @@ int ListArchive(const std::string& hostPath, const std::string& shownName, const
     std::strftime(time, sizeof time, "%H:%M", &local);
     std::printf("%11" PRIu64 " %-7s %11" PRIu64 " %5s %-10s %-5s %08" PRIx32 " %s\n", entry.size,
                 MethodColumn(entry).c_str(), entry.compressedSize, Ratio(entry.size, entry.compressedSize).c_str(),
-                date, time, entry.crc, entry.name.c_str());
+                date, time, entry.crc, host::ShownName(entry.name).c_str());
     totalSize += entry.size;
     totalCompressed += entry.compressedSize;
-  }
+    ++count;
+    return true;
+  });
   std::printf("-----------         ----------- -----                         ----\n");
-  std::size_t count = reader->entries().size();
-  std::printf("%11" PRIu64 "         %11" PRIu64 " %5s                         %zu %s\n", totalSize,
+  std::printf("%11" PRIu64 "         %11" PRIu64 " %5s                         %" PRIu64 " %s\n", totalSize,
               totalCompressed, Ratio(totalSize, totalCompressed).c_str(), count, count == 1 ? "file" : "files");
-  if (reader->inconsistent()) {
-    std::fprintf(stderr, "%s: %s: warning: the central directory and the local headers disagree\n", program,
-                 shownName.c_str());
-    return kExitBadArchive;
+  for (const std::string& warning : reader->warnings()) {
+    std::fprintf(stderr, "%s: %s: warning: %s\n", program, shownName.c_str(), warning.c_str());
   }
-  return kExitOk;
+  return reader->salvaged() ? kExitBadArchive : kExitOk;
 }
 
 }  // namespace zipio

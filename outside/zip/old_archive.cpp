@@ -57,12 +57,17 @@ std::string OldArchive::Open(const ArchivePlace& place) {
   device_ = opened.st_dev;
   inode_ = opened.st_ino;
   std::string error;
-  reader_ = zipread::ArchiveReader::Open(PathThroughDescriptor(fd_, opened, path), true, error);
+  reader_ = zipread::ArchiveReader::Open(PathThroughDescriptor(fd_, opened, path), error);
   if (!reader_) return path + ": " + error;
-  for (const auto& entry : reader_->entries()) {
-    if (entry.encryption != 0) return entry.name + ": encrypted entries can't be kept";
-  }
-  return "";
+  // Entries recovered from local headers may not be all the archive held:
+  // an update would drop the others.
+  if (reader_->salvaged()) return path + ": " + reader_->warnings().back();
+  reader_->ForEachEntry([&](const zipread::ArchiveEntry& entry) {
+    if (entry.encryption != 0) error = entry.name + ": encrypted entries can't be kept";
+    entries_.push_back(entry);
+    return error.empty();
+  });
+  return error;
 }
 
 }  // namespace zipio

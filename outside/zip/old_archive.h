@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "outside/zip/archive_writer.h"
 #include "zipread/archive_reader.h"
@@ -28,6 +29,8 @@ class OldArchive {
   // Something (an archive or not) stands at the archive's name.
   bool present() const { return present_; }
   zipread::ArchiveReader* reader() const { return reader_.get(); }
+  // Its entries in archive order, all held: an update plans with every one.
+  const std::vector<zipread::ArchiveEntry>& entries() const { return entries_; }
   mode_t mode() const { return mode_; }  // permission bits
   dev_t device() const { return device_; }
   ino_t inode() const { return inode_; }
@@ -36,6 +39,7 @@ class OldArchive {
   bool present_ = false;
   int fd_ = -1;  // held open while the reader reads through it
   std::unique_ptr<zipread::ArchiveReader> reader_;
+  std::vector<zipread::ArchiveEntry> entries_;
   mode_t mode_ = 0;
   dev_t device_ = 0;
   ino_t inode_ = 0;

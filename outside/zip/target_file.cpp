@@ -92,10 +92,21 @@ bool TargetFile::Write(const std::uint8_t* data, std::size_t length, std::string
   return true;
 }
 
-bool TargetFile::Commit(std::uint32_t mode, std::int64_t mtime, std::string& error) {
+namespace {
+
+// Gives the file its owner when one is set. A failure leaves the file whole
+// with another owner: not a failure of the restore.
+void GiveOwner(int fd, const FileOwner& owner) {
+  if (owner.set && fchown(fd, owner.uid, owner.gid) != 0) errno = 0;
+}
+
+}  // namespace
+
+bool TargetFile::Commit(std::uint32_t mode, FileTime mtime, std::string& error, FileOwner owner) {
   // A hole at the end has no bytes written after it: the length sets it.
   if (ftruncate(fd_, static_cast<off_t>(size_)) != 0) return Fail("cannot write", error);
-  timespec times[2] = {{0, UTIME_NOW}, {static_cast<time_t>(mtime), 0}};
+  timespec times[2] = {{0, UTIME_NOW}, {static_cast<time_t>(mtime.seconds), static_cast<long>(mtime.nanoseconds)}};
+  GiveOwner(fd_, owner);  // before the mode: a change of owner may clear mode bits
   if (fchmod(fd_, mode) != 0 || futimens(fd_, times) != 0) return Fail("cannot set its attributes", error);
   int closed = close(fd_);
   fd_ = -1;
@@ -105,23 +116,26 @@ bool TargetFile::Commit(std::uint32_t mode, std::int64_t mtime, std::string& err
   return true;
 }
 
-bool TargetFile::CommitLink(const std::string& target, std::int64_t mtime, std::string& error) {
+bool TargetFile::CommitLink(const std::string& target, FileTime mtime, std::string& error, FileOwner owner) {
   tempName_ = NewTempName();
   guard_ = TempPathGuard(parent_.path() + "/" + tempName_);
   if (symlinkat(target.c_str(), parent_.fd(), tempName_.c_str()) != 0) {
     return tempName_.clear(), Fail("cannot link", error);
   }
-  timespec times[2] = {{0, UTIME_NOW}, {static_cast<time_t>(mtime), 0}};
+  timespec times[2] = {{0, UTIME_NOW}, {static_cast<time_t>(mtime.seconds), static_cast<long>(mtime.nanoseconds)}};
+  if (owner.set) fchownat(parent_.fd(), tempName_.c_str(), owner.uid, owner.gid, AT_SYMLINK_NOFOLLOW);
   utimensat(parent_.fd(), tempName_.c_str(), times, AT_SYMLINK_NOFOLLOW);
   if (renameat(parent_.fd(), tempName_.c_str(), parent_.fd(), leaf_.c_str()) != 0) return Fail("cannot rename", error);
   committed_ = true;
   return true;
 }
 
-bool SetDirectoryAttributes(int rootFd, const std::vector<std::string>& parts, std::uint32_t mode, std::int64_t mtime) {
+bool SetDirectoryAttributes(int rootFd, const std::vector<std::string>& parts, std::uint32_t mode, FileTime mtime,
+                            FileOwner owner) {
   int fd = OpenDirectoryBelow(rootFd, parts, parts.size(), false);
   if (fd < 0) return false;
-  timespec times[2] = {{0, UTIME_NOW}, {static_cast<time_t>(mtime), 0}};
+  GiveOwner(fd, owner);
+  timespec times[2] = {{0, UTIME_NOW}, {static_cast<time_t>(mtime.seconds), static_cast<long>(mtime.nanoseconds)}};
   bool ok = (mode == 0 || fchmod(fd, mode) == 0) && futimens(fd, times) == 0;
   close(fd);
   return ok;

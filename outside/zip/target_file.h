@@ -13,6 +13,20 @@
 
 namespace zipio {
 
+// A modification time restored to the nanosecond where the archive has it.
+struct FileTime {
+  std::int64_t seconds = 0;
+  std::uint32_t nanoseconds = 0;
+};
+
+// The owner and group given back to a file, when set (the extractor sets it
+// only when it runs as root). Failing to give them is no failure.
+struct FileOwner {
+  bool set = false;
+  std::uint32_t uid = 0;
+  std::uint32_t gid = 0;
+};
+
 // An open directory below the target. Owns its descriptor.
 class ParentDirectory {
  public:
@@ -53,10 +67,10 @@ class TargetFile {
   // Appends content. Runs of zero blocks become holes, so a sparse file
   // restored takes no more disk than it did.
   bool Write(const std::uint8_t* data, std::size_t length, std::string& error);
-  // Sets mode (permission bits) and mtime, then renames into place.
-  bool Commit(std::uint32_t mode, std::int64_t mtime, std::string& error);
+  // Sets owner, mode (permission bits) and mtime, then renames into place.
+  bool Commit(std::uint32_t mode, FileTime mtime, std::string& error, FileOwner owner = {});
   // Makes a symbolic link (temporary name, then renamed into place).
-  bool CommitLink(const std::string& target, std::int64_t mtime, std::string& error);
+  bool CommitLink(const std::string& target, FileTime mtime, std::string& error, FileOwner owner = {});
 
   // errno of the last failure, to tell write failures from the rest.
   int failure() const { return failure_; }
@@ -77,6 +91,7 @@ class TargetFile {
 };
 
 // Directory mode and time restored after everything else was written.
-bool SetDirectoryAttributes(int rootFd, const std::vector<std::string>& parts, std::uint32_t mode, std::int64_t mtime);
+bool SetDirectoryAttributes(int rootFd, const std::vector<std::string>& parts, std::uint32_t mode, FileTime mtime,
+                            FileOwner owner = {});
 
 }  // namespace zipio

@@ -34,25 +34,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::fclose(file);
 
   std::string error;
-  auto reader = zipread::ArchiveReader::Open(InputPath(), false, error);
+  auto reader = zipread::ArchiveReader::Open(InputPath(), error);
   if (!reader) return 0;
-  for (const auto& entry : reader->entries()) {
+  reader->ForEachEntry([&](const zipread::ArchiveEntry& entry) {
     std::string reason;
     zipread::SplitEntryName(entry.name, reason);
-    if (!zipread::WhyNotDecodable(entry).empty()) continue;
+    if (!zipread::WhyNotDecodable(entry).empty()) return true;
     if (entry.size <= zipread::kInMemoryLimit && entry.compressedSize <= zipread::kInMemoryLimit) {
       std::vector<std::uint8_t> raw;
       if (!reader->ReadRaw(entry, [&](const std::uint8_t* d, std::size_t n) {
             raw.insert(raw.end(), d, d + n);
             return true;
           }, error)) {
-        continue;
+        return true;
       }
       std::vector<std::uint8_t> content;
       zipread::DecodeInMemory(entry, raw, content, error);
     } else {
       zipread::DecodeStreaming(*reader, entry, [](const std::uint8_t*, std::size_t) { return true; }, error);
     }
-  }
+    return true;
+  });
   return 0;
 }

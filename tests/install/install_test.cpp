@@ -76,7 +76,7 @@ TEST(DebianPackage, HoldsTheInstalledFilesUnderUsr) {
     EXPECT_NE(contents.output.find(" ./usr/" + file + "\n"), std::string::npos) << file << "\n" << contents.output;
   }
   const testsupport::RunResult depends = RunProgram({"/usr/bin/dpkg-deb", "--field", package, "Depends"});
-  EXPECT_NE(depends.output.find("libzip"), std::string::npos) << depends.output;
+  EXPECT_NE(depends.output.find("libdeflate"), std::string::npos) << depends.output;
 }
 
 }  // namespace

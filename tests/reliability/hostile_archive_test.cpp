@@ -30,6 +30,13 @@ struct ArchiveCase {
 
 const std::map<std::string, std::vector<std::string>> kGoodOnly = {{"good.txt", {"good"}}};
 
+// The bytes 0 to 255, times over.
+std::string BytesUpTo255(int times) {
+  std::string bytes;
+  for (int i = 0; i < times * 256; ++i) bytes += static_cast<char>(i % 256);
+  return bytes;
+}
+
 std::vector<ArchiveCase> Cases() {
   return {
       {"dotdot", kGoodOnly},
@@ -37,12 +44,15 @@ std::vector<ArchiveCase> Cases() {
       {"absolute", kGoodOnly},
       {"drive", kGoodOnly},
       {"link_then_write", kGoodOnly, {"out", "up", "deep/rel"}},
-      {"link_to_file_then_write", kGoodOnly},
+      // The link is the first entry of its name and is made; the file of the
+      // same name after it is refused, so nothing is written through the link.
+      {"link_to_file_then_write", kGoodOnly, {"victim.txt"}},
       {"duplicates", {{"good.txt", {"good"}}, {"dup.txt", {"first", "second, longer"}}, {"DUP.TXT", {"third"}}}},
       {"crc_mismatch", kGoodOnly},
       {"crc_mismatch_deflated", kGoodOnly},
       {"truncated", kGoodOnly},
-      {"truncated_central", kGoodOnly},
+      // Salvaged from the local headers: both entries are whole before the cut.
+      {"truncated_central", {{"good.txt", {"good"}}, {"big.bin", {BytesUpTo255(200)}}}},
       {"lying_sizes", {{"good.txt", {"good"}}, {"liar.txt", {std::string(1000, 'x')}},
                        {"liar2.txt", {std::string(1000, 'y')}}}},
       {"huge_declared", kGoodOnly},

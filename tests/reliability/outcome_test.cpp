@@ -21,12 +21,6 @@ namespace fs = std::filesystem;
 
 const std::string kComplete = "Trovex Processing Complete!";
 
-void WriteExecutable(const std::string& path, const std::string& text) {
-  fs::create_directories(fs::path(path).parent_path());
-  std::ofstream(path) << text;
-  fs::permissions(path, fs::perms::owner_all);
-}
-
 // Where the wrapped programs of a test live: outside the guarded tree.
 const testsupport::TempTree& Wrappers() {
   static const testsupport::TempTree wrappers;

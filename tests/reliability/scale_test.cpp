@@ -203,5 +203,43 @@ TEST(Scale, DirectoryOfOneHundredThousandFiles) {
   bench.ExpectOutsideUntouched();
 }
 
+// The archive check streams the erase script and the archive, holding a few
+// bytes a line: in the shrink's own process it checks 100,000 files under a
+// data limit (48 MB, thread stacks included) that holding every erase line
+// and archive entry, about 600 bytes each, would not fit in. The programs the
+// shrink starts have the limit lifted.
+TEST(Scale, TheArchiveCheckFitsADataLimit) {
+  if (RELIABILITY_SANITIZED) GTEST_SKIP() << "the sanitizers' shadow memory counts against the limit";
+  NoteFault();
+  constexpr int kFiles = 100000;
+  constexpr int kDirectories = 100;
+  ShrinkBench bench;
+  for (int d = 0; d < kDirectories; ++d) {
+    const std::string directory = bench.tree() + "/D" + std::to_string(d);
+    std::filesystem::create_directory(directory);
+    int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int i = 0; i < kFiles / kDirectories; ++i) {
+      WriteAt(fd, ("FILE" + std::to_string(i) + ".TXT").c_str(), "file " + std::to_string(d) + "/" + std::to_string(i));
+    }
+    close(fd);
+  }
+  const std::string wrappers = bench.temp() / "lifted";
+  for (const char* program : {"doscmd", "treewipe", "pkzip"}) {
+    WriteExecutable(wrappers + "/" + program,
+                    "#!/bin/sh\nulimit -S -d unlimited\nexec '" + testsupport::BinPath(program) + "' \"$@\"\n");
+  }
+  bench.PathFirst(wrappers);
+  bench.Start();
+  SpawnOptions limited;
+  limited.shellPrefix = "ulimit -S -d 49152;";
+  limited.hangSeconds = 240;
+  const SpawnResult run = bench.Shrink(limited);
+  EXPECT_EQ(run.status, kDone) << run.output.substr(run.output.size() > 2000 ? run.output.size() - 2000 : 0)
+                               << run.errors.substr(0, 2000);
+  bench.ExpectNothingLost();
+  bench.ExpectShrunk();
+  bench.ExpectOutsideUntouched();
+}
+
 }  // namespace
 }  // namespace reliability

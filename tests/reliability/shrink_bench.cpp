@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 
 #include "tests/support/run_program.h"
 
@@ -119,6 +120,12 @@ void ShrinkBench::ExpectShrunk() const {
 namespace reliability {
 std::string ProgramSearchPath() {
   return std::filesystem::path(testsupport::BinPath("trovexcl")).parent_path().string() + ":/usr/bin:/bin";
+}
+
+void WriteExecutable(const std::string& path, const std::string& text) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::ofstream(path) << text;
+  std::filesystem::permissions(path, std::filesystem::perms::owner_all);
 }
 
 std::string NoiseBytes(size_t size, unsigned seed) {

@@ -94,4 +94,6 @@ namespace reliability {
 std::string ProgramSearchPath();
 // Bytes that don't compress: a fixed pseudo-random sequence for a seed.
 std::string NoiseBytes(size_t size, unsigned seed);
+// Writes a script (or any file) the owner may run, with the directories above it.
+void WriteExecutable(const std::string& path, const std::string& text);
 }  // namespace reliability

@@ -49,11 +49,6 @@ const ChangeCase kCases[] = {
      true, nullptr, true},
 };
 
-void WriteExecutable(const std::string& path, const std::string& text) {
-  std::ofstream(path) << text;
-  chmod(path.c_str(), 0755);
-}
-
 // The archiver wrapper, first on PATH, or the interpreter wrapper for COMSPEC.
 void WriteWrapper(const ShrinkBench& bench, const ChangeCase& c) {
   const std::string dir = bench.temp() / "wrap";

@@ -31,14 +31,15 @@ std::vector<fs::path> CorpusFiles() {
 // same path in size and CRC.
 void ExpectOnlyCheckedFiles(const fs::path& archive, const std::string& dir) {
   std::string error;
-  auto reader = zipread::ArchiveReader::Open(archive, false, error);
+  auto reader = zipread::ArchiveReader::Open(archive, error);
   std::set<std::tuple<std::string, std::uint64_t, std::uint32_t>> entries;
   if (reader) {
-    for (const auto& entry : reader->entries()) {
+    reader->ForEachEntry([&](const zipread::ArchiveEntry& entry) {
       std::string reason;
       auto parts = zipread::SplitEntryName(entry.name, reason);
       if (parts) entries.insert({zipread::JoinParts(*parts, parts->size()), entry.size, entry.crc});
-    }
+      return true;
+    });
   }
   for (const auto& [path, node] : ziptest::Snapshot(dir)) {
     if (node.type != 'f') continue;

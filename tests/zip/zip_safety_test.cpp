@@ -109,12 +109,12 @@ TEST(ZipHostileArchives, NothingOutsideAndNoUncheckedFile) {
       {"link_then_file.zip", {"lnk", "ok.txt"}, "through the link lnk"},
       {"file_then_link.zip", {"lnk", "ok.txt"}, "through the link lnk"},
       {"self.zip", {"ok.txt"}, "would overwrite the archive being read"},
-      {"duplicate.zip", {}, "same name"},
+      {"duplicate.zip", {"dup.txt"}, "dup.txt: another entry has the same name, skipped"},
       {"crc.zip", {"ok.txt"}, "bad.txt: CRC error"},
       {"liar_compressed.zip", {"ok.txt"}, "cut.bin: damaged compressed data"},
       {"liar_size.zip", {"ok.txt"}, "long.bin: size differs"},
       {"huge.zip", {"ok.txt"}, "declared size impossible"},
-      {"truncated.zip", {}, "Not a zip archive"},
+      {"truncated.zip", {"a.txt"}, "entries recovered from their local headers"},
   };
   TempTree tree;
   tree.MakeDirectory("ARCHIVES");
@@ -142,14 +142,13 @@ TEST(ZipHostileArchives, NothingOutsideAndNoUncheckedFile) {
   }
 }
 
-// A link already on disk is never written through either.
 // A FIFO in the archive's place is refused at once: opening it to read would
 // wait for a writer that never comes.
 TEST(ZipHostileArchives, AFifoForAnArchiveIsRefusedWithoutWaiting) {
   TempTree tree;
   ASSERT_EQ(mkfifo((tree / "GAMES.drs").c_str(), 0644), 0);
   std::string error;
-  EXPECT_EQ(zipread::ArchiveReader::Open(tree / "GAMES.drs", false, error), nullptr);
+  EXPECT_EQ(zipread::ArchiveReader::Open(tree / "GAMES.drs", error), nullptr);
   EXPECT_EQ(error, "not a regular file");
   // A guard against a hang only: the program must end long before.
   auto tested = RunTool("/usr/bin/timeout", {"60", std::string(TROVEX_BIN_DIR) + "/pkunzip", "-t", "GAMES.drs"},
@@ -158,6 +157,7 @@ TEST(ZipHostileArchives, AFifoForAnArchiveIsRefusedWithoutWaiting) {
   EXPECT_NE(tested.errors.find("pkunzip: GAMES.drs: "), std::string::npos) << tested.errors;
 }
 
+// A link already on disk is never written through either.
 TEST(ZipHostileArchives, ExistingLinkInTheTargetIsNotFollowed) {
   TempTree tree;
   tree.WriteFile("SRC/sub/file.txt", "content");

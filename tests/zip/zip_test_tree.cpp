@@ -64,10 +64,13 @@ std::map<std::string, NodeInfo> Snapshot(const std::string& root, const std::vec
 
 std::vector<std::string> EntryNames(const std::string& archive) {
   std::string error;
-  auto reader = zipread::ArchiveReader::Open(archive, true, error);
+  auto reader = zipread::ArchiveReader::Open(archive, error);
   std::vector<std::string> names;
   if (!reader) return names;
-  for (const auto& entry : reader->entries()) names.push_back(entry.name);
+  reader->ForEachEntry([&](const zipread::ArchiveEntry& entry) {
+    names.push_back(entry.name);
+    return true;
+  });
   return names;
 }
 

@@ -1,0 +1,50 @@
+// An archive file read with pread: the whole of it is never mapped or held,
+// only a window of bounded size, so reading a huge archive costs little
+// memory whatever its size or entry count.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zipread {
+
+class ArchiveFile {
+ public:
+  // Opens a regular file for reading; FIFOs and devices are refused without
+  // blocking. nullptr with error set.
+  static std::unique_ptr<ArchiveFile> Open(const std::string& hostPath, std::string& error);
+  ~ArchiveFile();
+  ArchiveFile(const ArchiveFile&) = delete;
+  ArchiveFile& operator=(const ArchiveFile&) = delete;
+
+  std::uint64_t size() const { return size_; }
+  // Reads exactly length bytes at offset; false past the end or on a read error.
+  bool ReadAt(std::uint64_t offset, std::uint8_t* out, std::size_t length) const;
+
+ private:
+  ArchiveFile(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
+  int fd_;
+  std::uint64_t size_;
+};
+
+// A read-ahead window over an archive file: a request inside the window is
+// served from memory, one outside it refills the window from that offset,
+// so records read in file order cost one read per window.
+class ReadWindow {
+ public:
+  static constexpr std::size_t kCapacity = 1u << 20;
+
+  explicit ReadWindow(const ArchiveFile& file) : file_(file) {}
+  // length bytes at offset, valid until the next call; nullptr when they lie
+  // past the end of the file, length exceeds the capacity, or reading failed.
+  const std::uint8_t* Get(std::uint64_t offset, std::size_t length);
+
+ private:
+  const ArchiveFile& file_;
+  std::vector<std::uint8_t> buffer_;
+  std::uint64_t start_ = 0;
+};
+
+}  // namespace zipread
