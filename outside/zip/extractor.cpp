@@ -166,6 +166,7 @@ class Extractor {
   // The job an entry becomes when it is selected, its name is safe and it
   // can be decoded; refusals are reported when report is true.
   std::optional<Job> Select(const zipread::ArchiveEntry& entry, bool report) {
+    if (zipread::NamesTheTarget(entry)) return std::nullopt;
     std::string reason;
     auto parts = zipread::SplitEntryName(entry.name, reason);
     if (!parts) {
