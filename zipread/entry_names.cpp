@@ -59,6 +59,20 @@ std::optional<std::vector<std::string>> SplitEntryName(const std::string& name, 
   return parts;
 }
 
+bool NamesTheTarget(const ArchiveEntry& entry) {
+  const std::string& name = entry.name;
+  if (entry.kind != EntryKind::kDirectory || name.empty() || name[0] == '/' || name[0] == '\\' ||
+      HasDriveLetter(name)) {
+    return false;
+  }
+  bool component = false;
+  ForEachComponent(name, 0, [&](const std::string&) {
+    component = true;
+    return false;  // one is enough
+  });
+  return !component;
+}
+
 std::string JoinParts(const std::vector<std::string>& parts, std::size_t count) {
   std::string joined;
   for (std::size_t i = 0; i < count; ++i) joined += (i ? "/" : "") + parts[i];

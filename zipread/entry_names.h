@@ -18,6 +18,11 @@ namespace zipread {
 // drive letter, a NUL byte, a ".." component or a name with no component at all.
 std::optional<std::vector<std::string>> SplitEntryName(const std::string& name, std::string& reason);
 
+// True for a directory entry whose name has no component at all ("./",
+// "."): it stands for the directory the archive is extracted into, which
+// is there already, so the extractor passes it by without a word.
+bool NamesTheTarget(const ArchiveEntry& entry);
+
 // parts[0 .. count) joined with '/'.
 std::string JoinParts(const std::vector<std::string>& parts, std::size_t count);
 

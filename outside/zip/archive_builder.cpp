@@ -307,7 +307,7 @@ class Builder {
       doneBytes_ += ItemBytes(item);
       if (item.file) {
         ++added_;
-        progress_.Entry("  adding: " + shownName_ + note, 0, 0);
+        progress_.Entry("  adding: " + shownName_ + note);
       }
     }
     ShowProgress(0);

@@ -13,18 +13,10 @@ ConsoleProgress::ConsoleProgress(std::string verb) : verb_(std::move(verb)), ter
 
 ConsoleProgress::~ConsoleProgress() { Finish(); }
 
-void ConsoleProgress::Entry(const std::string& line, std::uint64_t done, std::uint64_t total) {
-  if (!terminal_) {
-    std::fputs(line.c_str(), stdout);
-    std::fputc('\n', stdout);
-    return;
-  }
-  if (total == 0) return;  // a line without progress: shown only without a terminal
-  if (!DueForDraw(done == total)) return;
-  std::printf("\r%s: %llu of %llu", verb_.c_str(), static_cast<unsigned long long>(done),
-              static_cast<unsigned long long>(total));
-  std::fflush(stdout);
-  lineShown_ = true;
+void ConsoleProgress::Entry(const std::string& line) {
+  if (terminal_) return;
+  std::fputs(line.c_str(), stdout);
+  std::fputc('\n', stdout);
 }
 
 void ConsoleProgress::Bytes(std::uint64_t done, std::uint64_t total, const std::string& name) {

@@ -17,9 +17,9 @@ class ConsoleProgress {
   ConsoleProgress(const ConsoleProgress&) = delete;
   ConsoleProgress& operator=(const ConsoleProgress&) = delete;
 
-  // One entry done: the line is printed (no terminal) or the progress line
-  // shows done/total (terminal; nothing when total is 0).
-  void Entry(const std::string& line, std::uint64_t done, std::uint64_t total);
+  // One entry done: its line is printed when standard output is no
+  // terminal (on a terminal the progress line stands for it).
+  void Entry(const std::string& line);
   // On a terminal only: bytes done of the total, the percent and the name
   // being worked on (ByteProgressLine), redrawn in place a few times a
   // second, and always when done reaches total.
@@ -28,6 +28,9 @@ class ConsoleProgress {
   // progress line is cleared first.
   void Message(const std::string& line, bool toErrors = false);
   void Finish();
+  // Whether the progress line is drawn: callers skip gathering what only
+  // it shows.
+  bool onTerminal() const { return terminal_; }
 
  private:
   std::string verb_;

@@ -80,6 +80,7 @@ struct Outcome {
   int status = kExitOk;
   std::string line;     // progress line (status ok)
   std::string message;  // a problem, shown on standard error
+  std::uint64_t bytes = 0;  // the entry's content, counted in the progress line once it is done
 };
 
 int Worse(int a, int b) {
@@ -110,9 +111,11 @@ class Extractor {
     if (!options_.testOnly && !OpenTarget()) return status_;
     pool_ = std::make_unique<WorkerPool>(options_.threads);
     FindClashes();
+    CountBytes();
     ExtractFilesAndDirectories();
     ExtractLinks();
     FinishDirectories();
+    progress_.Bytes(totalBytes_, totalBytes_, currentName_);  // entries refused count as done too
     progress_.Finish();
     std::string summary = std::to_string(done_) + (done_ == 1 ? " entry " : " entries ") +
                           (options_.testOnly ? "tested OK" : "extracted");
@@ -163,6 +166,7 @@ class Extractor {
   // The job an entry becomes when it is selected, its name is safe and it
   // can be decoded; refusals are reported when report is true.
   std::optional<Job> Select(const zipread::ArchiveEntry& entry, bool report) {
+    if (zipread::NamesTheTarget(entry)) return std::nullopt;
     std::string reason;
     auto parts = zipread::SplitEntryName(entry.name, reason);
     if (!parts) {
@@ -190,6 +194,15 @@ class Extractor {
     judge_ = std::make_unique<zipread::PathJudge>(*reader_, [this](const zipread::ArchiveEntry& entry) {
       std::optional<Job> job = Select(entry, false);
       return job ? std::optional<std::string>(std::move(job->shown)) : std::nullopt;
+    });
+  }
+
+  // The content of the files to be extracted, for the progress line only.
+  void CountBytes() {
+    if (!progress_.onTerminal()) return;
+    reader_->ForEachEntry([&](const zipread::ArchiveEntry& entry) {
+      if (entry.kind == zipread::EntryKind::kFile && Select(entry, false)) totalBytes_ += entry.size;
+      return true;
     });
   }
 
@@ -306,13 +319,15 @@ class Extractor {
           Refuse(job.entry, "a directory of that name exists", kExitIncomplete);
           return true;
         case Existing::kIdentical:
-          progress_.Entry("  identical, skipped: " + host::ShownName(job.shown), 0, 0);
+          progress_.Entry("  identical, skipped: " + host::ShownName(job.shown));
+          doneBytes_ += job.entry.size;
           ++identical_;
           return true;
         case Existing::kDiffers:
           break;
       }
       if (!overwriteAll_ && askable) {
+        progress_.Finish();  // the question goes on a line of its own
         char answer = AskOverwrite(host::ShownName(job.shown));
         overwriteAll_ = answer == 'a';
         if (answer != 'n') return false;
@@ -347,6 +362,7 @@ class Extractor {
     if (!options_.testOnly) parent = std::make_unique<ParentDirectory>(rootFd_, rootPath_, batch.jobs[0].Parts());
     for (std::size_t i = 0; i < batch.jobs.size(); ++i) {
       outcomes.push_back(DecodeAndWrite(batch.jobs[i], batch.raws[i], parent.get()));
+      outcomes.back().bytes = batch.jobs[i].entry.size;
     }
     return outcomes;
   }
@@ -383,11 +399,18 @@ class Extractor {
     return {diskTrouble ? kExitWriteFailed : kExitIncomplete, "", job.shown + ": " + error + ", not extracted"};
   }
 
-  // Large entries: decoded in this thread, piece by piece.
+  // Large entries: decoded in this thread, piece by piece, the progress
+  // line moving through them.
   Outcome Stream(const Job& job) {
     std::string error;
+    std::uint64_t streamed = 0;
+    auto advance = [&](std::size_t length) { progress_.Bytes(doneBytes_ + (streamed += length), totalBytes_, currentName_); };
+    advance(0);
     if (options_.testOnly) {
-      bool ok = zipread::DecodeStreaming(*reader_, job.entry, [](const std::uint8_t*, std::size_t) { return true; }, error);
+      bool ok = zipread::DecodeStreaming(*reader_, job.entry, [&](const std::uint8_t*, std::size_t length) {
+        advance(length);
+        return true;
+      }, error);
       if (!ok) return {kExitBadArchive, "", job.entry.name + ": " + error};
       return {kExitOk, "  testing: " + job.shown + "  OK", ""};
     }
@@ -397,6 +420,7 @@ class Extractor {
     if (!target.Open(error)) return WriteProblem(job, target.failure(), error);
     std::string writeError;
     bool ok = zipread::DecodeStreaming(*reader_, job.entry, [&](const std::uint8_t* data, std::size_t length) {
+      advance(length);
       return target.Write(data, length, writeError);
     }, error);
     if (!writeError.empty()) return WriteProblem(job, target.failure(), writeError);
@@ -408,10 +432,17 @@ class Extractor {
   void Show(const Outcome& outcome) {
     if (outcome.status == kExitOk) {
       ++done_;
-      progress_.Entry(host::ShownName(outcome.line), done_, reader_->entryCount());
+      progress_.Entry(host::ShownName(outcome.line));
     } else {
       EntryProblem(outcome.message, outcome.status);
     }
+    doneBytes_ += outcome.bytes;
+    progress_.Bytes(doneBytes_, totalBytes_, currentName_);
+  }
+
+  // The file the progress line names: the one being read or decoded here.
+  void NameInProgress(const Job& job) {
+    if (progress_.onTerminal()) currentName_ = host::ShownName(job.shown);
   }
 
   bool EnoughSpace(const zipread::ArchiveEntry& entry) const {
@@ -469,23 +500,27 @@ class Extractor {
     for (Job& job : jobs) {
       const zipread::ArchiveEntry& entry = job.entry;
       if (entry.kind != zipread::EntryKind::kFile) continue;
+      NameInProgress(job);
       if (entry.size > zipread::kInMemoryLimit || entry.compressedSize > zipread::kInMemoryLimit) {
         // Large entries are checked against the archive and the free space
         // first, so a huge declared size is refused before anything is written.
         FinishFiles();
+        Outcome outcome;
         if (entry.compressedSize > static_cast<std::uint64_t>(archiveStat_.st_size)) {
-          Show({kExitBadArchive, "", entry.name + ": compressed size larger than the archive, not extracted"});
+          outcome = {kExitBadArchive, "", entry.name + ": compressed size larger than the archive, not extracted"};
         } else if (!EnoughSpace(entry)) {
-          Show({kExitWriteFailed, "", job.shown + ": not enough disk space, not extracted"});
+          outcome = {kExitWriteFailed, "", job.shown + ": not enough disk space, not extracted"};
         } else {
-          Show(Stream(job));
+          outcome = Stream(job);
         }
+        outcome.bytes = entry.size;
+        Show(outcome);
         continue;
       }
       std::string error;
       auto raw = ReadSmall(entry, error);
       if (!raw) {
-        ShowInOrder({kExitBadArchive, "", entry.name + ": " + error + ", not extracted"});
+        ShowInOrder({kExitBadArchive, "", entry.name + ": " + error + ", not extracted", entry.size});
         continue;
       }
       std::string parent = job.ParentPath();
@@ -576,6 +611,9 @@ class Extractor {
   std::unique_ptr<zipread::PathJudge> judge_;  // from FindClashes
   std::map<std::size_t, std::uint64_t> directoryBytes_;  // directories made, by depth
   std::unordered_set<std::uint64_t> unmadeDirectories_;  // entry indexes of directories that failed
+  std::uint64_t totalBytes_ = 0;  // of the files to be extracted (CountBytes)
+  std::uint64_t doneBytes_ = 0;   // of the files done, refused or skipped
+  std::string currentName_;       // for the progress line (NameInProgress)
   std::size_t done_ = 0;
   std::size_t identical_ = 0;
   std::size_t failed_ = 0;

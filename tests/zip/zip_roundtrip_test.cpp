@@ -1,6 +1,6 @@
 // Round trips through pkzip and pkunzip, and interop both ways with Info-ZIP
-// zip/unzip and Python's zipfile: a restored tree must equal the original in
-// content, type, mode and modification time.
+// zip/unzip, 7-Zip, Python's zipfile and libarchive's bsdtar: a restored tree
+// must equal the original in content, type, mode and modification time.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
@@ -219,70 +219,130 @@ TEST(ZipRoundTrip, CompressionLevels) {
   EXPECT_LE(sizes["-EX"], sizes["-en"]);
 }
 
-// Info-ZIP's unzip restores our archive exactly, and Python reads it.
-TEST(ZipInterop, OtherToolsReadOurArchives) {
-  TempTree tree;
-  MakeFixture(tree, "GAMES");
-  auto before = Snapshot(tree / "GAMES");
-  ASSERT_EQ(RunTool("pkzip", kPack, tree / "GAMES").status, 0);
-  std::string archive = tree / "GAMES/GAMES.drs";
-
-  auto tested = RunTool("/usr/bin/unzip", {"-t", archive}, tree.path());
-  EXPECT_EQ(tested.status, 0) << tested.output;
-  tree.MakeDirectory("BYUNZIP");
-  auto unzipped = RunTool("/usr/bin/unzip", {"-q", archive}, tree / "BYUNZIP");
-  ASSERT_EQ(unzipped.status, 0) << unzipped.output << unzipped.errors;
-  // unzip sets no time on the links it makes.
-  auto withoutLinkTimes = [](std::map<std::string, ziptest::NodeInfo> nodes) {
-    for (auto& [path, node] : nodes) {
-      if (node.type == 'l') node.mtime = 0;
-    }
-    return nodes;
+// Files whose times only some fields hold: past 2038 with a part of a
+// second, before 1970, and an owner and group that are not the runner's.
+void MakeTimesFixture(const TempTree& tree, const std::string& dir) {
+  struct Timed {
+    const char* name;
+    std::int64_t seconds;
+    long nanos;
   };
-  EXPECT_EQ(ziptest::Differences(withoutLinkTimes(before), withoutLinkTimes(Snapshot(tree / "BYUNZIP"))), "");
-
-  const char* script =
-      "import sys, zipfile, stat\n"
-      "z = zipfile.ZipFile(sys.argv[1])\n"
-      "assert z.testzip() is None\n"
-      "i = z.getinfo('link')\n"
-      "assert stat.S_ISLNK(i.external_attr >> 16) and z.read(i) == b'text.txt'\n"
-      "assert z.read('dïr/Ärger ñ 日本.txt') == b'unicode\\n'\n"
-      "assert z.getinfo('emptydir/').is_dir()\n"
-      "print(len(z.infolist()))\n";
-  auto python = RunTool("/usr/bin/env", {"python3", "-c", script, archive}, tree.path());
-  EXPECT_EQ(python.status, 0) << python.errors;
-  EXPECT_EQ(python.output, std::to_string(before.size()) + "\n");
+  for (const Timed& t : {Timed{"whole.txt", 1577836800, 0}, Timed{"past2038.txt", 2190542400, 123456700},
+                         Timed{"before1970.txt", -147052800, 0}}) {
+    tree.WriteFile(dir + "/" + t.name, std::string(t.name) + "\n");
+    timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(t.seconds), t.nanos}};
+    ASSERT_EQ(utimensat(AT_FDCWD, (tree / (dir + "/" + t.name)).c_str(), times, 0), 0);
+  }
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown((tree / (dir + "/whole.txt")).c_str(), 1234, 5678), 0);
+  }
 }
 
-// pkunzip restores archives made by Info-ZIP's zip and by Python.
-TEST(ZipInterop, WeReadOtherToolsArchives) {
+// Info-ZIP's zip writing to a pipe stores no links (it would have to seek
+// back over stored data).
+void MakeFixtureWithoutLinks(const TempTree& tree, const std::string& dir) {
+  MakeFixture(tree, dir);
+  for (const char* link : {"link", "dangling", "dirlink"}) fs::remove(tree / (dir + "/" + link));
+}
+
+// How much of the tree a reader brings back is compared.
+enum class Compare {
+  kStatus,   // only the reader's status: it tests and writes nothing
+  kContent,  // every path with its type, size, content and link target
+  kExact,    // and modes and times (to the second; links' times aside, which some readers don't set)
+};
+
+// One writer and one reader of an archive. Both are shell lines: write runs
+// in SRC and writes ../t.zip, read runs in an empty OUT beside it, with
+// pkzip and pkunzip first on PATH.
+struct InteropCase {
+  const char* name;
+  void (*fixture)(const TempTree&, const std::string&);
+  std::string write;
+  std::string read;
+  int status;  // of read
+  Compare compare;
+};
+
+const std::string kPkunzip = "pkunzip -t ../t.zip >/dev/null && pkunzip -d ../t.zip";
+const std::string kPkzip = "pkzip -A -p -r ../t.zip '*.*'";
+const std::string kPython = "python3 " TROVEX_ZIP_TEST_DIR "/zipfile_tool.py ";
+const std::string kBsdtar = "bsdtar --format zip ";
+const std::string kUnzipTest = "unzip -tqq ../t.zip";
+const std::string kSevenTest = "7zz t ../t.zip";
+const std::string kPythonTest = kPython + "test ../t.zip";
+const std::string kBsdtarTest = "bsdtar -xOf ../t.zip >/dev/null";
+
+const InteropCase kInteropCases[] = {
+    // Archives of other tools, tested and extracted by pkunzip.
+    {"InfoZip", MakeFixture, "zip -q -r -y ../t.zip .", kPkunzip, 0, Compare::kExact},
+    {"InfoZipStreamed", MakeFixtureWithoutLinks, "zip -q -r - . | cat > ../t.zip", kPkunzip, 0, Compare::kExact},
+    {"InfoZipTimes", MakeTimesFixture, "zip -q -r -y ../t.zip .", kPkunzip, 0, Compare::kExact},
+    {"SevenZip", MakeFixture, "7zz a -tzip -snl -bd ../t.zip . >/dev/null", kPkunzip, 0, Compare::kExact},
+    {"SevenZipTimes", MakeTimesFixture, "7zz a -tzip -bd ../t.zip . >/dev/null", kPkunzip, 0, Compare::kExact},
+    {"SevenZipDeflate64", MakeFixture, "7zz a -tzip -mm=Deflate64 -snl -bd ../t.zip . >/dev/null",
+     "pkunzip -t ../t.zip", 1, Compare::kStatus},
+    {"Python", MakeFixture, kPython + "plain ../t.zip", kPkunzip, 0, Compare::kContent},
+    {"PythonZip64", MakeFixture, kPython + "zip64 ../t.zip", kPkunzip, 0, Compare::kContent},
+    {"PythonStreamed", MakeFixture, kPython + "stream ../t.zip", kPkunzip, 0, Compare::kContent},
+    {"Bsdtar", MakeFixture, kBsdtar + "-cf ../t.zip .", kPkunzip, 0, Compare::kExact},
+    {"BsdtarStored", MakeFixture, kBsdtar + "--options zip:compression=store -cf ../t.zip .", kPkunzip, 0,
+     Compare::kExact},
+    {"BsdtarZip64", MakeFixture, kBsdtar + "--options zip:zip64 -cf ../t.zip .", kPkunzip, 0, Compare::kExact},
+    // Our archives read back by other tools.
+    {"ExtractedByUnzip", MakeFixture, kPkzip, "unzip -q ../t.zip", 0, Compare::kExact},
+    // 7-Zip leaves a directory's mode to the umask.
+    {"ExtractedBySevenZip", MakeFixture, kPkzip, "7zz x -snl -bd ../t.zip >/dev/null", 0, Compare::kContent},
+    {"ExtractedByBsdtar", MakeFixture, kPkzip, "bsdtar -xf ../t.zip", 0, Compare::kExact},
+    {"ExtractedByPython", MakeFixture, kPkzip, kPython + "extract ../t.zip", 0, Compare::kContent},
+    {"TestedByUnzip", MakeFixture, kPkzip, kUnzipTest, 0, Compare::kStatus},
+    {"TestedBySevenZip", MakeFixture, kPkzip, kSevenTest, 0, Compare::kStatus},
+    {"TestedByPython", MakeFixture, kPkzip, kPythonTest, 0, Compare::kStatus},
+    {"TestedByBsdtar", MakeFixture, kPkzip, kBsdtarTest, 0, Compare::kStatus},
+    {"MaximumTestedByUnzip", MakeFixture, kPkzip + " -ex", kUnzipTest, 0, Compare::kStatus},
+    {"MaximumTestedBySevenZip", MakeFixture, kPkzip + " -ex", kSevenTest, 0, Compare::kStatus},
+    {"MaximumTestedByPython", MakeFixture, kPkzip + " -ex", kPythonTest, 0, Compare::kStatus},
+    {"MaximumTestedByBsdtar", MakeFixture, kPkzip + " -ex", kBsdtarTest, 0, Compare::kStatus},
+    {"TimesTestedByUnzip", MakeTimesFixture, kPkzip, kUnzipTest, 0, Compare::kStatus},
+    {"TimesTestedBySevenZip", MakeTimesFixture, kPkzip, kSevenTest, 0, Compare::kStatus},
+    {"TimesTestedByPython", MakeTimesFixture, kPkzip, kPythonTest, 0, Compare::kStatus},
+    {"TimesTestedByBsdtar", MakeTimesFixture, kPkzip, kBsdtarTest, 0, Compare::kStatus},
+    {"TimesExtractedBySevenZip", MakeTimesFixture, kPkzip, "7zz x -bd ../t.zip >/dev/null", 0, Compare::kExact},
+};
+
+std::map<std::string, ziptest::NodeInfo> Compared(std::map<std::string, ziptest::NodeInfo> nodes, Compare compare) {
+  for (auto& [path, node] : nodes) {
+    if (compare == Compare::kContent) node.mode = 0;
+    if (compare == Compare::kContent || node.type == 'l') node.mtime = 0;
+  }
+  return nodes;
+}
+
+class ZipInterop : public ::testing::TestWithParam<InteropCase> {};
+
+TEST_P(ZipInterop, ReaderBringsBackTheTree) {
+  const InteropCase& c = GetParam();
   TempTree tree;
-  MakeFixture(tree, "SRC");
+  c.fixture(tree, "SRC");
+  if (::testing::Test::HasFatalFailure()) return;
   auto before = Snapshot(tree / "SRC");
-  auto zipped = RunTool("/usr/bin/zip", {"-q", "-r", "-y", "../byzip.zip", "."}, tree / "SRC");
-  ASSERT_EQ(zipped.status, 0) << zipped.errors;
+  testsupport::RunOptions withOurs;
+  std::string bin = testsupport::BinPath("pkzip");
+  withOurs.setEnv["PATH"] = bin.substr(0, bin.rfind('/')) + ":" + std::getenv("PATH");
+  auto written = RunTool("/bin/sh", {"-c", c.write}, tree / "SRC", withOurs);
+  ASSERT_EQ(written.status, 0) << c.write << "\n" << written.output << written.errors;
   tree.MakeDirectory("OUT");
-  auto unpacked = RunTool("pkunzip", {"-d", "../byzip.zip", "*.*"}, tree / "OUT");
-  ASSERT_EQ(unpacked.status, 0) << unpacked.errors;
-  EXPECT_EQ(ziptest::Differences(before, Snapshot(tree / "OUT")), "");
-
-  const char* script =
-      "import sys, zipfile\n"
-      "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
-      "    z.writestr('d/one.txt', 'one' * 1000)\n"
-      "    z.writestr('größe.txt', b'\\x00\\x01binary')\n"
-      "    z.writestr(zipfile.ZipInfo('stored.txt'), 'plain')\n";
-  ASSERT_EQ(RunTool("/usr/bin/env", {"python3", "-c", script, tree / "py.zip"}, tree.path()).status, 0);
-  tree.MakeDirectory("PY");
-  auto fromPython = RunTool("pkunzip", {"-d", "../py.zip"}, tree / "PY");
-  ASSERT_EQ(fromPython.status, 0) << fromPython.errors;
-  std::string ones;
-  for (int i = 0; i < 1000; ++i) ones += "one";
-  EXPECT_EQ(ReadFile(tree / "PY/d/one.txt"), ones);
-  EXPECT_EQ(ReadFile(tree / "PY/größe.txt"), std::string("\0\1binary", 8));
-  EXPECT_EQ(ReadFile(tree / "PY/stored.txt"), "plain");
+  auto read = RunTool("/bin/sh", {"-c", c.read}, tree / "OUT", withOurs);
+  ASSERT_EQ(read.status, c.status) << c.read << "\n" << read.output << read.errors;
+  if (c.compare == Compare::kStatus) {
+    EXPECT_TRUE(Snapshot(tree / "OUT").empty()) << "a test or a refusal writes nothing";
+  } else {
+    EXPECT_EQ(ziptest::Differences(Compared(before, c.compare), Compared(Snapshot(tree / "OUT"), c.compare)), "");
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(Tools, ZipInterop, ::testing::ValuesIn(kInteropCases),
+                         [](const ::testing::TestParamInfo<InteropCase>& info) { return info.param.name; });
 
 // Entry counts at and past the 16-bit limit of the classic end record: a
 // directory entry and 65,534 files, then one file more.

@@ -91,7 +91,7 @@ TEST(ZipTerminal, ProgressLineInsteadOfALinePerEntry) {
   auto unpacked = RunOnTerminal({testsupport::BinPath("pkunzip"), "-d", "../a.zip"}, tree / "OUT", "");
   EXPECT_EQ(unpacked.status, 0) << unpacked.screen;
   EXPECT_EQ(unpacked.screen.find("extracting: f1"), std::string::npos) << unpacked.screen;
-  EXPECT_NE(unpacked.screen.find("\rExtracting: 200 of 200"), std::string::npos) << unpacked.screen;
+  EXPECT_NE(unpacked.screen.find("\rExtracting 490 of 490 bytes  100%"), std::string::npos) << unpacked.screen;
 }
 
 // The progress line counts bytes, so it moves during one large file: its
@@ -101,16 +101,36 @@ TEST(ZipTerminal, ProgressCountsBytesThroughALargeFile) {
   TempTree tree;
   tree.WriteFile("SRC/big.bin", std::string(9u << 20, 'b'));
   tree.WriteFile("SRC/small.txt", "small");
-  auto packed = RunOnTerminal({testsupport::BinPath("pkzip"), "-a", "../a.zip", "*.*"}, tree / "SRC", "");
-  EXPECT_EQ(packed.status, 0) << packed.screen;
-  EXPECT_NE(packed.screen.find("\rAdding 0.0 of 9.0 MB  0%  big.bin\x1b[K"), std::string::npos) << packed.screen;
-  EXPECT_NE(packed.screen.find("\rAdding 9.0 of 9.0 MB  100%  small.txt\x1b[K"), std::string::npos) << packed.screen;
+  tree.MakeDirectory("OUT");
+  struct Case {
+    std::string program;
+    std::vector<std::string> onTerminal;  // arguments for the run on a terminal
+    std::vector<std::string> redirected;  // and for one with output redirected
+    std::string directory;
+    std::string verb;
+    std::string entryLine;  // what the redirected run shows instead
+  };
+  const Case cases[] = {
+      {"pkzip", {"-a", "../a.zip", "*.*"}, {"-a", "../b.zip", "*.*"}, "SRC", "Adding", "  adding: big.bin  (deflated"},
+      {"pkunzip", {"-d", "../a.zip", "ON/"}, {"-d", "../a.zip", "OFF/"}, "OUT", "Extracting", "  extracting: big.bin\n"},
+      {"pkunzip", {"-t", "../a.zip"}, {"-t", "../a.zip"}, "OUT", "Testing", "  testing: big.bin  OK\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program + " " + c.onTerminal[0] + " in " + c.directory);
+    std::vector<std::string> argv = {testsupport::BinPath(c.program)};
+    argv.insert(argv.end(), c.onTerminal.begin(), c.onTerminal.end());
+    auto shown = RunOnTerminal(argv, tree / c.directory, "");
+    EXPECT_EQ(shown.status, 0) << shown.screen;
+    EXPECT_NE(shown.screen.find("\r" + c.verb + " 0.0 of 9.0 MB  0%  big.bin\x1b[K"), std::string::npos) << shown.screen;
+    EXPECT_NE(shown.screen.find("\r" + c.verb + " 9.0 of 9.0 MB  100%  small.txt\x1b[K"), std::string::npos)
+        << shown.screen;
 
-  auto redirected = ziptest::RunTool("pkzip", {"-a", "../b.zip", "*.*"}, tree / "SRC");
-  EXPECT_EQ(redirected.status, 0) << redirected.errors;
-  EXPECT_NE(redirected.output.find("  adding: big.bin  (deflated"), std::string::npos) << redirected.output;
-  EXPECT_EQ(redirected.output.find('\r'), std::string::npos) << redirected.output;
-  EXPECT_EQ(redirected.output.find("Adding "), std::string::npos) << redirected.output;
+    auto redirected = ziptest::RunTool(c.program, c.redirected, tree / c.directory);
+    EXPECT_EQ(redirected.status, 0) << redirected.errors;
+    EXPECT_NE(redirected.output.find(c.entryLine), std::string::npos) << redirected.output;
+    EXPECT_EQ(redirected.output.find('\r'), std::string::npos) << redirected.output;
+    EXPECT_EQ(redirected.output.find(c.verb + " "), std::string::npos) << redirected.output;
+  }
 }
 
 }  // namespace
