@@ -139,8 +139,9 @@ CompressedPiece CompressWholeFile(const SourceFile& file, int level) {
     std::vector<std::uint8_t> out(libdeflate_deflate_compress_bound(compressor, raw.size()));
     std::size_t made = libdeflate_deflate_compress(compressor, raw.data(), raw.size(), out.data(), out.size());
     if (made > 0 && made < raw.size()) {
-      out.resize(made);
-      piece.data = std::move(out);
+      // Exactly as long as the output: the piece may wait a while for the
+      // writer among thousands of others.
+      piece.data.assign(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(made));
       return piece;
     }
   }
