@@ -260,6 +260,7 @@ TEST(ZipDuplicates, AllListedFirstExtractedRestReported) {
 // limit (96 MB, four threads' stacks included) that the whole entry list
 // held at once, about 600 bytes an entry, would not fit in.
 TEST(ZipScale, ManyEntriesFitAMemoryLimit) {
+  if (ZIP_TESTS_SANITIZED) GTEST_SKIP() << "the sanitizers reserve more memory than the limit allows";
   constexpr long kDataLimitKb = 96 << 10;
   constexpr int kEntries = 200000;
   std::vector<FixtureEntry> entries;

@@ -314,6 +314,7 @@ TEST(ZipLimits, ZIP64EntryCounts) {
 // entry's central record, its walk record and its name twice over in memory
 // (about 600 bytes a file) would not fit in; the archive then holds them all.
 TEST(ZipScale, ArchivingManyFilesFitsAMemoryLimit) {
+  if (ZIP_TESTS_SANITIZED) GTEST_SKIP() << "the sanitizers reserve more memory than the limit allows";
   constexpr long kDataLimitKb = 88 << 10;
   constexpr int kFiles = 100000;
   TempTree tree;
