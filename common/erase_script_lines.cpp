@@ -20,9 +20,11 @@ namespace {
 constexpr std::array<std::string_view, 4> kScriptHeader = {
     "Echo off", "CLS", "Echo Trovex  \u2261  Subdirectory Shrinker", "Echo Cleanup in Process!"};
 constexpr std::string_view kEraseWord = "Erase ";
-// What one read takes of a script, and of a line read again by its offset.
+// What one read takes of a script, and of a line read again by its offset:
+// the check reads each line again, so a piece is about as long as most
+// lines (a longer one takes more pieces).
 constexpr std::size_t kReadPiece = 256u << 10;
-constexpr std::size_t kLinePiece = 4u << 10;
+constexpr std::size_t kLinePiece = 256;
 
 // The name an erase line's word stands for: quotes removed and "%%" made "%"
 // inside them. nullopt unless quoting that name again gives the word back

@@ -45,11 +45,6 @@ bool IsRegularOrMissing(const std::string& hostPath) {
   return lstat(hostPath.c_str(), &status) != 0 || S_ISREG(status.st_mode);
 }
 
-bool Exists(const std::string& hostPath) {
-  struct stat status {};
-  return lstat(hostPath.c_str(), &status) == 0;
-}
-
 // "<seconds>.<nanoseconds, 9 digits>"
 std::string MomentText(const timespec& moment) {
   char text[48];
@@ -187,9 +182,9 @@ class ShrinkRun {
     std::vector<std::string> left;
     std::size_t leftCount = 0;
     const std::string script = host::ToHostPath(std::string(kEraseScriptFile)).value_or("");
+    host::EntryProbe probe;
     const bool reread = ForEachEraseName(script, [&](const std::string& name) {
-      const std::optional<std::string> hostPath = host::ToHostPath(name);
-      if (!hostPath || !Exists(*hostPath)) return;
+      if (!probe.Exists(name)) return;
       if (left.size() < kShownFilesLeft) left.push_back(name);
       ++leftCount;
     });

@@ -40,7 +40,7 @@ namespace {
 
 // Raw bytes that may be read ahead of the writer at any time.
 constexpr std::uint64_t kReadAheadBudget = 48u << 20;
-constexpr std::size_t kMaxTasksAhead = 4096;
+constexpr std::size_t kMaxTasksAhead = 1024;
 
 // One entry of the new archive: a file from disk or an entry kept from the
 // old archive.
@@ -338,8 +338,7 @@ class Builder {
   bool WriteWhole(EntryHeader header, const std::vector<std::uint8_t>& data) {
     header.compressedSize = data.size();
     if (!writer_->Write(LocalHeader(header)) || !writer_->Write(data)) return false;
-    writer_->AddCentralEntry(std::move(header));
-    return true;
+    return writer_->AddCentralEntry(header);
   }
 
   // False with error empty for a write failure, error set for a read failure.
@@ -398,8 +397,7 @@ class Builder {
     note = header.method == kMethodStored ? "  (stored 0%)"
                                           : "  (deflated " + Percent(header.size, header.compressedSize) + ")";
     if (!writer_->Rewrite(header.localOffset, LocalHeader(header))) return false;
-    writer_->AddCentralEntry(std::move(header));
-    return true;
+    return writer_->AddCentralEntry(header);
   }
 
   // Appends the file's bytes unchanged; its CRC must still be the one the
@@ -450,8 +448,7 @@ class Builder {
     }, error);
     if (writeFailed) return error.clear(), false;
     if (!read) return error = "cannot copy from the old archive: " + error, false;
-    writer_->AddCentralEntry(std::move(header));
-    return true;
+    return writer_->AddCentralEntry(header);
   }
 
   const BuildOptions& options_;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <random>
@@ -38,6 +39,18 @@ std::string TempNameFor(std::string base) {
   std::string name = "." + base + ".";
   for (int i = 0; i < 6; ++i) name += kLetters[pick(generator)];
   return name;
+}
+
+// Writes all of data at offset; 0 or the errno of the failure.
+int WriteAt(int fd, const std::uint8_t* data, std::size_t length, std::uint64_t offset) {
+  std::size_t done = 0;
+  while (done < length) {
+    ssize_t n = pwrite(fd, data + done, length - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    done += static_cast<std::size_t>(n);
+  }
+  return 0;
 }
 
 }  // namespace
@@ -83,10 +96,14 @@ std::unique_ptr<ArchiveWriter> ArchiveWriter::Create(const ArchivePlace& place, 
 ArchiveWriter::ArchiveWriter(const ArchivePlace& place, int fd, std::string tempName)
     : place_(place), fd_(fd), tempName_(std::move(tempName)), guard_(place.directoryFd(), tempName_) {
   buffer_.reserve(kBufferSize);
+  // On the archive's file system: it has room for the records, which take
+  // as much as they will in the archive.
+  centralFd_ = openat(place.directoryFd(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
 }
 
 ArchiveWriter::~ArchiveWriter() {
   if (fd_ >= 0) close(fd_);
+  if (centralFd_ >= 0) close(centralFd_);
   if (!committed_) unlinkat(place_.directoryFd(), tempName_.c_str(), 0);
 }
 
@@ -128,12 +145,38 @@ bool ArchiveWriter::Write(const std::uint8_t* data, std::size_t length) {
 
 bool ArchiveWriter::Rewrite(std::uint64_t offset, const std::vector<std::uint8_t>& bytes) {
   if (!Flush()) return false;
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+  if (int error = WriteAt(fd_, bytes.data(), bytes.size(), offset); error != 0) {
+    return Fail("cannot write the archive", error);
+  }
+  return true;
+}
+
+bool ArchiveWriter::AddCentralEntry(const EntryHeader& entry) {
+  if (!error_.empty()) return false;
+  const std::vector<std::uint8_t> record = CentralEntry(entry);
+  central_.insert(central_.end(), record.begin(), record.end());
+  ++centralEntries_;
+  return central_.size() < kBufferSize || centralFd_ < 0 || SpillCentral();
+}
+
+bool ArchiveWriter::SpillCentral() {
+  if (int error = WriteAt(centralFd_, central_.data(), central_.size(), centralSpilled_); error != 0) {
+    return Fail("cannot write the archive", error);
+  }
+  centralSpilled_ += central_.size();
+  central_.clear();
+  return true;
+}
+
+bool ArchiveWriter::CopySpilledCentral() {
+  std::vector<std::uint8_t> chunk(kBufferSize);
+  for (std::uint64_t done = 0; done < centralSpilled_;) {
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), centralSpilled_ - done));
+    ssize_t n = pread(centralFd_, chunk.data(), want, static_cast<off_t>(done));
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return Fail("cannot write the archive", errno);
-    done += static_cast<std::size_t>(n);
+    if (n <= 0) return Fail("cannot write the archive", n < 0 ? errno : EIO);
+    if (!Write(chunk.data(), static_cast<std::size_t>(n))) return false;
+    done += static_cast<std::uint64_t>(n);
   }
   return true;
 }
@@ -148,10 +191,8 @@ bool ArchiveWriter::TruncateTo(std::uint64_t offset) {
 
 bool ArchiveWriter::Commit() {
   std::uint64_t centralOffset = position_;
-  for (const auto& entry : central_) {
-    if (!Write(CentralEntry(entry))) return false;
-  }
-  if (!Write(EndRecords(central_.size(), centralOffset, position_ - centralOffset))) return false;
+  if (!CopySpilledCentral() || !Write(central_)) return false;
+  if (!Write(EndRecords(centralEntries_, centralOffset, position_ - centralOffset))) return false;
   if (!Flush()) return false;
   if (fsync(fd_) != 0) return Fail("cannot write the archive", errno);
   if (close(fd_) != 0) {

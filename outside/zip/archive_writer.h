@@ -65,9 +65,12 @@ class ArchiveWriter {
   // Drops everything from offset on (an entry about to be written again).
   bool TruncateTo(std::uint64_t offset);
 
-  // Remembers an entry for the central directory.
-  void AddCentralEntry(EntryHeader entry) { central_.push_back(std::move(entry)); }
-  std::size_t entryCount() const { return central_.size(); }
+  // Makes the entry's record of the central directory. The records wait in
+  // a file without a name beside the archive (in memory where the file
+  // system makes no such file), so an archive of a million entries holds
+  // none of them in memory. False (error() set) when it can't be written.
+  bool AddCentralEntry(const EntryHeader& entry);
+  std::uint64_t entryCount() const { return centralEntries_; }
 
   // Writes the central directory and end records, syncs and renames the
   // file into place. False (error() set) on any failure.
@@ -77,6 +80,10 @@ class ArchiveWriter {
   ArchiveWriter(const ArchivePlace& place, int fd, std::string tempName);
   bool Flush();
   bool Fail(const std::string& what, int error);
+  // Moves the records made so far into the file that holds them.
+  bool SpillCentral();
+  // Appends the records kept in that file to the archive.
+  bool CopySpilledCentral();
 
   const ArchivePlace& place_;
   int fd_;
@@ -86,7 +93,10 @@ class ArchiveWriter {
   ino_t inode_ = 0;
   std::vector<std::uint8_t> buffer_;
   std::uint64_t position_ = 0;  // logical end, buffered bytes included
-  std::vector<EntryHeader> central_;
+  int centralFd_ = -1;                 // the records' file, -1 when there is none
+  std::uint64_t centralSpilled_ = 0;   // bytes of records in it
+  std::vector<std::uint8_t> central_;  // records not yet in it
+  std::uint64_t centralEntries_ = 0;
   std::string error_;
   bool committed_ = false;
 };

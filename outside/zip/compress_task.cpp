@@ -68,43 +68,52 @@ bool ReadAt(int fd, std::uint8_t* into, std::uint64_t length, std::uint64_t offs
   return true;
 }
 
+// Each made when the thread first needs it: a tree of small files never
+// needs the stream, a single large file never the whole-file compressor.
 struct ThreadCompressors {
-  int level = -1;
+  int wholeLevel = -1;
   libdeflate_compressor* whole = nullptr;
+  int streamLevel = -1;
   z_stream stream{};
-  bool streamReady = false;
 
-  ~ThreadCompressors() { Release(); }
-  void Release() {
-    if (whole != nullptr) libdeflate_free_compressor(whole);
-    if (streamReady) deflateEnd(&stream);
-    whole = nullptr;
-    streamReady = false;
+  ~ThreadCompressors() {
+    ReleaseWhole();
+    ReleaseStream();
   }
-  void Prepare(int wanted) {
-    if (level == wanted) return;
-    Release();
-    level = wanted;
+  void ReleaseWhole() {
+    if (whole != nullptr) libdeflate_free_compressor(whole);
+    whole = nullptr;
+    wholeLevel = -1;
+  }
+  void ReleaseStream() {
+    if (streamLevel >= 0) deflateEnd(&stream);
+    streamLevel = -1;
+  }
+  // Both fail only for want of memory.
+  libdeflate_compressor* Whole(int wanted) {
+    if (wholeLevel == wanted) return whole;
+    ReleaseWhole();
     // For the most compression, libdeflate's near-optimal parsing (level 10)
     // beats zlib's 9 by far at a modest cost; chunks of large files go
     // through zlib, which stops at 9.
     whole = libdeflate_alloc_compressor(wanted == 9 ? 10 : wanted);
+    if (whole == nullptr) throw std::bad_alloc();
+    wholeLevel = wanted;
+    return whole;
+  }
+  z_stream& Stream(int wanted) {
+    if (streamLevel == wanted) return stream;
+    ReleaseStream();
     stream = z_stream{};
-    streamReady = deflateInit2(&stream, wanted, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
-    // Both fail only for want of memory.
-    if (whole == nullptr || !streamReady) {
-      Release();
-      level = -1;
-      throw std::bad_alloc();
-    }
+    if (deflateInit2(&stream, wanted, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::bad_alloc();
+    streamLevel = wanted;
+    return stream;
   }
 };
 
-ThreadCompressors& Compressors(int level) {
+ThreadCompressors& Compressors() {
   static PerThread<ThreadCompressors> perThread;
-  ThreadCompressors& compressors = perThread.Get();
-  compressors.Prepare(level);
-  return compressors;
+  return perThread.Get();
 }
 
 // Opens the file and reads [start, start + length) into the piece's data;
@@ -135,12 +144,13 @@ CompressedPiece CompressWholeFile(const SourceFile& file, int level) {
   piece.rawSize = raw.size();
   piece.crc = static_cast<std::uint32_t>(libdeflate_crc32(0, raw.data(), raw.size()));
   if (level > 0 && !raw.empty()) {
-    libdeflate_compressor* compressor = Compressors(level).whole;
+    libdeflate_compressor* compressor = Compressors().Whole(level);
     std::vector<std::uint8_t> out(libdeflate_deflate_compress_bound(compressor, raw.size()));
     std::size_t made = libdeflate_deflate_compress(compressor, raw.data(), raw.size(), out.data(), out.size());
     if (made > 0 && made < raw.size()) {
-      out.resize(made);
-      piece.data = std::move(out);
+      // Exactly as long as the output: the piece may wait a while for the
+      // writer among thousands of others.
+      piece.data.assign(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(made));
       return piece;
     }
   }
@@ -164,8 +174,7 @@ CompressedPiece CompressChunk(const SourceFile& file, std::uint64_t offset, std:
     return piece;
   }
 
-  ThreadCompressors& compressors = Compressors(level);
-  z_stream& zs = compressors.stream;
+  z_stream& zs = Compressors().Stream(level);
   if (deflateReset(&zs) != Z_OK) return piece.error = "deflate failed", piece;
   if (dictionary > 0) deflateSetDictionary(&zs, raw.data(), static_cast<uInt>(dictionary));
   piece.data.resize(deflateBound(&zs, length) + 64);

@@ -84,7 +84,8 @@ bool ReadNames(int fd, std::vector<std::string>& names) {
 struct Walker {
   const WalkOptions& options;
   WalkResult result;
-  // Entries already taken (patterns may overlap), as directory and name.
+  // Entries already taken, as directory and name: only several patterns
+  // can meet the same entry twice, so one pattern keeps none.
   std::set<std::tuple<dev_t, ino_t, std::string>> seen;
   host::NoFollowResolver resolver;
 
@@ -95,7 +96,7 @@ struct Walker {
 
   void Add(const struct stat& dirStat, const std::string& name, const std::string& hostPath,
            const std::string& archivePath, const struct stat& st, SourceKind kind, std::uint8_t unkept = 0) {
-    if (!seen.emplace(dirStat.st_dev, dirStat.st_ino, name).second) return;
+    if (options.patterns.size() > 1 && !seen.emplace(dirStat.st_dev, dirStat.st_ino, name).second) return;
     SourceFile file;
     file.hostPath = hostPath;
     if (options.keepPaths) {

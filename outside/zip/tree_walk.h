@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,7 +38,9 @@ struct WalkOptions {
 };
 
 struct WalkResult {
-  std::vector<SourceFile> files;
+  // A deque: it grows without moving what it holds or keeping room for as
+  // many again, and the plan points into it.
+  std::deque<SourceFile> files;
   // Host paths left out because their names are invisible to the DOS view
   // ("\" in them, or not UTF-8): not stored, so an archive never holds a
   // name that would come back as another one.

@@ -92,4 +92,29 @@ TEST(IsLeftoverEraseScript, TellsOurScriptFromAUsersFile) {
   EXPECT_FALSE(common::IsLeftoverEraseScript(tree / "MISSING.BAT"));
 }
 
+// A line read again by its offset gives the name the stream gave, whether
+// it fits one read of a line or takes several, and whatever line follows.
+TEST(EraseScriptReader, ALineReadAgainGivesTheSameName) {
+  std::vector<std::string> names;
+  for (std::size_t length : {1u, 200u, 242u, 243u, 244u, 250u, 500u, 5000u, 3u}) {
+    names.push_back("C:\\W\\" + std::string(length, 'N'));
+  }
+  std::string text = kHeader;
+  for (const std::string& name : names) text += "Erase " + name + "\r\n";
+  testsupport::TempTree tree;
+  tree.WriteFile("SUBDEL.BAT", text);
+  common::EraseScriptReader script;
+  ASSERT_TRUE(script.Open(tree / "SUBDEL.BAT"));
+  std::vector<std::uint64_t> offsets;
+  std::uint64_t offset = 0;
+  while (std::optional<std::string> name = script.Next(offset)) {
+    ASSERT_LT(offsets.size(), names.size());
+    EXPECT_EQ(*name, names[offsets.size()]);
+    offsets.push_back(offset);
+  }
+  ASSERT_TRUE(script.complete());
+  ASSERT_EQ(offsets.size(), names.size());
+  for (std::size_t i = offsets.size(); i-- > 0;) EXPECT_EQ(script.NameAt(offsets[i]), names[i]) << names[i].size();
+}
+
 }  // namespace

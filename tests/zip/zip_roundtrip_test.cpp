@@ -369,4 +369,31 @@ TEST(ZipLimits, ZIP64EntryCounts) {
   }
 }
 
+// A tree of many small files with long names, archived under a data limit
+// (88 MB, four threads' stacks included) that an archiver holding each
+// entry's central record, its walk record and its name twice over in memory
+// (about 600 bytes a file) would not fit in; the archive then holds them all.
+TEST(ZipScale, ArchivingManyFilesFitsAMemoryLimit) {
+  if (ZIP_TESTS_SANITIZED) GTEST_SKIP() << "the sanitizers reserve more memory than the limit allows";
+  constexpr long kDataLimitKb = 88 << 10;
+  constexpr int kFiles = 100000;
+  TempTree tree;
+  for (int i = 0; i < kFiles; ++i) {
+    if (i % 1000 == 0) tree.MakeDirectory("T/directory-" + std::to_string(i / 1000));
+    const std::string name = "T/directory-" + std::to_string(i / 1000) + "/file-with-a-long-name-" + std::to_string(i);
+    int fd = open((tree / name).c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(fd, 0) << name;
+    ASSERT_EQ(write(fd, "x", 1), 1);
+    close(fd);
+  }
+  testsupport::RunOptions limited;
+  limited.shellPrefix = "ulimit -d " + std::to_string(kDataLimitKb) + ";";
+  limited.setEnv["TROVEX_ZIP_THREADS"] = "4";
+  auto archived = RunTool("pkzip", {"-a", "-r", "-p", "../many.zip"}, tree / "T", limited);
+  ASSERT_EQ(archived.status, 0) << archived.errors.substr(0, 2000);
+  auto tested = RunTool("pkunzip", {"-t", "many.zip"}, tree.path());
+  EXPECT_EQ(tested.status, 0) << tested.errors.substr(0, 2000);
+  EXPECT_NE(tested.output.find(std::to_string(kFiles + kFiles / 1000) + " entries tested OK"), std::string::npos);
+}
+
 }  // namespace
