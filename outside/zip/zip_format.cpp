@@ -7,16 +7,18 @@
 
 #include "host/dos_search.h"
 #include "zipread/extra_fields.h"
+#include "zipread/zip_records.h"
 
 namespace zipio {
 
 namespace {
 
-constexpr std::uint32_t kLocalSignature = 0x04034b50;
-constexpr std::uint32_t kCentralSignature = 0x02014b50;
-constexpr std::uint32_t kEnd64Signature = 0x06064b50;
-constexpr std::uint32_t kEnd64LocatorSignature = 0x07064b50;
-constexpr std::uint32_t kEndSignature = 0x06054b50;
+// The records' signatures, as the reader knows them.
+using zipread::kCentralSignature;
+using zipread::kEndSignature;
+using zipread::kLocalSignature;
+using zipread::kZip64EndSignature;
+using zipread::kZip64LocatorSignature;
 constexpr std::uint16_t kMadeByUnix = (3 << 8) | 63;  // Unix, format version 6.3
 constexpr std::uint16_t kNeedDeflate = 20;
 constexpr std::uint16_t kNeedZip64 = 45;
@@ -194,7 +196,7 @@ std::vector<std::uint8_t> EndRecords(std::uint64_t entryCount, std::uint64_t cen
   bool zip64 = entryCount >= kMax16 || centralOffset >= kMax32 || centralSize >= kMax32;
   if (zip64) {
     std::uint64_t end64Offset = centralOffset + centralSize;
-    Put32(out, kEnd64Signature);
+    Put32(out, kZip64EndSignature);
     Put64(out, 44);  // size of the rest of this record
     Put16(out, kMadeByUnix);
     Put16(out, kNeedZip64);
@@ -204,7 +206,7 @@ std::vector<std::uint8_t> EndRecords(std::uint64_t entryCount, std::uint64_t cen
     Put64(out, entryCount);
     Put64(out, centralSize);
     Put64(out, centralOffset);
-    Put32(out, kEnd64LocatorSignature);
+    Put32(out, kZip64LocatorSignature);
     Put32(out, 0);
     Put64(out, end64Offset);
     Put32(out, 1);  // total disks
