@@ -8,23 +8,15 @@
 
 #include <cerrno>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 #include "host/name_lookup.h"
+#include "textui/fd_io.h"
 
 namespace common {
 
 namespace {
-
-bool WriteAll(int fd, const char* data, std::size_t size) {
-  for (std::size_t done = 0; done < size;) {
-    const ssize_t put = write(fd, data + done, size - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    done += static_cast<std::size_t>(put);
-  }
-  return true;
-}
 
 // Copies the open file in to out: a reflink where the file system shares
 // blocks, else the bytes. A copy, not a link: an archiver that rewrites its
@@ -36,7 +28,7 @@ bool CopyContent(int in, int out) {
     const ssize_t got = read(in, buffer, sizeof buffer);
     if (got == 0) return true;
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0 || !WriteAll(out, buffer, static_cast<std::size_t>(got))) return false;
+    if (got < 0 || !textui::WriteAll(out, std::string_view(buffer, static_cast<std::size_t>(got)))) return false;
   }
 }
 

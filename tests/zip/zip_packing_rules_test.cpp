@@ -32,8 +32,8 @@ namespace fs = std::filesystem;
 using testsupport::ReadFile;
 using testsupport::TempTree;
 using ziptest::RunTool;
+using ziptest::kPack;
 
-const std::vector<std::string> kPack = {"-A", "-p", "-r", "GAMES.drs", "*.*"};
 
 std::vector<std::string> Names(const std::string& dir) {
   std::vector<std::string> names;
@@ -100,7 +100,7 @@ TEST(ZipArchivePath, OnlyAPlainFileIsTakenAsTheArchive) {
       continue;
     }
     const std::vector<std::string> before = Names(tree / "GAMES");
-    auto result = RunTool("pkzip", {"-U", "-R", "-p", "GAMES.drs", "*.*"}, tree / "GAMES");
+    auto result = RunTool("pkzip", ziptest::kUpdate, tree / "GAMES");
     EXPECT_EQ(result.status, 3) << result.output << result.errors;
     EXPECT_NE(result.errors.find(c.message), std::string::npos) << result.errors;
     EXPECT_EQ(Names(tree / "GAMES"), before);
@@ -157,7 +157,7 @@ TEST(ZipWalk, HiddenDirectoriesOnlyWhenAskedFor) {
   const std::vector<std::string> all = {".git/", ".git/config", ".profile", "sub/", "sub/.cache/", "sub/.cache/x",
                                         "sub/y"};
   EXPECT_EQ(sorted(ziptest::EntryNames(tree / "GAMES/GAMES.drs")), all);
-  auto updated = RunTool("pkzip", {"-U", "-R", "-p", "GAMES.drs", "*.*"}, tree / "GAMES");
+  auto updated = RunTool("pkzip", ziptest::kUpdate, tree / "GAMES");
   ASSERT_EQ(updated.status, 0) << updated.errors;
   EXPECT_EQ(sorted(ziptest::EntryNames(tree / "GAMES/GAMES.drs")), all);
 }
@@ -195,7 +195,7 @@ TEST(ZipArchiveMode, NoMoreReadableThanItsMostPrivateFile) {
     if (c.laterFile != 0) {
       tree.WriteFile("GAMES/later", "later");
       chmod((tree / "GAMES/later").c_str(), c.laterFile);
-      auto updated = RunTool("pkzip", {"-U", "-R", "-p", "GAMES.drs", "*.*"}, tree / "GAMES", umask022);
+      auto updated = RunTool("pkzip", ziptest::kUpdate, tree / "GAMES", umask022);
       ASSERT_EQ(updated.status, 0) << updated.errors;
     }
     struct stat st;
@@ -289,7 +289,7 @@ TEST(ZipMemory, ShortMemoryEndsCleanly) {
     limited.shellPrefix = "ulimit -v " + std::to_string(limitKb) + ";";
     if (RunTool("pkzip", {"-h"}, tree / "GAMES", limited).status != 0) continue;  // too little to start at all
     SCOPED_TRACE(limitKb);
-    auto result = RunTool("pkzip", {"-U", "-R", "-p", "GAMES.drs", "*.*"}, tree / "GAMES", limited);
+    auto result = RunTool("pkzip", ziptest::kUpdate, tree / "GAMES", limited);
     EXPECT_TRUE(result.status == 0 || result.status == 6) << result.status << "\n" << result.errors;
     EXPECT_EQ(Names(tree / "GAMES"), names);
     if (result.status == 6) {

@@ -20,6 +20,7 @@ namespace fs = std::filesystem;
 using testsupport::ReadFile;
 using testsupport::TempTree;
 using ziptest::RunTool;
+using ziptest::kPack;
 using ziptest::Snapshot;
 
 // A tree with what a user's subdirectory may hold: empty, binary and
@@ -70,7 +71,6 @@ void MakeFixture(const TempTree& tree, const std::string& dir) {
   ziptest::SetMtime(at("dïr"), 1600000003);
 }
 
-const std::vector<std::string> kPack = {"-A", "-p", "-r", "GAMES.drs", "*.*"};
 const std::vector<std::string> kUnpack = {"-d", "GAMES.drs", "*.*"};
 
 // pkzip in GAMES, then pkunzip into an empty RESTORED beside it.

@@ -45,7 +45,7 @@ TEST(ZipWriteFailure, FileSizeLimitLeavesTheOldArchiveAsItWas) {
 
   testsupport::RunOptions limited;
   limited.shellPrefix = "ulimit -f 4096;";
-  auto result = RunTool("pkzip", {"-U", "-R", "-p", "GAMES.drs", "*.*"}, tree / "GAMES", limited);
+  auto result = RunTool("pkzip", ziptest::kUpdate, tree / "GAMES", limited);
   EXPECT_EQ(result.status, 5) << result.output << result.errors;
   EXPECT_NE(result.errors.find("File too large"), std::string::npos) << result.errors;
   EXPECT_TRUE(ReadFile(tree / "GAMES/GAMES.drs") == before) << "old archive changed";
@@ -67,7 +67,7 @@ TEST(ZipWriteFailure, DamagedOldArchiveIsNotUpdated) {
   TempTree tree;
   tree.WriteFile("GAMES/GAMES.drs", "this is not an archive");
   tree.WriteFile("GAMES/a.txt", "a");
-  auto result = RunTool("pkzip", {"-U", "-R", "-p", "GAMES.drs", "*.*"}, tree / "GAMES");
+  auto result = RunTool("pkzip", ziptest::kUpdate, tree / "GAMES");
   EXPECT_EQ(result.status, 3);
   EXPECT_EQ(ReadFile(tree / "GAMES/GAMES.drs"), "this is not an archive");
 }

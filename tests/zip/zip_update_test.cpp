@@ -18,9 +18,9 @@ namespace fs = std::filesystem;
 using testsupport::ReadFile;
 using testsupport::TempTree;
 using ziptest::RunTool;
+using ziptest::kUpdate;
+using ziptest::kPack;
 
-const std::vector<std::string> kPack = {"-A", "-p", "-r", "GAMES.drs", "*.*"};
-const std::vector<std::string> kUpdate = {"-U", "-R", "-p", "GAMES.drs", "*.*"};
 constexpr int kNamesClash = 7;
 
 std::vector<std::string> AddedNames(const std::string& output) {
