@@ -10,8 +10,9 @@
 // front to back; an entry whose name hash some lines share is matched with
 // them exactly, by their lines read again, and its raw bytes go with them in
 // blocks to workers, which decode the entries and compare them with the
-// files on disk. The lines no entry matched follow in script order. Raw bytes
-// in flight stay within a budget; decoded data lives only while one entry is
+// files on disk. The lines no entry matched follow in script order. Blocks
+// in flight (raw bytes, names, records) stay within a budget, a share of the
+// memory limit when there is one; decoded data lives only while one entry is
 // compared.
 #include "common/archive_check.h"
 
@@ -39,6 +40,7 @@
 #include "common/erase_script_lines.h"
 #include "host/dos_path.h"
 #include "host/no_follow_path.h"
+#include "host/thread_room.h"
 #include "zipread/archive_reader.h"
 #include "zipread/entry_decoder.h"
 #include "zipread/entry_names.h"
@@ -55,9 +57,11 @@ using zipread::EntryKind;
 // before it is handed on.
 constexpr std::size_t kBlockLines = 256;
 constexpr std::uint64_t kBlockBytes = 4u << 20;
-// Raw bytes read ahead of the workers, at most (one block may exceed it).
+// What is read ahead of the workers, at most (one block may exceed it).
 constexpr std::uint64_t kInFlightBudget = 32u << 20;
 constexpr std::size_t kMaxThreads = 16;
+// The buffer a worker reads a file on disk through.
+constexpr std::size_t kReadBufferBytes = 256u << 10;
 // Names of an archive held at once while two archives are compared.
 constexpr std::uint64_t kNamesPerShare = 256u << 10;
 
@@ -152,19 +156,26 @@ struct LineWork {
 
 struct Block {
   std::vector<LineWork> lines;
-  std::uint64_t bytes = 0;
+  std::uint64_t bytes = 0;  // what its lines hold: raw bytes, names and the records themselves
 };
+
+// What one line takes in a block, so that a flood of small files, quick to
+// read but slow to compare, is held back by the budget as large ones are.
+std::uint64_t HeldBytes(const LineWork& work) {
+  return sizeof(LineWork) + sizeof(ArchiveEntry) + work.dosPath.capacity() + work.raw.capacity() +
+         (work.entry ? work.entry->name.capacity() : 0);
+}
 
 // The blocks between the reading thread and the workers.
 class BlockQueue {
  public:
-  explicit BlockQueue(const StopSignals& stop) : stop_(stop) {}
+  BlockQueue(const StopSignals& stop, std::uint64_t budget) : stop_(stop), budget_(budget) {}
 
   // Queues a block once it fits the budget (at once when nothing is in
   // flight). Waits in short steps: an interrupt comes with no notice.
   void Push(std::unique_ptr<Block> block) {
     std::unique_lock lock(mutex_);
-    while (inFlight_ > 0 && inFlight_ + block->bytes > kInFlightBudget && !stop_.Stopping()) {
+    while (inFlight_ > 0 && inFlight_ + block->bytes > budget_ && !stop_.Stopping()) {
       changed_.wait_for(lock, std::chrono::milliseconds(20));
     }
     inFlight_ += block->bytes;
@@ -196,6 +207,7 @@ class BlockQueue {
 
  private:
   const StopSignals& stop_;
+  const std::uint64_t budget_;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<std::unique_ptr<Block>> blocks_;
@@ -337,7 +349,7 @@ class LineChecker {
     if (fstat(fd, &opened) != 0 || opened.st_ino != status.st_ino || opened.st_dev != status.st_dev) {
       return std::nullopt;
     }
-    if (scratch.readBuffer.empty()) scratch.readBuffer.resize(1 << 18);
+    if (scratch.readBuffer.empty()) scratch.readBuffer.resize(kReadBufferBytes);
     return ContentCrc(fd, scratch.readBuffer);
   }
 
@@ -400,7 +412,7 @@ class TestExtraction {
   TestExtraction(zipread::ArchiveReader& reader, zipread::PathJudge& judge, const EraseScriptReader& script,
                  const ScriptIndex& index, const LineNames& names, FailureList& failures, StopSignals& stop)
       : reader_(reader), judge_(judge), script_(script), index_(index), names_(names),
-        checker_(names, failures, stop), failures_(failures), stop_(stop), queue_(stop),
+        checker_(names, failures, stop), failures_(failures), stop_(stop), queue_(stop, InFlightBudget()),
         matched_(index.offsets.size(), false) {}
 
   void Run() {
@@ -422,15 +434,21 @@ class TestExtraction {
     ~QueueCloser() { queue.Close(); }
   };
 
-  // As many workers as the machine has cores beside this thread, or as can
-  // be started: none at all leaves the work to this thread.
+  // Under a memory limit, the blocks in flight take at most a quarter of it.
+  static std::uint64_t InFlightBudget() { return host::WithinMemoryLimit(kInFlightBudget, 4); }
+
+  // As many workers as this process has processors beside this thread, as
+  // fit its memory limit (each holds, beside its blocks, a read buffer and
+  // one entry decoded in memory), and as can be started: none at all leaves
+  // the work to this thread.
   void StartWorkers(std::vector<std::jthread>& workers) {
-    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    const std::size_t wanted = std::min(cores, kMaxThreads) - 1;
+    const std::size_t processors = std::min<std::size_t>(host::UsableProcessors(), kMaxThreads);
     const std::size_t blocks = (index_.offsets.size() + kBlockLines - 1) / kBlockLines;
+    const std::size_t wanted = host::ThreadsThatFit(std::min(processors - 1, blocks),
+                                                    kReadBufferBytes + zipread::kInMemoryLimit);
     try {
       workers.reserve(wanted);
-      while (workers.size() < std::min(wanted, blocks)) workers.emplace_back([this] { Work(); });
+      while (workers.size() < wanted) workers.emplace_back([this] { Work(); });
     } catch (const std::system_error&) {
     } catch (const std::bad_alloc&) {
     }
@@ -507,7 +525,7 @@ class TestExtraction {
   }
 
   void Add(LineWork work) {
-    block_->bytes += work.raw.size();
+    block_->bytes += HeldBytes(work);
     block_->lines.push_back(std::move(work));
     if (block_->lines.size() >= kBlockLines || block_->bytes >= kBlockBytes) Hand();
   }

@@ -36,6 +36,7 @@
 #include "host/dos_path.h"
 #include "host/name_lookup.h"
 #include "host/no_follow_path.h"
+#include "host/thread_room.h"
 #include "outside/doscmd/builtins.h"
 #include "outside/doscmd/command_table.h"
 #include "outside/doscmd/console.h"
@@ -93,7 +94,7 @@ LookedUp LookUp(const std::string& dosPath) {
 }
 
 // Erasing mostly waits for the disk, so more threads than cores pay off.
-unsigned ThreadCount() { return std::clamp(2 * std::thread::hardware_concurrency(), 2u, kMaxThreads); }
+unsigned ThreadCount() { return std::clamp(2 * host::UsableProcessors(), 2u, kMaxThreads); }
 
 // Calls work(0) ... work(count - 1) on up to ThreadCount() threads, this one
 // included; returns when all are done. When the system can make no further

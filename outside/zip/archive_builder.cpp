@@ -19,6 +19,7 @@
 #include <unordered_map>
 
 #include "host/shown_name.h"
+#include "host/thread_room.h"
 #include "outside/zip/archive_writer.h"
 #include "outside/zip/compress_task.h"
 #include "outside/zip/console_progress.h"
@@ -60,7 +61,7 @@ std::uint64_t TaskCount(const PlanItem& item) {
 class Dispatcher {
  public:
   Dispatcher(const std::vector<PlanItem>& plan, int level, int threads)
-      : plan_(plan), level_(level), pool_(threads) {}
+      : plan_(plan), level_(level), pool_(threads), budget_(host::WithinMemoryLimit(kReadAheadBudget, 4)) {}
 
   CompressedPiece Next() {
     Fill();
@@ -80,7 +81,7 @@ class Dispatcher {
 
   void Fill() {
     while (item_ < plan_.size() && pending_.size() < kMaxTasksAhead &&
-           (pending_.empty() || ahead_ < kReadAheadBudget)) {
+           (pending_.empty() || ahead_ < budget_)) {
       std::uint64_t count = TaskCount(plan_[item_]);
       if (chunk_ >= count) {
         ++item_;
@@ -109,6 +110,7 @@ class Dispatcher {
   const std::vector<PlanItem>& plan_;
   int level_;
   WorkerPool pool_;
+  const std::uint64_t budget_;  // the read-ahead budget, within a quarter of a memory limit
   std::deque<Pending> pending_;
   std::uint64_t ahead_ = 0;
   std::size_t item_ = 0;

@@ -23,6 +23,7 @@
 #include <unordered_set>
 
 #include "host/shown_name.h"
+#include "host/thread_room.h"
 #include "host/dos_quote.h"
 #include "host/dos_search.h"
 #include "outside/zip/console_progress.h"
@@ -467,7 +468,7 @@ class Extractor {
     pending_.push_back({pool_->Submit(std::function<std::vector<Outcome>()>([this, shared] { return DecodeBatch(*shared); })),
                         shared->bytes});
     inFlight_ += shared->bytes;
-    while (!pending_.empty() && (inFlight_ > kInFlightBudget ||
+    while (!pending_.empty() && (inFlight_ > inFlightBudget_ ||
                                  pending_.front().outcomes.wait_for(std::chrono::seconds(0)) == std::future_status::ready)) {
       ShowFirstPending();
     }
@@ -567,7 +568,7 @@ class Extractor {
       std::size_t deepest = at->first;
       std::size_t shallowest = at->first;
       std::uint64_t bytes = 0;
-      for (; at != directoryBytes_.rend() && (bytes == 0 || bytes + at->second <= kDirectoryBudget); ++at) {
+      for (; at != directoryBytes_.rend() && (bytes == 0 || bytes + at->second <= directoryBudget_); ++at) {
         bytes += at->second;
         shallowest = at->first;
       }
@@ -603,6 +604,9 @@ class Extractor {
   Batch batch_;                  // small entries being gathered
   std::deque<Pending> pending_;  // batches handed to the workers, in order
   std::uint64_t inFlight_ = 0;
+  // The budgets, within a quarter and an eighth of a memory limit.
+  const std::uint64_t inFlightBudget_ = host::WithinMemoryLimit(kInFlightBudget, 4);
+  const std::uint64_t directoryBudget_ = host::WithinMemoryLimit(kDirectoryBudget, 8);
   struct stat archiveStat_ {};
   int rootFd_ = -1;
   std::string rootPath_;

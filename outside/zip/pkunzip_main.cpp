@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <new>
 #include <string>
 
 #include "host/dos_path.h"
@@ -12,6 +13,7 @@
 #include "outside/zip/extractor.h"
 #include "outside/zip/listing.h"
 #include "outside/zip/worker_pool.h"
+#include "zipread/entry_decoder.h"
 
 namespace {
 
@@ -36,15 +38,12 @@ constexpr const char* kUsage =
     "  2  unknown option or missing argument\n"
     "  3  the archive is missing, unreadable or damaged (CRC or size errors)\n"
     "  5  a file could not be written (disk full, file size limit, permissions)\n"
+    "  6  memory ran short\n"
     "  a signal's usual status when interrupted\n";
 
 bool IsDirectoryWord(const std::string& word) { return word.back() == '/' || word.back() == '\\'; }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  host::EnsureStandardDescriptors();  // before anything is opened
-  if (auto status = host::AnswerHelpRequest(argc, argv, {"pkunzip", kUsage})) return *status;
+int Run(int argc, char** argv) {
   zipio::CommandLine line = zipio::ParseCommandLine(argc, argv, "dotvh", "");
   if (auto status = zipio::EarlyExit(line, "pkunzip", kUsage)) return *status;
   std::optional<std::string> archive = host::ToHostPath(line.words[0]);
@@ -72,6 +71,21 @@ int main(int argc, char** argv) {
   options.keepPaths = zipio::HasOption(line, 'd');
   options.overwrite = zipio::HasOption(line, 'o');
   options.testOnly = zipio::HasOption(line, 't');
-  options.threads = zipio::WorkerThreadCount();
+  options.threads = zipio::WorkerThreadCount(zipread::kInMemoryLimit);  // one entry decoded
   return zipio::ExtractArchive(options);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  host::EnsureStandardDescriptors();  // before anything is opened
+  if (auto status = host::AnswerHelpRequest(argc, argv, {"pkunzip", kUsage})) return *status;
+  try {
+    return Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    // The file being written was removed on the way: no file is left half made.
+    std::fputs("pkunzip: memory ran short; the files extracted so far are whole, the rest were not written\n",
+               stderr);
+    return zipio::kExitMemoryShort;
+  }
 }

@@ -8,6 +8,7 @@
 #include "host/standard_descriptors.h"
 #include "outside/zip/archive_builder.h"
 #include "outside/zip/command_line.h"
+#include "outside/zip/compress_task.h"
 #include "outside/zip/exit_status.h"
 #include "outside/zip/listing.h"
 #include "outside/zip/worker_pool.h"
@@ -85,7 +86,7 @@ int Run(int argc, char** argv) {
   options.walk.patterns.assign(line.words.begin() + 1, line.words.end());
   if (options.walk.patterns.empty()) options.walk.patterns.push_back("*.*");
   options.level = Level(line.compression);
-  options.threads = zipio::WorkerThreadCount();
+  options.threads = zipio::WorkerThreadCount(zipio::kWholeFileLimit);  // a whole file's compressed copy
   return zipio::BuildArchive(options);
 }
 

@@ -4,20 +4,21 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "host/thread_room.h"
+
 namespace zipio {
 
-int WorkerThreadCount() {
+int WorkerThreadCount(std::uint64_t bytesEach) {
+  std::size_t wanted = host::UsableProcessors();
   if (const char* forced = std::getenv("TROVEX_ZIP_THREADS")) {
-    int count = std::atoi(forced);
-    if (count > 0) return std::min(count, 256);
+    if (const int count = std::atoi(forced); count > 0) wanted = std::min(count, 256);
   }
-  unsigned cores = std::thread::hardware_concurrency();
-  return cores == 0 ? 1 : static_cast<int>(cores);
+  return static_cast<int>(host::ThreadsThatFit(wanted, bytesEach));
 }
 
 WorkerPool::WorkerPool(int threads) {
   try {
-    for (int i = 0; i < std::max(threads, 1); ++i) threads_.emplace_back([this] { Run(); });
+    for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { Run(); });
   } catch (const std::system_error&) {
     // No room for another thread (memory, a thread limit): work with the ones made.
   }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <future>
@@ -14,8 +15,10 @@
 namespace zipio {
 
 // The number of worker threads to use: TROVEX_ZIP_THREADS when it holds a
-// positive number, else the number of processors.
-int WorkerThreadCount();
+// positive number, else the number of processors this process may run on;
+// under a memory limit, no more than fit in it, each holding bytesEach (0
+// when not even one does: the jobs then run in the submitting thread).
+int WorkerThreadCount(std::uint64_t bytesEach);
 
 // Threads the system refuses to make are done without: the pool runs on
 // those it got, and with none at all each job runs within Submit.

@@ -3,11 +3,13 @@
 // each run, its waited-for children included, from wait4), and the promise
 // holds.
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <sstream>
@@ -203,42 +205,62 @@ TEST(Scale, DirectoryOfOneHundredThousandFiles) {
   bench.ExpectOutsideUntouched();
 }
 
+// A shell command that narrows the shell to two of the processors this
+// process may run on, when it may run on two or more.
+std::string OnTwoProcessors() {
+  cpu_set_t allowed;
+  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0 || CPU_COUNT(&allowed) < 2) return "";
+  std::string list;
+  for (int cpu = 0; cpu < CPU_SETSIZE && std::count(list.begin(), list.end(), ',') < 2; ++cpu) {
+    if (CPU_ISSET(cpu, &allowed)) list += std::to_string(cpu) + ",";
+  }
+  list.pop_back();
+  return "taskset -pc " + list + " $$ >/dev/null;";
+}
+
 // The archive check streams the erase script and the archive, holding a few
 // bytes a line: in the shrink's own process it checks 100,000 files under a
-// data limit (48 MB, thread stacks included) that holding every erase line
-// and archive entry, about 600 bytes each, would not fit in. The programs the
+// data limit (32 MB, thread stacks included) that holding every erase line
+// and archive entry, about 600 bytes each, would not fit in. On all the
+// processors, it starts only the workers whose stacks the limit leaves room
+// for; on two, its one worker compares files far more slowly than the
+// archive is read, so what waits for it is held back. The programs the
 // shrink starts have the limit lifted.
 TEST(Scale, TheArchiveCheckFitsADataLimit) {
   if (RELIABILITY_SANITIZED) GTEST_SKIP() << "the sanitizers' shadow memory counts against the limit";
-  NoteFault();
   constexpr int kFiles = 100000;
   constexpr int kDirectories = 100;
-  ShrinkBench bench;
-  for (int d = 0; d < kDirectories; ++d) {
-    const std::string directory = bench.tree() + "/D" + std::to_string(d);
-    std::filesystem::create_directory(directory);
-    int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    for (int i = 0; i < kFiles / kDirectories; ++i) {
-      WriteAt(fd, ("FILE" + std::to_string(i) + ".TXT").c_str(), "file " + std::to_string(d) + "/" + std::to_string(i));
+  for (const std::string& processors : {std::string(), OnTwoProcessors()}) {
+    SCOPED_TRACE(processors.empty() ? "on all processors" : processors);
+    NoteFault();
+    ShrinkBench bench;
+    for (int d = 0; d < kDirectories; ++d) {
+      const std::string directory = bench.tree() + "/D" + std::to_string(d);
+      std::filesystem::create_directory(directory);
+      int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      for (int i = 0; i < kFiles / kDirectories; ++i) {
+        WriteAt(fd, ("FILE" + std::to_string(i) + ".TXT").c_str(),
+                "file " + std::to_string(d) + "/" + std::to_string(i));
+      }
+      close(fd);
     }
-    close(fd);
+    const std::string wrappers = bench.temp() / "lifted";
+    for (const char* program : {"doscmd", "treewipe", "pkzip"}) {
+      WriteExecutable(wrappers + "/" + program,
+                      "#!/bin/sh\nulimit -S -d unlimited\nexec '" + testsupport::BinPath(program) + "' \"$@\"\n");
+    }
+    bench.PathFirst(wrappers);
+    bench.Start();
+    SpawnOptions limited;
+    limited.shellPrefix = "ulimit -S -d 32768;" + processors;
+    limited.hangSeconds = 240;
+    const SpawnResult run = bench.Shrink(limited);
+    EXPECT_EQ(run.status, kDone) << run.output.substr(run.output.size() > 2000 ? run.output.size() - 2000 : 0)
+                                 << run.errors.substr(0, 2000);
+    bench.ExpectNothingLost();
+    bench.ExpectShrunk();
+    bench.ExpectOutsideUntouched();
   }
-  const std::string wrappers = bench.temp() / "lifted";
-  for (const char* program : {"doscmd", "treewipe", "pkzip"}) {
-    WriteExecutable(wrappers + "/" + program,
-                    "#!/bin/sh\nulimit -S -d unlimited\nexec '" + testsupport::BinPath(program) + "' \"$@\"\n");
-  }
-  bench.PathFirst(wrappers);
-  bench.Start();
-  SpawnOptions limited;
-  limited.shellPrefix = "ulimit -S -d 49152;";
-  limited.hangSeconds = 240;
-  const SpawnResult run = bench.Shrink(limited);
-  EXPECT_EQ(run.status, kDone) << run.output.substr(run.output.size() > 2000 ? run.output.size() - 2000 : 0)
-                               << run.errors.substr(0, 2000);
-  bench.ExpectNothingLost();
-  bench.ExpectShrunk();
-  bench.ExpectOutsideUntouched();
 }
 
 }  // namespace

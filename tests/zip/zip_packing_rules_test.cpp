@@ -307,6 +307,49 @@ TEST(ZipMemory, ShortMemoryEndsCleanly) {
   EXPECT_GT(updated, 0) << "no limit was high enough";
 }
 
+// Under shrinking data and address-space limits pkunzip either restores
+// every file or ends with status 6 saying memory ran short; each file it
+// leaves is whole, under its own name; never a crash or another status.
+TEST(ZipMemory, ShortMemoryExtractionEndsCleanly) {
+  if (ZIP_TESTS_SANITIZED) GTEST_SKIP() << "the sanitizers reserve more address space than any limit allows";
+  TempTree tree;
+  tree.WriteFile("GAMES/big.bin", RandomBytes(8 << 20));
+  for (int i = 0; i < 300; ++i) tree.WriteFile("GAMES/many/f" + std::to_string(i), std::string(2000 + i, 'x'));
+  ASSERT_EQ(RunTool("pkzip", kPack, tree / "GAMES").status, 0);
+  const std::string archive = tree / "GAMES/GAMES.drs";
+  int restored = 0;
+  int memoryShort = 0;
+  for (const char* limit : {"-d", "-v"}) {
+    for (long limitKb = 4 * 1024; limitKb <= 1024 * 1024; limitKb = limitKb * 3 / 2) {
+      SCOPED_TRACE(std::string("ulimit ") + limit + " " + std::to_string(limitKb));
+      const fs::path target = tree / ("OUT" + std::to_string(restored + memoryShort));
+      fs::create_directory(target);
+      testsupport::RunOptions limited;
+      limited.shellPrefix = std::string("ulimit ") + limit + " " + std::to_string(limitKb) + ";";
+      if (RunTool("pkunzip", {"-h"}, target, limited).status != 0) continue;  // too little to start at all
+      auto result = RunTool("pkunzip", {"-d", archive}, target, limited);
+      ASSERT_TRUE(result.status == 0 || result.status == 6) << result.status << "\n" << result.errors;
+      std::size_t files = 0;
+      for (const auto& entry : fs::recursive_directory_iterator(target)) {
+        if (!entry.is_regular_file()) continue;
+        ++files;
+        const fs::path source = tree / "GAMES" / fs::relative(entry.path(), target);
+        EXPECT_TRUE(fs::exists(source) && ReadFile(entry.path()) == ReadFile(source)) << entry.path() << " not whole";
+      }
+      if (result.status == 6) {
+        ++memoryShort;
+        EXPECT_NE(result.errors.find("memory ran short"), std::string::npos) << result.errors;
+      } else {
+        ++restored;
+        EXPECT_EQ(files, 301u);
+      }
+      fs::remove_all(target);
+    }
+  }
+  EXPECT_GT(memoryShort, 0) << "no limit was low enough";
+  EXPECT_GT(restored, 0) << "no limit was high enough";
+}
+
 // Names are stored as their bytes, recorded as made on Unix, flagged UTF-8
 // when they go beyond ASCII; the extractor writes back the same bytes.
 TEST(ZipNames, NamesAreStoredAsTheirBytes) {

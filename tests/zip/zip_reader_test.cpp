@@ -261,11 +261,12 @@ TEST(ZipDuplicates, AllListedFirstExtractedRestReported) {
 }
 
 // Many tiny entries in many directories, tested and extracted under a data
-// limit (96 MB, four threads' stacks included) that the whole entry list
-// held at once, about 600 bytes an entry, would not fit in.
+// limit (48 MB, thread stacks included) that the whole entry list held at
+// once, about 600 bytes an entry, would not fit in, nor sixteen threads'
+// stacks beside the work: the extractor starts only the threads that fit.
 TEST(ZipScale, ManyEntriesFitAMemoryLimit) {
   if (ZIP_TESTS_SANITIZED) GTEST_SKIP() << "the sanitizers reserve more address space than any limit allows";
-  constexpr long kDataLimitKb = 96 << 10;
+  constexpr long kDataLimitKb = 48 << 10;
   constexpr int kEntries = 200000;
   std::vector<FixtureEntry> entries;
   entries.reserve(kEntries + kEntries / 1000);
@@ -280,7 +281,7 @@ TEST(ZipScale, ManyEntriesFitAMemoryLimit) {
   tree.MakeDirectory("OUT");
   testsupport::RunOptions limited;
   limited.shellPrefix = "ulimit -d " + std::to_string(kDataLimitKb) + ";";
-  limited.setEnv["TROVEX_ZIP_THREADS"] = "4";
+  limited.setEnv["TROVEX_ZIP_THREADS"] = "16";
   auto tested = RunTool("pkunzip", {"-t", "../many.zip"}, tree / "OUT", limited);
   EXPECT_EQ(tested.status, 0) << tested.errors.substr(0, 2000);
   auto extracted = RunTool("pkunzip", {"-d", "../many.zip"}, tree / "OUT", limited);

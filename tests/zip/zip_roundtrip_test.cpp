@@ -370,12 +370,14 @@ TEST(ZipLimits, ZIP64EntryCounts) {
 }
 
 // A tree of many small files with long names, archived under a data limit
-// (88 MB, four threads' stacks included) that an archiver holding each
-// entry's central record, its walk record and its name twice over in memory
-// (about 600 bytes a file) would not fit in; the archive then holds them all.
+// (64 MB, thread stacks included) that an archiver holding each entry's
+// central record, its walk record and its name twice over in memory (about
+// 600 bytes a file) would not fit in, nor sixteen threads' stacks beside the
+// work: the archiver starts only the threads that fit. The archive then holds
+// every file.
 TEST(ZipScale, ArchivingManyFilesFitsAMemoryLimit) {
   if (ZIP_TESTS_SANITIZED) GTEST_SKIP() << "the sanitizers reserve more memory than the limit allows";
-  constexpr long kDataLimitKb = 88 << 10;
+  constexpr long kDataLimitKb = 64 << 10;
   constexpr int kFiles = 100000;
   TempTree tree;
   for (int i = 0; i < kFiles; ++i) {
@@ -388,7 +390,7 @@ TEST(ZipScale, ArchivingManyFilesFitsAMemoryLimit) {
   }
   testsupport::RunOptions limited;
   limited.shellPrefix = "ulimit -d " + std::to_string(kDataLimitKb) + ";";
-  limited.setEnv["TROVEX_ZIP_THREADS"] = "4";
+  limited.setEnv["TROVEX_ZIP_THREADS"] = "16";
   auto archived = RunTool("pkzip", {"-a", "-r", "-p", "../many.zip"}, tree / "T", limited);
   ASSERT_EQ(archived.status, 0) << archived.errors.substr(0, 2000);
   auto tested = RunTool("pkunzip", {"-t", "many.zip"}, tree.path());
