@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "host/environment.h"
+#include "host/name_parts.h"
 #include "host/name_lookup.h"
 #include "host/no_follow_path.h"
 
@@ -83,13 +84,6 @@ std::string JoinHostPath(std::string_view dosPath, bool lookUp) {
 
 }  // namespace
 
-SplitName SplitDirectory(std::string_view path) {
-  std::size_t cut = path.find_last_of("\\/");
-  if (cut == std::string_view::npos && path.size() >= 2 && path[1] == ':') cut = 1;
-  if (cut == std::string_view::npos) return {std::string_view(), path};
-  return {path.substr(0, cut + 1), path.substr(cut + 1)};
-}
-
 std::optional<std::string> ToHostPath(std::string_view dosPath) {
   if (!StripDrive(dosPath)) return std::nullopt;
   // When the path exists as typed, every component matched exactly, which is
@@ -119,8 +113,8 @@ bool EntryProbe::Exists(std::string_view dosPath) {
   if (lstat(literal.c_str(), &info) == 0) return true;
   // The directory exists as typed: the lookup matches each of its
   // components exactly, and only the last name is looked for by case.
-  const std::size_t slash = literal.rfind('/');
-  const std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : literal.substr(0, slash);
+  const SplitName split = SplitHostPath(literal);
+  const std::string directory(split.directory);
   if (lstat(directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
     const std::optional<std::string> found = ToHostPath(dosPath);
     return found && lstat(found->c_str(), &info) == 0;
@@ -130,7 +124,7 @@ bool EntryProbe::Exists(std::string_view dosPath) {
     directory_ = directory;
     listed_ = true;
   }
-  std::string name = slash == std::string::npos ? literal : literal.substr(slash + 1);
+  std::string name(split.name);
   for (char& c : name) c = LowerAscii(c);
   return lowercase_.contains(name);
 }

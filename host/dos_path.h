@@ -15,15 +15,6 @@ inline constexpr char kDrive = 'C';
 // The current drive letter: always 'C'.
 char CurrentDrive();
 
-// Splits a DOS path into its directory part (up to the last "\" or "/", or
-// the "C:" of a drive-relative name; kept with its separator) and its last
-// component: "SUB\*.TXT" -> {"SUB\", "*.TXT"}, "C:X" -> {"C:", "X"}.
-struct SplitName {
-  std::string_view directory;
-  std::string_view name;
-};
-SplitName SplitDirectory(std::string_view path);
-
 // Host absolute path -> DOS full path: "/tmp/w" -> "C:\tmp\w", "/" -> "C:\".
 std::string ToDosPath(std::string_view hostAbsolutePath);
 

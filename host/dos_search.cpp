@@ -10,13 +10,12 @@
 #include <vector>
 
 #include "host/dos_path.h"
+#include "host/name_parts.h"
 #include "host/name_lookup.h"
 
 namespace host {
 
 namespace {
-
-bool HasWildcard(std::string_view pattern) { return pattern.find_first_of("*?") != std::string_view::npos; }
 
 enum class Kind { kRegular, kDirectory, kLink, kOther };
 

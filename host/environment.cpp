@@ -9,6 +9,7 @@
 
 #include "host/dos_path.h"
 #include "host/name_lookup.h"
+#include "host/name_parts.h"
 
 namespace host {
 
@@ -75,9 +76,7 @@ std::string ProgramDirectory() {
     }
     buffer.resize(buffer.size() * 2);
   }
-  std::size_t slash = buffer.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : buffer.substr(0, slash);
+  return std::string(SplitHostPath(buffer).directory);
 }
 
 bool IsRunnableFile(const std::string& hostPath) {

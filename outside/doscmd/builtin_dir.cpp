@@ -11,6 +11,7 @@
 #include "host/dos_path.h"
 #include "host/dos_search.h"
 #include "host/name_lookup.h"
+#include "host/name_parts.h"
 #include "outside/doscmd/builtins.h"
 #include "outside/doscmd/console.h"
 #include "outside/doscmd/dir_listing.h"
@@ -75,7 +76,7 @@ SearchTarget TargetOf(const DirRequest& request) {
     target = {target.directory, "*.*", false};
   } else if (target.name == "." || target.name == "..") {
     target = {request.pattern + "\\", "*.*", false};
-  } else if (request.literal || !HasWildcard(target.name)) {
+  } else if (request.literal || !host::HasWildcard(target.name)) {
     std::optional<std::uint8_t> attributes = host::FileAttributes(request.pattern);
     if (attributes && (*attributes & host::kDirectory)) {
       target = {request.pattern + "\\", "*.*", false};

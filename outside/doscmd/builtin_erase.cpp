@@ -8,6 +8,7 @@
 
 #include "host/dos_path.h"
 #include "host/dos_search.h"
+#include "host/name_parts.h"
 #include "host/no_follow_path.h"
 #include "outside/doscmd/builtins.h"
 #include "outside/doscmd/console.h"
@@ -62,7 +63,7 @@ int RunErase(const Invocation& invocation, Session& session) {
   }
   int status = 0;
   for (const Word& name : invocation.arguments) {
-    status |= (name.literal || !HasWildcard(name.text)) ? EraseOne(name.text) : ErasePattern(name.text);
+    status |= (name.literal || !host::HasWildcard(name.text)) ? EraseOne(name.text) : ErasePattern(name.text);
   }
   if (status != 0) session.eraseIncomplete = true;
   return status;

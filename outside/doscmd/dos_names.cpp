@@ -8,8 +8,6 @@
 
 namespace doscmd {
 
-bool HasWildcard(std::string_view text) { return text.find_first_of("*?") != std::string_view::npos; }
-
 std::string DescribeFileError(int error, std::string_view name) {
   if (error == host::kKeptAsChanged) return "Kept, changed after the check: " + std::string(name);
   std::string what;

@@ -6,9 +6,6 @@
 
 namespace doscmd {
 
-// True when the text holds "*" or "?".
-bool HasWildcard(std::string_view text);
-
 // The message for a failed file operation on name: "File not found - X",
 // "Access denied - X", ..., and for a file an erase kept as changed
 // (host::kKeptAsChanged) "Kept, changed after the check: X".

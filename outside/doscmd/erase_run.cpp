@@ -35,6 +35,7 @@
 
 #include "host/dos_path.h"
 #include "host/name_lookup.h"
+#include "host/name_parts.h"
 #include "host/no_follow_path.h"
 #include "host/thread_room.h"
 #include "outside/doscmd/builtins.h"
@@ -84,13 +85,13 @@ LookedUp LookUp(const std::string& dosPath) {
   if (lstat(hostPath->c_str(), &status) != 0) return {errno == ENOENT ? Reach::kNone : Reach::kAlone, {}};
   if (S_ISLNK(status.st_mode)) return {Reach::kAlone, {}};
   if (!S_ISREG(status.st_mode)) return {};  // a directory or a device: never erased
-  const std::size_t slash = hostPath->rfind('/');
-  const std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : hostPath->substr(0, slash);
+  const host::SplitName split = host::SplitHostPath(*hostPath);
+  const std::string directory(split.directory);
   struct stat directoryStatus {};
   if (stat(directory.c_str(), &directoryStatus) != 0) return {Reach::kAlone, {}};
   return {Reach::kEntry,
           {directoryStatus.st_dev, directoryStatus.st_ino,
-           SmallLetters(slash == std::string::npos ? *hostPath : hostPath->substr(slash + 1))}};
+           SmallLetters(split.name)}};
 }
 
 // Erasing mostly waits for the disk, so more threads than cores pay off.
@@ -170,7 +171,7 @@ std::optional<std::string> SimpleEraseName(const ParsedLine& line) {
   std::optional<BuiltinMatch> match = FindBuiltin(line.words[0].text);
   if (!match || match->builtin->run != RunErase || !match->remainder.empty()) return std::nullopt;
   const Word& name = line.words[1];
-  if (!name.literal && (HasWildcard(name.text) || name.text.starts_with('/'))) return std::nullopt;
+  if (!name.literal && (host::HasWildcard(name.text) || name.text.starts_with('/'))) return std::nullopt;
   return name.text;
 }
 

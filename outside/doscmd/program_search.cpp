@@ -10,6 +10,7 @@
 #include "host/dos_path.h"
 #include "host/environment.h"
 #include "host/name_lookup.h"
+#include "host/name_parts.h"
 
 namespace doscmd {
 
@@ -61,14 +62,12 @@ std::optional<FoundProgram> FindIn(const std::string& hostDirectory, const std::
 }  // namespace
 
 std::optional<FoundProgram> FindProgram(std::string_view commandWord) {
-  std::size_t cut = commandWord.find_last_of("\\/");
-  if (cut == std::string_view::npos && commandWord.size() >= 2 && commandWord[1] == ':') cut = 1;
-  std::string_view base = cut == std::string_view::npos ? commandWord : commandWord.substr(cut + 1);
-  if (base.empty() || base == "." || base == "..") return std::nullopt;
-  std::vector<Candidate> candidates = CandidatesFor(base);
+  const host::SplitName split = host::SplitDirectory(commandWord);
+  if (split.name.empty() || split.name == "." || split.name == "..") return std::nullopt;
+  std::vector<Candidate> candidates = CandidatesFor(split.name);
 
-  if (cut != std::string_view::npos) {
-    std::optional<std::string> directory = host::ToHostPath(commandWord.substr(0, cut + 1));
+  if (!split.directory.empty()) {
+    std::optional<std::string> directory = host::ToHostPath(split.directory);
     if (!directory) return std::nullopt;
     return FindIn(*directory, candidates);
   }

@@ -21,7 +21,9 @@
 #include "host/dos_path.h"
 #include "host/dos_search.h"
 #include "host/mount_point.h"
+#include "host/name_parts.h"
 #include "host/no_follow_path.h"
+#include "host/unique_fd.h"
 #include "outside/zip/memory_short.h"
 #include "outside/zip/unkept_metadata.h"
 
@@ -34,26 +36,6 @@ namespace {
 // another subdirectory follows, so the walk holds a bounded number of
 // descriptors at any depth.
 constexpr std::size_t kHeldDepth = 64;
-
-class DirectoryFd {
- public:
-  explicit DirectoryFd(int fd = -1) : fd_(fd) {}
-  ~DirectoryFd() { Close(); }
-  DirectoryFd(const DirectoryFd&) = delete;
-  DirectoryFd& operator=(const DirectoryFd&) = delete;
-  int get() const { return fd_; }
-  void Close() {
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
-  }
-  void Reset(int fd) {
-    Close();
-    fd_ = fd;
-  }
-
- private:
-  int fd_;
-};
 
 int OpenSubdirectory(int parentFd, const char* name) {
   return openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -102,7 +84,7 @@ struct Walker {
     if (options.keepPaths) {
       file.name = archivePath;
     } else {
-      file.name = archivePath.substr(archivePath.find_last_of('/') + 1);
+      file.name = host::SplitHostPath(archivePath).name;
     }
     if (kind == SourceKind::kDirectory) file.name += '/';
     file.kind = kind;
@@ -118,10 +100,10 @@ struct Walker {
 
   // Opens hostDir again after its descriptor was closed; it must still be
   // the directory it was (same device and inode).
-  bool Reopen(DirectoryFd& dir, const std::string& hostDir, const struct stat& dirStat) {
+  bool Reopen(host::UniqueFd& dir, const std::string& hostDir, const struct stat& dirStat) {
     auto parent = resolver.OpenParent(hostDir);
     if (!parent) return Fail(hostDir, errno);
-    dir.Reset(OpenSubdirectory(parent->directoryFd, parent->name.c_str()));
+    dir.reset(OpenSubdirectory(parent->directoryFd, parent->name.c_str()));
     struct stat st;
     if (dir.get() < 0 || fstat(dir.get(), &st) != 0) return Fail(hostDir, errno);
     if (st.st_dev != dirStat.st_dev || st.st_ino != dirStat.st_ino) return Fail(hostDir, ENOENT);
@@ -155,7 +137,7 @@ struct Walker {
   // Lists the open directory hostDir (at depth levels below the walk's
   // start): files matching the pattern, then (recursing) each subdirectory
   // in name order. False after an error was recorded.
-  bool Walk(DirectoryFd& dir, const std::string& pattern, std::size_t depth) {
+  bool Walk(host::UniqueFd& dir, const std::string& pattern, std::size_t depth) {
     struct stat dirStat;
     std::vector<std::string> names;
     if (fstat(dir.get(), &dirStat) != 0 || !ReadNames(dir.get(), names)) {
@@ -199,7 +181,7 @@ struct Walker {
   }
 
   // One entry of the directory walked; hostDir and archiveDir name the entry.
-  bool WalkChild(DirectoryFd& dir, const struct stat& dirStat, const Child& child, std::size_t parentLength,
+  bool WalkChild(host::UniqueFd& dir, const struct stat& dirStat, const Child& child, std::size_t parentLength,
                  const std::string& pattern, std::size_t depth) {
     const struct stat& st = child.st;
     if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) {
@@ -219,14 +201,14 @@ struct Walker {
     // in names. Past the system's path limit a directory gets an entry only
     // when it is empty; otherwise the entries below it imply it.
     const bool impliedWhenFilled = archiveDir.size() > PATH_MAX;
-    DirectoryFd sub(OpenSubdirectory(dir.get(), child.name.c_str()));
+    host::UniqueFd sub(OpenSubdirectory(dir.get(), child.name.c_str()));
     if (sub.get() < 0) return Fail(hostDir, errno);
     const std::uint8_t unkept = options.keepPaths ? AttributeKinds(sub.get()) : 0;
     if (options.keepPaths && !impliedWhenFilled) {
       Add(dirStat, child.name, hostDir, archiveDir, st, SourceKind::kDirectory, unkept);
     }
     const std::size_t entriesBefore = result.files.size();
-    if (depth >= kHeldDepth) dir.Close();
+    if (depth >= kHeldDepth) dir.reset();
     if (!Walk(sub, pattern, depth + 1)) return false;
     if (options.keepPaths && impliedWhenFilled && result.files.size() == entriesBefore) {
       Add(dirStat, child.name, hostDir, archiveDir, st, SourceKind::kDirectory, unkept);
@@ -275,7 +257,7 @@ WalkResult WalkOnThisThread(const WalkOptions& options) {
       while (hostDir.size() > 1 && hostDir.back() == '/') hostDir.pop_back();
     }
     if (namePattern.empty()) namePattern = "*.*";
-    DirectoryFd top(open(hostDir.empty() ? "." : hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    host::UniqueFd top(open(hostDir.empty() ? "." : hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (top.get() < 0) {
       walker.Fail(hostDir.empty() ? "." : hostDir, errno);
       break;

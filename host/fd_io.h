@@ -1,0 +1,28 @@
+// Writing to and reading from file descriptors whatever interrupts them:
+// writes go on until every byte is out, and EINTR is retried. Only write(2),
+// pwrite(2), poll(2) and read(2) are called, all async-signal-safe, so a
+// signal handler or a forked child may use these too.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace host {
+
+// Writes all size bytes of data: a short write is continued, EINTR retried,
+// and EAGAIN on a non-blocking descriptor waits until it takes more. False on
+// any other error (errno tells which); written, when given, is then how many
+// bytes did go out.
+bool WriteAll(int fd, const void* data, std::size_t size, std::size_t* written = nullptr);
+inline bool WriteAll(int fd, std::string_view bytes) { return WriteAll(fd, bytes.data(), bytes.size()); }
+
+// The same at a file offset, by pwrite(2): the descriptor's own offset stays.
+bool WriteAllAt(int fd, const void* data, std::size_t size, std::uint64_t offset);
+
+// One read(2), retried on EINTR: the bytes read, 0 at end of input, -1 on error.
+ssize_t ReadSome(int fd, char* buffer, std::size_t size);
+
+}  // namespace host
