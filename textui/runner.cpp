@@ -19,6 +19,8 @@
 
 #include "host/dos_path.h"
 #include "host/environment.h"
+#include "host/unique_fd.h"
+#include "host/wait_status.h"
 #include "textui/backend.h"
 #include "textui/screen_buffer.h"
 #include "textui/terminal_signals.h"
@@ -40,19 +42,7 @@ constexpr int kIdlePollMs = 20;
 // pseudo-terminal open).
 constexpr int kIdleTurnsAfterExit = 10;
 
-int StatusFromWait(int waitStatus) {
-  if (WIFEXITED(waitStatus)) return WEXITSTATUS(waitStatus);
-  if (WIFSIGNALED(waitStatus)) return 128 + WTERMSIG(waitStatus);
-  return kNotStarted;
-}
-
-int WaitForExit(pid_t pid) {
-  int waitStatus = 0;
-  while (waitpid(pid, &waitStatus, 0) < 0) {
-    if (errno != EINTR) return kNotStarted;
-  }
-  return StatusFromWait(waitStatus);
-}
+int WaitForExit(pid_t pid) { return host::WaitForExit(pid).value_or(kNotStarted); }
 
 // The argument vector {interpreter, "/C", command}, kept alive with its strings.
 class InterpreterArguments {
@@ -122,25 +112,6 @@ pid_t SpawnOnOwnHandles(InterpreterArguments& arguments, int& startError) {
   return failed == 0 ? pid : -1;
 }
 
-// A file descriptor closed when the object goes.
-class Descriptor {
- public:
-  explicit Descriptor(int fd = -1) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-  void reset(int fd = -1) {
-    if (fd_ >= 0) close(fd_);
-    fd_ = fd;
-  }
-
- private:
-  int fd_;
-};
-
 // The errno a child reports through its end of a close-on-exec pipe when its
 // exec failed; 0 when the exec closed the pipe (the program started).
 int ExecErrorOf(int readFd) {
@@ -154,23 +125,22 @@ int ExecErrorOf(int readFd) {
 // Starts the interpreter on a new pseudo-terminal of the given size, as the
 // leader of its own session; returns its pid and the master side, or -1
 // with startError set.
-pid_t SpawnOnPseudoTerminal(InterpreterArguments& arguments, int columns, int rows, Descriptor& master,
+pid_t SpawnOnPseudoTerminal(InterpreterArguments& arguments, int columns, int rows, host::UniqueFd& master,
                             int& startError) {
   winsize size{};
   size.ws_col = static_cast<unsigned short>(columns);
   size.ws_row = static_cast<unsigned short>(rows);
   int masterFd = -1, slaveFd = -1;
   int execPipe[2] = {-1, -1};
-  if (openpty(&masterFd, &slaveFd, nullptr, nullptr, &size) != 0 || pipe2(execPipe, O_CLOEXEC) != 0) {
+  const bool opened = openpty(&masterFd, &slaveFd, nullptr, nullptr, &size) == 0;
+  master.reset(masterFd);
+  host::UniqueFd slave(slaveFd);
+  if (!opened || pipe2(execPipe, O_CLOEXEC) != 0) {
     startError = errno;
-    if (masterFd >= 0) close(masterFd);
-    if (slaveFd >= 0) close(slaveFd);
     return -1;
   }
-  master.reset(masterFd);
-  Descriptor slave(slaveFd);
-  Descriptor execRead(execPipe[0]);
-  Descriptor execWrite(execPipe[1]);
+  host::UniqueFd execRead(execPipe[0]);
+  host::UniqueFd execWrite(execPipe[1]);
   fcntl(masterFd, F_SETFD, FD_CLOEXEC);
   const char* path = arguments.Path();
   char* const* argv = arguments.Vector();
@@ -266,7 +236,7 @@ int PumpUntilDone(pid_t pid, int masterFd, WindowTerminal& window) {
       int waitStatus = 0;
       if (waitpid(pid, &waitStatus, WNOHANG) == pid) {
         exited = true;
-        status = StatusFromWait(waitStatus);
+        status = host::ExitStatusOf(waitStatus).value_or(kNotStarted);
       }
     } else {
       quietTurns = drew ? 0 : quietTurns + 1;
@@ -321,7 +291,7 @@ CommandRun RunCommandInWindowChecked(std::string_view command, int x1, int y1, i
   InterpreterArguments arguments(command);
   const ScreenBuffer& screen = TheScreen();
   WindowTerminal window(x1, y1, x2, y2, attr, screen.cursorColumn, screen.cursorRow);
-  Descriptor master;
+  host::UniqueFd master;
   CommandRun run;
   const pid_t pid = SpawnOnPseudoTerminal(arguments, x2 - x1 + 1, y2 - y1 + 1, master, run.startError);
   if (pid < 0) return run;

@@ -3,11 +3,10 @@
 
 #include <signal.h>
 #include <spawn.h>
-#include <sys/wait.h>
 
 #include <atomic>
-#include <cerrno>
 
+#include "host/wait_status.h"
 #include "outside/doscmd/console.h"
 
 extern char** environ;
@@ -71,12 +70,6 @@ class SignalsPassedOn {
   struct sigaction saved_[3] {};
 };
 
-int StatusOf(int waitStatus) {
-  if (WIFEXITED(waitStatus)) return WEXITSTATUS(waitStatus);
-  if (WIFSIGNALED(waitStatus)) return 128 + WTERMSIG(waitStatus);
-  return 1;
-}
-
 }  // namespace
 
 ChildResult RunChild(const std::string& hostPath, const std::vector<std::string>& arguments, int inputFd,
@@ -100,14 +93,7 @@ ChildResult RunChild(const std::string& hostPath, const std::vector<std::string>
   // A signal that came while it was being started.
   if (signalCame != 0 && signalCame != SIGINT) kill(pid, signalCame);
   result.started = true;
-  int waitStatus = 0;
-  while (waitpid(pid, &waitStatus, 0) < 0) {
-    if (errno != EINTR) {
-      result.status = 1;
-      return result;
-    }
-  }
-  result.status = StatusOf(waitStatus);
+  result.status = host::WaitForExit(pid).value_or(1);
   return result;
 }
 
