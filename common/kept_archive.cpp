@@ -11,8 +11,8 @@
 #include <string_view>
 #include <utility>
 
+#include "host/fd_io.h"
 #include "host/name_lookup.h"
-#include "textui/fd_io.h"
 
 namespace common {
 
@@ -28,7 +28,7 @@ bool CopyContent(int in, int out) {
     const ssize_t got = read(in, buffer, sizeof buffer);
     if (got == 0) return true;
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0 || !textui::WriteAll(out, std::string_view(buffer, static_cast<std::size_t>(got)))) return false;
+    if (got < 0 || !host::WriteAll(out, std::string_view(buffer, static_cast<std::size_t>(got)))) return false;
   }
 }
 
@@ -38,18 +38,13 @@ KeptArchive::KeptArchive(int directoryFd, std::string archiveName, const std::st
     : directoryFd_(directoryFd), archiveName_(std::move(archiveName)),
       directoryName_("." + subdirectoryName + ".DRS\\kept") {}
 
-KeptArchive::~KeptArchive() {
-  if (keptFd_ >= 0) close(keptFd_);
-}
-
 bool KeptArchive::OpenDirectory() {
-  keptFd_ = openat(directoryFd_, directoryName_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  return keptFd_ >= 0;
+  keptFd_.reset(openat(directoryFd_, directoryName_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  return keptFd_.valid();
 }
 
 void KeptArchive::RemoveDirectory() {
-  close(keptFd_);
-  keptFd_ = -1;
+  keptFd_.reset();
   unlinkat(directoryFd_, directoryName_.c_str(), AT_REMOVEDIR);
 }
 
@@ -58,9 +53,9 @@ bool KeptArchive::RecoverLeftover() {
   if (!leftover) return true;
   directoryName_ = *leftover;
   if (!OpenDirectory()) return false;
-  unlinkat(keptFd_, kPartName, 0);
+  unlinkat(keptFd_.get(), kPartName, 0);
   struct stat copy {};
-  held_ = fstatat(keptFd_, kCopyName, &copy, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(copy.st_mode);
+  held_ = fstatat(keptFd_.get(), kCopyName, &copy, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(copy.st_mode);
   if (held_) return PutBack();
   RemoveDirectory();
   return true;
@@ -68,18 +63,17 @@ bool KeptArchive::RecoverLeftover() {
 
 bool KeptArchive::Keep() {
   if (mkdirat(directoryFd_, directoryName_.c_str(), 0700) != 0 || !OpenDirectory()) return false;
-  const int in = openat(directoryFd_, archiveName_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  const int out = openat(keptFd_, kPartName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  const host::UniqueFd in(openat(directoryFd_, archiveName_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  const int out = openat(keptFd_.get(), kPartName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   // The permissions come along: the copy may be put back as the archive.
   struct stat original {};
-  bool copied = in >= 0 && out >= 0 && fstat(in, &original) == 0 && fchmod(out, original.st_mode & 07777) == 0 &&
-                CopyContent(in, out) && fsync(out) == 0;
+  bool copied = in.valid() && out >= 0 && fstat(in.get(), &original) == 0 &&
+                fchmod(out, original.st_mode & 07777) == 0 && CopyContent(in.get(), out) && fsync(out) == 0;
   if (out >= 0 && close(out) != 0) copied = false;
-  if (in >= 0) close(in);
-  copied = copied && renameat(keptFd_, kPartName, keptFd_, kCopyName) == 0 && fsync(keptFd_) == 0;
+  copied = copied && renameat(keptFd_.get(), kPartName, keptFd_.get(), kCopyName) == 0 && fsync(keptFd_.get()) == 0;
   if (!copied) {
-    unlinkat(keptFd_, kPartName, 0);
-    unlinkat(keptFd_, kCopyName, 0);
+    unlinkat(keptFd_.get(), kPartName, 0);
+    unlinkat(keptFd_.get(), kCopyName, 0);
     RemoveDirectory();
     return false;
   }
@@ -88,7 +82,7 @@ bool KeptArchive::Keep() {
 }
 
 bool KeptArchive::PutBack() {
-  if (!held_ || renameat(keptFd_, kCopyName, directoryFd_, archiveName_.c_str()) != 0) return false;
+  if (!held_ || renameat(keptFd_.get(), kCopyName, directoryFd_, archiveName_.c_str()) != 0) return false;
   held_ = false;
   RemoveDirectory();
   return true;
@@ -96,7 +90,7 @@ bool KeptArchive::PutBack() {
 
 bool KeptArchive::Drop() {
   if (!held_) return true;
-  if (unlinkat(keptFd_, kCopyName, 0) != 0) return false;
+  if (unlinkat(keptFd_.get(), kCopyName, 0) != 0) return false;
   held_ = false;
   RemoveDirectory();
   return true;

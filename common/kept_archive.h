@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "host/unique_fd.h"
+
 namespace common {
 
 // The copy lives in a hidden directory inside the subdirectory (same file
@@ -16,7 +18,6 @@ class KeptArchive {
  public:
   // directoryFd: the subdirectory (borrowed); archiveName: NAME.DRS there.
   KeptArchive(int directoryFd, std::string archiveName, const std::string& subdirectoryName);
-  ~KeptArchive();
   KeptArchive(const KeptArchive&) = delete;
   KeptArchive& operator=(const KeptArchive&) = delete;
 
@@ -45,7 +46,7 @@ class KeptArchive {
   int directoryFd_;
   std::string archiveName_;
   std::string directoryName_;
-  int keptFd_ = -1;
+  host::UniqueFd keptFd_;
   bool held_ = false;
 };
 

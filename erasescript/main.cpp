@@ -10,6 +10,7 @@
 #include "erasescript/erase_script.h"
 #include "erasescript/script_output.h"
 #include "host/dos_path.h"
+#include "host/fd_io.h"
 #include "host/program_help.h"
 #include "host/standard_descriptors.h"
 
@@ -43,15 +44,7 @@ bool StandardErrorWritable() {
 }
 
 // Standard error is not buffered: the two lines go out at once.
-void WriteEmptyLinesToStandardError() {
-  static constexpr char kLines[] = "\r\n\r\n";
-  std::size_t written = 0;
-  while (written < sizeof kLines - 1) {
-    ssize_t count = write(STDERR_FILENO, kLines + written, sizeof kLines - 1 - written);
-    if (count <= 0) return;
-    written += static_cast<std::size_t>(count);
-  }
-}
+void WriteEmptyLinesToStandardError() { host::WriteAll(STDERR_FILENO, "\r\n\r\n"); }
 
 }  // namespace
 

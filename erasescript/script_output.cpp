@@ -3,7 +3,7 @@
 
 #include <unistd.h>
 
-#include <cerrno>
+#include "host/fd_io.h"
 
 namespace erasescript {
 
@@ -26,16 +26,9 @@ void ScriptOutput::WriteLine(std::string_view text) {
 
 bool ScriptOutput::Flush() {
   std::size_t written = 0;
-  while (!failed_ && written < buffer_.size()) {
-    ssize_t count = write(fd_, buffer_.data() + written, buffer_.size() - written);
-    if (count > 0) {
-      written += static_cast<std::size_t>(count);
-    } else if (count < 0 && errno == EINTR) {
-      continue;
-    } else {
-      failed_ = true;
-      CutBackPartialLine(written);
-    }
+  if (!failed_ && !host::WriteAll(fd_, buffer_.data(), buffer_.size(), &written)) {
+    failed_ = true;
+    CutBackPartialLine(written);
   }
   buffer_.clear();
   return !failed_;

@@ -4,7 +4,7 @@
 
 #include <unistd.h>
 
-#include "textui/fd_io.h"
+#include "host/fd_io.h"
 
 namespace textui {
 
@@ -18,7 +18,7 @@ class PlainLines final : public Backend {
   Key ReadKey(int /*timeoutMs*/) override {
     if (ended_) return Key{KeyCode::kEndOfInput, 0};
     char byte = 0;
-    if (ReadSome(STDIN_FILENO, &byte, 1) != 1) {
+    if (host::ReadSome(STDIN_FILENO, &byte, 1) != 1) {
       ended_ = true;
       return Key{KeyCode::kEndOfInput, 0};
     }
@@ -37,7 +37,7 @@ class PlainLines final : public Backend {
   void PrintLine(std::string_view utf8) override {
     std::string line(utf8);
     line.push_back('\n');
-    WriteAll(STDOUT_FILENO, line);
+    host::WriteAll(STDOUT_FILENO, line);
   }
   // Standard output goes elsewhere (a file, a pipe): a user typing the key
   // on a terminal would otherwise wait without knowing what for.
@@ -45,7 +45,7 @@ class PlainLines final : public Backend {
     if (!isatty(STDIN_FILENO)) return;
     std::string text;
     for (const std::string& row : utf8Rows) text += row + "\n";
-    WriteAll(STDERR_FILENO, text);
+    host::WriteAll(STDERR_FILENO, text);
   }
   void Pause(int /*milliseconds*/) override {}
 

@@ -24,7 +24,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "textui/fd_io.h"
+#include "host/fd_io.h"
 #include "textui/key_decoder.h"
 #include "textui/terminal_painter.h"
 #include "textui/terminal_signals.h"
@@ -183,11 +183,11 @@ class TerminalScreen final : public Backend {
     }
   }
 
-  bool Send(std::string_view bytes) { return WriteAll(fd_, bytes); }
+  bool Send(std::string_view bytes) { return host::WriteAll(fd_, bytes); }
 
   void ReadBytes() {
     char buffer[256];
-    const ssize_t got = ReadSome(fd_, buffer, sizeof buffer);
+    const ssize_t got = host::ReadSome(fd_, buffer, sizeof buffer);
     if (got <= 0) Hangup();  // the terminal is gone
     lastByte_ = Clock::now();
     std::vector<Key> decoded;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "host/unique_fd.h"
 #include "outside/zip/interrupt_cleanup.h"
 #include "outside/zip/zip_format.h"
 
@@ -22,20 +23,19 @@ namespace zipio {
 class ArchivePlace {
  public:
   explicit ArchivePlace(const std::string& archivePath);
-  ~ArchivePlace();
   ArchivePlace(const ArchivePlace&) = delete;
   ArchivePlace& operator=(const ArchivePlace&) = delete;
 
   // Empty when the directory is open; else why not.
   const std::string& error() const { return error_; }
-  int directoryFd() const { return fd_; }
+  int directoryFd() const { return fd_.get(); }
   const std::string& name() const { return name_; }
   const std::string& path() const { return path_; }
 
  private:
   std::string path_;
   std::string name_;
-  int fd_ = -1;
+  host::UniqueFd fd_;
   std::string error_;
 };
 
@@ -77,7 +77,7 @@ class ArchiveWriter {
   bool Commit();
 
  private:
-  ArchiveWriter(const ArchivePlace& place, int fd, std::string tempName);
+  ArchiveWriter(const ArchivePlace& place, host::UniqueFd fd, std::string tempName);
   bool Flush();
   bool Fail(const std::string& what, int error);
   // Moves the records made so far into the file that holds them.
@@ -86,14 +86,14 @@ class ArchiveWriter {
   bool CopySpilledCentral();
 
   const ArchivePlace& place_;
-  int fd_;
+  host::UniqueFd fd_;
   std::string tempName_;
   TempPathGuard guard_;
   dev_t device_ = 0;
   ino_t inode_ = 0;
   std::vector<std::uint8_t> buffer_;
   std::uint64_t position_ = 0;  // logical end, buffered bytes included
-  int centralFd_ = -1;                 // the records' file, -1 when there is none
+  host::UniqueFd centralFd_;           // the records' file, -1 when there is none
   std::uint64_t centralSpilled_ = 0;   // bytes of records in it
   std::vector<std::uint8_t> central_;  // records not yet in it
   std::uint64_t centralEntries_ = 0;

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <optional>
 
+#include "host/fd_io.h"
+#include "host/unique_fd.h"
 #include "outside/zip/safe_paths.h"
 
 namespace zipio {
@@ -47,30 +49,13 @@ bool Identical(int dir, const std::string& leaf, const struct stat& st, const zi
 // The terminal standard input reads from, opened for reading and writing,
 // so that the question is shown where the answer is typed even when
 // standard output goes to a file; the controlling terminal where that
-// can't be opened. fd is -1 when standard input is no terminal.
-struct TerminalOfInput {
-  TerminalOfInput() {
-    if (isatty(STDIN_FILENO) != 1) return;
-    const char* name = ttyname(STDIN_FILENO);
-    if (name != nullptr) fd = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  }
-  ~TerminalOfInput() {
-    if (fd >= 0) close(fd);
-  }
-  TerminalOfInput(const TerminalOfInput&) = delete;
-  TerminalOfInput& operator=(const TerminalOfInput&) = delete;
-  int fd = -1;
-};
-
-bool WriteAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    ssize_t n = write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
+// can't be opened. None when standard input is no terminal.
+host::UniqueFd TerminalOfInput() {
+  if (isatty(STDIN_FILENO) != 1) return host::UniqueFd();
+  const char* name = ttyname(STDIN_FILENO);
+  host::UniqueFd fd(name == nullptr ? -1 : open(name, O_RDWR | O_NOCTTY | O_CLOEXEC));
+  if (!fd.valid()) fd.reset(open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC));
+  return fd;
 }
 
 // The first character of one typed line, the rest of the line read and
@@ -107,11 +92,11 @@ Existing InspectExisting(int rootFd, const std::vector<std::string>& parts, cons
 }
 
 char AskOverwrite(const std::string& shown) {
-  TerminalOfInput terminal;
-  if (terminal.fd < 0) return 'n';  // a question nobody sees is not asked
+  const host::UniqueFd terminal = TerminalOfInput();
+  if (!terminal.valid()) return 'n';  // a question nobody sees is not asked
   const std::string question = shown + " exists. Overwrite (y/n/a)? ";
-  if (!WriteAll(terminal.fd, question)) return 'n';
-  std::optional<char> first = ReadAnswer(terminal.fd);
+  if (!host::WriteAll(terminal.get(), question)) return 'n';
+  std::optional<char> first = ReadAnswer(terminal.get());
   if (!first) return 'n';
   char c = static_cast<char>(std::tolower(static_cast<unsigned char>(*first)));
   return c == 'y' || c == 'a' ? c : 'n';

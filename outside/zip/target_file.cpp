@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "host/fd_io.h"
 #include "outside/zip/safe_paths.h"
 #include "zipread/entry_names.h"
 
@@ -31,8 +32,8 @@ std::string NewTempName() {
 ParentDirectory::ParentDirectory(int rootFd, const std::string& rootPath, const std::vector<std::string>& parts)
     : relative_(zipread::JoinParts(parts, parts.size() - 1)) {
   path_ = relative_.empty() ? rootPath : rootPath + "/" + relative_;
-  fd_ = OpenDirectoryBelow(rootFd, parts, parts.size() - 1, true);
-  if (fd_ >= 0) return;
+  fd_.reset(OpenDirectoryBelow(rootFd, parts, parts.size() - 1, true));
+  if (fd_.valid()) return;
   failure_ = errno;
   if (failure_ == ELOOP || failure_ == ENOTDIR) {
     error_ = "would be written through a link or into a file";
@@ -41,14 +42,10 @@ ParentDirectory::ParentDirectory(int rootFd, const std::string& rootPath, const 
   }
 }
 
-ParentDirectory::~ParentDirectory() {
-  if (fd_ >= 0) close(fd_);
-}
-
 TargetFile::TargetFile(const ParentDirectory& parent, std::string leaf) : parent_(parent), leaf_(std::move(leaf)) {}
 
 TargetFile::~TargetFile() {
-  if (fd_ >= 0) close(fd_);
+  fd_.reset();
   if (!committed_ && !tempName_.empty()) unlinkat(parent_.fd(), tempName_.c_str(), 0);
 }
 
@@ -61,20 +58,13 @@ bool TargetFile::Fail(const std::string& what, std::string& error) {
 bool TargetFile::Open(std::string& error) {
   tempName_ = NewTempName();
   guard_ = TempPathGuard(parent_.path() + "/" + tempName_);
-  fd_ = openat(parent_.fd(), tempName_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd_ < 0) return tempName_.clear(), Fail("cannot create", error);
+  fd_.reset(openat(parent_.fd(), tempName_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!fd_.valid()) return tempName_.clear(), Fail("cannot create", error);
   return true;
 }
 
 bool TargetFile::WriteAll(const std::uint8_t* data, std::size_t length, std::string& error) {
-  while (length > 0) {
-    ssize_t n = write(fd_, data, length);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return Fail("cannot write", error);
-    data += n;
-    length -= static_cast<std::size_t>(n);
-  }
-  return true;
+  return host::WriteAll(fd_.get(), data, length) || Fail("cannot write", error);
 }
 
 bool TargetFile::Write(const std::uint8_t* data, std::size_t length, std::string& error) {
@@ -84,7 +74,7 @@ bool TargetFile::Write(const std::uint8_t* data, std::size_t length, std::string
     std::size_t piece = std::min(kHoleBlock, length - at);
     if (piece < kHoleBlock || std::memcmp(data + at, kZeros, piece) != 0) continue;
     if (!WriteAll(data + start, at - start, error)) return false;
-    if (lseek(fd_, static_cast<off_t>(piece), SEEK_CUR) < 0) return Fail("cannot write", error);
+    if (lseek(fd_.get(), static_cast<off_t>(piece), SEEK_CUR) < 0) return Fail("cannot write", error);
     start = at + piece;
   }
   if (!WriteAll(data + start, length - start, error)) return false;
@@ -104,13 +94,11 @@ void GiveOwner(int fd, const FileOwner& owner) {
 
 bool TargetFile::Commit(std::uint32_t mode, FileTime mtime, std::string& error, FileOwner owner) {
   // A hole at the end has no bytes written after it: the length sets it.
-  if (ftruncate(fd_, static_cast<off_t>(size_)) != 0) return Fail("cannot write", error);
+  if (ftruncate(fd_.get(), static_cast<off_t>(size_)) != 0) return Fail("cannot write", error);
   timespec times[2] = {{0, UTIME_NOW}, {static_cast<time_t>(mtime.seconds), static_cast<long>(mtime.nanoseconds)}};
-  GiveOwner(fd_, owner);  // before the mode: a change of owner may clear mode bits
-  if (fchmod(fd_, mode) != 0 || futimens(fd_, times) != 0) return Fail("cannot set its attributes", error);
-  int closed = close(fd_);
-  fd_ = -1;
-  if (closed != 0) return Fail("cannot write", error);
+  GiveOwner(fd_.get(), owner);  // before the mode: a change of owner may clear mode bits
+  if (fchmod(fd_.get(), mode) != 0 || futimens(fd_.get(), times) != 0) return Fail("cannot set its attributes", error);
+  if (close(fd_.release()) != 0) return Fail("cannot write", error);
   if (renameat(parent_.fd(), tempName_.c_str(), parent_.fd(), leaf_.c_str()) != 0) return Fail("cannot rename", error);
   committed_ = true;
   return true;

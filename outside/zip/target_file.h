@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "host/unique_fd.h"
 #include "outside/zip/interrupt_cleanup.h"
 
 namespace zipio {
@@ -34,12 +35,9 @@ class ParentDirectory {
   // interrupt cleanup); parts: an entry's components, all but the last
   // naming directories.
   ParentDirectory(int rootFd, const std::string& rootPath, const std::vector<std::string>& parts);
-  ~ParentDirectory();
-  ParentDirectory(const ParentDirectory&) = delete;
-  ParentDirectory& operator=(const ParentDirectory&) = delete;
 
-  bool ok() const { return fd_ >= 0; }
-  int fd() const { return fd_; }
+  bool ok() const { return fd_.valid(); }
+  int fd() const { return fd_.get(); }
   const std::string& path() const { return path_; }
   const std::string& relative() const { return relative_; }
   // Why it could not be opened, and the errno.
@@ -47,7 +45,7 @@ class ParentDirectory {
   int failure() const { return failure_; }
 
  private:
-  int fd_ = -1;
+  host::UniqueFd fd_;
   std::string path_;
   std::string relative_;
   std::string error_;
@@ -82,7 +80,7 @@ class TargetFile {
   std::string leaf_;
   bool WriteAll(const std::uint8_t* data, std::size_t length, std::string& error);
 
-  int fd_ = -1;
+  host::UniqueFd fd_;
   std::uint64_t size_ = 0;  // content length so far, holes included
   std::string tempName_;
   TempPathGuard guard_;
