@@ -41,6 +41,7 @@
 #include "host/dos_path.h"
 #include "host/no_follow_path.h"
 #include "host/thread_room.h"
+#include "host/unique_fd.h"
 #include "zipread/archive_reader.h"
 #include "zipread/entry_decoder.h"
 #include "zipread/entry_names.h"
@@ -215,11 +216,6 @@ class BlockQueue {
   bool closed_ = false;
 };
 
-struct FileCloser {
-  int fd;
-  ~FileCloser() { close(fd); }
-};
-
 // CRC-32 of what the descriptor reads to its end; nullopt on a read error.
 std::optional<std::uint32_t> ContentCrc(int fd, std::vector<char>& buffer) {
   std::uint32_t crc = 0;
@@ -342,9 +338,10 @@ class LineChecker {
       }
       return static_cast<std::uint32_t>(libdeflate_crc32(0, target.data(), target.size()));
     }
-    const int fd = openat(parent.directoryFd, parent.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    FileCloser closer{fd};
+    const host::UniqueFd file(
+        openat(parent.directoryFd, parent.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!file.valid()) return std::nullopt;
+    const int fd = file.get();
     struct stat opened {};
     if (fstat(fd, &opened) != 0 || opened.st_ino != status.st_ino || opened.st_dev != status.st_dev) {
       return std::nullopt;

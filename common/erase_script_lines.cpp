@@ -91,14 +91,10 @@ std::optional<EraseScriptLines> ParseEraseScript(std::string_view text) {
   return script;
 }
 
-EraseScriptReader::~EraseScriptReader() {
-  if (fd_ >= 0) close(fd_);
-}
-
 bool EraseScriptReader::Open(const std::string& hostPath) {
-  fd_ = open(hostPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  fd_.reset(open(hostPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   struct stat status {};
-  return fd_ >= 0 && fstat(fd_, &status) == 0 && S_ISREG(status.st_mode);
+  return fd_.valid() && fstat(fd_.get(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
 bool EraseScriptReader::Fill() {
@@ -109,7 +105,7 @@ bool EraseScriptReader::Fill() {
   buffer_.resize(had + kReadPiece);
   ssize_t n;
   do {
-    n = read(fd_, buffer_.data() + had, kReadPiece);
+    n = read(fd_.get(), buffer_.data() + had, kReadPiece);
   } while (n < 0 && errno == EINTR);
   buffer_.resize(had + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
   readFailed_ = n < 0;
@@ -121,8 +117,8 @@ std::optional<std::string> EraseScriptReader::Next(std::uint64_t& offset) {
     std::size_t end = buffer_.find('\n', at_);
     while (end == std::string::npos) {
       const std::size_t searched = buffer_.size() - at_;
-      if (fd_ < 0 || !Fill()) {
-        complete_ = !readFailed_ && fd_ >= 0 && buffer_.size() == at_ && HeaderComplete(headerLines_);
+      if (!fd_.valid() || !Fill()) {
+        complete_ = !readFailed_ && fd_.valid() && buffer_.size() == at_ && HeaderComplete(headerLines_);
         return std::nullopt;
       }
       end = buffer_.find('\n', searched);
@@ -141,7 +137,7 @@ std::optional<std::string> EraseScriptReader::NameAt(std::uint64_t offset) const
   for (;;) {
     const std::size_t had = text.size();
     text.resize(had + kLinePiece);
-    const ssize_t n = pread(fd_, text.data() + had, kLinePiece, static_cast<off_t>(offset + had));
+    const ssize_t n = pread(fd_.get(), text.data() + had, kLinePiece, static_cast<off_t>(offset + had));
     if (n < 0 && errno == EINTR) {
       text.resize(had);
       continue;

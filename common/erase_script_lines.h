@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "host/unique_fd.h"
+
 namespace common {
 
 // The lines of an erase script as the generator writes them.
@@ -30,7 +32,6 @@ std::optional<EraseScriptLines> ParseEraseScript(std::string_view text);
 class EraseScriptReader {
  public:
   EraseScriptReader() = default;
-  ~EraseScriptReader();
   EraseScriptReader(const EraseScriptReader&) = delete;
   EraseScriptReader& operator=(const EraseScriptReader&) = delete;
 
@@ -50,7 +51,7 @@ class EraseScriptReader {
   // Reads more of the file into the buffer; false at its end or on an error.
   bool Fill();
 
-  int fd_ = -1;
+  host::UniqueFd fd_;
   std::string buffer_;
   std::size_t at_ = 0;           // the next line's start in the buffer
   std::uint64_t bufferStart_ = 0;  // the buffer's offset in the file

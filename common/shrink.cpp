@@ -24,6 +24,7 @@
 #include "common/shrink_steps.h"
 #include "host/dos_path.h"
 #include "host/dos_search.h"
+#include "host/unique_fd.h"
 #include "host/name_lookup.h"
 #include "host/runtime_error.h"
 #include "textui/terminal_signals.h"
@@ -64,9 +65,6 @@ class ShrinkRun {
  public:
   ShrinkRun(const Subdirectory& subdirectory, ShrinkFrontEnd& frontEnd)
       : subdirectory_(subdirectory), frontEnd_(frontEnd), interrupts_(&EmergencyCleanup, this) {}
-  ~ShrinkRun() {
-    if (subdirectoryFd_ >= 0) close(subdirectoryFd_);
-  }
   ShrinkRun(const ShrinkRun&) = delete;
   ShrinkRun& operator=(const ShrinkRun&) = delete;
 
@@ -84,8 +82,8 @@ class ShrinkRun {
       ShowBusyMessage();
       return Refused();
     }
-    subdirectoryFd_ = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    kept_.emplace(subdirectoryFd_, ArchiveHostPath(), subdirectory_.name);
+    subdirectoryFd_.reset(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    kept_.emplace(subdirectoryFd_.get(), ArchiveHostPath(), subdirectory_.name);
     if (!kept_->RecoverLeftover()) return NothingErased({"the old archive could not be put back"});
     if (!IsRegularOrMissing(ArchiveHostPath())) {
       ShowArchiveNotAFileMessage();
@@ -251,7 +249,7 @@ class ShrinkRun {
   bool InPlace() const {
     const std::optional<std::string> hostPath = host::ToHostPath(subdirectory_.dosPath);
     struct stat there {}, entered {};
-    return hostPath && stat(hostPath->c_str(), &there) == 0 && fstat(subdirectoryFd_, &entered) == 0 &&
+    return hostPath && stat(hostPath->c_str(), &there) == 0 && fstat(subdirectoryFd_.get(), &entered) == 0 &&
            there.st_dev == entered.st_dev && there.st_ino == entered.st_ino;
   }
 
@@ -286,7 +284,7 @@ class ShrinkRun {
   ShrinkFrontEnd& frontEnd_;
   textui::InterruptScope interrupts_;
   ParentLock lock_;
-  int subdirectoryFd_ = -1;
+  host::UniqueFd subdirectoryFd_;  // lives as long as kept_, which uses it
   std::optional<KeptArchive> kept_;
   bool scriptWritten_ = false;
   bool inParent_ = false;

@@ -8,11 +8,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "common/commands.h"
 #include "common/erase_script_lines.h"
 #include "host/dos_path.h"
 #include "host/dos_search.h"
+#include "host/unique_fd.h"
 #include "host/runtime_error.h"
 #include "textui/runner.h"
 
@@ -37,23 +39,15 @@ bool IsMemoryError(int error) { return error == ENOMEM || error == EAGAIN; }
 
 }  // namespace
 
-ParentLock::~ParentLock() {
-  if (fd_ >= 0) close(fd_);  // closing the last descriptor releases the lock
-}
-
 bool ParentLock::Acquire() {
-  if (fd_ >= 0) return true;
-  const int fd = open("..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    close(fd);
-    return false;
-  }
-  fd_ = fd;
+  if (fd_.valid()) return true;
+  host::UniqueFd fd(open("..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd.valid() || flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return false;
+  fd_ = std::move(fd);
   return true;
 }
 
-int ParentLock::ReturnToParent() const { return fchdir(fd_) == 0 ? 0 : errno; }
+int ParentLock::ReturnToParent() const { return fchdir(fd_.get()) == 0 ? 0 : errno; }
 
 std::string EraseScriptFromSubdirectory() { return host::ToHostPath(ScriptFromSubdirectory()).value_or(""); }
 

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "host/unique_fd.h"
+
 namespace common {
 
 // An exclusive lock on the directory above the subdirectory, held from
@@ -14,19 +16,14 @@ namespace common {
 // meanwhile. Released when the object goes (or the process ends).
 class ParentLock {
  public:
-  ParentLock() = default;
-  ~ParentLock();
-  ParentLock(const ParentLock&) = delete;
-  ParentLock& operator=(const ParentLock&) = delete;
-
   // Locks the directory ".." without waiting; false when another holds it.
   bool Acquire();
-  bool Held() const { return fd_ >= 0; }
+  bool Held() const { return fd_.valid(); }
   // Changes back to the locked directory; 0 or the errno.
   int ReturnToParent() const;
 
  private:
-  int fd_ = -1;
+  host::UniqueFd fd_;  // closing the last descriptor of the directory releases the lock
 };
 
 enum class ScriptStart {

@@ -89,11 +89,8 @@ int OpenDirectoryNoFollow(std::string_view path) {
 
 }  // namespace
 
-NoFollowResolver::~NoFollowResolver() { Forget(); }
-
 void NoFollowResolver::Forget() {
-  if (cachedFd_ >= 0) close(cachedFd_);
-  cachedFd_ = -1;
+  cachedFd_.reset();
   cachedDirectory_.clear();
 }
 
@@ -109,14 +106,14 @@ std::optional<NoFollowResolver::Parent> NoFollowResolver::OpenParent(std::string
   // A relative directory depends on the current directory, which may change
   // between calls: only absolute ones are kept.
   const bool keep = !directory.empty() && directory.front() == '/';
-  if (!keep || directory != cachedDirectory_ || cachedFd_ < 0) {
+  if (!keep || directory != cachedDirectory_ || !cachedFd_.valid()) {
     Forget();
     const int fd = OpenDirectoryNoFollow(directory);
     if (fd < 0) return std::nullopt;
-    cachedFd_ = fd;
+    cachedFd_.reset(fd);
     if (keep) cachedDirectory_ = directory;
   }
-  return Parent{cachedFd_, std::move(name)};
+  return Parent{cachedFd_.get(), std::move(name)};
 }
 
 FileEraser::FileEraser(std::optional<timespec> keepChangedSince)

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "host/unique_fd.h"
+
 namespace host {
 
 // Opens the directory that holds the last component of host paths. The last
@@ -17,11 +19,6 @@ namespace host {
 // script's lines) costs one open. One resolver per thread.
 class NoFollowResolver {
  public:
-  NoFollowResolver() = default;
-  ~NoFollowResolver();
-  NoFollowResolver(const NoFollowResolver&) = delete;
-  NoFollowResolver& operator=(const NoFollowResolver&) = delete;
-
   struct Parent {
     int directoryFd;   // owned by the resolver; valid until its next call
     std::string name;  // the last component
@@ -36,7 +33,7 @@ class NoFollowResolver {
   void Forget();
 
   std::string cachedDirectory_;
-  int cachedFd_ = -1;
+  UniqueFd cachedFd_;
 };
 
 // What FileEraser::Erase returns for a file it kept because it may have

@@ -13,26 +13,23 @@ namespace zipread {
 
 std::unique_ptr<ArchiveFile> ArchiveFile::Open(const std::string& hostPath, std::string& error) {
   // O_NONBLOCK: opening a FIFO would otherwise wait for a writer.
-  int fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
+  host::UniqueFd fd(open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!fd.valid()) {
     error = std::strerror(errno);
     return nullptr;
   }
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
     error = "not a regular file";
-    close(fd);
     return nullptr;
   }
-  return std::unique_ptr<ArchiveFile>(new ArchiveFile(fd, static_cast<std::uint64_t>(st.st_size)));
+  return std::unique_ptr<ArchiveFile>(new ArchiveFile(std::move(fd), static_cast<std::uint64_t>(st.st_size)));
 }
-
-ArchiveFile::~ArchiveFile() { close(fd_); }
 
 bool ArchiveFile::ReadAt(std::uint64_t offset, std::uint8_t* out, std::size_t length) const {
   if (offset > size_ || length > size_ - offset) return false;
   while (length > 0) {
-    ssize_t n = pread(fd_, out, length, static_cast<off_t>(offset));
+    ssize_t n = pread(fd_.get(), out, length, static_cast<off_t>(offset));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     out += n;

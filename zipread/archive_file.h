@@ -6,7 +6,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "host/unique_fd.h"
 
 namespace zipread {
 
@@ -15,17 +18,14 @@ class ArchiveFile {
   // Opens a regular file for reading; FIFOs and devices are refused without
   // blocking. nullptr with error set.
   static std::unique_ptr<ArchiveFile> Open(const std::string& hostPath, std::string& error);
-  ~ArchiveFile();
-  ArchiveFile(const ArchiveFile&) = delete;
-  ArchiveFile& operator=(const ArchiveFile&) = delete;
 
   std::uint64_t size() const { return size_; }
   // Reads exactly length bytes at offset; false past the end or on a read error.
   bool ReadAt(std::uint64_t offset, std::uint8_t* out, std::size_t length) const;
 
  private:
-  ArchiveFile(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
-  int fd_;
+  ArchiveFile(host::UniqueFd fd, std::uint64_t size) : fd_(std::move(fd)), size_(size) {}
+  host::UniqueFd fd_;
   std::uint64_t size_;
 };
 

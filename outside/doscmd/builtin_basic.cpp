@@ -8,6 +8,7 @@
 
 #include "host/dos_path.h"
 #include "host/dos_search.h"
+#include "host/unique_fd.h"
 #include "outside/doscmd/builtins.h"
 #include "outside/doscmd/console.h"
 #include "outside/doscmd/dos_names.h"
@@ -47,7 +48,7 @@ int TypeOne(const Word& name) {
     ReportError(DescribeFileError(attributes ? EISDIR : errno, name.text));
     return 1;
   }
-  UniqueFd fd(open(host::ToHostPath(name.text).value_or("").c_str(), O_RDONLY | O_CLOEXEC));
+  host::UniqueFd fd(open(host::ToHostPath(name.text).value_or("").c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0 || !CopyToOutput(fd.get())) {
     ReportError("Read error - " + name.text + ": " + std::strerror(errno));
     return 1;

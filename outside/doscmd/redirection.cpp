@@ -13,24 +13,6 @@
 
 namespace doscmd {
 
-UniqueFd::~UniqueFd() {
-  if (fd_ >= 0) close(fd_);
-}
-
-UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) close(fd_);
-    fd_ = other.Release();
-  }
-  return *this;
-}
-
-int UniqueFd::Release() {
-  int fd = fd_;
-  fd_ = -1;
-  return fd;
-}
-
 namespace {
 
 // "NUL", or "NUL" with an extension, is DOS's null device in any directory.
@@ -45,14 +27,14 @@ std::string DescribeFailure(const char* what, const std::string& name, int error
 }
 
 // Opens one redirection's file; reports and returns an invalid fd on failure.
-UniqueFd OpenTarget(const Redirection& redirection) {
+host::UniqueFd OpenTarget(const Redirection& redirection) {
   bool input = redirection.kind == RedirectionKind::kInput;
   const char* failure = input ? "File not found" : "File creation error";
   std::optional<std::string> hostPath =
       NamesNullDevice(redirection.target) ? std::optional<std::string>("/dev/null") : host::ToHostPath(redirection.target);
   if (!hostPath) {
     ReportError("Invalid drive - " + redirection.target);
-    return UniqueFd();
+    return host::UniqueFd();
   }
   int flags = O_CLOEXEC;
   if (input) {
@@ -60,7 +42,7 @@ UniqueFd OpenTarget(const Redirection& redirection) {
   } else {
     flags |= O_WRONLY | O_CREAT | (redirection.kind == RedirectionKind::kAppend ? O_APPEND : O_TRUNC);
   }
-  UniqueFd fd(open(hostPath->c_str(), flags, 0666));
+  host::UniqueFd fd(open(hostPath->c_str(), flags, 0666));
   if (fd.get() < 0) ReportError(DescribeFailure(failure, redirection.target, errno));
   return fd;
 }
@@ -83,14 +65,14 @@ namespace {
 
 // Keeps a copy of standard stream `fd` (none when it was closed) and puts
 // `file` in its place.
-UniqueFd SwapIn(int file, int fd) {
-  UniqueFd saved(fcntl(fd, F_DUPFD_CLOEXEC, 3));
+host::UniqueFd SwapIn(int file, int fd) {
+  host::UniqueFd saved(fcntl(fd, F_DUPFD_CLOEXEC, 3));
   dup2(file, fd);
   return saved;
 }
 
 // Puts the saved stream back, or closes it again when there was none.
-void SwapBack(const UniqueFd& saved, int fd) {
+void SwapBack(const host::UniqueFd& saved, int fd) {
   if (saved.get() >= 0) {
     dup2(saved.get(), fd);
   } else {

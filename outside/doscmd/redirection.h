@@ -7,30 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "host/unique_fd.h"
 #include "outside/doscmd/line_parser.h"
 
 namespace doscmd {
 
-// An owned file descriptor, closed when it goes.
-class UniqueFd {
- public:
-  UniqueFd() = default;
-  explicit UniqueFd(int fd) : fd_(fd) {}
-  ~UniqueFd();
-  UniqueFd(UniqueFd&& other) noexcept : fd_(other.Release()) {}
-  UniqueFd& operator=(UniqueFd&& other) noexcept;
-  int get() const { return fd_; }
-  int Release();
-
- private:
-  int fd_ = -1;
-};
-
 // The files of a line's redirections, open. A later redirection of the same
 // direction replaces an earlier one, which is then not opened at all.
 struct OpenedRedirections {
-  UniqueFd input;   // -1: standard input stays
-  UniqueFd output;  // -1: standard output stays
+  host::UniqueFd input;   // -1: standard input stays
+  host::UniqueFd output;  // -1: standard output stays
 };
 
 // Opens the redirections' files: names are DOS paths found without regard to
@@ -50,8 +36,8 @@ class StandardStreamsSwap {
  private:
   bool swappedInput_;
   bool swappedOutput_;
-  UniqueFd savedInput_;
-  UniqueFd savedOutput_;
+  host::UniqueFd savedInput_;
+  host::UniqueFd savedOutput_;
 };
 
 }  // namespace doscmd

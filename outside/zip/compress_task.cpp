@@ -12,6 +12,7 @@
 #include <memory>
 #include <new>
 
+#include "host/unique_fd.h"
 #include "outside/zip/memory_short.h"
 #include "outside/zip/per_thread.h"
 #include "outside/zip/source_open.h"
@@ -22,20 +23,6 @@ namespace zipio {
 namespace {
 
 constexpr std::uint64_t kDictionarySize = 32 * 1024;
-
-class FileHandle {
- public:
-  explicit FileHandle(const std::string& path) : fd_(OpenSourceFile(path)) {}
-  ~FileHandle() {
-    if (fd_ >= 0) close(fd_);
-  }
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  int fd() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 // The text of a system error; memory running short is thrown instead.
 std::string ErrorText(int error) {
@@ -121,17 +108,17 @@ ThreadCompressors& Compressors() {
 bool ReadRange(const SourceFile& file, std::uint64_t start, std::uint64_t length, std::vector<std::uint8_t>& out,
                CompressedPiece& piece) {
   std::string& error = piece.error;
-  FileHandle handle(file.hostPath);
-  if (handle.fd() < 0) return error = ErrorText(errno), false;
-  if (error = CheckUnchanged(handle.fd(), file); !error.empty()) return false;
-  if (start == 0) piece.unkept = AttributeKinds(handle.fd());
+  const host::UniqueFd handle(OpenSourceFile(file.hostPath));
+  if (!handle.valid()) return error = ErrorText(errno), false;
+  if (error = CheckUnchanged(handle.get(), file); !error.empty()) return false;
+  if (start == 0) piece.unkept = AttributeKinds(handle.get());
   out.resize(length);
-  if (!ReadAt(handle.fd(), out.data(), length, start, error)) return false;
+  if (!ReadAt(handle.get(), out.data(), length, start, error)) return false;
   if (start + length == file.size) {
     std::uint8_t extra;
-    if (pread(handle.fd(), &extra, 1, static_cast<off_t>(file.size)) != 0) return error = "changed while being added", false;
+    if (pread(handle.get(), &extra, 1, static_cast<off_t>(file.size)) != 0) return error = "changed while being added", false;
   }
-  error = CheckUnchanged(handle.fd(), file);
+  error = CheckUnchanged(handle.get(), file);
   return error.empty();
 }
 

@@ -26,6 +26,7 @@
 #include "host/thread_room.h"
 #include "host/dos_quote.h"
 #include "host/dos_search.h"
+#include "host/unique_fd.h"
 #include "outside/zip/console_progress.h"
 #include "outside/zip/existing_file.h"
 #include "outside/zip/exit_status.h"
@@ -123,7 +124,6 @@ class Extractor {
     if (identical_ > 0) summary += ", " + std::to_string(identical_) + " identical and skipped";
     if (failed_ > 0) summary += ", " + std::to_string(failed_) + " not";
     std::printf("%s\n", summary.c_str());
-    if (rootFd_ >= 0) close(rootFd_);
     return status_;
   }
 
@@ -146,8 +146,8 @@ class Extractor {
       Problem(target + ": " + std::strerror(errno), kExitWriteFailed);
       return false;
     }
-    rootFd_ = open(target.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (rootFd_ < 0) {
+    rootFd_.reset(open(target.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!rootFd_.valid()) {
       Problem(target + ": " + std::strerror(errno), kExitWriteFailed);
       return false;
     }
@@ -304,7 +304,7 @@ class Extractor {
       if (job.entry.kind == zipread::EntryKind::kDirectory) return false;
       std::string parent = job.ParentPath();
       if (parent == missingParent) return false;
-      switch (InspectExisting(rootFd_, job.Parts(), job.entry, job.linkTarget, archiveStat_)) {
+      switch (InspectExisting(rootFd_.get(), job.Parts(), job.entry, job.linkTarget, archiveStat_)) {
         case Existing::kNoDirectory:
           missingParent = parent;
           return false;
@@ -360,7 +360,7 @@ class Extractor {
   std::vector<Outcome> DecodeBatch(const Batch& batch) const {
     std::vector<Outcome> outcomes;
     std::unique_ptr<ParentDirectory> parent;
-    if (!options_.testOnly) parent = std::make_unique<ParentDirectory>(rootFd_, rootPath_, batch.jobs[0].Parts());
+    if (!options_.testOnly) parent = std::make_unique<ParentDirectory>(rootFd_.get(), rootPath_, batch.jobs[0].Parts());
     for (std::size_t i = 0; i < batch.jobs.size(); ++i) {
       outcomes.push_back(DecodeAndWrite(batch.jobs[i], batch.raws[i], parent.get()));
       outcomes.back().bytes = batch.jobs[i].entry.size;
@@ -415,7 +415,7 @@ class Extractor {
       if (!ok) return {kExitBadArchive, "", job.entry.name + ": " + error};
       return {kExitOk, "  testing: " + job.shown + "  OK", ""};
     }
-    ParentDirectory parent(rootFd_, rootPath_, job.Parts());
+    ParentDirectory parent(rootFd_.get(), rootPath_, job.Parts());
     if (!parent.ok()) return WriteProblem(job, parent.failure(), parent.error());
     TargetFile target(parent, job.Leaf());
     if (!target.Open(error)) return WriteProblem(job, target.failure(), error);
@@ -448,7 +448,7 @@ class Extractor {
 
   bool EnoughSpace(const zipread::ArchiveEntry& entry) const {
     struct statvfs fs;
-    if (options_.testOnly || fstatvfs(rootFd_, &fs) != 0) return true;
+    if (options_.testOnly || fstatvfs(rootFd_.get(), &fs) != 0) return true;
     return entry.size / fs.f_frsize <= fs.f_bavail;
   }
 
@@ -536,7 +536,7 @@ class Extractor {
   Outcome MakeDirectory(const Job& job) {
     if (options_.testOnly) return {kExitOk, "  testing: " + job.shown + "/  OK", ""};
     std::vector<std::string> parts = job.Parts();
-    int fd = OpenDirectoryBelow(rootFd_, parts, parts.size(), true);
+    int fd = OpenDirectoryBelow(rootFd_.get(), parts, parts.size(), true);
     if (fd < 0) {
       bool link = errno == ELOOP || errno == ENOTDIR;
       unmadeDirectories_.insert(job.entry.index);
@@ -550,7 +550,7 @@ class Extractor {
 
   Outcome MakeLink(const Job& job) {
     if (options_.testOnly) return {kExitOk, "  testing: " + job.shown + "  OK", ""};
-    ParentDirectory parent(rootFd_, rootPath_, job.Parts());
+    ParentDirectory parent(rootFd_.get(), rootPath_, job.Parts());
     if (!parent.ok()) return WriteProblem(job, parent.failure(), parent.error());
     TargetFile target(parent, job.Leaf());
     std::string error;
@@ -579,7 +579,7 @@ class Extractor {
   void SetAttributesAtDepths(std::size_t shallowest, std::size_t deepest) {
     std::vector<Job> held;
     auto apply = [&](const Job& job) {
-      SetDirectoryAttributes(rootFd_, job.Parts(), job.entry.unixMode & 0777, MtimeOf(job.entry), OwnerOf(job.entry));
+      SetDirectoryAttributes(rootFd_.get(), job.Parts(), job.entry.unixMode & 0777, MtimeOf(job.entry), OwnerOf(job.entry));
     };
     Walk(false, [&](Job& job) {
       if (job.entry.kind != zipread::EntryKind::kDirectory || job.depth < shallowest || job.depth > deepest ||
@@ -600,6 +600,10 @@ class Extractor {
   ConsoleProgress progress_;
   mode_t fileMask_;
   std::unique_ptr<zipread::ArchiveReader> reader_;
+  // The target, before the pool: workers a failure leaves running use it
+  // until the pool is gone.
+  host::UniqueFd rootFd_;
+  std::string rootPath_;
   std::unique_ptr<WorkerPool> pool_;
   Batch batch_;                  // small entries being gathered
   std::deque<Pending> pending_;  // batches handed to the workers, in order
@@ -608,8 +612,6 @@ class Extractor {
   const std::uint64_t inFlightBudget_ = host::WithinMemoryLimit(kInFlightBudget, 4);
   const std::uint64_t directoryBudget_ = host::WithinMemoryLimit(kDirectoryBudget, 8);
   struct stat archiveStat_ {};
-  int rootFd_ = -1;
-  std::string rootPath_;
   bool overwriteAll_ = options_.overwrite;
   const bool asRoot_ = geteuid() == 0;
   std::unique_ptr<zipread::PathJudge> judge_;  // from FindClashes

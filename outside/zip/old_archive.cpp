@@ -28,11 +28,6 @@ std::string PathThroughDescriptor(int fd, const struct stat& opened, const std::
 
 }  // namespace
 
-OldArchive::~OldArchive() {
-  reader_.reset();
-  if (fd_ >= 0) close(fd_);
-}
-
 std::string OldArchive::Open(const ArchivePlace& place) {
   const std::string& path = place.path();
   struct stat named;
@@ -44,20 +39,20 @@ std::string OldArchive::Open(const ArchivePlace& place) {
   present_ = true;
   if (S_ISLNK(named.st_mode)) return path + ": is a symbolic link; an archive is never read or written through one";
   if (!S_ISREG(named.st_mode)) return path + ": is not a regular file";
-  fd_ = openat(place.directoryFd(), place.name().c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-  if (fd_ < 0) {
+  fd_.reset(openat(place.directoryFd(), place.name().c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd_.valid()) {
     ThrowWhenMemoryShort(errno);
     return path + ": " + std::strerror(errno);
   }
   struct stat opened;
-  if (fstat(fd_, &opened) != 0 || !S_ISREG(opened.st_mode) || !SameFile(opened, named)) {
+  if (fstat(fd_.get(), &opened) != 0 || !S_ISREG(opened.st_mode) || !SameFile(opened, named)) {
     return path + ": was replaced while being opened";
   }
   mode_ = opened.st_mode & 0777;
   device_ = opened.st_dev;
   inode_ = opened.st_ino;
   std::string error;
-  reader_ = zipread::ArchiveReader::Open(PathThroughDescriptor(fd_, opened, path), error);
+  reader_ = zipread::ArchiveReader::Open(PathThroughDescriptor(fd_.get(), opened, path), error);
   if (!reader_) return path + ": " + error;
   // Entries recovered from local headers may not be all the archive held:
   // an update would drop the others.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "host/unique_fd.h"
 #include "outside/zip/archive_writer.h"
 #include "zipread/archive_reader.h"
 
@@ -18,7 +19,6 @@ namespace zipio {
 class OldArchive {
  public:
   OldArchive() = default;
-  ~OldArchive();
   OldArchive(const OldArchive&) = delete;
   OldArchive& operator=(const OldArchive&) = delete;
 
@@ -37,7 +37,7 @@ class OldArchive {
 
  private:
   bool present_ = false;
-  int fd_ = -1;  // held open while the reader reads through it
+  host::UniqueFd fd_;  // held open while the reader reads through it: declared before it, closed after it
   std::unique_ptr<zipread::ArchiveReader> reader_;
   std::vector<zipread::ArchiveEntry> entries_;
   mode_t mode_ = 0;
