@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "host/name_lookup.h"
-#include "textui/fd_io.h"
+#include "textui/platform/fd_io.h"
 
 namespace common {
 

@@ -26,7 +26,7 @@
 #include "host/dos_search.h"
 #include "host/name_lookup.h"
 #include "host/runtime_error.h"
-#include "textui/terminal_signals.h"
+#include "textui/platform/terminal_signals.h"
 
 namespace common {
 

@@ -14,7 +14,7 @@
 #include "host/dos_path.h"
 #include "host/dos_search.h"
 #include "host/runtime_error.h"
-#include "textui/runner.h"
+#include "textui/platform/runner.h"
 
 namespace common {
 

@@ -1,11 +1,11 @@
 // The key decoder as an exact table: bytes and pauses in, keys out.
-#include "textui/key_decoder.h"
+#include "textui/core/key_decoder.h"
 
 #include <gtest/gtest.h>
 #include <variant>
 
 #include "tests/textui_core/sample_screen.h"
-#include "textui/memory_backend.h"
+#include "textui/core/memory_backend.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The memory-backend fixture.
 #include "tests/textui_core/memory_screen.h"
 
-#include "textui/screen_buffer.h"
+#include "textui/core/screen_buffer.h"
 
 namespace textuitest {
 

@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "textui/memory_backend.h"
-#include "textui/screen.h"
+#include "textui/core/cell.h"
+#include "textui/core/memory_backend.h"
+#include "textui/platform/toolkit.h"
 
 namespace textuitest {
 

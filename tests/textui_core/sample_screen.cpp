@@ -1,8 +1,9 @@
 // The sample screen and key names shared by the probe and the tests.
 #include "tests/textui_core/sample_screen.h"
 
-#include "textui/screen_buffer.h"
-#include "textui/window.h"
+#include "textui/core/screen_buffer.h"
+#include "textui/widgets/text_output.h"
+#include "textui/widgets/window.h"
 
 namespace textuitest {
 

@@ -1,6 +1,6 @@
 // The bar menu with the main menu's own items: its look, its keys, and
 // what it puts back.
-#include "textui/menu.h"
+#include "textui/widgets/menu.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The directory pick walking real directory trees.
-#include "textui/pick.h"
+#include "textui/widgets/pick.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -11,7 +11,8 @@
 #include "host/dos_path.h"
 #include "tests/support/temp_tree.h"
 #include "tests/textui_menu/screen_fixture.h"
-#include "textui/line_editor.h"
+#include "textui/platform/subdirectories.h"
+#include "textui/widgets/line_editor.h"
 
 namespace {
 
@@ -92,9 +93,11 @@ class PickTest : public textui_test::ScreenTest {
     ScreenTest::TearDown();
   }
 
-  // Runs the pick from dir; each step looks at the window and gives the next key.
+  // Runs the pick from dir, offering what lister gives; each step looks at
+  // the window and gives the next key.
   using Step = std::function<textui::Key(const PickWindow&)>;
-  bool Pick(const std::string& dir, std::vector<Step> steps) {
+  bool Pick(const std::string& dir, std::vector<Step> steps,
+            const textui::DirectoryLister& lister = textui::HostSubdirectories) {
     EXPECT_EQ(chdir(dir.c_str()), 0);
     std::size_t next = 0;
     memory_->SetKeySource([&](textui::MemoryBackend& memory) {
@@ -102,7 +105,7 @@ class PickTest : public textui_test::ScreenTest {
       ADD_FAILURE() << "the pick asked for more keys than scripted";
       return NamedKey(KeyCode::kEscape);
     });
-    const bool result = textui::PickDirectory("", kLeft, kTop, kTop, 2, kColours);
+    const bool result = textui::PickDirectory("", kLeft, kTop, kTop, 2, kColours, lister);
     EXPECT_EQ(next, steps.size()) << "keys left unread";
     return result;
   }
@@ -247,8 +250,10 @@ TEST_F(PickTest, LongNamesAndPathsAreCutToAWindowThatEndsOnTheScreen) {
 
 TEST_F(PickTest, TypedLetterJumpsToTheNextNameBeginningWithIt) {
   testsupport::TempTree tree;
-  for (const char* dir : {"apple", "Banana", "berry", "cherry", "blue"}) tree.MakeDirectory(dir);
-  // In byte order: .. Banana apple berry blue cherry.
+  // Offered in this order; shown in byte order: .. Banana apple berry blue cherry.
+  const textui::DirectoryLister lister = [] {
+    return std::vector<std::string>{"cherry", "apple", "blue", "Banana", "berry"};
+  };
   struct Case {
     std::vector<char32_t> typed;
     std::string highlighted;
@@ -270,7 +275,7 @@ TEST_F(PickTest, TypedLetterJumpsToTheNextNameBeginningWithIt) {
       seen = w;
       return NamedKey(KeyCode::kEscape);
     });
-    EXPECT_TRUE(Pick(tree.path(), steps));
+    EXPECT_TRUE(Pick(tree.path(), steps, lister));
     EXPECT_EQ(seen.highlighted, c.highlighted);
   }
 }

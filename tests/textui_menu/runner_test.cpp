@@ -1,6 +1,6 @@
 // The command runners with a real child: a small interpreter script that
 // takes "/C" and the command, and runs the command with /bin/sh.
-#include "textui/runner.h"
+#include "textui/platform/runner.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -15,7 +15,7 @@
 #include "host/environment.h"
 #include "tests/support/temp_tree.h"
 #include "tests/textui_menu/screen_fixture.h"
-#include "textui/line_editor.h"
+#include "textui/widgets/line_editor.h"
 
 namespace {
 

@@ -7,9 +7,11 @@
 #include <array>
 #include <memory>
 
-#include "textui/memory_backend.h"
-#include "textui/screen.h"
-#include "textui/screen_buffer.h"
+#include "textui/core/cell.h"
+#include "textui/core/key.h"
+#include "textui/core/memory_backend.h"
+#include "textui/core/screen_buffer.h"
+#include "textui/platform/toolkit.h"
 
 namespace textui_test {
 

@@ -1,6 +1,6 @@
 // The small terminal that draws a command's output into a rectangle: a table
 // of byte streams and the rows they leave.
-#include "textui/window_terminal.h"
+#include "textui/core/window_terminal.h"
 
 #include <gtest/gtest.h>
 
