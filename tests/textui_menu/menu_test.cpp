@@ -1,4 +1,4 @@
-// The bar menu with the main menu's own items: its look, its keys, and
+// The bar menu with a made-up bar of six items: its look, its keys, and
 // what it puts back.
 #include "textui/widgets/menu.h"
 
@@ -26,21 +26,21 @@ struct ItemData {
   const char* help;
 };
 const ItemData kItems[] = {
-    {"Trovex", 4, 1, 1, "ZIP a designated Sub-directory to a .DRS file."},
-    {"UnTrovex", 15, 5, 2, "Restore a Sub-directory Tree from a .DRS file."},
-    {".DRS Viewer", 27, 6, 3, "View the Contents of a .DRS File."},
-    {"Disk Stats", 42, 1, 5, "Current Drive, Directory, and Bytes Available."},
-    {"Change Dir", 56, 1, 6, "Change to a new working subdirectory."},
-    {"Exit", 69, 1, 4, "Exit to DOS."},
+    {"Plant", 4, 1, 1, "Put a new seed in the ground."},
+    {"Unearth", 15, 5, 2, "Take a plant back out of the ground."},
+    {"Soil Viewer", 27, 6, 3, "Look at what the ground holds."},
+    {"Water", 42, 1, 5, "Water every bed once."},
+    {"Greenhouse", 56, 1, 6, "Move to another bed."},
+    {"Quit", 69, 1, 4, "Leave the garden."},
 };
 const int kItemColumns[] = {5, 16, 28, 43, 57, 70};
 
-// The program's main menu, at the given corner and width.
-textui::MenuPtr BuildMainMenu(int left = 1, int top = 2, int width = 76) {
+// The bar, with a help row above it, at the given corner and width.
+textui::MenuPtr BuildBar(int left = 1, int top = 2, int width = 76) {
   textui::MenuPtr menu = textui::CreateMenu();
   if (!menu) return menu;
   EXPECT_TRUE(textui::AddMenuPanel(*menu, left, top, 1, textui::MenuOrientation::kHorizontal, U"╔╚╗╝═║", kColours,
-                                   "Trovex  Ver. 1.0"));
+                                   "Garden  Ver. 2.3"));
   textui::SetPanelEffects(*menu, true, true, false);
   textui::SetPanelWidth(*menu, width);
   for (const ItemData& item : kItems) {
@@ -75,10 +75,10 @@ class MenuTest : public textui_test::ScreenTest {
   bool cursorVisibleWhileWaiting_ = true;
 };
 
-TEST_F(MenuTest, MainMenuLooksAsDrawnByTheProgram) {
+TEST_F(MenuTest, BarLooksAsDrawn) {
   FillWithPattern();
   const Picture before = textui_test::TakePicture(*memory_);
-  textui::MenuPtr menu = BuildMainMenu();
+  textui::MenuPtr menu = BuildBar();
   ASSERT_TRUE(menu);
   Picture seen{};
   Choose(*menu, {NamedKey(KeyCode::kEscape)}, &seen);
@@ -86,10 +86,10 @@ TEST_F(MenuTest, MainMenuLooksAsDrawnByTheProgram) {
 
   // Help row: the first item's help, padded, in the help colour.
   for (int column = 1; column <= 80; ++column) EXPECT_EQ(at(column, 1).attr, 0x0E) << column;
-  EXPECT_EQ(memory_->RowText(1), Padded("ZIP a designated Sub-directory to a .DRS file."));
+  EXPECT_EQ(memory_->RowText(1), Padded("Put a new seed in the ground."));
 
   // Frame and header.
-  const std::string header = "Trovex  Ver. 1.0";
+  const std::string header = "Garden  Ver. 2.3";
   const int headerColumn = 1 + (76 - static_cast<int>(header.size())) / 2;
   struct Corner { int column, row; char32_t ch; };
   for (const Corner& c : {Corner{1, 2, U'╔'}, Corner{76, 2, U'╗'}, Corner{1, 4, U'╚'}, Corner{76, 4, U'╝'},
@@ -149,12 +149,12 @@ TEST_F(MenuTest, MainMenuLooksAsDrawnByTheProgram) {
 }
 
 TEST_F(MenuTest, MovedHighlightRedrawsBothItemsAndTheHelpRow) {
-  textui::MenuPtr menu = BuildMainMenu();
+  textui::MenuPtr menu = BuildBar();
   ASSERT_EQ(Choose(*menu, {NamedKey(KeyCode::kRight), NamedKey(KeyCode::kEscape)}), 2);
-  EXPECT_EQ(memory_->RowText(1), Padded("Restore a Sub-directory Tree from a .DRS file."));
-  for (int column = 16; column <= 23; ++column) EXPECT_EQ(memory_->CellAt(column, 3).attr, 0x1E) << column;
+  EXPECT_EQ(memory_->RowText(1), Padded("Take a plant back out of the ground."));
+  for (int column = 16; column <= 22; ++column) EXPECT_EQ(memory_->CellAt(column, 3).attr, 0x1E) << column;
   EXPECT_EQ(memory_->CellAt(5, 3).attr, 0x0B);
-  for (int column = 6; column <= 10; ++column) EXPECT_EQ(memory_->CellAt(column, 3).attr, 0x03) << column;
+  for (int column = 6; column <= 9; ++column) EXPECT_EQ(memory_->CellAt(column, 3).attr, 0x03) << column;
   // The menu stays on the screen and the next choice goes on from the highlight.
   EXPECT_EQ(Choose(*menu, {NamedKey(KeyCode::kEnter)}), 2);
   EXPECT_EQ(textui::LastMenuCommand(), textui::kMenuSelected);
@@ -176,19 +176,19 @@ class MenuKeyTest : public MenuTest, public ::testing::WithParamInterface<KeyCas
 
 TEST_P(MenuKeyTest, EndsWithTheHighlightedKeyAndCommand) {
   const KeyCase& c = GetParam();
-  textui::MenuPtr menu = BuildMainMenu();
+  textui::MenuPtr menu = BuildBar();
   EXPECT_EQ(Choose(*menu, c.keys), c.key) << c.what;
   EXPECT_EQ(textui::LastMenuCommand(), c.command) << c.what;
   EXPECT_EQ(next_, c.keys.size()) << c.what << ": keys left unread";
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    MainMenu, MenuKeyTest,
+    Bar, MenuKeyTest,
     ::testing::Values(
         KeyCase{"Enter on the first item", {kEnter}, 1, 9},
         KeyCase{"Right", {Named(KeyCode::kRight), kEnter}, 2, 9},
-        KeyCase{"Left wraps to Exit", {Named(KeyCode::kLeft), kEnter}, 4, 9},
-        KeyCase{"Right wraps from Exit", {Named(KeyCode::kEnd), Named(KeyCode::kRight), kEnter}, 1, 9},
+        KeyCase{"Left wraps to the last item", {Named(KeyCode::kLeft), kEnter}, 4, 9},
+        KeyCase{"Right wraps from the last item", {Named(KeyCode::kEnd), Named(KeyCode::kRight), kEnter}, 1, 9},
         KeyCase{"Ctrl-D moves right", {Ch(0x04), Ch(0x04), kEnter}, 3, 9},
         KeyCase{"Ctrl-S wraps left", {Ch(0x13), Ch(0x13), kEnter}, 6, 9},
         KeyCase{"End", {Named(KeyCode::kEnd), kEsc}, 4, 8},
@@ -199,14 +199,14 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"Ctrl-Q R", {Named(KeyCode::kEnd), Ch(0x11), Ch(U'R'), kEsc}, 1, 8},
         KeyCase{"Ctrl-Q r", {Named(KeyCode::kEnd), Ch(0x11), Ch(U'r'), kEsc}, 1, 8},
         KeyCase{"Ctrl-Q Ctrl-R", {Named(KeyCode::kEnd), Ch(0x11), Ch(0x12), kEsc}, 1, 8},
-        KeyCase{"the key after Ctrl-Q is not a select letter", {Ch(0x11), Ch(U'E'), kEsc}, 1, 8},
-        KeyCase{"select letter o", {Ch(U'o')}, 2, 9},
-        KeyCase{"select letter O", {Ch(U'O')}, 2, 9},
+        KeyCase{"the key after Ctrl-Q is not a select letter", {Ch(0x11), Ch(U'Q'), kEsc}, 1, 8},
+        KeyCase{"select letter r", {Ch(U'r')}, 2, 9},
+        KeyCase{"select letter R", {Ch(U'R')}, 2, 9},
         KeyCase{"select letter v", {Ch(U'v')}, 3, 9},
-        KeyCase{"select letter D", {Ch(U'D')}, 5, 9},
-        KeyCase{"select letter c", {Ch(U'c')}, 6, 9},
-        KeyCase{"select letter e", {Ch(U'e')}, 4, 9},
-        KeyCase{"select letter T from elsewhere", {Named(KeyCode::kEnd), Ch(U't')}, 1, 9},
+        KeyCase{"select letter W", {Ch(U'W')}, 5, 9},
+        KeyCase{"select letter g", {Ch(U'g')}, 6, 9},
+        KeyCase{"select letter q", {Ch(U'q')}, 4, 9},
+        KeyCase{"select letter P from elsewhere", {Named(KeyCode::kEnd), Ch(U'p')}, 1, 9},
         KeyCase{"Esc returns the highlighted key", {Named(KeyCode::kRight), Named(KeyCode::kRight), kEsc}, 3, 8},
         KeyCase{"Up does nothing", {Named(KeyCode::kUp), kEsc}, 1, 8},
         KeyCase{"Down does nothing", {Named(KeyCode::kDown), kEsc}, 1, 8},
@@ -215,11 +215,15 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"Ctrl-W does nothing", {Ch(0x17), kEsc}, 1, 8},
         KeyCase{"Ctrl-X does nothing", {Ch(0x18), kEsc}, 1, 8},
         KeyCase{"Ctrl-Z does nothing", {Ch(0x1A), kEsc}, 1, 8},
-        KeyCase{"Ctrl-T is no select letter", {Ch(0x14), kEsc}, 1, 8},
+        KeyCase{"Ctrl-P is no select letter", {Ch(0x10), kEsc}, 1, 8},
         KeyCase{"x is no select letter", {Ch(U'x'), kEsc}, 1, 8},
         KeyCase{"a digit does nothing", {Ch(U'1'), kEsc}, 1, 8},
         KeyCase{"the space bar does nothing", {Ch(U' '), kEsc}, 1, 8},
-        KeyCase{"PgDn does nothing", {Named(KeyCode::kPageDown), kEsc}, 1, 8}),
+        KeyCase{"PgDn does nothing", {Named(KeyCode::kPageDown), kEsc}, 1, 8},
+        // Keys with modifiers are keys of their own, not the ones the bar binds.
+        KeyCase{"Ctrl+Right does not move like Right", {Key{KeyCode::kRight, 0, textui::kCtrl}, kEsc}, 1, 8},
+        KeyCase{"Shift+Left does not move like Left", {Key{KeyCode::kLeft, 0, textui::kShift}, kEsc}, 1, 8},
+        KeyCase{"Ctrl+End does not move like End", {Key{KeyCode::kEnd, 0, textui::kCtrl}, kEsc}, 1, 8}),
     [](const ::testing::TestParamInfo<KeyCase>& info) {
       std::string name;
       for (const char* p = info.param.what; *p != '\0'; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
@@ -237,7 +241,7 @@ TEST_P(MenuRemoveTest, RemoveMenuPutsBackEveryCellAndReleaseLeavesTheScreen) {
   const Placement& p = GetParam();
   FillWithPattern();
   const Picture before = textui_test::TakePicture(*memory_);
-  textui::MenuPtr menu = BuildMainMenu(p.left, p.top, p.width);
+  textui::MenuPtr menu = BuildBar(p.left, p.top, p.width);
   Choose(*menu, {kEsc});
   const Picture shown = textui_test::TakePicture(*memory_);
   EXPECT_NE(textui_test::FirstDifference(before, shown), "");
@@ -247,7 +251,7 @@ TEST_P(MenuRemoveTest, RemoveMenuPutsBackEveryCellAndReleaseLeavesTheScreen) {
   EXPECT_FALSE(menu);
 
   // Released while on the screen: the picture stays as it is.
-  textui::MenuPtr second = BuildMainMenu(p.left, p.top, p.width);
+  textui::MenuPtr second = BuildBar(p.left, p.top, p.width);
   Choose(*second, {kEsc});
   const Picture onScreen = textui_test::TakePicture(*memory_);
   textui::ReleaseMenu(second);
@@ -256,7 +260,7 @@ TEST_P(MenuRemoveTest, RemoveMenuPutsBackEveryCellAndReleaseLeavesTheScreen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Placements, MenuRemoveTest,
-                         ::testing::Values(Placement{"main menu", 1, 2, 76},
+                         ::testing::Values(Placement{"under the help row", 1, 2, 76},
                                            // The shadow would fall past the right and bottom edges.
                                            Placement{"at the screen's corner", 5, 23, 76}),
                          [](const ::testing::TestParamInfo<Placement>& info) { return std::to_string(info.index); });
@@ -313,12 +317,12 @@ TEST_P(MenuMemoryTest, ShortMemoryIsReportedAndNothingIsDrawn) {
   ASSERT_TRUE(menu);
   if (failAt == FailAt::kPanel) memory_->FailNextAllocation();
   const bool panel = textui::AddMenuPanel(*menu, 1, 2, 1, textui::MenuOrientation::kHorizontal, U"╔╚╗╝═║",
-                                          kColours, "Trovex  Ver. 1.0");
+                                          kColours, "Garden  Ver. 2.3");
   EXPECT_EQ(panel, failAt != FailAt::kPanel);
   if (!panel) return;
   textui::SetPanelWidth(*menu, 76);
   if (failAt == FailAt::kItem) memory_->FailNextAllocation();
-  EXPECT_EQ(textui::AddMenuItem(*menu, "Trovex", 4, 1, 1, "help"), failAt != FailAt::kItem);
+  EXPECT_EQ(textui::AddMenuItem(*menu, "Plant", 4, 1, 1, "help"), failAt != FailAt::kItem);
   if (failAt == FailAt::kItem) return;
   ASSERT_TRUE(textui::EndMenuPanel(*menu));
   // A menu that can't save what it covers ends the choice as escaped at

@@ -13,7 +13,7 @@ enum class KeyCode : std::uint16_t {
 };
 
 // Modifier bits held with a named key, as a terminal reports them.
-inline constexpr std::uint8_t kShift = 1, kAlt = 2, kCtrl = 4;
+inline constexpr std::uint8_t kShift = 1, kAlt = 2, kCtrl = 4, kMeta = 8;
 
 // One keystroke. Printable characters and control keys (Ctrl-S is ch 0x13)
 // are kChar with ch set; everything else is named by its code, with the

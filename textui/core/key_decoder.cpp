@@ -1,6 +1,8 @@
 // Decoding terminal input: control bytes, UTF-8, and CSI / SS3 sequences.
 #include "textui/core/key_decoder.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <optional>
 
 #include "textui/core/utf8_step.h"
@@ -76,27 +78,56 @@ std::optional<KeyCode> LetterKey(char final) {
   }
 }
 
-// The first number of the parameters ("15;2" gives 15); -1 when none.
-int FirstNumber(std::string_view params) {
-  int n = -1;
+// The numbers of the parameters, in order ("15;5" gives 15 and 5); -1 for
+// an empty one or one past 9999.
+std::vector<int> Numbers(std::string_view params) {
+  std::vector<int> numbers{-1};
   for (char c : params) {
-    if (c < '0' || c > '9') break;
-    n = (n < 0 ? 0 : n * 10) + (c - '0');
-    if (n > 9999) return -1;
+    if (c == ';') {
+      numbers.push_back(-1);
+    } else if (c >= '0' && c <= '9') {
+      int& n = numbers.back();
+      n = std::min((n < 0 ? 0 : n * 10) + (c - '0'), 10000);
+    } else {
+      break;  // sub-parameters and the like: the numbers before them count
+    }
   }
-  return n;
+  for (int& n : numbers) {
+    if (n > 9999) n = -1;
+  }
+  return numbers;
 }
 
-std::optional<KeyCode> SequenceKey(char introducer, std::string_view params, char final) {
+// The modifier bits of a parameter in the "1 + bits" form terminals send
+// (2 Shift, 3 Alt, 5 Ctrl, 9 Meta, ...); none for a missing or plain one.
+std::uint8_t Modifiers(int parameter) {
+  if (parameter < 2 || parameter > 16) return 0;
+  return static_cast<std::uint8_t>(parameter - 1);
+}
+
+// The key of a sequence with its modifiers: CSI carries them in the second
+// parameter ("CSI 1;5C", "CSI 15;5~"), the old SS3 forms in the only one
+// ("SS3 2P").
+std::optional<Key> SequenceKey(char introducer, std::string_view params, char final) {
   const bool plainParams = params.empty() || (params[0] >= '0' && params[0] <= '9');
   if (!plainParams) return std::nullopt;  // private sequences (?, <, =, >) are not keys
+  const std::vector<int> numbers = Numbers(params);
+  std::optional<KeyCode> code;
+  std::uint8_t modifiers = 0;
   if (introducer == 'O') {
-    if (final == 'M') return KeyCode::kEnter;  // keypad Enter in application mode
-    return LetterKey(final);
+    code = final == 'M' ? KeyCode::kEnter : LetterKey(final);  // M: keypad Enter in application mode
+    modifiers = Modifiers(numbers[0]);
+  } else if (final == '~') {
+    code = TildeKey(numbers[0]);
+    if (numbers.size() > 1) modifiers = Modifiers(numbers[1]);
+  } else if (final == 'Z' && params.empty()) {
+    return Key{KeyCode::kTab, 0, kShift};  // back-tab
+  } else {
+    code = LetterKey(final);
+    if (numbers.size() > 1) modifiers = Modifiers(numbers[1]);
   }
-  if (final == '~') return TildeKey(FirstNumber(params));
-  if (final == 'Z' && params.empty()) return KeyCode::kTab;  // back-tab
-  return LetterKey(final);
+  if (!code) return std::nullopt;
+  return Key{*code, 0, modifiers};
 }
 
 // ESC [ or ESC O, then parameter bytes, then one final byte.
@@ -117,9 +148,9 @@ Parse ParseSequence(std::string_view in) {
   const char final = in[at];
   if (final < 0x40 || final > 0x7E) return Parse{Parse::kUnknown, at};  // broken off: give back what came
   const std::string_view params = in.substr(2, paramsEnd - 2);
-  const std::optional<KeyCode> code = paramsEnd == at ? SequenceKey(introducer, params, final) : std::nullopt;
-  if (!code) return Parse{Parse::kUnknown, at + 1};
-  return Parse{Parse::kKey, at + 1, Named(*code)};
+  const std::optional<Key> key = paramsEnd == at ? SequenceKey(introducer, params, final) : std::nullopt;
+  if (!key) return Parse{Parse::kUnknown, at + 1};
+  return Parse{Parse::kKey, at + 1, *key};
 }
 
 // A UTF-8 character of two to four bytes.

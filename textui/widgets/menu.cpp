@@ -28,6 +28,8 @@ MenuPanel* OpenPanel(Menu& menu) { return menu.building ? &menu.panels.back() : 
 enum class Move { kNone, kPrevious, kNext, kFirst, kLast };
 
 Move MoveFor(const MenuPanel& panel, Key key) {
+  // Ctrl+Right and the like are keys of their own, which the menu does not bind.
+  if (key.modifiers != 0) return Move::kNone;
   const bool horizontal = panel.orientation == MenuOrientation::kHorizontal;
   const bool isChar = key.code == KeyCode::kChar;
   if (horizontal && (key.code == KeyCode::kLeft || (isChar && key.ch == kCtrlS))) return Move::kPrevious;
@@ -101,7 +103,7 @@ void HandleKeys(Menu& menu) {
         return;
       }
     }
-    // Every other key (Up, Down, Ctrl-W, Ctrl-Z, F1, unknown letters) does nothing.
+    // Every other key (Up, Down, Ctrl-W, Ctrl-Z, F1, Ctrl+Right, unknown letters) does nothing.
   }
 }
 
