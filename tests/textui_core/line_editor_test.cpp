@@ -3,7 +3,7 @@
 
 #include <variant>
 
-#include "tests/textui_core/memory_screen.h"
+#include "tests/textui/memory_screen.h"
 #include "textui/core/screen_buffer.h"
 #include "textui/widgets/window.h"
 

@@ -1,7 +1,7 @@
 // Framed windows and screen blocks on the memory backend, cell by cell.
 #include "textui/widgets/window.h"
 
-#include "tests/textui_core/memory_screen.h"
+#include "tests/textui/memory_screen.h"
 #include "textui/core/screen_buffer.h"
 #include "textui/widgets/text_output.h"
 

@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "tests/textui_menu/screen_fixture.h"
+#include "tests/textui/memory_screen.h"
 
 namespace {
 
 using textui::Key;
 using textui::KeyCode;
 using textui::NamedKey;
-using textui_test::Picture;
+using textuitest::Picture;
 
 const textui::MenuColours kColours{0x0E, 0x1E, 0x03, 0x1E, 0x0B, 0x0E, 0x19, 0x78};
 
@@ -54,13 +54,13 @@ textui::MenuPtr BuildBar(int left = 1, int top = 2, int width = 76) {
 
 std::string Padded(const std::string& text) { return text + std::string(80 - text.size(), ' '); }
 
-class MenuTest : public textui_test::ScreenTest {
+class MenuTest : public textuitest::MemoryScreenTest {
  protected:
   // Runs one choice; the screen as it was at the first key wait goes to *seen.
   std::int32_t Choose(textui::Menu& menu, const std::vector<Key>& keys, Picture* seen = nullptr) {
     bool first = true;
-    memory_->SetKeySource([&](textui::MemoryBackend& memory) {
-      if (first && seen != nullptr) *seen = textui_test::TakePicture(memory);
+    memory->SetKeySource([&](textui::MemoryBackend& memory) {
+      if (first && seen != nullptr) *seen = textuitest::TakePicture(memory);
       if (first) cursorVisibleWhileWaiting_ = memory.CursorVisible();
       first = false;
       if (next_ < keys.size()) return keys[next_++];
@@ -77,16 +77,16 @@ class MenuTest : public textui_test::ScreenTest {
 
 TEST_F(MenuTest, BarLooksAsDrawn) {
   FillWithPattern();
-  const Picture before = textui_test::TakePicture(*memory_);
+  const Picture before = textuitest::TakePicture(*memory);
   textui::MenuPtr menu = BuildBar();
   ASSERT_TRUE(menu);
   Picture seen{};
   Choose(*menu, {NamedKey(KeyCode::kEscape)}, &seen);
-  auto at = [&](int column, int row) { return seen[row - 1][column - 1]; };
+  auto at = [&](int column, int row) { return seen.At(column, row); };
 
   // Help row: the first item's help, padded, in the help colour.
   for (int column = 1; column <= 80; ++column) EXPECT_EQ(at(column, 1).attr, 0x0E) << column;
-  EXPECT_EQ(memory_->RowText(1), Padded("Put a new seed in the ground."));
+  EXPECT_EQ(memory->RowText(1), Padded("Put a new seed in the ground."));
 
   // Frame and header.
   const std::string header = "Garden  Ver. 2.3";
@@ -125,12 +125,12 @@ TEST_F(MenuTest, BarLooksAsDrawn) {
 
   // Shadow: recoloured, characters kept; the cells just beyond it untouched.
   auto shadowed = [&](int column, int row) {
-    EXPECT_EQ(at(column, row).ch, before[row - 1][column - 1].ch) << column << "," << row;
+    EXPECT_EQ(at(column, row).ch, before.At(column, row).ch) << column << "," << row;
     EXPECT_EQ(at(column, row).attr, 0x78) << column << "," << row;
   };
   auto untouched = [&](int column, int row) {
-    EXPECT_EQ(at(column, row).ch, before[row - 1][column - 1].ch) << column << "," << row;
-    EXPECT_EQ(at(column, row).attr, before[row - 1][column - 1].attr) << column << "," << row;
+    EXPECT_EQ(at(column, row).ch, before.At(column, row).ch) << column << "," << row;
+    EXPECT_EQ(at(column, row).attr, before.At(column, row).attr) << column << "," << row;
   };
   for (int column = 3; column <= 78; ++column) shadowed(column, 5);
   for (int row = 3; row <= 4; ++row) {
@@ -145,16 +145,16 @@ TEST_F(MenuTest, BarLooksAsDrawn) {
   for (int column = 1; column <= 80; ++column) untouched(column, 6);
 
   EXPECT_FALSE(cursorVisibleWhileWaiting_);
-  EXPECT_TRUE(memory_->CursorVisible());
+  EXPECT_TRUE(memory->CursorVisible());
 }
 
 TEST_F(MenuTest, MovedHighlightRedrawsBothItemsAndTheHelpRow) {
   textui::MenuPtr menu = BuildBar();
   ASSERT_EQ(Choose(*menu, {NamedKey(KeyCode::kRight), NamedKey(KeyCode::kEscape)}), 2);
-  EXPECT_EQ(memory_->RowText(1), Padded("Take a plant back out of the ground."));
-  for (int column = 16; column <= 22; ++column) EXPECT_EQ(memory_->CellAt(column, 3).attr, 0x1E) << column;
-  EXPECT_EQ(memory_->CellAt(5, 3).attr, 0x0B);
-  for (int column = 6; column <= 9; ++column) EXPECT_EQ(memory_->CellAt(column, 3).attr, 0x03) << column;
+  EXPECT_EQ(memory->RowText(1), Padded("Take a plant back out of the ground."));
+  for (int column = 16; column <= 22; ++column) EXPECT_EQ(memory->CellAt(column, 3).attr, 0x1E) << column;
+  EXPECT_EQ(memory->CellAt(5, 3).attr, 0x0B);
+  for (int column = 6; column <= 9; ++column) EXPECT_EQ(memory->CellAt(column, 3).attr, 0x03) << column;
   // The menu stays on the screen and the next choice goes on from the highlight.
   EXPECT_EQ(Choose(*menu, {NamedKey(KeyCode::kEnter)}), 2);
   EXPECT_EQ(textui::LastMenuCommand(), textui::kMenuSelected);
@@ -240,23 +240,23 @@ class MenuRemoveTest : public MenuTest, public ::testing::WithParamInterface<Pla
 TEST_P(MenuRemoveTest, RemoveMenuPutsBackEveryCellAndReleaseLeavesTheScreen) {
   const Placement& p = GetParam();
   FillWithPattern();
-  const Picture before = textui_test::TakePicture(*memory_);
+  const Picture before = textuitest::TakePicture(*memory);
   textui::MenuPtr menu = BuildBar(p.left, p.top, p.width);
   Choose(*menu, {kEsc});
-  const Picture shown = textui_test::TakePicture(*memory_);
-  EXPECT_NE(textui_test::FirstDifference(before, shown), "");
+  const Picture shown = textuitest::TakePicture(*memory);
+  EXPECT_NE(textuitest::FirstDifference(before, shown), "");
   textui::RemoveMenu(*menu);
-  EXPECT_EQ(textui_test::FirstDifference(before, textui_test::TakePicture(*memory_)), "") << p.what;
+  EXPECT_EQ(textuitest::FirstDifference(before, textuitest::TakePicture(*memory)), "") << p.what;
   textui::ReleaseMenu(menu);
   EXPECT_FALSE(menu);
 
   // Released while on the screen: the picture stays as it is.
   textui::MenuPtr second = BuildBar(p.left, p.top, p.width);
   Choose(*second, {kEsc});
-  const Picture onScreen = textui_test::TakePicture(*memory_);
+  const Picture onScreen = textuitest::TakePicture(*memory);
   textui::ReleaseMenu(second);
   textui::Refresh();
-  EXPECT_EQ(textui_test::FirstDifference(onScreen, textui_test::TakePicture(*memory_)), "") << p.what;
+  EXPECT_EQ(textuitest::FirstDifference(onScreen, textuitest::TakePicture(*memory)), "") << p.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(Placements, MenuRemoveTest,
@@ -273,10 +273,10 @@ TEST_F(MenuTest, HeaderLongerThanTheWindowIsCutToItsWidth) {
   ASSERT_TRUE(textui::AddMenuItem(*menu, "Go", 2, 1, 7, ""));
   ASSERT_TRUE(textui::EndMenuPanel(*menu));
   FillWithPattern();
-  const Picture before = textui_test::TakePicture(*memory_);
+  const Picture before = textuitest::TakePicture(*memory);
   EXPECT_EQ(Choose(*menu, {kEnter}), 7);
-  EXPECT_EQ(memory_->RowText(5).substr(2, 10), "A header f");
-  EXPECT_EQ(memory_->CellAt(13, 5).ch, before[4][12].ch);
+  EXPECT_EQ(memory->RowText(5).substr(2, 10), "A header f");
+  EXPECT_EQ(memory->CellAt(13, 5).ch, before.At(13, 5).ch);
 }
 
 TEST_F(MenuTest, VerticalPanelStacksItemsAndMovesWithUpAndDown) {
@@ -289,12 +289,12 @@ TEST_F(MenuTest, VerticalPanelStacksItemsAndMovesWithUpAndDown) {
   // Left and Right do nothing here; Up wraps to the last item, Ctrl-X goes down.
   EXPECT_EQ(Choose(*menu, {Named(KeyCode::kRight), Named(KeyCode::kUp), Ch(0x18), Ch(0x18), kEsc}), 2);
   // Item n stands on row 5 + n, right of the frame column 10.
-  EXPECT_EQ(memory_->CellAt(10, 7).ch, U'║');
-  EXPECT_EQ(memory_->CellAt(15, 7).ch, U'2');
-  EXPECT_EQ(memory_->CellAt(11, 7).attr, 0x1E);
-  EXPECT_EQ(memory_->CellAt(15, 8).ch, U'3');
-  EXPECT_EQ(memory_->CellAt(15, 8).attr, 0x0B);
-  EXPECT_EQ(memory_->CellAt(10, 9).ch, U'╚');
+  EXPECT_EQ(memory->CellAt(10, 7).ch, U'║');
+  EXPECT_EQ(memory->CellAt(15, 7).ch, U'2');
+  EXPECT_EQ(memory->CellAt(11, 7).attr, 0x1E);
+  EXPECT_EQ(memory->CellAt(15, 8).ch, U'3');
+  EXPECT_EQ(memory->CellAt(15, 8).attr, 0x0B);
+  EXPECT_EQ(memory->CellAt(10, 9).ch, U'╚');
   EXPECT_EQ(Choose(*menu, {Ch(U'3')}), 3);
   EXPECT_EQ(textui::LastMenuCommand(), textui::kMenuSelected);
 }
@@ -306,35 +306,35 @@ class MenuMemoryTest : public MenuTest, public ::testing::WithParamInterface<Fai
 
 TEST_P(MenuMemoryTest, ShortMemoryIsReportedAndNothingIsDrawn) {
   FillWithPattern();
-  const Picture before = textui_test::TakePicture(*memory_);
+  const Picture before = textuitest::TakePicture(*memory);
   const FailAt failAt = GetParam();
-  if (failAt == FailAt::kCreate) memory_->FailNextAllocation();
+  if (failAt == FailAt::kCreate) memory->FailNextAllocation();
   textui::MenuPtr menu = textui::CreateMenu();
   if (failAt == FailAt::kCreate) {
     EXPECT_FALSE(menu);
     return;
   }
   ASSERT_TRUE(menu);
-  if (failAt == FailAt::kPanel) memory_->FailNextAllocation();
+  if (failAt == FailAt::kPanel) memory->FailNextAllocation();
   const bool panel = textui::AddMenuPanel(*menu, 1, 2, 1, textui::MenuOrientation::kHorizontal, U"╔╚╗╝═║",
                                           kColours, "Garden  Ver. 2.3");
   EXPECT_EQ(panel, failAt != FailAt::kPanel);
   if (!panel) return;
   textui::SetPanelWidth(*menu, 76);
-  if (failAt == FailAt::kItem) memory_->FailNextAllocation();
+  if (failAt == FailAt::kItem) memory->FailNextAllocation();
   EXPECT_EQ(textui::AddMenuItem(*menu, "Plant", 4, 1, 1, "help"), failAt != FailAt::kItem);
   if (failAt == FailAt::kItem) return;
   ASSERT_TRUE(textui::EndMenuPanel(*menu));
   // A menu that can't save what it covers ends the choice as escaped at
   // once, so a caller's loop ends instead of spinning.
-  memory_->FailNextAllocation();
+  memory->FailNextAllocation();
   textui::ChooseFromMenu(*menu);
   EXPECT_EQ(textui::LastMenuCommand(), textui::kMenuEscaped);
-  EXPECT_EQ(memory_->KeyWaits(), 0);
+  EXPECT_EQ(memory->KeyWaits(), 0);
   textui::Refresh();
-  EXPECT_EQ(textui_test::FirstDifference(before, textui_test::TakePicture(*memory_)), "");
+  EXPECT_EQ(textuitest::FirstDifference(before, textuitest::TakePicture(*memory)), "");
   textui::RemoveMenu(*menu);
-  EXPECT_EQ(textui_test::FirstDifference(before, textui_test::TakePicture(*memory_)), "");
+  EXPECT_EQ(textuitest::FirstDifference(before, textuitest::TakePicture(*memory)), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, MenuMemoryTest,

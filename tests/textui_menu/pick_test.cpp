@@ -10,7 +10,7 @@
 
 #include "host/dos_path.h"
 #include "tests/support/temp_tree.h"
-#include "tests/textui_menu/screen_fixture.h"
+#include "tests/textui/memory_screen.h"
 #include "textui/platform/subdirectories.h"
 #include "textui/widgets/line_editor.h"
 
@@ -80,17 +80,17 @@ std::vector<std::string> AllNames(const PickWindow& window) {
   return names;
 }
 
-class PickTest : public textui_test::ScreenTest {
+class PickTest : public textuitest::MemoryScreenTest {
  protected:
   void SetUp() override {
-    ScreenTest::SetUp();
+    MemoryScreenTest::SetUp();
     char buffer[4096];
     ASSERT_NE(getcwd(buffer, sizeof buffer), nullptr);
     startDirectory_ = buffer;
   }
   void TearDown() override {
     EXPECT_EQ(chdir(startDirectory_.c_str()), 0);
-    ScreenTest::TearDown();
+    MemoryScreenTest::TearDown();
   }
 
   // Runs the pick from dir, offering what lister gives; each step looks at
@@ -100,7 +100,7 @@ class PickTest : public textui_test::ScreenTest {
             const textui::DirectoryLister& lister = textui::HostSubdirectories) {
     EXPECT_EQ(chdir(dir.c_str()), 0);
     std::size_t next = 0;
-    memory_->SetKeySource([&](textui::MemoryBackend& memory) {
+    memory->SetKeySource([&](textui::MemoryBackend& memory) {
       if (next < steps.size()) return steps[next++](ReadPickWindow(memory));
       ADD_FAILURE() << "the pick asked for more keys than scripted";
       return NamedKey(KeyCode::kEscape);
@@ -167,7 +167,7 @@ TEST_F(PickTest, EnterWalksInAndParentWalksBackThenEscKeepsTheTitleDirectory) {
   EXPECT_EQ(seen[5].title, host::ToDosPath(tree / "work"));
   EXPECT_EQ(Here(), tree / "work");
   // The window is gone and the screen is as the pick found it.
-  EXPECT_EQ(memory_->RowText(kTop), std::string(80, ' '));
+  EXPECT_EQ(memory->RowText(kTop), std::string(80, ' '));
 }
 
 TEST_F(PickTest, RootOffersNoParentEntry) {
@@ -203,7 +203,7 @@ TEST_F(PickTest, ManyDirectoriesScrollInsideAWindowThatStaysOnTheScreen) {
   EXPECT_EQ(seen[1].rows.front(), (std::vector<std::string>{"d15", "d16"}));
   EXPECT_EQ(seen[2].highlighted, "d37");
   EXPECT_EQ(Here(), tree / "d37");
-  EXPECT_EQ(memory_->RowText(25), std::string(80, ' '));
+  EXPECT_EQ(memory->RowText(25), std::string(80, ' '));
 }
 
 TEST_F(PickTest, DirectoryThatCannotBeEnteredEndsThePickInTheLastOneEntered) {
@@ -219,7 +219,7 @@ TEST_F(PickTest, DirectoryThatCannotBeEnteredEndsThePickInTheLastOneEntered) {
                                          [](const PickWindow&) { return NamedKey(KeyCode::kEnter); }});
   EXPECT_FALSE(result);
   EXPECT_EQ(Here(), tree / "a");
-  EXPECT_EQ(memory_->RowText(kTop), std::string(80, ' '));
+  EXPECT_EQ(memory->RowText(kTop), std::string(80, ' '));
 }
 
 TEST_F(PickTest, LongNamesAndPathsAreCutToAWindowThatEndsOnTheScreen) {
@@ -232,7 +232,7 @@ TEST_F(PickTest, LongNamesAndPathsAreCutToAWindowThatEndsOnTheScreen) {
   EXPECT_TRUE(Pick(tree / deep, {[&](const PickWindow& w) {
                      seen = w;
                      for (int column = kLeft + 1; column <= 80; ++column) {
-                       if (memory_->CellAt(column, kTop).ch == U'╕') rightFrame = column;
+                       if (memory->CellAt(column, kTop).ch == U'╕') rightFrame = column;
                      }
                      return NamedKey(KeyCode::kEscape);
                    }}));
@@ -283,7 +283,7 @@ TEST_F(PickTest, TypedLetterJumpsToTheNextNameBeginningWithIt) {
 TEST_F(PickTest, ShortMemoryEndsThePickWhereItStarted) {
   testsupport::TempTree tree;
   tree.MakeDirectory("sub");
-  memory_->FailNextAllocation();
+  memory->FailNextAllocation();
   EXPECT_FALSE(Pick(tree.path(), {}));
   EXPECT_EQ(Here(), tree.path());
 }
