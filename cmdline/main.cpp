@@ -10,8 +10,9 @@
 #include "host/environment.h"
 #include "host/program_help.h"
 #include "host/standard_descriptors.h"
-#include "textui/line_editor.h"
-#include "textui/screen.h"
+#include "textui/platform/toolkit.h"
+#include "textui/widgets/line_editor.h"
+#include "textui/widgets/text_output.h"
 
 namespace {
 

@@ -7,9 +7,10 @@
 #include "common/result_line.h"
 #include "common/shrink.h"
 #include "common/subdirectory.h"
-#include "textui/runner.h"
-#include "textui/screen.h"
-#include "textui/terminal_signals.h"
+#include "textui/platform/runner.h"
+#include "textui/platform/terminal_signals.h"
+#include "textui/platform/toolkit.h"
+#include "textui/widgets/text_output.h"
 
 namespace cmdline {
 

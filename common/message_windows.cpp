@@ -4,8 +4,9 @@
 #include <algorithm>
 #include <string_view>
 
-#include "textui/screen.h"
-#include "textui/window.h"
+#include "textui/core/cell.h"
+#include "textui/platform/toolkit.h"
+#include "textui/widgets/window.h"
 
 namespace common {
 

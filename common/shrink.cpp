@@ -27,7 +27,7 @@
 #include "host/unique_fd.h"
 #include "host/name_lookup.h"
 #include "host/runtime_error.h"
-#include "textui/terminal_signals.h"
+#include "textui/platform/terminal_signals.h"
 
 namespace common {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "common/subdirectory.h"
-#include "textui/runner.h"
+#include "textui/platform/runner.h"
 
 namespace common {
 

@@ -16,7 +16,7 @@
 #include "host/dos_search.h"
 #include "host/unique_fd.h"
 #include "host/runtime_error.h"
-#include "textui/runner.h"
+#include "textui/platform/runner.h"
 
 namespace common {
 

@@ -8,7 +8,7 @@
 #include "host/dos_search.h"
 #include "host/name_lookup.h"
 #include "host/runtime_error.h"
-#include "textui/line_editor.h"
+#include "textui/widgets/line_editor.h"
 
 namespace common {
 

@@ -4,7 +4,8 @@
 #include <cstdlib>
 
 #include "host/environment.h"
-#include "textui/screen.h"
+#include "textui/platform/toolkit.h"
+#include "textui/widgets/text_output.h"
 
 namespace common {
 

@@ -5,10 +5,13 @@
 #include "host/dos_path.h"
 #include "interactive/operations.h"
 #include "interactive/screen_layout.h"
-#include "textui/pick.h"
-#include "textui/runner.h"
-#include "textui/screen.h"
-#include "textui/window.h"
+#include "textui/core/cell.h"
+#include "textui/core/key.h"
+#include "textui/platform/runner.h"
+#include "textui/platform/subdirectories.h"
+#include "textui/platform/toolkit.h"
+#include "textui/widgets/pick.h"
+#include "textui/widgets/window.h"
 
 namespace trovex {
 
@@ -62,7 +65,7 @@ void ChangeWorkingDirectory() {
   for (std::string_view line : kInstructions) textui::WriteInWindow(line, row++, 1, 0x1F);
   WaitAndClose();
 
-  textui::PickDirectory("", 25, 10, 10, 2, kPickColours);
+  textui::PickDirectory("", 25, 10, 10, 2, kPickColours, textui::HostSubdirectories);
   if (!OpenBlueWindow({5, 12, 75, 14, "*** Subdirectory Status ***"})) return;
   textui::WriteInWindow("Current Directory........." + host::CurrentDirectory(), 1, 5, 0x1F);
   WaitAndClose();

@@ -8,7 +8,7 @@
 #include "host/standard_descriptors.h"
 #include "interactive/last_directory.h"
 #include "interactive/main_menu.h"
-#include "textui/screen.h"
+#include "textui/platform/toolkit.h"
 
 namespace {
 

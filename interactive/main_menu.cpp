@@ -5,7 +5,9 @@
 
 #include "interactive/operations.h"
 #include "interactive/screen_layout.h"
-#include "textui/screen.h"
+#include "textui/core/cell.h"
+#include "textui/platform/toolkit.h"
+#include "textui/widgets/text_output.h"
 
 namespace trovex {
 

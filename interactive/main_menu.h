@@ -2,7 +2,7 @@
 // item key, and the exit screen.
 #pragma once
 
-#include "textui/menu.h"
+#include "textui/widgets/menu.h"
 
 namespace trovex {
 

@@ -13,8 +13,9 @@
 #include "interactive/operations.h"
 #include "interactive/screen_layout.h"
 #include "interactive/subdirectory_prompt.h"
-#include "textui/runner.h"
-#include "textui/window.h"
+#include "textui/platform/runner.h"
+#include "textui/platform/toolkit.h"
+#include "textui/widgets/window.h"
 
 namespace trovex {
 

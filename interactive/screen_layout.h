@@ -2,7 +2,7 @@
 // outside programs' output runs.
 #pragma once
 
-#include "textui/screen.h"
+#include "textui/core/cell.h"
 
 namespace trovex {
 

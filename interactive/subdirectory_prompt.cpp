@@ -6,8 +6,8 @@
 #include "common/commands.h"
 #include "common/message_windows.h"
 #include "interactive/screen_layout.h"
-#include "textui/line_editor.h"
-#include "textui/runner.h"
+#include "textui/platform/runner.h"
+#include "textui/widgets/line_editor.h"
 
 namespace trovex {
 

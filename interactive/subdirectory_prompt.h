@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "common/subdirectory.h"
-#include "textui/window.h"
+#include "textui/widgets/window.h"
 
 namespace trovex {
 

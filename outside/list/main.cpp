@@ -5,7 +5,7 @@
 #include "host/standard_descriptors.h"
 #include "outside/list/text_document.h"
 #include "outside/list/viewer.h"
-#include "textui/screen.h"
+#include "textui/platform/toolkit.h"
 
 namespace {
 

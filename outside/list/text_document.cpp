@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "textui/screen_buffer.h"
+#include "textui/core/screen_buffer.h"
 
 namespace list {
 

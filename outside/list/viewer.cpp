@@ -3,10 +3,12 @@
 
 #include <algorithm>
 
-#include "textui/hidden_cursor.h"
-#include "textui/line_editor.h"
-#include "textui/screen_buffer.h"
-#include "textui/window.h"
+#include "textui/core/screen_buffer.h"
+#include "textui/platform/hidden_cursor.h"
+#include "textui/platform/toolkit.h"
+#include "textui/widgets/line_editor.h"
+#include "textui/widgets/text_output.h"
+#include "textui/widgets/window.h"
 
 namespace list {
 

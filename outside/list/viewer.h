@@ -7,7 +7,8 @@
 #include <string>
 
 #include "outside/list/text_document.h"
-#include "textui/screen.h"
+#include "textui/core/cell.h"
+#include "textui/core/key.h"
 
 namespace list {
 

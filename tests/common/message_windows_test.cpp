@@ -5,10 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "common/message_windows.h"
-#include "textui/memory_backend.h"
-#include "textui/screen.h"
-#include "textui/screen_buffer.h"
-#include "textui/window.h"
+#include "textui/core/cell.h"
+#include "textui/core/memory_backend.h"
+#include "textui/core/screen_buffer.h"
+#include "textui/platform/toolkit.h"
+#include "textui/widgets/window.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "interactive/operations.h"
 #include "tests/interactive/trovex_screen.h"
 #include "tests/support/run_program.h"
-#include "textui/window.h"
+#include "textui/widgets/window.h"
 
 namespace fs = std::filesystem;
 

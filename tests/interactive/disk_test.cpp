@@ -5,7 +5,7 @@
 #include "host/dos_path.h"
 #include "interactive/operations.h"
 #include "tests/interactive/trovex_screen.h"
-#include "textui/window.h"
+#include "textui/widgets/window.h"
 
 namespace trovextest {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "interactive/main_menu.h"
 #include "tests/interactive/trovex_screen.h"
-#include "textui/window.h"
+#include "textui/widgets/window.h"
 
 namespace trovextest {
 namespace {

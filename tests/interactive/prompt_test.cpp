@@ -5,8 +5,8 @@
 #include "host/dos_path.h"
 #include "interactive/operations.h"
 #include "tests/interactive/trovex_screen.h"
-#include "textui/screen_buffer.h"
-#include "textui/window.h"
+#include "textui/core/screen_buffer.h"
+#include "textui/widgets/window.h"
 
 namespace trovextest {
 namespace {

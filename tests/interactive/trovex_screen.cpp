@@ -8,7 +8,8 @@
 #include <filesystem>
 
 #include "tests/support/run_program.h"
-#include "textui/screen_buffer.h"
+#include "textui/core/screen_buffer.h"
+#include "textui/platform/toolkit.h"
 
 namespace fs = std::filesystem;
 

@@ -13,8 +13,9 @@
 #include <string>
 
 #include "tests/support/temp_tree.h"
-#include "textui/memory_backend.h"
-#include "textui/screen.h"
+#include "textui/core/cell.h"
+#include "textui/core/key.h"
+#include "textui/core/memory_backend.h"
 
 namespace trovextest {
 

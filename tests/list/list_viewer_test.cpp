@@ -6,8 +6,9 @@
 
 #include "outside/list/text_document.h"
 #include "outside/list/viewer.h"
-#include "textui/memory_backend.h"
-#include "textui/screen_buffer.h"
+#include "textui/core/memory_backend.h"
+#include "textui/core/screen_buffer.h"
+#include "textui/platform/toolkit.h"
 
 namespace {
 

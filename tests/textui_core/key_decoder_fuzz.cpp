@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "textui/key_decoder.h"
+#include "textui/core/key_decoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   textui::KeyDecoder decoder;

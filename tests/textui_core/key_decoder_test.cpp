@@ -1,11 +1,11 @@
 // The key decoder as an exact table: bytes and pauses in, keys out.
-#include "textui/key_decoder.h"
+#include "textui/core/key_decoder.h"
 
 #include <gtest/gtest.h>
 #include <variant>
 
 #include "tests/textui_core/sample_screen.h"
-#include "textui/memory_backend.h"
+#include "textui/core/memory_backend.h"
 
 namespace {
 
@@ -23,6 +23,7 @@ struct DecodeCase {
 
 Key Char(char32_t ch) { return CharKey(ch); }
 Key Named(KeyCode code) { return NamedKey(code); }
+Key With(std::uint8_t modifiers, KeyCode code) { return Key{code, 0, modifiers}; }
 
 std::string Describe(const std::vector<Key>& keys) {
   std::string text;
@@ -48,7 +49,24 @@ const DecodeCase kCases[] = {
      {Named(KeyCode::kUp), Named(KeyCode::kDown), Named(KeyCode::kRight), Named(KeyCode::kLeft)}},
     {"SS3 arrows", {"\x1BOA\x1BOB\x1BOC\x1BOD"},
      {Named(KeyCode::kUp), Named(KeyCode::kDown), Named(KeyCode::kRight), Named(KeyCode::kLeft)}},
-    {"arrow with a modifier", {"\x1B[1;5C"}, {Named(KeyCode::kRight)}},
+    // Modifiers in the CSI 1;N form, N = 1 + Shift 1 + Alt 2 + Ctrl 4 + Meta 8.
+    {"arrow with no modifier in the 1;N form", {"\x1B[1;1C"}, {Named(KeyCode::kRight)}},
+    {"Shift, Alt and Ctrl arrows", {"\x1B[1;2A\x1B[1;3B\x1B[1;5C\x1B[1;5D"},
+     {With(kShift, KeyCode::kUp), With(kAlt, KeyCode::kDown), With(kCtrl, KeyCode::kRight),
+      With(kCtrl, KeyCode::kLeft)}},
+    {"modifiers together", {"\x1B[1;6C\x1B[1;8C"},
+     {With(kShift | kCtrl, KeyCode::kRight), With(kShift | kAlt | kCtrl, KeyCode::kRight)}},
+    {"Meta", {"\x1B[1;9C"}, {With(kMeta, KeyCode::kRight)}},
+    {"a parameter past the modifiers is none", {"\x1B[1;17C"}, {Named(KeyCode::kRight)}},
+    {"Home and End with modifiers", {"\x1B[1;2H\x1B[1;5F\x1B[1;3~\x1B[4;5~"},
+     {With(kShift, KeyCode::kHome), With(kCtrl, KeyCode::kEnd), With(kAlt, KeyCode::kHome),
+      With(kCtrl, KeyCode::kEnd)}},
+    {"F-keys with modifiers", {"\x1B[1;2P\x1B[1;5S\x1B[15;5~\x1B[24;3~"},
+     {With(kShift, KeyCode::kF1), With(kCtrl, KeyCode::kF4), With(kCtrl, KeyCode::kF5),
+      With(kAlt, KeyCode::kF12)}},
+    {"old SS3 form with a modifier", {"\x1BO2P\x1BO5C"}, {With(kShift, KeyCode::kF1), With(kCtrl, KeyCode::kRight)}},
+    {"page keys with modifiers", {"\x1B[5;5~\x1B[6;2~"}, {With(kCtrl, KeyCode::kPageUp), With(kShift, KeyCode::kPageDown)}},
+    {"modifier split across reads", {"\x1B[1;", "5", "C"}, {With(kCtrl, KeyCode::kRight)}},
     {"arrow split across reads", {"\x1B", "[", "A"}, {Named(KeyCode::kUp)}},
     {"arrow split within the pause", {"\x1B[", 49, "A"}, {Named(KeyCode::kUp)}},
     {"xterm Home and End", {"\x1B[H\x1B[F\x1BOH\x1BOF"},
@@ -59,7 +77,6 @@ const DecodeCase kCases[] = {
      {Named(KeyCode::kInsert), Named(KeyCode::kDelete), Named(KeyCode::kPageUp), Named(KeyCode::kPageDown)}},
     {"xterm F1-F4", {"\x1BOP\x1BOQ\x1BOR\x1BOS"},
      {Named(KeyCode::kF1), Named(KeyCode::kF2), Named(KeyCode::kF3), Named(KeyCode::kF4)}},
-    {"xterm F1 with a modifier", {"\x1B[1;2P"}, {Named(KeyCode::kF1)}},
     {"VT220 F1-F5", {"\x1B[11~\x1B[12~\x1B[13~\x1B[14~\x1B[15~"},
      {Named(KeyCode::kF1), Named(KeyCode::kF2), Named(KeyCode::kF3), Named(KeyCode::kF4), Named(KeyCode::kF5)}},
     {"F6-F12", {"\x1B[17~\x1B[18~\x1B[19~\x1B[20~\x1B[21~\x1B[23~\x1B[24~"},
@@ -68,7 +85,7 @@ const DecodeCase kCases[] = {
     {"Linux console F1-F5", {"\x1B[[A\x1B[[B\x1B[[C\x1B[[D\x1B[[E"},
      {Named(KeyCode::kF1), Named(KeyCode::kF2), Named(KeyCode::kF3), Named(KeyCode::kF4), Named(KeyCode::kF5)}},
     {"keypad Enter", {"\x1BOM"}, {Named(KeyCode::kEnter)}},
-    {"back-tab", {"\x1B[Z"}, {Named(KeyCode::kTab)}},
+    {"back-tab is Shift+Tab", {"\x1B[Z"}, {With(kShift, KeyCode::kTab)}},
     {"unknown CSI given back", {"\x1B[99~"},
      {Named(KeyCode::kEscape), Char('['), Char('9'), Char('9'), Char('~')}},
     {"private CSI given back", {"\x1B[?1h"},

@@ -1,11 +1,11 @@
 // The line field editor, UpcaseChar and TrimBlanks on the memory backend.
-#include "textui/line_editor.h"
+#include "textui/widgets/line_editor.h"
 
 #include <variant>
 
-#include "tests/textui_core/memory_screen.h"
-#include "textui/screen_buffer.h"
-#include "textui/window.h"
+#include "tests/textui/memory_screen.h"
+#include "textui/core/screen_buffer.h"
+#include "textui/widgets/window.h"
 
 namespace {
 

@@ -1,8 +1,9 @@
 // The sample screen and key names shared by the probe and the tests.
 #include "tests/textui_core/sample_screen.h"
 
-#include "textui/screen_buffer.h"
-#include "textui/window.h"
+#include "textui/core/screen_buffer.h"
+#include "textui/widgets/text_output.h"
+#include "textui/widgets/window.h"
 
 namespace textuitest {
 
@@ -34,6 +35,10 @@ std::string DescribeKey(const Key& key) {
                                        "EndOfInput"};
   std::string text = kNames[static_cast<int>(key.code)];
   if (key.code == KeyCode::kChar) text += " " + std::to_string(static_cast<unsigned>(key.ch));
+  if (key.modifiers & kShift) text = "Shift+" + text;
+  if (key.modifiers & kAlt) text = "Alt+" + text;
+  if (key.modifiers & kCtrl) text = "Ctrl+" + text;
+  if (key.modifiers & kMeta) text = "Meta+" + text;
   return text;
 }
 

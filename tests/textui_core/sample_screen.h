@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "textui/screen.h"
+#include "textui/core/key.h"
 
 namespace textuitest {
 

@@ -1,7 +1,7 @@
 // What the painter sends after a first full picture: only the cells that
 // changed, only the colour parameters that differ, no cursor move it can
 // spare; and after an outside program, every cell drawn but no other.
-#include "textui/terminal_painter.h"
+#include "textui/core/terminal_painter.h"
 
 #include <functional>
 #include <gtest/gtest.h>

@@ -10,8 +10,9 @@
 #include "tests/support/run_program.h"
 #include "tests/textui_core/pty_session.h"
 #include "tests/textui_core/sample_screen.h"
-#include "textui/memory_backend.h"
-#include "textui/screen_buffer.h"
+#include "textui/core/memory_backend.h"
+#include "textui/core/screen_buffer.h"
+#include "textui/platform/toolkit.h"
 
 namespace {
 

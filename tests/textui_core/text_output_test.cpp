@@ -1,7 +1,8 @@
 // Plain text output, ClearScreen and the cursor on the memory backend.
-#include "tests/textui_core/memory_screen.h"
-#include "textui/screen_buffer.h"
-#include "textui/window.h"
+#include "tests/textui/memory_screen.h"
+#include "textui/core/screen_buffer.h"
+#include "textui/widgets/text_output.h"
+#include "textui/widgets/window.h"
 
 namespace {
 

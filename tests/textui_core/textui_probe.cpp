@@ -17,9 +17,11 @@
 
 #include "host/runtime_error.h"
 #include "tests/textui_core/sample_screen.h"
-#include "textui/backend.h"
-#include "textui/screen.h"
-#include "textui/window.h"
+#include "textui/core/key.h"
+#include "textui/platform/toolkit.h"
+#include "textui/platform/toolkit_state.h"
+#include "textui/widgets/text_output.h"
+#include "textui/widgets/window.h"
 
 using namespace textui;
 

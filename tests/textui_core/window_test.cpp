@@ -1,8 +1,9 @@
 // Framed windows and screen blocks on the memory backend, cell by cell.
-#include "textui/window.h"
+#include "textui/widgets/window.h"
 
-#include "tests/textui_core/memory_screen.h"
-#include "textui/screen_buffer.h"
+#include "tests/textui/memory_screen.h"
+#include "textui/core/screen_buffer.h"
+#include "textui/widgets/text_output.h"
 
 namespace {
 

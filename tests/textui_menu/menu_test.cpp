@@ -1,6 +1,6 @@
-// The bar menu with the main menu's own items: its look, its keys, and
+// The bar menu with a made-up bar of six items: its look, its keys, and
 // what it puts back.
-#include "textui/menu.h"
+#include "textui/widgets/menu.h"
 
 #include <gtest/gtest.h>
 
@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "tests/textui_menu/screen_fixture.h"
+#include "tests/textui/memory_screen.h"
 
 namespace {
 
 using textui::Key;
 using textui::KeyCode;
 using textui::NamedKey;
-using textui_test::Picture;
+using textuitest::Picture;
 
 const textui::MenuColours kColours{0x0E, 0x1E, 0x03, 0x1E, 0x0B, 0x0E, 0x19, 0x78};
 
@@ -26,21 +26,21 @@ struct ItemData {
   const char* help;
 };
 const ItemData kItems[] = {
-    {"Trovex", 4, 1, 1, "ZIP a designated Sub-directory to a .DRS file."},
-    {"UnTrovex", 15, 5, 2, "Restore a Sub-directory Tree from a .DRS file."},
-    {".DRS Viewer", 27, 6, 3, "View the Contents of a .DRS File."},
-    {"Disk Stats", 42, 1, 5, "Current Drive, Directory, and Bytes Available."},
-    {"Change Dir", 56, 1, 6, "Change to a new working subdirectory."},
-    {"Exit", 69, 1, 4, "Exit to DOS."},
+    {"Plant", 4, 1, 1, "Put a new seed in the ground."},
+    {"Unearth", 15, 5, 2, "Take a plant back out of the ground."},
+    {"Soil Viewer", 27, 6, 3, "Look at what the ground holds."},
+    {"Water", 42, 1, 5, "Water every bed once."},
+    {"Greenhouse", 56, 1, 6, "Move to another bed."},
+    {"Quit", 69, 1, 4, "Leave the garden."},
 };
 const int kItemColumns[] = {5, 16, 28, 43, 57, 70};
 
-// The program's main menu, at the given corner and width.
-textui::MenuPtr BuildMainMenu(int left = 1, int top = 2, int width = 76) {
+// The bar, with a help row above it, at the given corner and width.
+textui::MenuPtr BuildBar(int left = 1, int top = 2, int width = 76) {
   textui::MenuPtr menu = textui::CreateMenu();
   if (!menu) return menu;
   EXPECT_TRUE(textui::AddMenuPanel(*menu, left, top, 1, textui::MenuOrientation::kHorizontal, U"╔╚╗╝═║", kColours,
-                                   "Trovex  Ver. 1.0"));
+                                   "Garden  Ver. 2.3"));
   textui::SetPanelEffects(*menu, true, true, false);
   textui::SetPanelWidth(*menu, width);
   for (const ItemData& item : kItems) {
@@ -54,13 +54,13 @@ textui::MenuPtr BuildMainMenu(int left = 1, int top = 2, int width = 76) {
 
 std::string Padded(const std::string& text) { return text + std::string(80 - text.size(), ' '); }
 
-class MenuTest : public textui_test::ScreenTest {
+class MenuTest : public textuitest::MemoryScreenTest {
  protected:
   // Runs one choice; the screen as it was at the first key wait goes to *seen.
   std::int32_t Choose(textui::Menu& menu, const std::vector<Key>& keys, Picture* seen = nullptr) {
     bool first = true;
-    memory_->SetKeySource([&](textui::MemoryBackend& memory) {
-      if (first && seen != nullptr) *seen = textui_test::TakePicture(memory);
+    memory->SetKeySource([&](textui::MemoryBackend& memory) {
+      if (first && seen != nullptr) *seen = textuitest::TakePicture(memory);
       if (first) cursorVisibleWhileWaiting_ = memory.CursorVisible();
       first = false;
       if (next_ < keys.size()) return keys[next_++];
@@ -75,21 +75,21 @@ class MenuTest : public textui_test::ScreenTest {
   bool cursorVisibleWhileWaiting_ = true;
 };
 
-TEST_F(MenuTest, MainMenuLooksAsDrawnByTheProgram) {
+TEST_F(MenuTest, BarLooksAsDrawn) {
   FillWithPattern();
-  const Picture before = textui_test::TakePicture(*memory_);
-  textui::MenuPtr menu = BuildMainMenu();
+  const Picture before = textuitest::TakePicture(*memory);
+  textui::MenuPtr menu = BuildBar();
   ASSERT_TRUE(menu);
   Picture seen{};
   Choose(*menu, {NamedKey(KeyCode::kEscape)}, &seen);
-  auto at = [&](int column, int row) { return seen[row - 1][column - 1]; };
+  auto at = [&](int column, int row) { return seen.At(column, row); };
 
   // Help row: the first item's help, padded, in the help colour.
   for (int column = 1; column <= 80; ++column) EXPECT_EQ(at(column, 1).attr, 0x0E) << column;
-  EXPECT_EQ(memory_->RowText(1), Padded("ZIP a designated Sub-directory to a .DRS file."));
+  EXPECT_EQ(memory->RowText(1), Padded("Put a new seed in the ground."));
 
   // Frame and header.
-  const std::string header = "Trovex  Ver. 1.0";
+  const std::string header = "Garden  Ver. 2.3";
   const int headerColumn = 1 + (76 - static_cast<int>(header.size())) / 2;
   struct Corner { int column, row; char32_t ch; };
   for (const Corner& c : {Corner{1, 2, U'╔'}, Corner{76, 2, U'╗'}, Corner{1, 4, U'╚'}, Corner{76, 4, U'╝'},
@@ -125,12 +125,12 @@ TEST_F(MenuTest, MainMenuLooksAsDrawnByTheProgram) {
 
   // Shadow: recoloured, characters kept; the cells just beyond it untouched.
   auto shadowed = [&](int column, int row) {
-    EXPECT_EQ(at(column, row).ch, before[row - 1][column - 1].ch) << column << "," << row;
+    EXPECT_EQ(at(column, row).ch, before.At(column, row).ch) << column << "," << row;
     EXPECT_EQ(at(column, row).attr, 0x78) << column << "," << row;
   };
   auto untouched = [&](int column, int row) {
-    EXPECT_EQ(at(column, row).ch, before[row - 1][column - 1].ch) << column << "," << row;
-    EXPECT_EQ(at(column, row).attr, before[row - 1][column - 1].attr) << column << "," << row;
+    EXPECT_EQ(at(column, row).ch, before.At(column, row).ch) << column << "," << row;
+    EXPECT_EQ(at(column, row).attr, before.At(column, row).attr) << column << "," << row;
   };
   for (int column = 3; column <= 78; ++column) shadowed(column, 5);
   for (int row = 3; row <= 4; ++row) {
@@ -145,16 +145,16 @@ TEST_F(MenuTest, MainMenuLooksAsDrawnByTheProgram) {
   for (int column = 1; column <= 80; ++column) untouched(column, 6);
 
   EXPECT_FALSE(cursorVisibleWhileWaiting_);
-  EXPECT_TRUE(memory_->CursorVisible());
+  EXPECT_TRUE(memory->CursorVisible());
 }
 
 TEST_F(MenuTest, MovedHighlightRedrawsBothItemsAndTheHelpRow) {
-  textui::MenuPtr menu = BuildMainMenu();
+  textui::MenuPtr menu = BuildBar();
   ASSERT_EQ(Choose(*menu, {NamedKey(KeyCode::kRight), NamedKey(KeyCode::kEscape)}), 2);
-  EXPECT_EQ(memory_->RowText(1), Padded("Restore a Sub-directory Tree from a .DRS file."));
-  for (int column = 16; column <= 23; ++column) EXPECT_EQ(memory_->CellAt(column, 3).attr, 0x1E) << column;
-  EXPECT_EQ(memory_->CellAt(5, 3).attr, 0x0B);
-  for (int column = 6; column <= 10; ++column) EXPECT_EQ(memory_->CellAt(column, 3).attr, 0x03) << column;
+  EXPECT_EQ(memory->RowText(1), Padded("Take a plant back out of the ground."));
+  for (int column = 16; column <= 22; ++column) EXPECT_EQ(memory->CellAt(column, 3).attr, 0x1E) << column;
+  EXPECT_EQ(memory->CellAt(5, 3).attr, 0x0B);
+  for (int column = 6; column <= 9; ++column) EXPECT_EQ(memory->CellAt(column, 3).attr, 0x03) << column;
   // The menu stays on the screen and the next choice goes on from the highlight.
   EXPECT_EQ(Choose(*menu, {NamedKey(KeyCode::kEnter)}), 2);
   EXPECT_EQ(textui::LastMenuCommand(), textui::kMenuSelected);
@@ -176,19 +176,19 @@ class MenuKeyTest : public MenuTest, public ::testing::WithParamInterface<KeyCas
 
 TEST_P(MenuKeyTest, EndsWithTheHighlightedKeyAndCommand) {
   const KeyCase& c = GetParam();
-  textui::MenuPtr menu = BuildMainMenu();
+  textui::MenuPtr menu = BuildBar();
   EXPECT_EQ(Choose(*menu, c.keys), c.key) << c.what;
   EXPECT_EQ(textui::LastMenuCommand(), c.command) << c.what;
   EXPECT_EQ(next_, c.keys.size()) << c.what << ": keys left unread";
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    MainMenu, MenuKeyTest,
+    Bar, MenuKeyTest,
     ::testing::Values(
         KeyCase{"Enter on the first item", {kEnter}, 1, 9},
         KeyCase{"Right", {Named(KeyCode::kRight), kEnter}, 2, 9},
-        KeyCase{"Left wraps to Exit", {Named(KeyCode::kLeft), kEnter}, 4, 9},
-        KeyCase{"Right wraps from Exit", {Named(KeyCode::kEnd), Named(KeyCode::kRight), kEnter}, 1, 9},
+        KeyCase{"Left wraps to the last item", {Named(KeyCode::kLeft), kEnter}, 4, 9},
+        KeyCase{"Right wraps from the last item", {Named(KeyCode::kEnd), Named(KeyCode::kRight), kEnter}, 1, 9},
         KeyCase{"Ctrl-D moves right", {Ch(0x04), Ch(0x04), kEnter}, 3, 9},
         KeyCase{"Ctrl-S wraps left", {Ch(0x13), Ch(0x13), kEnter}, 6, 9},
         KeyCase{"End", {Named(KeyCode::kEnd), kEsc}, 4, 8},
@@ -199,14 +199,14 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"Ctrl-Q R", {Named(KeyCode::kEnd), Ch(0x11), Ch(U'R'), kEsc}, 1, 8},
         KeyCase{"Ctrl-Q r", {Named(KeyCode::kEnd), Ch(0x11), Ch(U'r'), kEsc}, 1, 8},
         KeyCase{"Ctrl-Q Ctrl-R", {Named(KeyCode::kEnd), Ch(0x11), Ch(0x12), kEsc}, 1, 8},
-        KeyCase{"the key after Ctrl-Q is not a select letter", {Ch(0x11), Ch(U'E'), kEsc}, 1, 8},
-        KeyCase{"select letter o", {Ch(U'o')}, 2, 9},
-        KeyCase{"select letter O", {Ch(U'O')}, 2, 9},
+        KeyCase{"the key after Ctrl-Q is not a select letter", {Ch(0x11), Ch(U'Q'), kEsc}, 1, 8},
+        KeyCase{"select letter r", {Ch(U'r')}, 2, 9},
+        KeyCase{"select letter R", {Ch(U'R')}, 2, 9},
         KeyCase{"select letter v", {Ch(U'v')}, 3, 9},
-        KeyCase{"select letter D", {Ch(U'D')}, 5, 9},
-        KeyCase{"select letter c", {Ch(U'c')}, 6, 9},
-        KeyCase{"select letter e", {Ch(U'e')}, 4, 9},
-        KeyCase{"select letter T from elsewhere", {Named(KeyCode::kEnd), Ch(U't')}, 1, 9},
+        KeyCase{"select letter W", {Ch(U'W')}, 5, 9},
+        KeyCase{"select letter g", {Ch(U'g')}, 6, 9},
+        KeyCase{"select letter q", {Ch(U'q')}, 4, 9},
+        KeyCase{"select letter P from elsewhere", {Named(KeyCode::kEnd), Ch(U'p')}, 1, 9},
         KeyCase{"Esc returns the highlighted key", {Named(KeyCode::kRight), Named(KeyCode::kRight), kEsc}, 3, 8},
         KeyCase{"Up does nothing", {Named(KeyCode::kUp), kEsc}, 1, 8},
         KeyCase{"Down does nothing", {Named(KeyCode::kDown), kEsc}, 1, 8},
@@ -215,11 +215,15 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"Ctrl-W does nothing", {Ch(0x17), kEsc}, 1, 8},
         KeyCase{"Ctrl-X does nothing", {Ch(0x18), kEsc}, 1, 8},
         KeyCase{"Ctrl-Z does nothing", {Ch(0x1A), kEsc}, 1, 8},
-        KeyCase{"Ctrl-T is no select letter", {Ch(0x14), kEsc}, 1, 8},
+        KeyCase{"Ctrl-P is no select letter", {Ch(0x10), kEsc}, 1, 8},
         KeyCase{"x is no select letter", {Ch(U'x'), kEsc}, 1, 8},
         KeyCase{"a digit does nothing", {Ch(U'1'), kEsc}, 1, 8},
         KeyCase{"the space bar does nothing", {Ch(U' '), kEsc}, 1, 8},
-        KeyCase{"PgDn does nothing", {Named(KeyCode::kPageDown), kEsc}, 1, 8}),
+        KeyCase{"PgDn does nothing", {Named(KeyCode::kPageDown), kEsc}, 1, 8},
+        // Keys with modifiers are keys of their own, not the ones the bar binds.
+        KeyCase{"Ctrl+Right does not move like Right", {Key{KeyCode::kRight, 0, textui::kCtrl}, kEsc}, 1, 8},
+        KeyCase{"Shift+Left does not move like Left", {Key{KeyCode::kLeft, 0, textui::kShift}, kEsc}, 1, 8},
+        KeyCase{"Ctrl+End does not move like End", {Key{KeyCode::kEnd, 0, textui::kCtrl}, kEsc}, 1, 8}),
     [](const ::testing::TestParamInfo<KeyCase>& info) {
       std::string name;
       for (const char* p = info.param.what; *p != '\0'; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
@@ -236,27 +240,27 @@ class MenuRemoveTest : public MenuTest, public ::testing::WithParamInterface<Pla
 TEST_P(MenuRemoveTest, RemoveMenuPutsBackEveryCellAndReleaseLeavesTheScreen) {
   const Placement& p = GetParam();
   FillWithPattern();
-  const Picture before = textui_test::TakePicture(*memory_);
-  textui::MenuPtr menu = BuildMainMenu(p.left, p.top, p.width);
+  const Picture before = textuitest::TakePicture(*memory);
+  textui::MenuPtr menu = BuildBar(p.left, p.top, p.width);
   Choose(*menu, {kEsc});
-  const Picture shown = textui_test::TakePicture(*memory_);
-  EXPECT_NE(textui_test::FirstDifference(before, shown), "");
+  const Picture shown = textuitest::TakePicture(*memory);
+  EXPECT_NE(textuitest::FirstDifference(before, shown), "");
   textui::RemoveMenu(*menu);
-  EXPECT_EQ(textui_test::FirstDifference(before, textui_test::TakePicture(*memory_)), "") << p.what;
+  EXPECT_EQ(textuitest::FirstDifference(before, textuitest::TakePicture(*memory)), "") << p.what;
   textui::ReleaseMenu(menu);
   EXPECT_FALSE(menu);
 
   // Released while on the screen: the picture stays as it is.
-  textui::MenuPtr second = BuildMainMenu(p.left, p.top, p.width);
+  textui::MenuPtr second = BuildBar(p.left, p.top, p.width);
   Choose(*second, {kEsc});
-  const Picture onScreen = textui_test::TakePicture(*memory_);
+  const Picture onScreen = textuitest::TakePicture(*memory);
   textui::ReleaseMenu(second);
   textui::Refresh();
-  EXPECT_EQ(textui_test::FirstDifference(onScreen, textui_test::TakePicture(*memory_)), "") << p.what;
+  EXPECT_EQ(textuitest::FirstDifference(onScreen, textuitest::TakePicture(*memory)), "") << p.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(Placements, MenuRemoveTest,
-                         ::testing::Values(Placement{"main menu", 1, 2, 76},
+                         ::testing::Values(Placement{"under the help row", 1, 2, 76},
                                            // The shadow would fall past the right and bottom edges.
                                            Placement{"at the screen's corner", 5, 23, 76}),
                          [](const ::testing::TestParamInfo<Placement>& info) { return std::to_string(info.index); });
@@ -269,10 +273,10 @@ TEST_F(MenuTest, HeaderLongerThanTheWindowIsCutToItsWidth) {
   ASSERT_TRUE(textui::AddMenuItem(*menu, "Go", 2, 1, 7, ""));
   ASSERT_TRUE(textui::EndMenuPanel(*menu));
   FillWithPattern();
-  const Picture before = textui_test::TakePicture(*memory_);
+  const Picture before = textuitest::TakePicture(*memory);
   EXPECT_EQ(Choose(*menu, {kEnter}), 7);
-  EXPECT_EQ(memory_->RowText(5).substr(2, 10), "A header f");
-  EXPECT_EQ(memory_->CellAt(13, 5).ch, before[4][12].ch);
+  EXPECT_EQ(memory->RowText(5).substr(2, 10), "A header f");
+  EXPECT_EQ(memory->CellAt(13, 5).ch, before.At(13, 5).ch);
 }
 
 TEST_F(MenuTest, VerticalPanelStacksItemsAndMovesWithUpAndDown) {
@@ -285,12 +289,12 @@ TEST_F(MenuTest, VerticalPanelStacksItemsAndMovesWithUpAndDown) {
   // Left and Right do nothing here; Up wraps to the last item, Ctrl-X goes down.
   EXPECT_EQ(Choose(*menu, {Named(KeyCode::kRight), Named(KeyCode::kUp), Ch(0x18), Ch(0x18), kEsc}), 2);
   // Item n stands on row 5 + n, right of the frame column 10.
-  EXPECT_EQ(memory_->CellAt(10, 7).ch, U'║');
-  EXPECT_EQ(memory_->CellAt(15, 7).ch, U'2');
-  EXPECT_EQ(memory_->CellAt(11, 7).attr, 0x1E);
-  EXPECT_EQ(memory_->CellAt(15, 8).ch, U'3');
-  EXPECT_EQ(memory_->CellAt(15, 8).attr, 0x0B);
-  EXPECT_EQ(memory_->CellAt(10, 9).ch, U'╚');
+  EXPECT_EQ(memory->CellAt(10, 7).ch, U'║');
+  EXPECT_EQ(memory->CellAt(15, 7).ch, U'2');
+  EXPECT_EQ(memory->CellAt(11, 7).attr, 0x1E);
+  EXPECT_EQ(memory->CellAt(15, 8).ch, U'3');
+  EXPECT_EQ(memory->CellAt(15, 8).attr, 0x0B);
+  EXPECT_EQ(memory->CellAt(10, 9).ch, U'╚');
   EXPECT_EQ(Choose(*menu, {Ch(U'3')}), 3);
   EXPECT_EQ(textui::LastMenuCommand(), textui::kMenuSelected);
 }
@@ -302,35 +306,35 @@ class MenuMemoryTest : public MenuTest, public ::testing::WithParamInterface<Fai
 
 TEST_P(MenuMemoryTest, ShortMemoryIsReportedAndNothingIsDrawn) {
   FillWithPattern();
-  const Picture before = textui_test::TakePicture(*memory_);
+  const Picture before = textuitest::TakePicture(*memory);
   const FailAt failAt = GetParam();
-  if (failAt == FailAt::kCreate) memory_->FailNextAllocation();
+  if (failAt == FailAt::kCreate) memory->FailNextAllocation();
   textui::MenuPtr menu = textui::CreateMenu();
   if (failAt == FailAt::kCreate) {
     EXPECT_FALSE(menu);
     return;
   }
   ASSERT_TRUE(menu);
-  if (failAt == FailAt::kPanel) memory_->FailNextAllocation();
+  if (failAt == FailAt::kPanel) memory->FailNextAllocation();
   const bool panel = textui::AddMenuPanel(*menu, 1, 2, 1, textui::MenuOrientation::kHorizontal, U"╔╚╗╝═║",
-                                          kColours, "Trovex  Ver. 1.0");
+                                          kColours, "Garden  Ver. 2.3");
   EXPECT_EQ(panel, failAt != FailAt::kPanel);
   if (!panel) return;
   textui::SetPanelWidth(*menu, 76);
-  if (failAt == FailAt::kItem) memory_->FailNextAllocation();
-  EXPECT_EQ(textui::AddMenuItem(*menu, "Trovex", 4, 1, 1, "help"), failAt != FailAt::kItem);
+  if (failAt == FailAt::kItem) memory->FailNextAllocation();
+  EXPECT_EQ(textui::AddMenuItem(*menu, "Plant", 4, 1, 1, "help"), failAt != FailAt::kItem);
   if (failAt == FailAt::kItem) return;
   ASSERT_TRUE(textui::EndMenuPanel(*menu));
   // A menu that can't save what it covers ends the choice as escaped at
   // once, so a caller's loop ends instead of spinning.
-  memory_->FailNextAllocation();
+  memory->FailNextAllocation();
   textui::ChooseFromMenu(*menu);
   EXPECT_EQ(textui::LastMenuCommand(), textui::kMenuEscaped);
-  EXPECT_EQ(memory_->KeyWaits(), 0);
+  EXPECT_EQ(memory->KeyWaits(), 0);
   textui::Refresh();
-  EXPECT_EQ(textui_test::FirstDifference(before, textui_test::TakePicture(*memory_)), "");
+  EXPECT_EQ(textuitest::FirstDifference(before, textuitest::TakePicture(*memory)), "");
   textui::RemoveMenu(*menu);
-  EXPECT_EQ(textui_test::FirstDifference(before, textui_test::TakePicture(*memory_)), "");
+  EXPECT_EQ(textuitest::FirstDifference(before, textuitest::TakePicture(*memory)), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, MenuMemoryTest,

@@ -1,5 +1,5 @@
 // The directory pick walking real directory trees.
-#include "textui/pick.h"
+#include "textui/widgets/pick.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -10,8 +10,9 @@
 
 #include "host/dos_path.h"
 #include "tests/support/temp_tree.h"
-#include "tests/textui_menu/screen_fixture.h"
-#include "textui/line_editor.h"
+#include "tests/textui/memory_screen.h"
+#include "textui/platform/subdirectories.h"
+#include "textui/widgets/line_editor.h"
 
 namespace {
 
@@ -79,30 +80,32 @@ std::vector<std::string> AllNames(const PickWindow& window) {
   return names;
 }
 
-class PickTest : public textui_test::ScreenTest {
+class PickTest : public textuitest::MemoryScreenTest {
  protected:
   void SetUp() override {
-    ScreenTest::SetUp();
+    MemoryScreenTest::SetUp();
     char buffer[4096];
     ASSERT_NE(getcwd(buffer, sizeof buffer), nullptr);
     startDirectory_ = buffer;
   }
   void TearDown() override {
     EXPECT_EQ(chdir(startDirectory_.c_str()), 0);
-    ScreenTest::TearDown();
+    MemoryScreenTest::TearDown();
   }
 
-  // Runs the pick from dir; each step looks at the window and gives the next key.
+  // Runs the pick from dir, offering what lister gives; each step looks at
+  // the window and gives the next key.
   using Step = std::function<textui::Key(const PickWindow&)>;
-  bool Pick(const std::string& dir, std::vector<Step> steps) {
+  bool Pick(const std::string& dir, std::vector<Step> steps,
+            const textui::DirectoryLister& lister = textui::HostSubdirectories) {
     EXPECT_EQ(chdir(dir.c_str()), 0);
     std::size_t next = 0;
-    memory_->SetKeySource([&](textui::MemoryBackend& memory) {
+    memory->SetKeySource([&](textui::MemoryBackend& memory) {
       if (next < steps.size()) return steps[next++](ReadPickWindow(memory));
       ADD_FAILURE() << "the pick asked for more keys than scripted";
       return NamedKey(KeyCode::kEscape);
     });
-    const bool result = textui::PickDirectory("", kLeft, kTop, kTop, 2, kColours);
+    const bool result = textui::PickDirectory("", kLeft, kTop, kTop, 2, kColours, lister);
     EXPECT_EQ(next, steps.size()) << "keys left unread";
     return result;
   }
@@ -164,7 +167,7 @@ TEST_F(PickTest, EnterWalksInAndParentWalksBackThenEscKeepsTheTitleDirectory) {
   EXPECT_EQ(seen[5].title, host::ToDosPath(tree / "work"));
   EXPECT_EQ(Here(), tree / "work");
   // The window is gone and the screen is as the pick found it.
-  EXPECT_EQ(memory_->RowText(kTop), std::string(80, ' '));
+  EXPECT_EQ(memory->RowText(kTop), std::string(80, ' '));
 }
 
 TEST_F(PickTest, RootOffersNoParentEntry) {
@@ -200,7 +203,7 @@ TEST_F(PickTest, ManyDirectoriesScrollInsideAWindowThatStaysOnTheScreen) {
   EXPECT_EQ(seen[1].rows.front(), (std::vector<std::string>{"d15", "d16"}));
   EXPECT_EQ(seen[2].highlighted, "d37");
   EXPECT_EQ(Here(), tree / "d37");
-  EXPECT_EQ(memory_->RowText(25), std::string(80, ' '));
+  EXPECT_EQ(memory->RowText(25), std::string(80, ' '));
 }
 
 TEST_F(PickTest, DirectoryThatCannotBeEnteredEndsThePickInTheLastOneEntered) {
@@ -216,7 +219,7 @@ TEST_F(PickTest, DirectoryThatCannotBeEnteredEndsThePickInTheLastOneEntered) {
                                          [](const PickWindow&) { return NamedKey(KeyCode::kEnter); }});
   EXPECT_FALSE(result);
   EXPECT_EQ(Here(), tree / "a");
-  EXPECT_EQ(memory_->RowText(kTop), std::string(80, ' '));
+  EXPECT_EQ(memory->RowText(kTop), std::string(80, ' '));
 }
 
 TEST_F(PickTest, LongNamesAndPathsAreCutToAWindowThatEndsOnTheScreen) {
@@ -229,7 +232,7 @@ TEST_F(PickTest, LongNamesAndPathsAreCutToAWindowThatEndsOnTheScreen) {
   EXPECT_TRUE(Pick(tree / deep, {[&](const PickWindow& w) {
                      seen = w;
                      for (int column = kLeft + 1; column <= 80; ++column) {
-                       if (memory_->CellAt(column, kTop).ch == U'╕') rightFrame = column;
+                       if (memory->CellAt(column, kTop).ch == U'╕') rightFrame = column;
                      }
                      return NamedKey(KeyCode::kEscape);
                    }}));
@@ -247,8 +250,10 @@ TEST_F(PickTest, LongNamesAndPathsAreCutToAWindowThatEndsOnTheScreen) {
 
 TEST_F(PickTest, TypedLetterJumpsToTheNextNameBeginningWithIt) {
   testsupport::TempTree tree;
-  for (const char* dir : {"apple", "Banana", "berry", "cherry", "blue"}) tree.MakeDirectory(dir);
-  // In byte order: .. Banana apple berry blue cherry.
+  // Offered in this order; shown in byte order: .. Banana apple berry blue cherry.
+  const textui::DirectoryLister lister = [] {
+    return std::vector<std::string>{"cherry", "apple", "blue", "Banana", "berry"};
+  };
   struct Case {
     std::vector<char32_t> typed;
     std::string highlighted;
@@ -270,7 +275,7 @@ TEST_F(PickTest, TypedLetterJumpsToTheNextNameBeginningWithIt) {
       seen = w;
       return NamedKey(KeyCode::kEscape);
     });
-    EXPECT_TRUE(Pick(tree.path(), steps));
+    EXPECT_TRUE(Pick(tree.path(), steps, lister));
     EXPECT_EQ(seen.highlighted, c.highlighted);
   }
 }
@@ -278,7 +283,7 @@ TEST_F(PickTest, TypedLetterJumpsToTheNextNameBeginningWithIt) {
 TEST_F(PickTest, ShortMemoryEndsThePickWhereItStarted) {
   testsupport::TempTree tree;
   tree.MakeDirectory("sub");
-  memory_->FailNextAllocation();
+  memory->FailNextAllocation();
   EXPECT_FALSE(Pick(tree.path(), {}));
   EXPECT_EQ(Here(), tree.path());
 }

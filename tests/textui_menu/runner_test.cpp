@@ -1,6 +1,6 @@
 // The command runners with a real child: a small interpreter script that
 // takes "/C" and the command, and runs the command with /bin/sh.
-#include "textui/runner.h"
+#include "textui/platform/runner.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -14,12 +14,12 @@
 
 #include "host/environment.h"
 #include "tests/support/temp_tree.h"
-#include "tests/textui_menu/screen_fixture.h"
-#include "textui/line_editor.h"
+#include "tests/textui/memory_screen.h"
+#include "textui/widgets/line_editor.h"
 
 namespace {
 
-using textui_test::Picture;
+using textuitest::Picture;
 
 // Sets an environment variable for one test and puts the old value back.
 class ScopedEnvironment {
@@ -47,10 +47,10 @@ class ScopedEnvironment {
   std::optional<std::string> old_;
 };
 
-class RunnerTest : public textui_test::ScreenTest {
+class RunnerTest : public textuitest::MemoryScreenTest {
  protected:
   void SetUp() override {
-    ScreenTest::SetUp();
+    MemoryScreenTest::SetUp();
     // The interpreter writes its arguments to a file, then runs the command.
     interpreter_ = tree_ / "interp.sh";
     tree_.WriteFile("interp.sh", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/args.txt\"\nshift\nexec /bin/sh -c \"$1\"\n");
@@ -59,7 +59,7 @@ class RunnerTest : public textui_test::ScreenTest {
   }
   void TearDown() override {
     comspec_.reset();
-    ScreenTest::TearDown();
+    MemoryScreenTest::TearDown();
   }
 
   testsupport::TempTree tree_;
@@ -80,18 +80,18 @@ std::string InsideRow(const textui::MemoryBackend& memory, int row) {
 
 TEST_F(RunnerTest, WindowShowsTheLastLinesInsideItsRectangleOnly) {
   FillWithPattern();
-  const Picture before = textui_test::TakePicture(*memory_);
+  const Picture before = textuitest::TakePicture(*memory);
   textui::TheScreen().cursorColumn = kX1;
   textui::TheScreen().cursorRow = kY1;
   const int status = textui::RunCommandInWindow(
       "i=1; while [ $i -le 5000 ]; do echo \"line $i\"; i=$((i+1)); done; echo oops >&2; exit 3", kX1, kY1, kX2,
       kY2, 0x1E);
   EXPECT_EQ(status, 3);
-  const Picture after = textui_test::TakePicture(*memory_);
+  const Picture after = textuitest::TakePicture(*memory);
   for (int row = 1; row <= 25; ++row) {
     for (int column = 1; column <= 80; ++column) {
-      const textui::Cell b = before[row - 1][column - 1];
-      const textui::Cell a = after[row - 1][column - 1];
+      const textui::Cell b = before.At(column, row);
+      const textui::Cell a = after.At(column, row);
       if (Inside(column, row)) {
         EXPECT_EQ(a.attr, 0x1E) << column << "," << row;
       } else {
@@ -100,44 +100,44 @@ TEST_F(RunnerTest, WindowShowsTheLastLinesInsideItsRectangleOnly) {
     }
   }
   // Standard error shows too; after the last line end the cursor stands on a blank bottom row.
-  EXPECT_EQ(InsideRow(*memory_, 12), "line 4998");
-  EXPECT_EQ(InsideRow(*memory_, 13), "line 4999");
-  EXPECT_EQ(InsideRow(*memory_, 14), "line 5000");
-  EXPECT_EQ(InsideRow(*memory_, 15), "oops");
-  EXPECT_EQ(InsideRow(*memory_, 16), "");
-  EXPECT_EQ(memory_->CursorColumn(), kX1);
-  EXPECT_EQ(memory_->CursorRow(), kY2);
+  EXPECT_EQ(InsideRow(*memory, 12), "line 4998");
+  EXPECT_EQ(InsideRow(*memory, 13), "line 4999");
+  EXPECT_EQ(InsideRow(*memory, 14), "line 5000");
+  EXPECT_EQ(InsideRow(*memory, 15), "oops");
+  EXPECT_EQ(InsideRow(*memory, 16), "");
+  EXPECT_EQ(memory->CursorColumn(), kX1);
+  EXPECT_EQ(memory->CursorRow(), kY2);
 }
 
 TEST_F(RunnerTest, WindowWritesFromTheCursorWithoutClearingFirst) {
   FillWithPattern();
-  const Picture before = textui_test::TakePicture(*memory_);
+  const Picture before = textuitest::TakePicture(*memory);
   textui::TheScreen().cursorColumn = 8;
   textui::TheScreen().cursorRow = 13;
   EXPECT_EQ(textui::RunCommandInWindow("printf ab", kX1, kY1, kX2, kY2, 0x07), 0);
-  EXPECT_EQ(memory_->CellAt(8, 13).ch, U'a');
-  EXPECT_EQ(memory_->CellAt(9, 13).ch, U'b');
-  EXPECT_EQ(memory_->CellAt(10, 13).ch, before[12][9].ch);
-  EXPECT_EQ(memory_->CellAt(10, 13).attr, before[12][9].attr);
-  EXPECT_EQ(memory_->CellAt(kX1, kY1).ch, before[kY1 - 1][kX1 - 1].ch);
+  EXPECT_EQ(memory->CellAt(8, 13).ch, U'a');
+  EXPECT_EQ(memory->CellAt(9, 13).ch, U'b');
+  EXPECT_EQ(memory->CellAt(10, 13).ch, before.At(10, 13).ch);
+  EXPECT_EQ(memory->CellAt(10, 13).attr, before.At(10, 13).attr);
+  EXPECT_EQ(memory->CellAt(kX1, kY1).ch, before.At(kX1, kY1).ch);
 
   // A cursor outside the rectangle is moved into it; the output goes on from where it stopped.
   textui::TheScreen().cursorColumn = 1;
   textui::TheScreen().cursorRow = 2;
   EXPECT_EQ(textui::RunCommandInWindow("printf cd", kX1, kY1, kX2, kY2, 0x07), 0);
-  EXPECT_EQ(memory_->CellAt(kX1, kY1).ch, U'c');
+  EXPECT_EQ(memory->CellAt(kX1, kY1).ch, U'c');
   EXPECT_EQ(textui::RunCommandInWindow("printf ef", kX1, kY1, kX2, kY2, 0x07), 0);
-  EXPECT_EQ(InsideRow(*memory_, kY1).substr(0, 4), "cdef");
+  EXPECT_EQ(InsideRow(*memory, kY1).substr(0, 4), "cdef");
 }
 
 TEST_F(RunnerTest, WindowSizesTheTerminalAndPassesTypedKeys) {
-  memory_->QueueText(U"héllo");
-  memory_->QueueKeys({textui::NamedKey(textui::KeyCode::kEnter)});
+  memory->QueueText(U"héllo");
+  memory->QueueKeys({textui::NamedKey(textui::KeyCode::kEnter)});
   const int status = textui::RunCommandInWindow("stty size; read line; echo \"got:$line\"", kX1, kY1, kX2, kY2, 0x07);
   EXPECT_EQ(status, 0);
   // The terminal echoes the keys whenever they come, so only the lines' presence is sure.
   std::vector<std::string> rows;
-  for (int row = kY1; row <= kY2; ++row) rows.push_back(InsideRow(*memory_, row));
+  for (int row = kY1; row <= kY2; ++row) rows.push_back(InsideRow(*memory, row));
   EXPECT_NE(std::find(rows.begin(), rows.end(), "5 26"), rows.end());
   EXPECT_NE(std::find(rows.begin(), rows.end(), "got:héllo"), rows.end());
 }
@@ -152,7 +152,7 @@ TEST_F(RunnerTest, WindowEndsWithTheCommandThoughABackgroundProgramHoldsTheTermi
   ASSERT_GT(background, 0);
   EXPECT_EQ(kill(background, SIGKILL), 0);
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(InsideRow(*memory_, kY1), "started");
+  EXPECT_EQ(InsideRow(*memory, kY1), "started");
 }
 
 // The interpreter gets exactly "/C" and the command as one argument, never a shell's splitting.
@@ -182,10 +182,10 @@ INSTANTIATE_TEST_SUITE_P(Statuses, RunnerStatusTest,
 
 TEST_F(RunnerTest, RunCommandLeavesTheCommandsEffectsAndTheScreen) {
   FillWithPattern();
-  const Picture before = textui_test::TakePicture(*memory_);
+  const Picture before = textuitest::TakePicture(*memory);
   EXPECT_EQ(textui::RunCommand("echo made > " + tree_ / "made.txt"), 0);
   EXPECT_EQ(testsupport::ReadFile(tree_ / "made.txt"), "made\n");
-  EXPECT_EQ(textui_test::FirstDifference(before, textui_test::TakePicture(*memory_)), "");
+  EXPECT_EQ(textuitest::FirstDifference(before, textuitest::TakePicture(*memory)), "");
 }
 
 TEST_F(RunnerTest, MissingInterpreterGives127) {

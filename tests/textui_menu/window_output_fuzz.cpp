@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "textui/screen_buffer.h"
-#include "textui/window_terminal.h"
+#include "textui/core/screen_buffer.h"
+#include "textui/core/window_terminal.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;

@@ -1,13 +1,13 @@
 // The small terminal that draws a command's output into a rectangle: a table
 // of byte streams and the rows they leave.
-#include "textui/window_terminal.h"
+#include "textui/core/window_terminal.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "tests/textui_menu/screen_fixture.h"
+#include "tests/textui/memory_screen.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ struct OutputCase {
   int cursorColumn, cursorRow;      // 1-based inside the rectangle
 };
 
-class WindowTerminalTest : public textui_test::ScreenTest, public ::testing::WithParamInterface<OutputCase> {};
+class WindowTerminalTest : public textuitest::MemoryScreenTest, public ::testing::WithParamInterface<OutputCase> {};
 
 TEST_P(WindowTerminalTest, DrawsTheRowsAndPlacesTheCursor) {
   const OutputCase& c = GetParam();
@@ -32,15 +32,15 @@ TEST_P(WindowTerminalTest, DrawsTheRowsAndPlacesTheCursor) {
   textui::Refresh();
   for (int row = 0; row < 3; ++row) {
     std::u32string text;
-    for (int column = kX1; column <= kX2; ++column) text.push_back(memory_->CellAt(column, kY1 + row).ch);
+    for (int column = kX1; column <= kX2; ++column) text.push_back(memory->CellAt(column, kY1 + row).ch);
     EXPECT_EQ(textui::EncodeUtf8(text), c.rows[row]) << c.what << ", row " << row + 1;
   }
   // Nothing spills out of the rectangle.
-  EXPECT_EQ(memory_->CellAt(kX1 - 1, kY1).ch, U'.') << c.what;
-  EXPECT_EQ(memory_->CellAt(kX2 + 1, kY2).ch, U'.') << c.what;
-  EXPECT_EQ(memory_->CellAt(kX1, kY2 + 1).ch, U'.') << c.what;
-  EXPECT_EQ(memory_->CursorColumn() - kX1 + 1, c.cursorColumn) << c.what;
-  EXPECT_EQ(memory_->CursorRow() - kY1 + 1, c.cursorRow) << c.what;
+  EXPECT_EQ(memory->CellAt(kX1 - 1, kY1).ch, U'.') << c.what;
+  EXPECT_EQ(memory->CellAt(kX2 + 1, kY2).ch, U'.') << c.what;
+  EXPECT_EQ(memory->CellAt(kX1, kY2 + 1).ch, U'.') << c.what;
+  EXPECT_EQ(memory->CursorColumn() - kX1 + 1, c.cursorColumn) << c.what;
+  EXPECT_EQ(memory->CursorRow() - kY1 + 1, c.cursorRow) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,0 +1,35 @@
+// What the toolkit asks of a backend: show the cell model, supply keys, and
+// step aside while an outside program uses the terminal.
+#pragma once
+
+#include "textui/core/key.h"
+#include "textui/core/screen_buffer.h"
+
+namespace textui {
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+
+  // Shows the screen: sends what changed since the last call (the first call
+  // sends everything; after ResumeAfterChild or ForgetPicture, every cell
+  // drawn since, changed or not).
+  virtual void Present(const ScreenBuffer& screen) = 0;
+  // Waits up to timeoutMs for a key (-1: forever); kNone when none came.
+  virtual Key ReadKey(int timeoutMs) = 0;
+  // The picture on the device can no longer be trusted (an outside program
+  // drew on it): cells drawn after this, or since the last Present, are sent
+  // whether or not they changed, the others keep what the device shows, and the cursor stays where the
+  // program left it until the toolkit draws or moves it.
+  virtual void ForgetPicture() = 0;
+  // Hands the terminal to an outside program (normal mode, cursor shown),
+  // and takes it back afterwards (raw mode; the picture is forgotten).
+  virtual void SuspendForChild() = 0;
+  virtual void ResumeAfterChild() = 0;
+  // Puts the device back as it was found.
+  virtual void Restore() = 0;
+  // Pause of the growing effect (the memory backend does not really sleep).
+  virtual void Pause(int milliseconds) = 0;
+};
+
+}  // namespace textui

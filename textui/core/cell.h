@@ -1,0 +1,22 @@
+// A screen cell: a character and a DOS attribute byte, on the toolkit's
+// 80 x 25 grid.
+#pragma once
+
+#include <cstdint>
+
+namespace textui {
+
+using Attr = std::uint8_t;  // low nibble foreground, high nibble background, bit 7 blink
+
+inline constexpr int kScreenColumns = 80;
+inline constexpr int kScreenRows = 25;
+
+inline int ScreenColumns() { return kScreenColumns; }
+inline int ScreenRows() { return kScreenRows; }
+
+struct Cell {
+  char32_t ch = U' ';  // a Unicode code point (code page 437 glyphs as their Unicode characters)
+  Attr attr = 0x07;
+};
+
+}  // namespace textui

@@ -1,0 +1,28 @@
+// One keystroke, as the backends deliver it and the widgets answer it.
+#pragma once
+
+#include <cstdint>
+
+namespace textui {
+
+enum class KeyCode : std::uint16_t {
+  kNone, kChar, kEnter, kEscape, kBackspace, kTab,
+  kUp, kDown, kLeft, kRight, kHome, kEnd, kPageUp, kPageDown, kInsert, kDelete,
+  kF1, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10, kF11, kF12,
+  kEndOfInput,  // plain mode only: standard input ended
+};
+
+// Modifier bits held with a named key, as a terminal reports them.
+inline constexpr std::uint8_t kShift = 1, kAlt = 2, kCtrl = 4, kMeta = 8;
+
+// One keystroke. Printable characters and control keys (Ctrl-S is ch 0x13)
+// are kChar with ch set; everything else is named by its code, with the
+// modifiers held (Ctrl+Right is kRight with kCtrl, not Right).
+struct Key {
+  KeyCode code = KeyCode::kNone;
+  char32_t ch = 0;
+  std::uint8_t modifiers = 0;
+  friend bool operator==(const Key&, const Key&) = default;
+};
+
+}  // namespace textui

@@ -1,0 +1,37 @@
+// The key decoder: turns the bytes a terminal sends into keys. It is pure:
+// bytes and the time passed since the last byte go in, keys come out; it
+// reads no file and no clock. It knows the xterm, VT220, rxvt and Linux
+// console sequences; a sequence it does not know is given back as the
+// keys of its bytes, never swallowed.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "textui/core/key.h"
+
+namespace textui {
+
+// How long a lone Esc (or any unfinished sequence) waits for more bytes
+// before it counts as typed on its own, in milliseconds.
+inline constexpr int kEscapePauseMs = 50;
+
+class KeyDecoder {
+ public:
+  // Takes the bytes just read and appends the keys they complete to keys.
+  void Feed(std::string_view bytes, std::vector<Key>& keys);
+  // No byte came for sinceLastByteMs milliseconds since the last Feed: once
+  // that reaches kEscapePauseMs, held bytes are given out (a lone Esc as
+  // Esc, a cut sequence as the keys of its bytes).
+  void Idle(int sinceLastByteMs, std::vector<Key>& keys);
+  // True while bytes are held waiting for more.
+  bool Holding() const { return !held_.empty(); }
+
+ private:
+  void Decode(std::vector<Key>& keys);
+
+  std::string held_;
+};
+
+}  // namespace textui

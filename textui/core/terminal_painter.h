@@ -1,0 +1,53 @@
+// The terminal painter: turns the cell model into the ECMA-48 bytes that
+// bring a terminal's picture up to date. It remembers what the terminal
+// shows, where its cursor is and which colours were last sent, and sends
+// only the cells that changed and only the colour parameters that differ.
+// It does no I/O.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "textui/core/screen_buffer.h"
+
+namespace textui {
+
+class TerminalPainter {
+ public:
+  // visibleRows: how many rows of the buffer the terminal shows (24 or 25).
+  TerminalPainter(bool trueColour, int visibleRows);
+
+  // The bytes that make the terminal show screen; the painter then takes
+  // them as shown. The first call sends every visible cell.
+  std::string Paint(const ScreenBuffer& screen);
+
+  // The terminal's picture can no longer be trusted (an outside program
+  // drew on it). Cells the program draws after this are sent whether or not
+  // they changed, and so are those drawn since the last Paint; the others
+  // keep what the terminal shows. Colours, cursor position and cursor
+  // visibility are sent again when next needed.
+  void Forget(const ScreenBuffer& screen);
+
+ private:
+  void MoveTo(int column, int row, std::string& out);
+  void SetAttr(Attr attr, std::string& out);
+  void PlaceCursor(const ScreenBuffer& screen, bool drew, std::string& out);
+
+  bool trueColour_;
+  int visibleRows_;
+  ScreenBuffer shown_;  // what the terminal shows, where known_
+  std::array<std::array<bool, kScreenColumns>, kScreenRows> known_{};
+  bool sendAll_ = true;
+  std::uint64_t paintedStamp_ = 0;  // the buffer's stamp at the last Paint
+  int column_ = 0, row_ = 0;        // the terminal's cursor; 0: not known
+  int fg_ = -1, bg_ = -1, blink_ = -1;  // colours last sent; -1: not known
+  int cursorShown_ = -1;                // -1: not known
+  // After Forget, until the program draws or moves the cursor, the
+  // terminal's cursor stays where the outside program left it.
+  bool leaveCursor_ = false;
+  int forgotColumn_ = 0, forgotRow_ = 0;
+  bool forgotVisible_ = true;
+};
+
+}  // namespace textui

@@ -1,0 +1,277 @@
+// The terminal backend: /dev/tty in raw mode, drawn by the painter, read
+// through the key decoder. Every change it makes to the terminal is kept
+// with its undo, so the terminal can be put back on StopToolkit, at exit,
+// on an ending signal, and around an outside program. When the terminal
+// changes its size the whole picture is drawn again from the cell buffer;
+// while it is smaller than the screen needs, a one-line notice stands in for
+// the picture and keys are dropped (nobody can see what they would choose).
+#include "textui/platform/terminal_backend.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <fcntl.h>
+#include <functional>
+#include <poll.h>
+#include <string>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "host/fd_io.h"
+#include "textui/core/key_decoder.h"
+#include "textui/core/terminal_painter.h"
+#include "textui/platform/terminal_signals.h"
+
+namespace textui {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A change to the terminal's state and how to take it back. Changes marked
+// keptForChild stay while an outside program runs (the signal handlers: a
+// Ctrl-C typed then is meant for the program, not for us).
+struct TerminalChange {
+  std::function<void()> apply;
+  std::function<void()> undo;
+  bool keptForChild = false;
+};
+
+termios RawMode(termios mode) {
+  // No echo, no line editing, no signal keys, no flow control (so Ctrl-S
+  // and Ctrl-Q reach the program), no CR/LF translation of input.
+  mode.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
+  mode.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  mode.c_cflag &= ~(CSIZE | PARENB);
+  mode.c_cflag |= CS8;
+  mode.c_cc[VMIN] = 1;
+  mode.c_cc[VTIME] = 0;
+  return mode;
+}
+
+bool TrueColourWanted() {
+  const char* colorterm = std::getenv("COLORTERM");
+  return colorterm != nullptr && (std::strstr(colorterm, "truecolor") || std::strstr(colorterm, "24bit"));
+}
+
+constexpr std::string_view kTooSmallNotice = "Please make the terminal at least 80 columns wide and 24 rows high.";
+
+bool TooSmall(const winsize& size) { return size.ws_col < kScreenColumns || size.ws_row < kScreenRows - 1; }
+
+class TerminalScreen final : public Backend {
+ public:
+  TerminalScreen(int fd, int rows, const termios& original)
+      : fd_(fd), trueColour_(TrueColourWanted()), painter_(trueColour_, rows), pictureRows_(std::min(rows, kScreenRows)),
+        original_(original) {}
+
+  ~TerminalScreen() override {
+    Restore();
+    close(fd_);
+  }
+
+  // Puts the terminal into the toolkit's state; false (with it put back) when that fails.
+  bool TakeOver() {
+    if (!CatchEndingSignals() || !CatchResizes()) {
+      ReleaseEndingSignals();
+      return false;
+    }
+    changes_.push_back({[] {}, [] { ReleaseEndingSignals(); }, true});
+    // Kept while an outside program runs, so a resize then is repainted after it.
+    changes_.push_back({[] {}, [] { ReleaseResizes(); }, true});
+    const termios raw = RawMode(original_);
+    changes_.push_back({[this, raw] { tcsetattr(fd_, TCSANOW, &raw); },
+                        [this] { tcsetattr(fd_, TCSANOW, &original_); }});
+    // No automatic wrap, so drawing the last column never scrolls the terminal.
+    changes_.push_back({[this] { Send("\x1B[?7l"); }, [this] { Send("\x1B[?7h"); }});
+    // Colours and cursor visibility are set by drawing; undone to the defaults.
+    changes_.push_back({[] {}, [this] { Send("\x1B[0m\x1B[?25h"); }});
+    taken_ = true;
+    for (const TerminalChange& change : changes_) change.apply();
+    return true;
+  }
+
+  void Present(const ScreenBuffer& screen) override {
+    CheckSignals();
+    if (!taken_ || suspended_) return;
+    CheckResize();
+    if (tooSmall_) return;
+    const std::string bytes = painter_.Paint(screen);
+    if (!bytes.empty() && !Send(bytes)) Hangup();
+  }
+
+  Key ReadKey(int timeoutMs) override {
+    const Clock::time_point start = Clock::now();
+    for (;;) {
+      CheckSignals();
+      CheckResize();
+      if (!keys_.empty()) {
+        const Key key = keys_.front();
+        keys_.pop_front();
+        return key;
+      }
+      int wait = -1;
+      if (timeoutMs >= 0) wait = std::max(0, timeoutMs - Elapsed(start));
+      if (decoder_.Holding()) {
+        const int pause = std::max(0, kEscapePauseMs - Elapsed(lastByte_));
+        wait = wait < 0 ? pause : std::min(wait, pause);
+      }
+      pollfd ready[2] = {{fd_, POLLIN, 0}, {SignalWakeFd(), POLLIN, 0}};
+      const int count = poll(ready, 2, wait);
+      if (count < 0 && errno != EINTR) Hangup();
+      // Before the keys are read: those typed after a resize count by the new size.
+      CheckResize();
+      if (count > 0 && (ready[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+        ReadBytes();
+        continue;
+      }
+      std::vector<Key> decoded;
+      decoder_.Idle(Elapsed(lastByte_), decoded);
+      keys_.insert(keys_.end(), decoded.begin(), decoded.end());
+      if (keys_.empty() && timeoutMs >= 0 && Elapsed(start) >= timeoutMs) return Key{};
+    }
+  }
+
+  void ForgetPicture() override { painter_.Forget(TheScreen()); }
+
+  void SuspendForChild() override {
+    if (!taken_ || suspended_) return;
+    Undo(false);
+    suspended_ = true;
+  }
+
+  void ResumeAfterChild() override {
+    if (!taken_ || !suspended_) return;
+    // A Ctrl-C typed while the program ran was its own; a SIGTERM or SIGHUP ends us too.
+    if (PendingSignal() == SIGINT) ClearPendingSignal();
+    suspended_ = false;
+    CheckSignals();
+    for (const TerminalChange& change : changes_) {
+      if (!change.keptForChild) change.apply();
+    }
+    painter_.Forget(TheScreen());
+    CheckResize();
+  }
+
+  void Restore() override {
+    if (!taken_) return;
+    if (!suspended_) Undo(false);
+    Undo(true);
+    changes_.clear();
+    taken_ = false;
+  }
+
+  void Pause(int milliseconds) override {
+    if (milliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+  }
+
+ private:
+  static int Elapsed(Clock::time_point since) {
+    return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count());
+  }
+
+  // Runs the undos, newest first: those kept for a child (onlyKept) or the others.
+  void Undo(bool onlyKept) {
+    for (auto change = changes_.rbegin(); change != changes_.rend(); ++change) {
+      if (change->keptForChild == onlyKept) change->undo();
+    }
+  }
+
+  bool Send(std::string_view bytes) { return host::WriteAll(fd_, bytes); }
+
+  void ReadBytes() {
+    char buffer[256];
+    const ssize_t got = host::ReadSome(fd_, buffer, sizeof buffer);
+    if (got <= 0) Hangup();  // the terminal is gone
+    lastByte_ = Clock::now();
+    std::vector<Key> decoded;
+    decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(got)), decoded);
+    // Keys typed while the notice stands in for the picture were typed
+    // blind: dropped, with a bell to say so.
+    if (!tooSmall_) {
+      keys_.insert(keys_.end(), decoded.begin(), decoded.end());
+    } else if (!decoded.empty() && !Send("\a")) {
+      Hangup();
+    }
+  }
+
+  // An ending signal came: put the terminal back, with the cursor on a line
+  // of its own below the picture (not inside a window), then end by it.
+  void CheckSignals() {
+    const int signal = PendingSignal();
+    if (signal == 0 || suspended_) return;
+    if (taken_) Send("\x1B[0m\x1B[" + std::to_string(tooSmall_ ? 1 : pictureRows_) + ";1H\r\n");
+    Restore();
+    DieBySignal(signal);
+  }
+
+  // The terminal changed its size: the whole picture again from the cell
+  // buffer on a cleared terminal (what it kept of the old one, cut or
+  // rewrapped, is no longer what the painter thinks), or the notice while it
+  // is too small.
+  void CheckResize() {
+    if (suspended_ || !TakeResize()) return;
+    winsize size{};
+    if (ioctl(fd_, TIOCGWINSZ, &size) != 0) return;
+    tooSmall_ = TooSmall(size);
+    std::string bytes = "\x1B[0m\x1B[2J\x1B[1;1H";
+    if (tooSmall_) {
+      keys_.clear();
+      bytes += kTooSmallNotice.substr(0, size.ws_col);
+    } else {
+      pictureRows_ = std::min<int>(size.ws_row, kScreenRows);
+      painter_ = TerminalPainter(trueColour_, pictureRows_);
+      bytes += painter_.Paint(TheScreen());
+    }
+    if (!Send(bytes)) Hangup();
+  }
+
+  [[noreturn]] void Hangup() {
+    Restore();
+    DieBySignal(SIGHUP);
+  }
+
+  int fd_;
+  bool trueColour_;
+  TerminalPainter painter_;
+  int pictureRows_;  // the rows of the picture the terminal shows (24 or 25)
+  bool tooSmall_ = false;
+  termios original_;
+  std::vector<TerminalChange> changes_;
+  bool taken_ = false;
+  bool suspended_ = false;
+  KeyDecoder decoder_;
+  std::deque<Key> keys_;
+  Clock::time_point lastByte_ = Clock::now();
+};
+
+}  // namespace
+
+std::shared_ptr<Backend> OpenTerminalBackend(StartResult& result) {
+  result = StartResult::kNoTerminal;
+  const int fd = open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return nullptr;
+  winsize size{};
+  termios original{};
+  if (!isatty(fd) || ioctl(fd, TIOCGWINSZ, &size) != 0 || tcgetattr(fd, &original) != 0) {
+    close(fd);
+    return nullptr;
+  }
+  if (TooSmall(size)) {
+    close(fd);
+    result = StartResult::kTerminalTooSmall;
+    return nullptr;
+  }
+  auto screen = std::make_shared<TerminalScreen>(fd, size.ws_row, original);
+  if (!screen->TakeOver()) return nullptr;
+  result = StartResult::kStarted;
+  return screen;
+}
+
+}  // namespace textui

@@ -1,0 +1,43 @@
+// Starting and stopping the toolkit on a backend, and the keyboard. One
+// screen per program, reached through these free functions; a backend
+// (terminal, plain lines, or memory for tests) shows it and supplies the keys.
+#pragma once
+
+#include <memory>
+
+#include "textui/core/backend.h"
+#include "textui/core/key.h"
+
+namespace textui {
+
+enum class ScreenMode {
+  kFullScreen,          // needs a terminal of at least 80 x 24 (trovex, list)
+  kFullScreenOrPlain,   // plain text lines when standard output is not a terminal (trovexcl)
+};
+
+enum class StartResult { kStarted, kNoTerminal, kTerminalTooSmall };
+
+// Starts the toolkit on the terminal (or plain lines, as the mode allows).
+// On failure nothing is changed; the caller reports it.
+StartResult StartToolkit(ScreenMode mode);
+// Starts the toolkit on a given backend (tests pass a MemoryBackend).
+void StartToolkitOn(std::shared_ptr<Backend> backend);
+// Puts the terminal back as it was found; safe to call twice.
+void StopToolkit();
+// True when the toolkit draws plain lines (no terminal).
+bool PlainMode();
+
+// Waits for one keystroke.
+Key WaitKey();
+
+// Takes the screen back after an outside program ran on it: the active
+// region becomes the whole screen, and the terminal's picture is no longer
+// trusted. What the program left stays visible until the toolkit draws over
+// it; every cell drawn from now on is sent, changed or not.
+void ResetScreenAfterRun();
+
+// Sends what changed to the backend now (the toolkit also does this before
+// waiting for a key).
+void Refresh();
+
+}  // namespace textui
