@@ -37,7 +37,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/erase_script_lines.h"
+#include "erase_format/erase_script_format.h"
 #include "host/dos_path.h"
 #include "host/no_follow_path.h"
 #include "host/thread_room.h"
@@ -375,7 +375,7 @@ struct ScriptIndex {
 // Reads the erase script through; a line naming no file below the
 // subdirectory fails here. False when the script can't be read or breaks
 // the rules.
-bool IndexScript(EraseScriptReader& script, const LineNames& names, ScriptIndex& index, FailureList& failures,
+bool IndexScript(erase_format::EraseScriptReader& script, const LineNames& names, ScriptIndex& index, FailureList& failures,
                  const StopSignals& stop) {
   std::uint64_t offset = 0;
   while (std::optional<std::string> dosPath = script.Next(offset)) {
@@ -406,7 +406,7 @@ std::optional<std::string> RestoredPath(const ArchiveEntry& entry) {
 // checks them itself when it has none); then the lines no entry matched.
 class TestExtraction {
  public:
-  TestExtraction(zipread::ArchiveReader& reader, zipread::PathJudge& judge, const EraseScriptReader& script,
+  TestExtraction(zipread::ArchiveReader& reader, zipread::PathJudge& judge, const erase_format::EraseScriptReader& script,
                  const ScriptIndex& index, const LineNames& names, FailureList& failures, StopSignals& stop)
       : reader_(reader), judge_(judge), script_(script), index_(index), names_(names),
         checker_(names, failures, stop), failures_(failures), stop_(stop), queue_(stop, InFlightBudget()),
@@ -561,7 +561,7 @@ class TestExtraction {
 
   zipread::ArchiveReader& reader_;
   zipread::PathJudge& judge_;
-  const EraseScriptReader& script_;
+  const erase_format::EraseScriptReader& script_;
   const ScriptIndex& index_;
   const LineNames& names_;
   const LineChecker checker_;
@@ -651,7 +651,7 @@ void RunCheck(const CheckRequest& request, FailureList& failures, StopSignals& s
   std::optional<std::string> top = host::ToHostPath(request.subdirectoryDosPath);
   if (!top) return failures.Add(Stage::kRun, 0, request.subdirectoryDosPath, CheckProblem::kUnreadable);
   const LineNames names(request.subdirectoryDosPath, *top);
-  EraseScriptReader script;
+  erase_format::EraseScriptReader script;
   ScriptIndex index;
   if (!script.Open(request.scriptHostPath) || !IndexScript(script, names, index, failures, stop)) {
     return failures.Add(Stage::kRun, 0, request.scriptHostPath, CheckProblem::kUnreadable);

@@ -17,11 +17,11 @@
 
 #include "common/archive_check.h"
 #include "common/commands.h"
-#include "common/erase_script_lines.h"
 #include "common/file_size.h"
 #include "common/kept_archive.h"
 #include "common/message_windows.h"
 #include "common/shrink_steps.h"
+#include "erase_format/erase_script_format.h"
 #include "host/dos_path.h"
 #include "host/dos_search.h"
 #include "host/unique_fd.h"
@@ -159,7 +159,7 @@ class ShrinkRun {
     if (!check.passed) return NothingErased(reasons);
     // The names the erase will work on are read again once it ran; the
     // script must read through before it runs.
-    if (!ForEachEraseName(script, [](const std::string&) {})) {
+    if (!erase_format::ForEachEraseName(script, [](const std::string&) {})) {
       return NothingErased({"the erase script can't be read back"});
     }
     // From here on the new archive is the only one: the old one must never
@@ -181,7 +181,7 @@ class ShrinkRun {
     std::size_t leftCount = 0;
     const std::string script = host::ToHostPath(std::string(kEraseScriptFile)).value_or("");
     host::EntryProbe probe;
-    const bool reread = ForEachEraseName(script, [&](const std::string& name) {
+    const bool reread = erase_format::ForEachEraseName(script, [&](const std::string& name) {
       if (!probe.Exists(name)) return;
       if (left.size() < kShownFilesLeft) left.push_back(name);
       ++leftCount;

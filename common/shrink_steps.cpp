@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "common/commands.h"
-#include "common/erase_script_lines.h"
+#include "erase_format/erase_script_format.h"
 #include "host/dos_path.h"
 #include "host/dos_search.h"
 #include "host/unique_fd.h"
@@ -59,7 +59,7 @@ ScriptStart WriteEraseScript() {
     case FileKind::kMissing: break;
     case FileKind::kOther: return ScriptStart::kNotAFile;
     case FileKind::kRegular:
-      if (!IsLeftoverEraseScript(script)) return ScriptStart::kInTheWay;
+      if (!erase_format::IsLeftoverEraseScript(script)) return ScriptStart::kInTheWay;
       break;
   }
   const textui::CommandRun run = textui::RunCommandChecked(EraseScriptCommand());

@@ -5,8 +5,8 @@
 
 #include <vector>
 
+#include "erase_format/erase_script_format.h"
 #include "host/dos_path.h"
-#include "host/dos_quote.h"
 #include "host/dos_search.h"
 #include "host/mount_point.h"
 #include "host/name_lookup.h"
@@ -45,10 +45,7 @@ EraseScript::EraseScript(const ScriptSettings& settings, std::string currentDire
     : settings_(settings), output_(output), currentDirectory_(std::move(currentDirectory)) {}
 
 void EraseScript::WriteScriptHeader() {
-  output_.WriteLine("Echo off");
-  output_.WriteLine("CLS");
-  output_.WriteLine("Echo Trovex  \u2261  Subdirectory Shrinker");
-  output_.WriteLine("Echo Cleanup in Process!");
+  for (std::string_view line : erase_format::kHeaderLines) output_.WriteLine(line);
 }
 
 std::unique_ptr<EraseScript::Level> EraseScript::VisitCurrentDirectory(
@@ -118,11 +115,8 @@ std::string FullPathOf(std::string_view currentDirectory, std::string_view relat
 
 void EraseScript::WriteEraseLine(std::string_view fullPath) {
   if (settings_.KeepArchives && IsKeptArchive(fullPath)) return;
-  // A path an interpreter could misread is quoted; one that can't be quoted
-  // gets no line rather than one that might name another file.
-  std::optional<std::string> word = host::QuoteDosWord(fullPath, host::QuoteContext::kBatchFile);
-  if (!word) return;
-  output_.WriteLine("Erase " + *word);
+  // A path that can't be quoted gets no line.
+  if (std::optional<std::string> line = erase_format::EraseLine(fullPath)) output_.WriteLine(*line);
 }
 
 }  // namespace erasescript

@@ -5,6 +5,8 @@
 
 #include "host/fd_io.h"
 
+#include "erase_format/erase_script_format.h"
+
 namespace erasescript {
 
 namespace {
@@ -19,9 +21,9 @@ ScriptOutput::~ScriptOutput() { Flush(); }
 
 void ScriptOutput::WriteLine(std::string_view text) {
   if (failed_) return;
-  if (buffer_.size() + text.size() + 2 > kBufferSize && !Flush()) return;
+  if (buffer_.size() + text.size() + erase_format::kLineEnd.size() > kBufferSize && !Flush()) return;
   buffer_.append(text);
-  buffer_.append("\r\n");
+  buffer_.append(erase_format::kLineEnd);
 }
 
 bool ScriptOutput::Flush() {

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "erase_format/erase_script_format.h"
 #include "host/dos_path.h"
 #include "tests/cmdline/trovexcl_run.h"
 
@@ -285,9 +286,7 @@ TEST(Shrink, SubdelOfTheUsersIsLeftAlone) {
                                     "GAMES/README.TXT", "GAMES/SUB/", "GAMES/SUB/DATA.BIN", "GAMES/SUB/DEEP/",
                                     "GAMES/SUB/DEEP/X.TXT", "SUBDEL.BAT"}));
 
-  w.WriteFile("SUBDEL.BAT",
-              "Echo off\r\nCLS\r\nEcho Trovex  \u2261  Subdirectory Shrinker\r\n"
-              "Echo Cleanup in Process!\r\nErase C:\\OLD\\GO");  // cut short by a crash
+  w.WriteFile("SUBDEL.BAT", erase_format::HeaderText() + "Erase C:\\OLD\\GO");  // cut short by a crash
   Outcome replaced = w.Run({"-Z", "GAMES"});
   EXPECT_EQ(replaced.status, 0) << replaced.output << replaced.errors;
   EXPECT_EQ(ListTree(w.W()), kGamesShrunk);

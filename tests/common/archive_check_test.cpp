@@ -22,8 +22,8 @@
 #include <gtest/gtest.h>
 
 #include "common/archive_check.h"
+#include "erase_format/erase_script_format.h"
 #include "host/dos_path.h"
-#include "host/dos_quote.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_tree.h"
 
@@ -46,10 +46,10 @@ std::string DosPathBelow(const std::string& games, const std::string& name) {
 // W/SUBDEL.BAT with an erase line for each of names (paths below games).
 void WriteEraseScript(const TempTree& tree, const std::string& games, const std::vector<std::string>& names,
                       const std::string& extraLine = "") {
-  std::string text =
-      "Echo off\r\nCLS\r\nEcho Trovex  \u2261  Subdirectory Shrinker\r\nEcho Cleanup in Process!\r\n";
+  std::string text = erase_format::HeaderText();
   for (const std::string& name : names) {
-    text += "Erase " + *host::QuoteDosWord(DosPathBelow(games, name), host::QuoteContext::kBatchFile) + "\r\n";
+    text += *erase_format::EraseLine(DosPathBelow(games, name));
+    text += erase_format::kLineEnd;
   }
   tree.WriteFile("SUBDEL.BAT", text + extraLine);
 }

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "erase_format/erase_script_format.h"
 #include "tests/doscmd/doscmd_run.h"
 
 namespace {
@@ -175,7 +176,8 @@ TEST(Batch, RedirectionCoversTheWholeBatchFile) {
 }
 
 // The erase script exactly as the generator writes it: header, then one
-// line per file, names with blanks or "%" quoted and "%" doubled.
+// line per file, names with blanks or "%" quoted and "%" doubled. The
+// header's echoed text is typed out here: it is what the user sees.
 TEST(Batch, EraseScriptErasesExactlyItsFiles) {
   TempTree tree;
   const std::vector<std::string> erased = {"x/A.TXT", "x/a b%c.txt", "x/x*y.txt", "x/sub/C", "x/r&d (1).txt"};
@@ -183,10 +185,10 @@ TEST(Batch, EraseScriptErasesExactlyItsFiles) {
   for (const auto& name : erased) tree.WriteFile(name, "e");
   for (const auto& name : kept) tree.WriteFile(name, "k");
   const std::string dir = DosForm(tree / "x");
-  WriteBatch(tree, "SUBDEL.BAT",
-             {"Echo off", "CLS", "Echo Trovex  \xE2\x89\xA1  Subdirectory Shrinker", "Echo Cleanup in Process!",
-              "Erase " + dir + "\\A.TXT", "Erase \"" + dir + "\\a b%%c.txt\"", "Erase \"" + dir + "\\x*y.txt\"",
-              "Erase " + dir + "\\sub\\C", "Erase \"" + dir + "\\r&d (1).txt\""});
+  std::vector<std::string> lines(erase_format::kHeaderLines.begin(), erase_format::kHeaderLines.end());
+  lines.insert(lines.end(), {"Erase " + dir + "\\A.TXT", "Erase \"" + dir + "\\a b%%c.txt\"", "Erase \"" + dir + "\\x*y.txt\"",
+                             "Erase " + dir + "\\sub\\C", "Erase \"" + dir + "\\r&d (1).txt\""});
+  WriteBatch(tree, "SUBDEL.BAT", lines);
   auto result = RunDoscmd("SUBDEL", tree.path());
   EXPECT_EQ(result.status, 0) << result.errors;
   EXPECT_EQ(result.errors, "");

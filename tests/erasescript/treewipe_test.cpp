@@ -8,6 +8,7 @@
 #include <functional>
 #include <set>
 
+#include "erase_format/erase_script_format.h"
 #include "erasescript/erase_script.h"
 #include "host/dos_path.h"
 #include "tests/support/run_program.h"
@@ -20,11 +21,7 @@ using testsupport::RunProgram;
 using testsupport::RunResult;
 using testsupport::TempTree;
 
-const std::string kHeader =
-    "Echo off\r\n"
-    "CLS\r\n"
-    "Echo Trovex  \xE2\x89\xA1  Subdirectory Shrinker\r\n"
-    "Echo Cleanup in Process!\r\n";
+const std::string kHeader = erase_format::HeaderText();
 
 RunResult RunTreewipe(const std::string& directory, std::vector<std::string> words = {},
                       const std::string& shellPrefix = "") {
@@ -59,11 +56,14 @@ std::string Replace(std::string text, const std::string& from, const std::string
   return text;
 }
 
-// The DOS path of an erase line, quotes and doubled "%" undone.
+// The DOS path of an erase line, as the script's reader takes it back.
 std::string ErasedPath(const std::string& line) {
-  std::string path = line.substr(std::string("Erase ").size());
-  if (path.size() >= 2 && path.front() == '"') path = Replace(path.substr(1, path.size() - 2), "%%", "%");
-  return path;
+  std::optional<erase_format::EraseScriptLines> script = erase_format::ParseEraseScript(line + "\r\n");
+  if (!script || script->fileDosPaths.size() != 1) {
+    ADD_FAILURE() << "not an erase line the reader takes: " << line;
+    return "";
+  }
+  return script->fileDosPaths[0];
 }
 
 std::string DirectoryOf(const std::string& dosPath) { return dosPath.substr(0, dosPath.rfind('\\')); }

@@ -37,9 +37,9 @@ TEST(ArchiverFailure, FileSizeLimitOnNewArchiveErasesNothing) {
     bench.WriteSampleTree();
     bench.WriteFile("NOISE.BIN", NoiseBytes(500000, 1));
     bench.Start();
-    SpawnOptions options;
+    RunOptions options;
     options.shellPrefix = "ulimit -f " + std::to_string(c.blocks) + ";";
-    const SpawnResult run = bench.Shrink(options);
+    const RunResult run = bench.Shrink(options);
     EXPECT_NE(run.status, kDone) << run.output;
     EXPECT_EQ(run.signal, 0) << "trovexcl died of a signal";
     ExpectAllFilesKept(bench);
@@ -64,9 +64,9 @@ TEST(ArchiverFailure, FileSizeLimitOnUpdateKeepsOldArchiveAndFiles) {
   const TreeRecord oldArchive = ExtractForCheck(bench.archive()).files;
   bench.WriteFile("NEW/MORE.BIN", NoiseBytes(300000, 3));
   const TreeRecord expected = RecordTree(bench.tree());
-  SpawnOptions options;
+  RunOptions options;
   options.shellPrefix = "ulimit -f 700;";  // the old archive fits, the new one does not
-  const SpawnResult run = bench.Shrink(options);
+  const RunResult run = bench.Shrink(options);
   EXPECT_NE(run.status, kDone);
   EXPECT_EQ(run.signal, 0);
   const LossReport report = CheckNothingLost(expected, bench.tree(), "(no archive)", {bench.archiveName()});
@@ -103,7 +103,7 @@ TEST(ArchiverFailure, FullFileSystemOnNewArchiveUpdateAndRestore) {
   bench.WriteFile("BIG.BIN", NoiseBytes(300000, 4));
   bench.WriteFile("SMALL.TXT", "small");
   bench.Start();
-  const SpawnResult full = bench.Shrink();
+  const RunResult full = bench.Shrink();
   EXPECT_NE(full.status, kDone) << full.output;
   ExpectAllFilesKept(bench);
   bench.ExpectOutsideUntouched();
@@ -122,7 +122,7 @@ TEST(ArchiverFailure, FullFileSystemOnNewArchiveUpdateAndRestore) {
   const TreeRecord oldArchive = ExtractForCheck(bench.archive()).files;
   bench.WriteFile("MORE.BIN", NoiseBytes(150000, 6));
   const TreeRecord expected = RecordTree(bench.tree());
-  const SpawnResult update = bench.Shrink();
+  const RunResult update = bench.Shrink();
   EXPECT_NE(update.status, kDone);
   const LossReport kept = CheckNothingLost(expected, bench.tree(), "(no archive)", {bench.archiveName()});
   EXPECT_TRUE(kept.lost.empty()) << Lines(kept.lost);
@@ -134,7 +134,7 @@ TEST(ArchiverFailure, FullFileSystemOnNewArchiveUpdateAndRestore) {
   std::filesystem::remove(bench.tree() + "/MORE.BIN");
   ASSERT_EQ(bench.Shrink().status, kDone);
   bench.WriteFile("FILLER.BIN", NoiseBytes(330000, 7));
-  const SpawnResult cramped = bench.Restore();
+  const RunResult cramped = bench.Restore();
   EXPECT_NE(cramped.status, kDone);
   for (const auto& [path, entry] : RecordTree(bench.tree())) {
     auto original = bench.before().find(path);
@@ -171,7 +171,7 @@ TEST(ArchiverFailure, FullFileSystemUnderTheEraseScript) {
   std::filesystem::resize_file(bench.work() + "/FILLER.BIN",
                                std::filesystem::file_size(bench.work() + "/FILLER.BIN") - 4096);
   bench.Start();
-  const SpawnResult run = bench.Shrink();
+  const RunResult run = bench.Shrink();
   EXPECT_EQ(run.signal, 0);
   bench.ExpectNothingLost();
   bench.ExpectOutsideUntouched();

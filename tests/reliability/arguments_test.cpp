@@ -4,7 +4,7 @@
 
 #include "tests/reliability/promise.h"
 #include "tests/reliability/shrink_bench.h"
-#include "tests/reliability/spawn.h"
+#include "tests/reliability/bounded_run.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_tree.h"
 
@@ -63,14 +63,14 @@ TEST(Arguments, EveryProgramEndsOrderlyOnMissingEmptyOrGarbageArguments) {
     temp.WriteFile("GARBAGE.ZIP", "PK\x03\x04 not really an archive");
     temp.WriteFile("ONE.TXT", "one");
     const TreeRecord before = RecordTree(temp.path());
-    SpawnOptions options;
+    RunOptions options;
     options.directory = temp.path();
     options.hangSeconds = 60;
     options.unsetEnv = {"COMSPEC"};
     options.setEnv["PATH"] = ProgramSearchPath();
     std::vector<std::string> argv = {testsupport::BinPath(c.program)};
     argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
-    const SpawnResult result = Spawn(argv, options);
+    const RunResult result = RunBounded(argv, options);
     EXPECT_FALSE(Crashed(result)) << Describe(c) << ": status " << result.status << (result.hung ? " (hung)" : "")
                                   << "\n" << result.errors.substr(0, 2000);
     if (c.messageExpected) {
@@ -94,7 +94,7 @@ TEST(Arguments, ScreenProgramsOnATerminalEndOrderly) {
       testsupport::TempTree temp;
       temp.WriteFile("EMPTY.TXT", "");
       temp.WriteFile("BINARY.BIN", NoiseBytes(20000, 9));
-      SpawnOptions options;
+      RunOptions options;
       options.directory = temp.path();
       options.hangSeconds = 60;
       options.unsetEnv = {"COMSPEC"};
@@ -102,7 +102,7 @@ TEST(Arguments, ScreenProgramsOnATerminalEndOrderly) {
       std::vector<std::string> argv = {RELIABILITY_PYTHON, RELIABILITY_SOURCE_DIR "/run_on_pty.py", "--step", "",
                                        "\x1bq\x1b", "--", testsupport::BinPath(program)};
       argv.insert(argv.end(), arguments.begin(), arguments.end());
-      const SpawnResult result = Spawn(argv, options);
+      const RunResult result = RunBounded(argv, options);
       EXPECT_FALSE(Crashed(result) || result.status >= 128)
           << Describe(c) << ": status " << result.status << (result.hung ? " (hung)" : "");
     }

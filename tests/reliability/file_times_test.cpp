@@ -40,7 +40,7 @@ TEST(FileTimes, TimesOutsideTheDosRangeComeBack) {
     const timespec times[2] = {{c.seconds, 0}, {c.seconds, 0}};
     ASSERT_EQ(utimensat(AT_FDCWD, (bench.tree() + "/SAVE/DATED.TXT").c_str(), times, 0), 0);
     bench.Start();
-    const SpawnResult run = bench.Shrink();
+    const RunResult run = bench.Shrink();
     EXPECT_EQ(run.status, kDone) << run.output << run.errors;
     bench.ExpectNothingLost();
     EXPECT_EQ(bench.Restore().status, kDone);

@@ -11,7 +11,7 @@
 
 #include "tests/reliability/promise.h"
 #include "tests/reliability/shrink_bench.h"
-#include "tests/reliability/spawn.h"
+#include "tests/reliability/bounded_run.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_tree.h"
 
@@ -69,16 +69,16 @@ TEST(HostileArchive, ExtractorWritesNothingOutsideAndNothingPartial) {
     temp.MakeDirectory("target");
     temp.WriteFile("outside/victim.txt", "the user's file outside the target");
     const std::string outside = temp / "outside";
-    const testsupport::RunResult made = testsupport::RunProgram(
+    const RunResult made = testsupport::RunProgram(
         {RELIABILITY_PYTHON, RELIABILITY_SOURCE_DIR "/make_hostile_archive.py", c.name, temp / "target/ARC.ZIP",
          outside});
     ASSERT_EQ(made.status, 0) << made.errors;
     OutsideGuard guard(temp.path(), {"target"});
 
-    SpawnOptions options;
+    RunOptions options;
     options.directory = temp / "target";
     options.hangSeconds = 60;
-    const SpawnResult run = Spawn({testsupport::BinPath("pkunzip"), "-d", "ARC.ZIP", "*.*"}, options);
+    const RunResult run = RunBounded({testsupport::BinPath("pkunzip"), "-d", "ARC.ZIP", "*.*"}, options);
     EXPECT_FALSE(Crashed(run)) << run.status << "\n" << run.errors;
     EXPECT_NE(run.status, 0) << "a hostile archive was extracted without complaint:\n" << run.output;
     EXPECT_FALSE(run.errors.empty() && run.output.empty()) << "no message";
@@ -104,12 +104,12 @@ TEST(HostileArchive, RestoreOfAHostileArchiveTouchesNothingOutside) {
     SCOPED_TRACE(c.name);
     NoteFault();
     ShrinkBench bench;
-    const testsupport::RunResult made = testsupport::RunProgram(
+    const RunResult made = testsupport::RunProgram(
         {RELIABILITY_PYTHON, RELIABILITY_SOURCE_DIR "/make_hostile_archive.py", c.name,
          bench.tree() + "/GAMES.DRS", bench.work() + "/SIBLING"});
     ASSERT_EQ(made.status, 0) << made.errors;
     bench.Start();
-    const SpawnResult run = bench.Restore();
+    const RunResult run = bench.Restore();
     EXPECT_EQ(run.status, kExtractionFailed) << run.output << run.errors;
     bench.ExpectOutsideUntouched();
   }

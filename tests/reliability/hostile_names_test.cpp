@@ -40,7 +40,7 @@ void ShrinkAndRestore(const std::string& name, bool addedToAnUpdate) {
       if (path != bench.archiveName()) expected.emplace(path, entry);
     }
   }
-  const SpawnResult run = bench.Shrink();
+  const RunResult run = bench.Shrink();
   EXPECT_EQ(run.status, kDone) << run.output << run.errors;
   bench.ExpectNothingLost(expected);
   bench.ExpectOutsideUntouched();
@@ -67,7 +67,7 @@ TEST(HostileNames, NamesDifferingInCaseOnly) {
   bench.WriteFile("sub/a.dat", "a");
   bench.WriteFile("SUB/A.DAT", "A!");
   bench.Start();
-  const SpawnResult run = bench.Shrink();
+  const RunResult run = bench.Shrink();
   EXPECT_TRUE(run.status == kDone || run.status == kNothingErased) << run.output << run.errors;
   bench.ExpectNothingLost();
   bench.ExpectOutsideUntouched();
@@ -92,7 +92,7 @@ TEST(HostileNames, SubdirectoryNames) {
     ShrinkBench bench(c.name);
     bench.WriteSampleTree();
     bench.Start();
-    const SpawnResult run = bench.Shrink();
+    const RunResult run = bench.Shrink();
     if (c.refused) {
       EXPECT_EQ(run.status, kNotFound) << run.output << run.errors;
       const LossReport report = CheckNothingLost(bench.before(), bench.tree(), "(no archive)");
@@ -125,15 +125,15 @@ TEST(HostileNames, SpellingsOfTheSubdirectoryName) {
     ShrinkBench bench;
     bench.WriteSampleTree();
     bench.Start();
-    SpawnOptions options = bench.BaseOptions();
-    const SpawnResult run = Spawn({testsupport::BinPath("trovexcl"), "-Z", c.name}, options);
+    RunOptions options = bench.BaseOptions();
+    const RunResult run = RunBounded({testsupport::BinPath("trovexcl"), "-Z", c.name}, options);
     EXPECT_FALSE(Crashed(run)) << run.status;
     if (c.namesGames) {
       EXPECT_EQ(run.status, kDone) << run.output << run.errors;
     }
     bench.ExpectNothingLost();
     bench.ExpectOutsideUntouched();
-    const SpawnResult back = Spawn({testsupport::BinPath("trovexcl"), "-U", c.name}, options);
+    const RunResult back = RunBounded({testsupport::BinPath("trovexcl"), "-U", c.name}, options);
     EXPECT_FALSE(Crashed(back)) << back.status;
     if (c.namesGames) {
       EXPECT_EQ(back.status, kDone) << back.output << back.errors;

@@ -39,8 +39,8 @@ TreeRecord Prepare(ShrinkBench& bench, Phase phase) {
   return RecordTree(bench.tree());
 }
 
-SpawnResult RunPhase(const ShrinkBench& bench, Phase phase, int killAfter) {
-  SpawnOptions options;
+RunResult RunPhase(const ShrinkBench& bench, Phase phase, int killAfter) {
+  RunOptions options;
   options.watchRoots = {bench.work()};
   options.killAfterEvents = killAfter;
   return phase == Phase::kRestore ? bench.Restore(options) : bench.Shrink(options);
@@ -61,7 +61,7 @@ TEST(Kill, EveryKillPointKeepsThePromiseAndTheSameCommandCompletes) {
     {
       ShrinkBench calibration;
       Prepare(calibration, c.phase);
-      const SpawnResult run = RunPhase(calibration, c.phase, 0);
+      const RunResult run = RunPhase(calibration, c.phase, 0);
       ASSERT_EQ(run.status, kDone) << c.what << ": the undisturbed run failed\n" << run.output << run.errors;
       events = run.events;
     }
@@ -80,7 +80,7 @@ TEST(Kill, EveryKillPointKeepsThePromiseAndTheSameCommandCompletes) {
       bench.ExpectNothingLost(expected);
       ExpectArchiveWholeIfThere(bench);
       bench.ExpectOutsideUntouched(true);
-      const SpawnResult again = RunPhase(bench, c.phase, 0);
+      const RunResult again = RunPhase(bench, c.phase, 0);
       EXPECT_EQ(again.status, kDone) << again.output << again.errors;
       if (c.phase == Phase::kRestore) {
         bench.ExpectTreeRestored(expected, true);

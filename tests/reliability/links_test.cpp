@@ -55,11 +55,11 @@ TEST(Links, NothingOutsideIsErasedAndTheTreeComesBack) {
       ASSERT_EQ(symlink(target.c_str(), linkPath.c_str()), 0);
     }
     bench.Start();
-    const SpawnResult run = bench.Shrink();
+    const RunResult run = bench.Shrink();
     EXPECT_TRUE(run.status == kDone || run.status == kNothingErased) << run.output << run.errors;
     bench.ExpectNothingLost();
     bench.ExpectOutsideUntouched();
-    const SpawnResult back = bench.Restore();
+    const RunResult back = bench.Restore();
     EXPECT_EQ(back.status, kDone) << back.output << back.errors;
     bench.ExpectTreeRestored();
     bench.ExpectOutsideUntouched();
@@ -83,9 +83,9 @@ TEST(Links, FifosAndSocketsStayAndNothingHangs) {
   ASSERT_EQ(bind(unixSocket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
   close(unixSocket);
   bench.Start();
-  SpawnOptions options;
+  RunOptions options;
   options.hangSeconds = 60;
-  const SpawnResult run = bench.Shrink(options);
+  const RunResult run = bench.Shrink(options);
   EXPECT_FALSE(run.hung);
   EXPECT_EQ(run.status, kDone) << run.output << run.errors;
   bench.ExpectNothingLost();
@@ -108,7 +108,7 @@ TEST(Links, RestoreWritesNothingThroughALinkPutInTheTree) {
     ASSERT_EQ(bench.Shrink().status, kDone);
     std::filesystem::remove_all(bench.tree() + "/SAVE");
     ASSERT_EQ(symlink(target, (bench.tree() + "/SAVE").c_str()), 0);
-    const SpawnResult run = bench.Restore();
+    const RunResult run = bench.Restore();
     EXPECT_NE(run.status, kDone) << "files of SAVE restored although SAVE is a link";
     bench.ExpectOutsideUntouched();
   }
@@ -129,8 +129,8 @@ TEST(Links, SubdirectoryThatIsALinkIsNotShrunk) {
     ASSERT_EQ(symlink(target, (bench.work() + "/GAMES").c_str()), 0);
     OutsideGuard everything(bench.temp().path(), {});
     for (const char* flag : {"-Z", "-U"}) {
-      SpawnOptions options = bench.BaseOptions();
-      const SpawnResult run = Spawn({testsupport::BinPath("trovexcl"), flag, "GAMES"}, options);
+      RunOptions options = bench.BaseOptions();
+      const RunResult run = RunBounded({testsupport::BinPath("trovexcl"), flag, "GAMES"}, options);
       EXPECT_EQ(run.status, kNotFound) << flag << "\n" << run.output << run.errors;
     }
     everything.ExpectUntouched();

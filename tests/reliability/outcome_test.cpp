@@ -83,10 +83,10 @@ TEST(Outcome, InterruptsStopBeforeAnyFurtherEraseAndARerunFinishes) {
     // A keyboard interrupt reaches the whole process group: trovexcl and its interpreter.
     const std::string target = std::string(c.signal) == "INT" && c.duringErase ? "0" : "$PPID";
     const std::string kill = "kill -s " + std::string(c.signal) + " " + target;
-    SpawnOptions options;
+    RunOptions options;
     options.setEnv["COMSPEC"] = c.duringErase ? WrappedInterpreter("*SUBDEL", kill + "; sleep 0", "")
                                               : WrappedInterpreter("*PKZIP*", "", kill);
-    const SpawnResult run = bench.Shrink(options);
+    const RunResult run = bench.Shrink(options);
     EXPECT_EQ(run.status, kInterrupted) << run.output << run.errors;
     EXPECT_EQ(run.output.find(kComplete), std::string::npos) << run.output;
     EXPECT_FALSE(testsupport::PathExists(bench.work() + "/SUBDEL.BAT"));
@@ -96,7 +96,7 @@ TEST(Outcome, InterruptsStopBeforeAnyFurtherEraseAndARerunFinishes) {
       EXPECT_EQ(ReadAll(bench.archive()), oldArchive) << "the old archive changed";
     }
 
-    const SpawnResult again = bench.Shrink();
+    const RunResult again = bench.Shrink();
     EXPECT_EQ(again.status, kDone) << again.output << again.errors;
     bench.ExpectNothingLost();
     bench.ExpectShrunk();
@@ -125,7 +125,7 @@ TEST(Outcome, LyingArchiverLeavesTheOldArchiveAndErasesNothing) {
                   "#!/bin/sh\n'" + testsupport::BinPath("pkzip") + "' \"$@\" || exit $?\narchive=\"$4\"\n" +
                       dropEntries + "\nexit 0\n");
   bench.PathFirst(Wrappers() / "lying");
-  const SpawnResult run = bench.Shrink();
+  const RunResult run = bench.Shrink();
   EXPECT_EQ(run.status, kNothingErased) << run.output << run.errors;
   EXPECT_NE(run.output.find("Nothing Erased"), std::string::npos) << run.output;
   EXPECT_EQ(ReadAll(bench.archive()), oldArchive) << "the old archive changed";
@@ -165,7 +165,7 @@ TEST(Outcome, AnArchiverStoppedByASignalEndsBeforeTheOldArchiveIsBack) {
                     "kill -s " + signal + " $trovexcl\n"
                     "while :; do sleep 0.01; done\n");
     bench.PathFirst(Wrappers() / ("stopped-" + std::string(signal)));
-    const SpawnResult run = bench.Shrink();
+    const RunResult run = bench.Shrink();
     ASSERT_TRUE(AppearsSoon(ended)) << "the archiver was never stopped\n" << run.output << run.errors;
     EXPECT_EQ(run.status, kInterrupted) << run.output << run.errors;
     EXPECT_EQ(run.output.find(kComplete), std::string::npos) << run.output;
@@ -192,7 +192,7 @@ TEST(Outcome, AnInterruptedRestoreSaysSoAndARerunFinishes) {
                                                std::string(signal) + " $trovexcl\nexec '" +
                                                testsupport::BinPath("pkunzip") + "' \"$@\"\n");
     bench.PathFirst(wrappers);
-    const SpawnResult run = bench.Restore();
+    const RunResult run = bench.Restore();
     EXPECT_EQ(run.status, kInterrupted) << run.output << run.errors;
     EXPECT_EQ(run.output.find("Processing Complete"), std::string::npos) << run.output;
     bench.PathFirst("");
@@ -229,7 +229,7 @@ TEST(Outcome, LeftoversOfACutOffUpdateLoseNothing) {
     std::ofstream(keptDirectory + "/" + c.file) << (c.archiveDamaged ? oldArchive : oldArchive.substr(0, 100));
     if (c.archiveDamaged) std::ofstream(bench.archive()) << oldArchive.substr(0, oldArchive.size() / 2);
 
-    const SpawnResult run = bench.Shrink();
+    const RunResult run = bench.Shrink();
     EXPECT_EQ(run.status, kDone) << run.output << run.errors;
     EXPECT_FALSE(fs::exists(keptDirectory));
     bench.ExpectShrunk();
@@ -256,7 +256,7 @@ TEST(Outcome, AnEditWithinTheSecondOfItsCopyIsTakenByTheUpdate) {
   times[1].tv_nsec = copied.st_mtim.tv_nsec < 999000000 ? copied.st_mtim.tv_nsec + 1000 : copied.st_mtim.tv_nsec;
   ASSERT_EQ(utimensat(AT_FDCWD, edited.c_str(), times, 0), 0);
   const TreeRecord expected = RecordTree(bench.tree());
-  const SpawnResult run = bench.Shrink();
+  const RunResult run = bench.Shrink();
   EXPECT_EQ(run.status, kDone) << run.output << run.errors;
   EXPECT_EQ(bench.Restore().status, kDone);
   bench.ExpectTreeRestored(expected, true);
@@ -264,28 +264,28 @@ TEST(Outcome, AnEditWithinTheSecondOfItsCopyIsTakenByTheUpdate) {
 
 struct RefusalCase {
   const char* what;
-  void (*arrange)(const ShrinkBench& bench, SpawnOptions& options);
+  void (*arrange)(const ShrinkBench& bench, RunOptions& options);
   int status;
   const char* text;  // a part of what is written
 };
 
 const RefusalCase kRefusals[] = {
     {"SUBDEL.BAT is a FIFO",
-     [](const ShrinkBench& bench, SpawnOptions&) { mkfifo((bench.work() + "/SUBDEL.BAT").c_str(), 0600); },
+     [](const ShrinkBench& bench, RunOptions&) { mkfifo((bench.work() + "/SUBDEL.BAT").c_str(), 0600); },
      kRefused, "SUBDEL.BAT here is no regular file"},
     {"the archive is a link",
-     [](const ShrinkBench& bench, SpawnOptions&) {
+     [](const ShrinkBench& bench, RunOptions&) {
        fs::create_symlink("../../NOTES.TXT", bench.tree() + "/GAMES.DRS");
      },
      kNothingErased, "no regular file"},
     {"the archive is a FIFO",
-     [](const ShrinkBench& bench, SpawnOptions&) { mkfifo((bench.tree() + "/games.drs").c_str(), 0600); },
+     [](const ShrinkBench& bench, RunOptions&) { mkfifo((bench.tree() + "/games.drs").c_str(), 0600); },
      kNothingErased, "no regular file"},
     {"COMSPEC writes no script",
-     [](const ShrinkBench&, SpawnOptions& options) { options.setEnv["COMSPEC"] = "/bin/true"; }, kNoInterpreter,
+     [](const ShrinkBench&, RunOptions& options) { options.setEnv["COMSPEC"] = "/bin/true"; }, kNoInterpreter,
      "COMSPEC can't be run"},
     {"COMSPEC is missing",
-     [](const ShrinkBench& bench, SpawnOptions& options) { options.setEnv["COMSPEC"] = bench.temp() / "nothing"; },
+     [](const ShrinkBench& bench, RunOptions& options) { options.setEnv["COMSPEC"] = bench.temp() / "nothing"; },
      kNoInterpreter, "COMSPEC can't be run"},
 };
 
@@ -295,10 +295,10 @@ TEST(Outcome, RefusalsTouchNothing) {
     NoteFault();
     ShrinkBench bench;
     bench.WriteSampleTree();
-    SpawnOptions options;
+    RunOptions options;
     c.arrange(bench, options);
     bench.Start();
-    const SpawnResult run = bench.Shrink(options);
+    const RunResult run = bench.Shrink(options);
     EXPECT_EQ(run.status, c.status) << run.output << run.errors;
     EXPECT_NE(run.output.find(c.text), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("Insufficient Disk Space"), std::string::npos) << run.output;
@@ -314,11 +314,11 @@ TEST(Outcome, BackslashAboveTheWorkingDirectoryIsNotFound) {
   testsupport::TempTree temp;
   temp.WriteFile("A\\B/W/GAMES/FILE.TXT", "the real one");
   temp.WriteFile("A/B/W/GAMES/FILE.TXT", "the look-alike");
-  SpawnOptions options;
+  RunOptions options;
   options.directory = temp / "A\\B/W";
   options.setEnv["PATH"] = ProgramSearchPath();
   options.unsetEnv = {"COMSPEC"};
-  const SpawnResult run = Spawn({testsupport::BinPath("trovexcl"), "-Z", "GAMES"}, options);
+  const RunResult run = RunBounded({testsupport::BinPath("trovexcl"), "-Z", "GAMES"}, options);
   EXPECT_EQ(run.status, kNotFound) << run.output << run.errors;
   EXPECT_EQ(ReadAll(temp / "A\\B/W/GAMES/FILE.TXT"), "the real one");
   EXPECT_EQ(ReadAll(temp / "A/B/W/GAMES/FILE.TXT"), "the look-alike");
@@ -341,9 +341,9 @@ TEST(Outcome, FilesLeftByTheEraseAreReported) {
     bench.WriteSampleTree();
     if (c.readOnly) chmod((bench.tree() + "/SAVE/SLOT1.SAV").c_str(), 0444);
     bench.Start();
-    SpawnOptions options;
+    RunOptions options;
     if (c.interpreterEnd != nullptr) options.setEnv["COMSPEC"] = WrappedInterpreter("*SUBDEL", c.interpreterEnd, "");
-    const SpawnResult run = bench.Shrink(options);
+    const RunResult run = bench.Shrink(options);
     EXPECT_EQ(run.status, kNotAllErased) << run.output << run.errors;
     EXPECT_EQ(run.output.find(kComplete), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("Not everything was erased"), std::string::npos) << run.output;
@@ -368,9 +368,9 @@ TEST(Outcome, ClosedDescriptorsKeepTheArchiveWhole) {
     ASSERT_EQ(bench.Shrink().status, kDone);
     for (int i = 0; i < 300; ++i) bench.WriteFile("MANY/F" + std::to_string(i) + ".TXT", std::to_string(i));
     const TreeRecord expected = RecordTree(bench.tree());
-    SpawnOptions options;
+    RunOptions options;
     options.shellPrefix = closing;
-    const SpawnResult run = bench.Shrink(options);
+    const RunResult run = bench.Shrink(options);
     EXPECT_EQ(run.status, kDone) << run.output << run.errors;
     const ArchiveView view = ExtractForCheck(bench.archive());
     EXPECT_TRUE(view.extracted) << view.messages;
@@ -391,9 +391,9 @@ TEST(Outcome, ShortMemoryIsNeverTakenForLackOfSpace) {
     bench.WriteSampleTree();
     bench.WriteFile("NOISE.BIN", NoiseBytes(400000, 9));
     bench.Start();
-    SpawnOptions options;
+    RunOptions options;
     options.shellPrefix = "ulimit -v " + std::to_string(megabytes * 1024) + ";";
-    const SpawnResult run = bench.Shrink(options);
+    const RunResult run = bench.Shrink(options);
     EXPECT_EQ(run.signal, 0) << run.output << run.errors;
     EXPECT_EQ(run.output.find("Insufficient Disk Space"), std::string::npos) << run.output << run.errors;
     EXPECT_NE(run.status, kNoSpace);

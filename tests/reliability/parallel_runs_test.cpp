@@ -40,13 +40,13 @@ TEST(ParallelRuns, SiblingShrinksKeepTheirOwnFiles) {
     // Both at once; each writes its status to a file of the temporary tree.
     const std::string both = "(printf '\\n' | '" + trovexcl + "' -Z A; echo $? > ../STATUS.A) & " + "(printf '\\n' | '" +
                              trovexcl + "' -Z B; echo $? > ../STATUS.B) & wait";
-    SpawnOptions options = bench.BaseOptions();
-    Spawn({"/bin/sh", "-c", both}, options);
+    RunOptions options = bench.BaseOptions();
+    RunBounded({"/bin/sh", "-c", both}, options);
     for (const char* side : {"A", "B"}) {
       int status = std::stoi("0" + testsupport::ReadFile(bench.temp() / (std::string("STATUS.") + side)));
       for (int retry = 0; status == kRefused && retry < kRetries; ++retry) {
         ++refusals;
-        status = Spawn({trovexcl, "-Z", side}, options).status;
+        status = RunBounded({trovexcl, "-Z", side}, options).status;
       }
       EXPECT_EQ(status, kDone) << "side " << side;
     }

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "tests/reliability/spawn.h"
+#include "tests/reliability/bounded_run.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_tree.h"
 
@@ -48,9 +48,9 @@ ArchiveView ExtractForCheck(const std::string& archiveHostPath) {
   std::error_code error;
   std::filesystem::copy_file(archiveHostPath, temp / "arc/CHECK.ZIP", error);
   if (error) return view;
-  SpawnOptions options;
+  RunOptions options;
   options.directory = temp / "out";
-  SpawnResult run = Spawn({testsupport::BinPath("pkunzip"), "-d", "..\\arc\\CHECK.ZIP"}, options);
+  RunResult run = RunBounded({testsupport::BinPath("pkunzip"), "-d", "..\\arc\\CHECK.ZIP"}, options);
   view.status = run.status;
   view.extracted = run.status == 0;
   view.messages = run.output + run.errors;

@@ -59,7 +59,7 @@ TEST(Salvage, TheRestoreBringsBackEveryWholeEntryAndEnds203) {
     c.damage(bytes);
     std::ofstream(bench.archive(), std::ios::binary | std::ios::trunc) << bytes;
 
-    const SpawnResult restored = bench.Restore();
+    const RunResult restored = bench.Restore();
     EXPECT_EQ(restored.status, 203) << restored.output << restored.errors;
     const TreeRecord after = RecordTree(bench.tree(), {bench.archiveName()});
     std::size_t back = 0;

@@ -93,7 +93,7 @@ std::string ArchivedDeepFiles(const std::string& archive) {
 }
 
 // The run ended by itself, within the memory ceiling.
-void ExpectBoundedAndWhole(const SpawnResult& run, const std::string& what) {
+void ExpectBoundedAndWhole(const RunResult& run, const std::string& what) {
   EXPECT_FALSE(Crashed(run)) << what << ": status " << run.status << "\n" << run.errors.substr(0, 2000);
   EXPECT_LT(run.peakRssKb, kMemoryCeilingKb) << what << " used " << run.peakRssKb << " KB";
   std::printf("  %-40s peak RSS %7ld KB (the suite's own at the fork: %ld KB), status %d\n", what.c_str(),
@@ -125,17 +125,17 @@ TEST(Scale, TreeTenThousandLevelsDeep) {
   ShrinkBench bench;
   MakeDeepTree(bench.tree());
   bench.Start(false);
-  SpawnOptions inTree = bench.BaseOptions();
+  RunOptions inTree = bench.BaseOptions();
   inTree.directory = bench.tree();
   inTree.hangSeconds = 240;
-  ExpectBoundedAndWhole(Spawn({testsupport::BinPath("treewipe")}, inTree), "treewipe, deep tree");
-  ExpectBoundedAndWhole(Spawn({testsupport::BinPath("doscmd"), "/C", "TREEWIPE >..\\DEEP.BAT"}, inTree),
+  ExpectBoundedAndWhole(RunBounded({testsupport::BinPath("treewipe")}, inTree), "treewipe, deep tree");
+  ExpectBoundedAndWhole(RunBounded({testsupport::BinPath("doscmd"), "/C", "TREEWIPE >..\\DEEP.BAT"}, inTree),
                         "doscmd running treewipe, deep tree");
   std::filesystem::remove(bench.work() + "/DEEP.BAT");
 
-  SpawnOptions options;
+  RunOptions options;
   options.hangSeconds = 240;
-  const SpawnResult shrink = bench.Shrink(options);
+  const RunResult shrink = bench.Shrink(options);
   ExpectBoundedAndWhole(shrink, "trovexcl -Z, deep tree");
   EXPECT_EQ(shrink.status, kDone) << shrink.output.substr(0, 2000);
   const std::string archived = ArchivedDeepFiles(bench.archive());
@@ -149,7 +149,7 @@ TEST(Scale, TreeTenThousandLevelsDeep) {
     EXPECT_TRUE(kept) << file.name << " at level " << file.level << " lost";
   }
   bench.ExpectOutsideUntouched();
-  const SpawnResult restore = bench.Restore(options);
+  const RunResult restore = bench.Restore(options);
   ExpectBoundedAndWhole(restore, "trovexcl -U, deep tree");
   EXPECT_EQ(restore.status, kDone) << restore.output.substr(0, 2000);
   for (const DeepFile& file : kDeepFiles) {
@@ -178,26 +178,26 @@ TEST(Scale, DirectoryOfOneHundredThousandFiles) {
     bench.temp().WriteFile("LINES.TXT", lines);
   }
   bench.Start();
-  SpawnOptions inTree = bench.BaseOptions();
+  RunOptions inTree = bench.BaseOptions();
   inTree.directory = bench.tree();
   inTree.hangSeconds = 240;
-  ExpectBoundedAndWhole(Spawn({testsupport::BinPath("treewipe")}, inTree), "treewipe, many files");
-  ExpectBoundedAndWhole(Spawn({testsupport::BinPath("doscmd"), "/C", "dir *.DAT /w"}, inTree),
+  ExpectBoundedAndWhole(RunBounded({testsupport::BinPath("treewipe")}, inTree), "treewipe, many files");
+  ExpectBoundedAndWhole(RunBounded({testsupport::BinPath("doscmd"), "/C", "dir *.DAT /w"}, inTree),
                         "doscmd dir, many files");
   // The viewer needs a terminal: a pseudo-terminal, and "q" once it has drawn.
-  const SpawnResult viewed = Spawn({RELIABILITY_PYTHON, RELIABILITY_SOURCE_DIR "/run_on_pty.py", "--step", "", "q",
-                                    "--", testsupport::BinPath("list"), bench.temp() / "LINES.TXT"},
-                                   inTree);
+  const RunResult viewed = RunBounded({RELIABILITY_PYTHON, RELIABILITY_SOURCE_DIR "/run_on_pty.py", "--step", "", "q",
+                                       "--", testsupport::BinPath("list"), bench.temp() / "LINES.TXT"},
+                                      inTree);
   ExpectBoundedAndWhole(viewed, "list on a pseudo-terminal, many lines");
   EXPECT_EQ(viewed.status, 0);
 
-  SpawnOptions options;
+  RunOptions options;
   options.hangSeconds = 240;
   ExpectBoundedAndWhole(bench.Shrink(options), "trovexcl -Z, many files");
   const std::string archive = bench.archiveName();
-  ExpectBoundedAndWhole(Spawn({testsupport::BinPath("pkunzip"), "-v", archive}, inTree),
+  ExpectBoundedAndWhole(RunBounded({testsupport::BinPath("pkunzip"), "-v", archive}, inTree),
                         "pkunzip -v, many entries");
-  ExpectBoundedAndWhole(Spawn({testsupport::BinPath("pkzip"), "-v", archive}, inTree), "pkzip -v, many entries");
+  ExpectBoundedAndWhole(RunBounded({testsupport::BinPath("pkzip"), "-v", archive}, inTree), "pkzip -v, many entries");
   bench.ExpectNothingLost();
   bench.ExpectShrunk();
   ExpectBoundedAndWhole(bench.Restore(options), "trovexcl -U, many files");
@@ -251,10 +251,10 @@ TEST(Scale, TheArchiveCheckFitsADataLimit) {
     }
     bench.PathFirst(wrappers);
     bench.Start();
-    SpawnOptions limited;
+    RunOptions limited;
     limited.shellPrefix = "ulimit -S -d 32768;" + processors;
     limited.hangSeconds = 240;
-    const SpawnResult run = bench.Shrink(limited);
+    const RunResult run = bench.Shrink(limited);
     EXPECT_EQ(run.status, kDone) << run.output.substr(run.output.size() > 2000 ? run.output.size() - 2000 : 0)
                                  << run.errors.substr(0, 2000);
     bench.ExpectNothingLost();

@@ -56,8 +56,8 @@ void ShrinkBench::Start(bool recordTree) {
   guard_ = std::make_unique<OutsideGuard>(temp_.path(), std::set<std::string>{"W/" + name_});
 }
 
-SpawnOptions ShrinkBench::BaseOptions() const {
-  SpawnOptions options;
+RunOptions ShrinkBench::BaseOptions() const {
+  RunOptions options;
   options.directory = work();
   options.setEnv["PATH"] = pathFirst_.empty() ? ProgramSearchPath() : pathFirst_ + ":" + ProgramSearchPath();
   options.unsetEnv = {"COMSPEC"};
@@ -65,14 +65,14 @@ SpawnOptions ShrinkBench::BaseOptions() const {
   return options;
 }
 
-SpawnResult ShrinkBench::Run(const std::string& flag, SpawnOptions options) const {
-  SpawnOptions base = BaseOptions();
+RunResult ShrinkBench::Run(const std::string& flag, RunOptions options) const {
+  RunOptions base = BaseOptions();
   if (options.directory.empty()) options.directory = base.directory;
   for (const auto& [key, value] : base.setEnv) options.setEnv.emplace(key, value);
   options.unsetEnv.insert(options.unsetEnv.end(), base.unsetEnv.begin(), base.unsetEnv.end());
   std::vector<std::string> argv = launcher_;
   argv.insert(argv.end(), {testsupport::BinPath("trovexcl"), flag, name_});
-  return Spawn(argv, options);
+  return RunBounded(argv, options);
 }
 
 void ShrinkBench::ExpectNothingLost(const std::set<std::string>& ignore) const { ExpectNothingLost(before_, ignore); }

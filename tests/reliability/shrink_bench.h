@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "tests/reliability/promise.h"
-#include "tests/reliability/spawn.h"
+#include "tests/reliability/bounded_run.h"
 #include "tests/support/temp_tree.h"
 
 namespace reliability {
@@ -54,12 +54,12 @@ class ShrinkBench {
   const TreeRecord& before() const { return before_; }
 
   // trovexcl SWITCH NAME in W. "Keys" are the bytes of input.
-  SpawnResult Run(const std::string& flag, SpawnOptions options = {}) const;
-  SpawnResult Shrink(SpawnOptions options = {}) const { return Run("-Z", std::move(options)); }
-  SpawnResult Restore(SpawnOptions options = {}) const { return Run("-U", std::move(options)); }
+  RunResult Run(const std::string& flag, RunOptions options = {}) const;
+  RunResult Shrink(RunOptions options = {}) const { return Run("-Z", std::move(options)); }
+  RunResult Restore(RunOptions options = {}) const { return Run("-U", std::move(options)); }
   // The options every run of the suite uses: PATH with the programs, COMSPEC
   // unset, a key for each message window.
-  SpawnOptions BaseOptions() const;
+  RunOptions BaseOptions() const;
   // Runs trovexcl through this launcher (e.g. setpriv with its options).
   void Launcher(std::vector<std::string> words) { launcher_ = std::move(words); }
   // Puts directory first on PATH for the runs.

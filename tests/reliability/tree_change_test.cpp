@@ -73,7 +73,7 @@ TreeRecord ChangedTree(const ShrinkBench& bench, const ChangeCase& c) {
   std::filesystem::create_directories(twin);
   std::filesystem::copy(bench.tree(), twin,
                         std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks);
-  testsupport::RunOptions inTwin;
+  RunOptions inTwin;
   inTwin.directory = twin;
   testsupport::RunProgram({"/bin/sh", "-c", c.change}, inTwin);
   TreeRecord record = RecordTree(twin);
@@ -81,8 +81,8 @@ TreeRecord ChangedTree(const ShrinkBench& bench, const ChangeCase& c) {
   return record;
 }
 
-SpawnOptions WrapperOptions(ShrinkBench& bench, const ChangeCase& c) {
-  SpawnOptions options;
+RunOptions WrapperOptions(ShrinkBench& bench, const ChangeCase& c) {
+  RunOptions options;
   if (c.when == When::kBeforeEraseScript) {
     options.setEnv["COMSPEC"] = bench.temp() / "wrap/comspec";
   } else {
@@ -105,8 +105,8 @@ TEST(TreeChange, ChangedFilesAreErasedOnlyWhenTheirArchivedCopyMatches) {
     WriteWrapper(bench, c);
     bench.Start();
     const TreeRecord expected = ChangedTree(bench, c);
-    SpawnOptions options = WrapperOptions(bench, c);
-    const SpawnResult run = bench.Shrink(options);
+    RunOptions options = WrapperOptions(bench, c);
+    const RunResult run = bench.Shrink(options);
     // A file changed after the check is kept by the erase, and said to be left.
     EXPECT_TRUE(run.status == kDone || run.status == kNothingErased || run.status == kNotAllErased)
         << "status " << run.status << "\n" << run.output << run.errors;
@@ -152,7 +152,7 @@ TEST(TreeChange, ATreeMovedAwayDuringTheRunIsNotErasedWhereItWent) {
     // it would pass any check.
     const std::string elsewhere = bench.temp() / "ELSEWHERE";
     std::filesystem::create_directories(elsewhere + "/EMPTY");
-    testsupport::RunOptions inEmpty;
+    RunOptions inEmpty;
     inEmpty.directory = elsewhere + "/EMPTY";
     const std::string emptyScript = testsupport::RunProgram({testsupport::BinPath("treewipe")}, inEmpty).output;
     std::filesystem::remove(elsewhere + "/EMPTY");
@@ -161,7 +161,7 @@ TEST(TreeChange, ATreeMovedAwayDuringTheRunIsNotErasedWhereItWent) {
     const ChangeCase move{c.what, c.when, moveCommand.c_str()};
     WriteWrapper(bench, move);
     bench.Start();
-    const SpawnResult run = bench.Shrink(WrapperOptions(bench, move));
+    const RunResult run = bench.Shrink(WrapperOptions(bench, move));
     EXPECT_EQ(run.status, c.status) << run.output << run.errors;
     EXPECT_EQ(run.output.find("Processing Complete"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("moved during the run"), std::string::npos) << run.output;

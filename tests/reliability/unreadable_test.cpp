@@ -85,7 +85,7 @@ TEST(Unreadable, NothingUnarchivedIsErased) {
     bench.Start();
     bench.Launcher(programs.Launcher());
     bench.PathFirst(fs::path(programs.trovexcl()).parent_path().string());
-    const SpawnResult run = bench.Shrink();
+    const RunResult run = bench.Shrink();
     EXPECT_EQ(run.signal, 0) << run.errors;
     if (c.nothingErased) {
       EXPECT_NE(run.status, kDone) << run.output;

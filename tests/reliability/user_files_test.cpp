@@ -27,7 +27,7 @@ TEST(UserFiles, OwnSubdelBatInTheParentIsNeverTouched) {
     bench.WriteSampleTree();
     bench.temp().WriteFile("W/SUBDEL.BAT", c.content);
     bench.Start();
-    const SpawnResult run = bench.Shrink();
+    const RunResult run = bench.Shrink();
     EXPECT_EQ(run.status, kRefused) << run.output << run.errors;
     EXPECT_EQ(testsupport::ReadFile(bench.work() + "/SUBDEL.BAT"), c.content);
     const LossReport report = CheckNothingLost(bench.before(), bench.tree(), "(no archive)");
@@ -65,7 +65,7 @@ TEST(UserFiles, RestoreNeverOverwritesAFileWrittenSinceTheShrink) {
   const TreeRecord now = RecordTree(bench.tree());
   expected["README.TXT"] = now.at("README.TXT");
   expected["SAVE/SLOT1.SAV"] = now.at("SAVE/SLOT1.SAV");
-  const SpawnResult run = bench.Restore();
+  const RunResult run = bench.Restore();
   EXPECT_EQ(run.status, kExtractionFailed) << run.output << run.errors;
   bench.ExpectTreeRestored(expected);
   bench.ExpectOutsideUntouched();
@@ -81,13 +81,13 @@ TEST(UserFiles, OwnDrsLstIsNotOverwrittenByTheViewer) {
   bench.Start();
   ASSERT_EQ(bench.Shrink().status, kDone);
   bench.WriteFile("DRS.LST", "a new list of the user's\r\n");
-  SpawnOptions options = bench.BaseOptions();
+  RunOptions options = bench.BaseOptions();
   options.hangSeconds = 60;
-  const SpawnResult run =
-      Spawn({RELIABILITY_PYTHON, RELIABILITY_SOURCE_DIR "/run_on_pty.py", "--step", "Ver. 1.0", "V", "--step",
-             "File Name:", bench.name() + "\r", "--step", "DRS.LST of yours", " ", "--step", "Ver. 1.0", "\x1b", "--",
-             testsupport::BinPath("trovex")},
-            options);
+  const RunResult run =
+      RunBounded({RELIABILITY_PYTHON, RELIABILITY_SOURCE_DIR "/run_on_pty.py", "--step", "Ver. 1.0", "V", "--step",
+                  "File Name:", bench.name() + "\r", "--step", "DRS.LST of yours", " ", "--step", "Ver. 1.0", "\x1b",
+                  "--", testsupport::BinPath("trovex")},
+                 options);
   EXPECT_FALSE(Crashed(run)) << run.status;
   EXPECT_EQ(testsupport::ReadFile(bench.tree() + "/DRS.LST"), "a new list of the user's\r\n");
   bench.ExpectOutsideUntouched();

@@ -56,7 +56,7 @@ testsupport::RunOptions Limited() {
 
 TEST(ZipCorpus, EveryFileEndsCleanly) {
   auto files = CorpusFiles();
-  if (files.empty()) GTEST_SKIP() << "no corpus at " << TROVEX_CORPUS_DIR;
+  if (files.empty()) GTEST_SKIP() << ziptest::MissingCorpus();
   TempTree tree;
   for (const auto& file : files) {
     SCOPED_TRACE(file.filename().string());
@@ -98,7 +98,7 @@ TEST(ZipCorpus, UnusualButValidArchivesExtract) {
       {"testdeflated.zip", {}},
       {"teststored.zip", {}},
   };
-  if (CorpusFiles().empty()) GTEST_SKIP() << "no corpus";
+  if (CorpusFiles().empty()) GTEST_SKIP() << ziptest::MissingCorpus();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.archive);
     TempTree tree;
@@ -120,7 +120,7 @@ TEST(ZipCorpus, UnsupportedMethodsAreNamed) {
       {"encrypt.zip", "ZipCrypto encryption is not supported"},
       {"encrypt-aes256.zip", "AES-256 encryption is not supported"},
   };
-  if (CorpusFiles().empty()) GTEST_SKIP() << "no corpus";
+  if (CorpusFiles().empty()) GTEST_SKIP() << ziptest::MissingCorpus();
   for (const auto& [archive, message] : cases) {
     SCOPED_TRACE(archive);
     TempTree tree;

@@ -163,10 +163,11 @@ TEST(ZipReading, OddEntriesAreListedAndExtractedAsTheyAre) {
       {"sizes past any archive", ReadFile(TROVEX_CORPUS_DIR "/incons-zip64-checkcons-overflow.zip"), " A", 3,
        "compressed size larger than the archive", [](const std::string& out) { EXPECT_FALSE(fs::exists(out + "/A")); }},
   };
+  std::string leftOut;  // the cases whose archive comes from the corpus, when it is missing
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     if (c.archive.empty()) {
-      std::printf("  %s: left out, the regression corpus is not beside the checkout (%s)\n", c.what, TROVEX_CORPUS_DIR);
+      leftOut += std::string(leftOut.empty() ? "" : ", ") + c.what;
       continue;
     }
     TempTree tree;
@@ -181,6 +182,8 @@ TEST(ZipReading, OddEntriesAreListedAndExtractedAsTheyAre) {
     EXPECT_EQ(extracted.output.find('\x1b'), std::string::npos) << "a control character reached the terminal";
     c.expect(tree / "OUT");
   }
+  // The other cases ran; the test still tells that it did not run them all.
+  if (!leftOut.empty()) GTEST_SKIP() << "left out " << leftOut << ": " << ziptest::MissingCorpus();
 }
 
 // The Unix owner field: as root, pkunzip gives the owner and group back.

@@ -58,6 +58,13 @@ struct ForeignEntry {
 // Writes such an archive; false when Python could not.
 bool MakeForeignArchive(const std::string& archive, const std::vector<ForeignEntry>& entries);
 
+// Why a test of the regression corpus (TROVEX_CORPUS_DIR, beside the
+// checkout in ../shared/corpus) is skipped: a clone without it still passes.
+inline std::string MissingCorpus() {
+  return std::string("the regression corpus is missing: no archives at ") + TROVEX_CORPUS_DIR +
+         " (it lies beside the checkout, in ../shared/corpus)";
+}
+
 // Readable difference of two snapshots, empty when equal.
 std::string Differences(const std::map<std::string, NodeInfo>& expected, const std::map<std::string, NodeInfo>& actual);
 

@@ -1,24 +1,21 @@
-// The erase-script parser and the leftover test.
-#include "common/erase_script_lines.h"
+// The erase line, the erase-script parser and reader, and the leftover test.
+#include "erase_format/erase_script_format.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <fstream>
 #include <sstream>
 
 #include "host/dos_quote.h"
 
-namespace common {
+namespace erase_format {
 
 namespace {
 
-constexpr std::array<std::string_view, 4> kScriptHeader = {
-    "Echo off", "CLS", "Echo Trovex  \u2261  Subdirectory Shrinker", "Echo Cleanup in Process!"};
 constexpr std::string_view kEraseWord = "Erase ";
 // What one read takes of a script, and of a line read again by its offset:
 // the check reads each line again, so a piece is about as long as most
@@ -52,8 +49,8 @@ bool TakeLine(std::string_view line, std::size_t& lineNumber, std::size_t& heade
               std::optional<std::string>& name) {
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   const std::size_t number = lineNumber++;
-  if ((number == 0 && line == kScriptHeader[0]) || (headerLines > 0 && headerLines < kScriptHeader.size())) {
-    if (line != kScriptHeader[headerLines]) return false;
+  if ((number == 0 && line == kHeaderLines[0]) || (headerLines > 0 && headerLines < kHeaderLines.size())) {
+    if (line != kHeaderLines[headerLines]) return false;
     ++headerLines;
     return true;
   }
@@ -63,16 +60,33 @@ bool TakeLine(std::string_view line, std::size_t& lineNumber, std::size_t& heade
 }
 
 // True unless the script ended inside its header.
-bool HeaderComplete(std::size_t headerLines) { return headerLines == 0 || headerLines == kScriptHeader.size(); }
+bool HeaderComplete(std::size_t headerLines) { return headerLines == 0 || headerLines == kHeaderLines.size(); }
 
-// The header as the generator writes it, with its CR LF line ends.
-std::string HeaderText() {
-  std::string text;
-  for (std::string_view line : kScriptHeader) text.append(line).append("\r\n");
-  return text;
+// The whole content of a regular file (a link is not followed); nullopt for
+// anything else or when it can't be read.
+std::optional<std::string> ReadRegularFile(const std::string& hostPath) {
+  struct stat status {};
+  if (lstat(hostPath.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+  std::ifstream in(hostPath, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  if (!in) return std::nullopt;
+  return content.str();
 }
 
 }  // namespace
+
+std::string HeaderText() {
+  std::string text;
+  for (std::string_view line : kHeaderLines) text.append(line).append(kLineEnd);
+  return text;
+}
+
+std::optional<std::string> EraseLine(std::string_view fullPath) {
+  std::optional<std::string> word = host::QuoteDosWord(fullPath, host::QuoteContext::kBatchFile);
+  if (!word) return std::nullopt;
+  return std::string(kEraseWord) + *word;
+}
 
 std::optional<EraseScriptLines> ParseEraseScript(std::string_view text) {
   EraseScriptLines script;
@@ -149,7 +163,7 @@ std::optional<std::string> EraseScriptReader::NameAt(std::uint64_t offset) const
       break;
     }
   }
-  std::size_t line = kScriptHeader.size();  // past any header: only an erase line is taken
+  std::size_t line = kHeaderLines.size();  // past any header: only an erase line is taken
   std::size_t headerLines = 0;
   std::optional<std::string> name;
   if (!TakeLine(text, line, headerLines, name)) return std::nullopt;
@@ -164,16 +178,6 @@ bool ForEachEraseName(const std::string& hostPath, const std::function<void(cons
   return script.complete();
 }
 
-std::optional<std::string> ReadRegularFile(const std::string& hostPath) {
-  struct stat status {};
-  if (lstat(hostPath.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
-  std::ifstream in(hostPath, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  if (!in) return std::nullopt;
-  return content.str();
-}
-
 bool IsLeftoverEraseScript(const std::string& hostPath) {
   std::optional<std::string> text = ReadRegularFile(hostPath);
   if (!text) return false;
@@ -181,4 +185,4 @@ bool IsLeftoverEraseScript(const std::string& hostPath) {
   return text->starts_with(header) || header.starts_with(*text);
 }
 
-}  // namespace common
+}  // namespace erase_format

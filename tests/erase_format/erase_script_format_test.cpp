@@ -1,17 +1,17 @@
-// The erase-script parser: what it accepts is exactly what the generator
-// writes, with quoting and "%%" undone; any other line stops the script.
-// And the test that tells a leftover script of ours from a user's file.
+// The erase script's format: the erase line the generator writes, the
+// parser, which accepts exactly what the generator writes, with quoting and
+// "%%" undone (any other line stops the script), the streaming reader, and
+// the test that tells a leftover script of ours from a user's file.
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include "common/erase_script_lines.h"
+#include "erase_format/erase_script_format.h"
 #include "tests/support/temp_tree.h"
 
 namespace {
 
-const std::string kHeader =
-    "Echo off\r\nCLS\r\nEcho Trovex  \u2261  Subdirectory Shrinker\r\nEcho Cleanup in Process!\r\n";
+const std::string kHeader = erase_format::HeaderText();
 
 struct ParseCase {
   const char* what;
@@ -54,11 +54,40 @@ TEST(ParseEraseScript, AcceptsOnlyWhatTheGeneratorWrites) {
   };
   for (const ParseCase& c : cases) {
     SCOPED_TRACE(c.what);
-    std::optional<common::EraseScriptLines> script = common::ParseEraseScript(c.text);
+    std::optional<erase_format::EraseScriptLines> script = erase_format::ParseEraseScript(c.text);
     ASSERT_EQ(script.has_value(), c.parses);
     if (!script) continue;
     EXPECT_EQ(script->hasHeader, c.hasHeader);
     EXPECT_EQ(script->fileDosPaths, c.files);
+  }
+}
+
+// The erase line of a name reads back as that name, whatever it holds; a
+// name no quoting can carry gets no line at all.
+TEST(EraseLine, ReadsBackAsTheSameName) {
+  const struct {
+    const char* name;
+    std::optional<std::string> line;
+  } cases[] = {
+      {"C:\\W\\A.TXT", "Erase C:\\W\\A.TXT"},
+      {"C:\\W\\MY FILE", "Erase \"C:\\W\\MY FILE\""},
+      {"C:\\W\\100%.TXT", "Erase \"C:\\W\\100%%.TXT\""},
+      {"C:\\W\\%1", "Erase \"C:\\W\\%%1\""},
+      {"C:\\W\\a>b&c", "Erase \"C:\\W\\a>b&c\""},
+      {"C:\\W\\x*y?", "Erase \"C:\\W\\x*y?\""},
+      {"C:\\W\\say \"hi\"", std::nullopt},
+      {"C:\\W\\line\nbreak", std::nullopt},
+      {"C:\\W\\tab\there", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<std::string> line = erase_format::EraseLine(c.name);
+    EXPECT_EQ(line, c.line);
+    if (!line) continue;
+    const std::optional<erase_format::EraseScriptLines> script =
+        erase_format::ParseEraseScript(kHeader + *line + std::string(erase_format::kLineEnd));
+    ASSERT_TRUE(script.has_value());
+    EXPECT_EQ(script->fileDosPaths, std::vector<std::string>{c.name});
   }
 }
 
@@ -81,15 +110,15 @@ TEST(IsLeftoverEraseScript, TellsOurScriptFromAUsersFile) {
   testsupport::TempTree tree;
   for (const auto& c : cases) {
     tree.WriteFile("SUBDEL.BAT", c.content);
-    EXPECT_EQ(common::IsLeftoverEraseScript(tree / "SUBDEL.BAT"), c.ours) << c.what;
+    EXPECT_EQ(erase_format::IsLeftoverEraseScript(tree / "SUBDEL.BAT"), c.ours) << c.what;
   }
   // Only a regular file counts: not a directory, not a link to one of ours.
   tree.MakeDirectory("DIR.BAT");
-  EXPECT_FALSE(common::IsLeftoverEraseScript(tree / "DIR.BAT"));
+  EXPECT_FALSE(erase_format::IsLeftoverEraseScript(tree / "DIR.BAT"));
   ASSERT_EQ(symlink((tree / "SUBDEL.BAT").c_str(), (tree / "LINK.BAT").c_str()), 0);
   tree.WriteFile("SUBDEL.BAT", kHeader);
-  EXPECT_FALSE(common::IsLeftoverEraseScript(tree / "LINK.BAT"));
-  EXPECT_FALSE(common::IsLeftoverEraseScript(tree / "MISSING.BAT"));
+  EXPECT_FALSE(erase_format::IsLeftoverEraseScript(tree / "LINK.BAT"));
+  EXPECT_FALSE(erase_format::IsLeftoverEraseScript(tree / "MISSING.BAT"));
 }
 
 // A line read again by its offset gives the name the stream gave, whether
@@ -103,7 +132,7 @@ TEST(EraseScriptReader, ALineReadAgainGivesTheSameName) {
   for (const std::string& name : names) text += "Erase " + name + "\r\n";
   testsupport::TempTree tree;
   tree.WriteFile("SUBDEL.BAT", text);
-  common::EraseScriptReader script;
+  erase_format::EraseScriptReader script;
   ASSERT_TRUE(script.Open(tree / "SUBDEL.BAT"));
   std::vector<std::uint64_t> offsets;
   std::uint64_t offset = 0;

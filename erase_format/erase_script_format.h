@@ -1,7 +1,10 @@
-// Reading erase scripts: the lines the generator writes, and telling a
-// script this system left behind from a user's own file of that name.
+// The erase script's format, written by treewipe and read back by the
+// shrink: four header lines, then one "Erase " line a file, CR LF after
+// each. One definition serves the writer, the reader and the tests, so the
+// two sides can't drift apart.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -12,7 +15,22 @@
 
 #include "host/unique_fd.h"
 
-namespace common {
+namespace erase_format {
+
+// The header lines, in their order, without line ends.
+inline constexpr std::array<std::string_view, 4> kHeaderLines = {
+    "Echo off", "CLS", "Echo Trovex  \u2261  Subdirectory Shrinker", "Echo Cleanup in Process!"};
+// What ends every line the generator writes.
+inline constexpr std::string_view kLineEnd = "\r\n";
+
+// The header as the generator writes it, with its line ends.
+std::string HeaderText();
+
+// The erase line of the file at fullPath (a DOS full path), without its line
+// end: "Erase " and the path, quoted where an interpreter could misread it.
+// nullopt for a path no quoting can carry: it gets no line rather than one
+// that might name another file.
+std::optional<std::string> EraseLine(std::string_view fullPath);
 
 // The lines of an erase script as the generator writes them.
 struct EraseScriptLines {
@@ -66,14 +84,10 @@ class EraseScriptReader {
 // may have seen some names by then).
 bool ForEachEraseName(const std::string& hostPath, const std::function<void(const std::string&)>& visit);
 
-// The whole content of a regular file (a link is not followed); nullopt for
-// anything else or when it can't be read.
-std::optional<std::string> ReadRegularFile(const std::string& hostPath);
-
 // True when the file at hostPath is an erase script this system wrote: it
 // begins with the script header, or holds only the beginning of it (a run
 // ended while the generator was writing it). Such a leftover of a crashed
 // run may be replaced; any other file of that name is the user's.
 bool IsLeftoverEraseScript(const std::string& hostPath);
 
-}  // namespace common
+}  // namespace erase_format
