@@ -124,14 +124,31 @@ EntryKind KindOf(const std::string& name, std::uint32_t unixMode, std::uint32_t 
   return EntryKind::kFile;
 }
 
-// The fields both headers share.
-void CommonFields(std::uint16_t flags, std::uint16_t method, std::uint16_t date, std::uint16_t time, Bytes name,
-                  bool madeOnUnix, ArchiveEntry& entry) {
-  entry.flags = flags;
-  entry.method = method;
-  if ((flags & 1) != 0) entry.encryption = (flags & kFlagStrongEncryption) != 0 ? kEncryptionStrong : kEncryptionTraditional;
-  entry.name = EntryNameText(name, flags, madeOnUnix);
-  entry.mtime = DosTimeToUnix(date, time);
+// The shared fields, from the flags on: at offset 8 of a central header, 6 of a local one.
+void ParseHeaderFields(const std::uint8_t* p, HeaderFields& h) {
+  h.flags = Le16(p);
+  h.method = Le16(p + 2);
+  h.dosTime = Le16(p + 4);
+  h.dosDate = Le16(p + 6);
+  h.crc = Le32(p + 8);
+  h.compressedSize = Le32(p + 12);
+  h.size = Le32(p + 16);
+  h.nameLength = Le16(p + 20);
+  h.extraLength = Le16(p + 22);
+}
+
+// The fields both headers share, into the entry.
+void CommonFields(const HeaderFields& header, Bytes name, bool madeOnUnix, ArchiveEntry& entry) {
+  entry.flags = header.flags;
+  entry.method = header.method;
+  if ((header.flags & 1) != 0) {
+    entry.encryption = (header.flags & kFlagStrongEncryption) != 0 ? kEncryptionStrong : kEncryptionTraditional;
+  }
+  entry.name = EntryNameText(name, header.flags, madeOnUnix);
+  entry.mtime = DosTimeToUnix(header.dosDate, header.dosTime);
+  entry.crc = header.crc;
+  entry.size = header.size;
+  entry.compressedSize = header.compressedSize;
 }
 
 }  // namespace
@@ -171,15 +188,7 @@ std::optional<CentralHeader> ParseCentralHeader(Bytes bytes) {
   const std::uint8_t* p = bytes.data();
   CentralHeader h;
   h.madeBy = Le16(p + 4);
-  h.flags = Le16(p + 8);
-  h.method = Le16(p + 10);
-  h.dosTime = Le16(p + 12);
-  h.dosDate = Le16(p + 14);
-  h.crc = Le32(p + 16);
-  h.compressedSize = Le32(p + 20);
-  h.size = Le32(p + 24);
-  h.nameLength = Le16(p + 28);
-  h.extraLength = Le16(p + 30);
+  ParseHeaderFields(p + 8, h);
   h.commentLength = Le16(p + 32);
   h.diskStart = Le16(p + 34);
   h.externalAttributes = Le32(p + 38);
@@ -189,27 +198,15 @@ std::optional<CentralHeader> ParseCentralHeader(Bytes bytes) {
 
 std::optional<LocalHeader> ParseLocalHeader(Bytes bytes) {
   if (bytes.size() < kLocalHeaderSize || Le32(bytes.data()) != kLocalSignature) return std::nullopt;
-  const std::uint8_t* p = bytes.data();
   LocalHeader h;
-  h.flags = Le16(p + 6);
-  h.method = Le16(p + 8);
-  h.dosTime = Le16(p + 10);
-  h.dosDate = Le16(p + 12);
-  h.crc = Le32(p + 14);
-  h.compressedSize = Le32(p + 18);
-  h.size = Le32(p + 22);
-  h.nameLength = Le16(p + 26);
-  h.extraLength = Le16(p + 28);
+  ParseHeaderFields(bytes.data() + 6, h);
   return h;
 }
 
 ArchiveEntry CentralEntry(const CentralHeader& header, Bytes name, Bytes extra) {
   ArchiveEntry entry;
   const bool madeOnUnix = header.madeBy >> 8 == kMadeByUnix;
-  CommonFields(header.flags, header.method, header.dosDate, header.dosTime, name, madeOnUnix, entry);
-  entry.crc = header.crc;
-  entry.size = header.size;
-  entry.compressedSize = header.compressedSize;
+  CommonFields(header, name, madeOnUnix, entry);
   entry.localOffset = header.localOffset;
   ReadExtraFields(extra, name, {&entry.size, &entry.compressedSize, &entry.localOffset}, entry);
   if (madeOnUnix) entry.unixMode = header.externalAttributes >> 16;
@@ -221,10 +218,7 @@ ArchiveEntry LocalEntry(const LocalHeader& header, Bytes name, Bytes extra) {
   ArchiveEntry entry;
   // A local header does not say where it was made: a name of valid UTF-8
   // is taken as it is, as most archives made today hold such names.
-  CommonFields(header.flags, header.method, header.dosDate, header.dosTime, name, true, entry);
-  entry.crc = header.crc;
-  entry.size = header.size;
-  entry.compressedSize = header.compressedSize;
+  CommonFields(header, name, true, entry);
   ReadExtraFields(extra, name, {&entry.size, &entry.compressedSize, nullptr}, entry);
   entry.kind = KindOf(entry.name, 0, 0);
   return entry;

@@ -57,9 +57,8 @@ std::optional<std::uint64_t> ParseZip64Locator(Bytes bytes);
 // Fills the 64-bit values of the end record from a ZIP64 end record.
 bool ParseZip64End(Bytes bytes, EndRecord& end);
 
-// The fixed part of a central-directory header.
-struct CentralHeader {
-  std::uint16_t madeBy = 0;
+// The fields both headers of an entry hold, in the same order in each.
+struct HeaderFields {
   std::uint16_t flags = 0;
   std::uint16_t method = 0;
   std::uint16_t dosTime = 0;
@@ -69,6 +68,11 @@ struct CentralHeader {
   std::uint64_t size = 0;
   std::uint16_t nameLength = 0;
   std::uint16_t extraLength = 0;
+};
+
+// The fixed part of a central-directory header.
+struct CentralHeader : HeaderFields {
+  std::uint16_t madeBy = 0;
   std::uint16_t commentLength = 0;
   std::uint32_t diskStart = 0;
   std::uint32_t externalAttributes = 0;
@@ -80,17 +84,7 @@ struct CentralHeader {
 std::optional<CentralHeader> ParseCentralHeader(Bytes bytes);
 
 // The fixed part of a local header.
-struct LocalHeader {
-  std::uint16_t flags = 0;
-  std::uint16_t method = 0;
-  std::uint16_t dosTime = 0;
-  std::uint16_t dosDate = 0;
-  std::uint32_t crc = 0;
-  std::uint64_t compressedSize = 0;
-  std::uint64_t size = 0;
-  std::uint16_t nameLength = 0;
-  std::uint16_t extraLength = 0;
-
+struct LocalHeader : HeaderFields {
   std::size_t HeaderLength() const { return kLocalHeaderSize + nameLength + extraLength; }
 };
 
