@@ -216,24 +216,10 @@ class BlockQueue {
   bool closed_ = false;
 };
 
-// CRC-32 of what the descriptor reads to its end; nullopt on a read error.
-std::optional<std::uint32_t> ContentCrc(int fd, std::vector<char>& buffer) {
-  std::uint32_t crc = 0;
-  for (;;) {
-    const ssize_t n = read(fd, buffer.data(), buffer.size());
-    if (n == 0) return crc;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return std::nullopt;
-    }
-    crc = libdeflate_crc32(crc, buffer.data(), static_cast<size_t>(n));
-  }
-}
-
 // What one worker keeps from line to line.
 struct WorkerScratch {
   host::NoFollowResolver resolver;
-  std::vector<char> readBuffer;
+  std::vector<std::uint8_t> readBuffer;
   std::vector<std::uint8_t> decoded;
 };
 
@@ -347,7 +333,7 @@ class LineChecker {
       return std::nullopt;
     }
     if (scratch.readBuffer.empty()) scratch.readBuffer.resize(kReadBufferBytes);
-    return ContentCrc(fd, scratch.readBuffer);
+    return zipread::ContentCrc(fd, scratch.readBuffer);
   }
 
   const LineNames& names_;

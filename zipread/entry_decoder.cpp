@@ -2,8 +2,10 @@
 #include "zipread/entry_decoder.h"
 
 #include <libdeflate.h>
+#include <unistd.h>
 #include <zlib.h>
 
+#include <cerrno>
 #include <memory>
 #include <new>
 
@@ -119,6 +121,19 @@ bool DecodeStreaming(ArchiveReader& reader, const ArchiveEntry& entry, const Byt
   if (!ended) return error = "compressed data ends early", false;
   if (produced != entry.size) return error = "size differs from the declared one", false;
   return CheckCrc(entry, crc, error);
+}
+
+std::optional<std::uint32_t> ContentCrc(int fd, std::vector<std::uint8_t>& buffer) {
+  std::uint32_t crc = 0;
+  for (;;) {
+    const ssize_t n = read(fd, buffer.data(), buffer.size());
+    if (n == 0) return crc;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::nullopt;
+    }
+    crc = static_cast<std::uint32_t>(libdeflate_crc32(crc, buffer.data(), static_cast<std::size_t>(n)));
+  }
 }
 
 }  // namespace zipread

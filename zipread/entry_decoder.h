@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,5 +29,9 @@ bool DecodeInMemory(const ArchiveEntry& entry, const std::vector<std::uint8_t>& 
 // more than the declared size. Checks size and CRC at the end; the sink has
 // then seen every byte, so its output must only be kept when this is true.
 bool DecodeStreaming(ArchiveReader& reader, const ArchiveEntry& entry, const ByteSink& sink, std::string& error);
+
+// The CRC-32 of what fd reads to its end, read through buffer (not empty),
+// to set beside an entry's; nullopt on a read error.
+std::optional<std::uint32_t> ContentCrc(int fd, std::vector<std::uint8_t>& buffer);
 
 }  // namespace zipread

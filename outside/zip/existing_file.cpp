@@ -2,7 +2,6 @@
 #include "outside/zip/existing_file.h"
 
 #include <fcntl.h>
-#include <libdeflate.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -13,6 +12,7 @@
 #include "host/fd_io.h"
 #include "host/unique_fd.h"
 #include "outside/zip/safe_paths.h"
+#include "zipread/entry_decoder.h"
 
 namespace zipio {
 
@@ -20,17 +20,10 @@ namespace {
 
 // CRC-32 of a file below dirFd, or nullopt when it can't be read.
 std::optional<std::uint32_t> FileCrc(int dirFd, const std::string& name) {
-  int fd = openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
+  const host::UniqueFd fd(openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd.valid()) return std::nullopt;
   std::vector<std::uint8_t> buffer(1u << 20);
-  std::uint32_t crc = 0;
-  ssize_t n;
-  while ((n = read(fd, buffer.data(), buffer.size())) > 0) {
-    crc = static_cast<std::uint32_t>(libdeflate_crc32(crc, buffer.data(), static_cast<std::size_t>(n)));
-  }
-  close(fd);
-  if (n < 0) return std::nullopt;
-  return crc;
+  return zipread::ContentCrc(fd.get(), buffer);
 }
 
 bool Identical(int dir, const std::string& leaf, const struct stat& st, const zipread::ArchiveEntry& entry,

@@ -13,16 +13,16 @@ namespace zipio {
 
 namespace {
 
-// The records' signatures, as the reader knows them.
+// The records' signatures and flags, as the reader knows them.
 using zipread::kCentralSignature;
 using zipread::kEndSignature;
+using zipread::kFlagUtf8;
 using zipread::kLocalSignature;
 using zipread::kZip64EndSignature;
 using zipread::kZip64LocatorSignature;
 constexpr std::uint16_t kMadeByUnix = (3 << 8) | 63;  // Unix, format version 6.3
 constexpr std::uint16_t kNeedDeflate = 20;
 constexpr std::uint16_t kNeedZip64 = 45;
-constexpr std::uint16_t kFlagUtf8 = 1 << 11;
 
 bool HasNonAscii(std::string_view name) {
   return std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
