@@ -23,6 +23,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <functional>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -37,9 +39,10 @@
 #include <utility>
 #include <vector>
 
+#include "erase_format/erase_proof.h"
 #include "erase_format/erase_script_format.h"
-#include "host/dos_path.h"
-#include "host/no_follow_path.h"
+#include "host/change_time.h"
+#include "host/tree_path.h"
 #include "host/thread_room.h"
 #include "host/unique_fd.h"
 #include "zipread/archive_reader.h"
@@ -151,8 +154,7 @@ struct LineWork {
   bool belowLink = false;             // ... but below a link of the archive: never written
   bool refused = false;               // no entry: one aims at the name, but the extractor refuses it
   std::vector<std::uint8_t> raw;      // the entry's raw bytes, to decode
-  bool decoded = false;               // decoded already, streaming, by the reading thread
-  bool decodes = false;               // ... and its size and CRC came out as declared
+  bool unreadable = false;            // its raw bytes could not be read: it does not decode
 };
 
 struct Block {
@@ -216,9 +218,70 @@ class BlockQueue {
   bool closed_ = false;
 };
 
+// What the check learns of the space a restore needs: each name comes back
+// as a file of its own, while the erase frees a file's blocks only once the
+// last of its names is gone.
+class SpaceTally {
+ public:
+  void Add(const struct stat& status) {
+    if (!S_ISREG(status.st_mode)) return;
+    const std::uint64_t bytes = static_cast<std::uint64_t>(status.st_blocks) * 512;
+    restore_ += bytes;
+    if (status.st_nlink <= 1) {
+      freed_ += bytes;
+      return;
+    }
+    std::lock_guard lock(mutex_);
+    named_.push_back({host::IdentityOf(status), static_cast<std::uint64_t>(status.st_nlink), bytes});
+  }
+
+  std::uint64_t restoreBytes() const { return restore_.load(); }
+
+  // The blocks of files all of whose names the erase takes.
+  std::uint64_t FreedBytes() {
+    std::lock_guard lock(mutex_);
+    std::sort(named_.begin(), named_.end(), [](const Named& a, const Named& b) {
+      return std::pair(a.identity.device, a.identity.inode) < std::pair(b.identity.device, b.identity.inode);
+    });
+    std::uint64_t freed = freed_.load();
+    for (std::size_t begin = 0; begin < named_.size();) {
+      std::size_t end = begin + 1;
+      while (end < named_.size() && named_[end].identity == named_[begin].identity) ++end;
+      if (end - begin >= named_[begin].links) freed += named_[begin].bytes;
+      begin = end;
+    }
+    return freed;
+  }
+
+ private:
+  struct Named {
+    host::FileIdentity identity;
+    std::uint64_t links;
+    std::uint64_t bytes;
+  };
+  std::atomic<std::uint64_t> restore_{0};
+  std::atomic<std::uint64_t> freed_{0};
+  std::mutex mutex_;
+  std::vector<Named> named_;
+};
+
+// What the lines' checks share: where the names are looked up, what they
+// proved, and what stops them.
+struct CheckShared {
+  int subdirectoryFd;
+  erase_format::ProofWriter& proof;
+  SpaceTally& space;
+  FailureList& failures;
+  StopSignals& stop;
+};
+
 // What one worker keeps from line to line.
 struct WorkerScratch {
-  host::NoFollowResolver resolver;
+  explicit WorkerScratch(const CheckShared& shared)
+      : resolver(shared.subdirectoryFd, [&proof = shared.proof](std::string_view path, const struct stat& status) {
+          return proof.NoteDirectory(path, host::IdentityOf(status));
+        }) {}
+  host::TreeResolver resolver;
   std::vector<std::uint8_t> readBuffer;
   std::vector<std::uint8_t> decoded;
 };
@@ -227,118 +290,193 @@ struct WorkerScratch {
 // the archive's names have it.
 class LineNames {
  public:
-  LineNames(const std::string& subdirectoryDosPath, std::string topHostPath)
-      : prefix_(subdirectoryDosPath.ends_with('\\') ? subdirectoryDosPath : subdirectoryDosPath + "\\"),
-        topSlash_(std::move(topHostPath) + "/") {}
+  explicit LineNames(std::string subdirectoryDosPath) : subdirectoryDosPath_(std::move(subdirectoryDosPath)) {}
 
-  // The name the line's file has in the archive, relative to the subdirectory.
   std::optional<std::string> ArchiveName(const std::string& dosPath) const {
-    if (!dosPath.starts_with(prefix_)) return std::nullopt;
-    std::string name = dosPath.substr(prefix_.size());
-    std::replace(name.begin(), name.end(), '\\', '/');
-    return name;
+    return erase_format::PathBelow(dosPath, subdirectoryDosPath_);
   }
-  const std::string& topSlash() const { return topSlash_; }
 
  private:
-  const std::string prefix_;    // the subdirectory's DOS path and "\\"
-  const std::string topSlash_;  // its host path and "/"
+  const std::string subdirectoryDosPath_;
 };
 
+// An entry's decoded bytes, handed piece by piece to a sink; false when its
+// data does not decode to its CRC and size (or the sink stopped it).
+using DecodedBytes = std::function<bool(const zipread::ByteSink& sink)>;
+
+// The file's bytes against the decoded ones, piece by piece as they come.
+class ContentComparer {
+ public:
+  ContentComparer(int fd, std::vector<std::uint8_t>& buffer) : fd_(fd), buffer_(buffer) {}
+
+  bool Take(const std::uint8_t* data, std::size_t length) {
+    while (same_ && length > 0) {
+      if (buffer_.size() < kReadBufferBytes) buffer_.resize(kReadBufferBytes);
+      const std::size_t want = std::min(length, buffer_.size());
+      const ssize_t got = pread(fd_, buffer_.data(), want, static_cast<off_t>(offset_));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0 || std::memcmp(buffer_.data(), data, static_cast<std::size_t>(got)) != 0) {
+        same_ = false;
+        break;
+      }
+      offset_ += static_cast<std::uint64_t>(got);
+      data += got;
+      length -= static_cast<std::size_t>(got);
+    }
+    return same_;
+  }
+
+  // True when the file ended where the decoded bytes did.
+  bool SameToTheEnd() {
+    std::uint8_t byte = 0;
+    return same_ && pread(fd_, &byte, 1, static_cast<off_t>(offset_)) == 0;
+  }
+
+ private:
+  int fd_;
+  std::vector<std::uint8_t>& buffer_;
+  std::uint64_t offset_ = 0;
+  bool same_ = true;
+};
+
+bool SameStatus(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_mode == b.st_mode && a.st_size == b.st_size &&
+         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+         a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+erase_format::ProvenFile Proven(const struct stat& status) {
+  erase_format::ProvenFile file;
+  file.kind = S_ISLNK(status.st_mode) ? erase_format::ProvenKind::kLink : erase_format::ProvenKind::kFile;
+  file.mode = status.st_mode;
+  file.identity = host::IdentityOf(status);
+  file.size = static_cast<std::uint64_t>(status.st_size);
+  file.links = static_cast<std::uint64_t>(status.st_nlink);
+  file.modified = status.st_mtim;
+  file.changed = status.st_ctim;
+  return file;
+}
+
 // The check of one erase line against the file on disk; shared, read-only,
-// between threads (but the failure list and the stop signals).
+// between threads (but for what the shared parts collect).
 class LineChecker {
  public:
-  LineChecker(const LineNames& names, FailureList& failures, StopSignals& stop)
-      : names_(names), failures_(failures), stop_(stop) {}
+  LineChecker(const LineNames& names, const CheckShared& shared) : names_(names), shared_(shared) {}
 
   void CheckBlock(Block& block, WorkerScratch& scratch) const {
     for (LineWork& work : block.lines) {
-      if (stop_.Stopping()) return;
-      if (std::optional<CheckProblem> problem = Check(work, scratch)) {
-        failures_.Add(Stage::kScriptLine, work.line, work.dosPath, *problem);
-      }
+      if (shared_.stop.Stopping()) return;
+      CheckLine(work, scratch, [&](const zipread::ByteSink& sink) { return DecodeInMemory(work, scratch, sink); });
       work.raw = {};
     }
   }
 
+  // Checks one line whose entry's bytes come from decoded; what it proved
+  // goes into the proof, a failure into the list.
+  void CheckLine(const LineWork& work, WorkerScratch& scratch, const DecodedBytes& decoded) const {
+    struct stat proven {};
+    std::optional<CheckProblem> problem = Check(work, scratch, decoded, proven);
+    erase_format::ProvenFile file;  // nothing there: the erase leaves the name alone
+    if (!problem && proven.st_nlink > 0) {
+      file = Proven(proven);
+      shared_.space.Add(proven);
+    }
+    if (!problem && !shared_.proof.Record(work.line, file)) problem = CheckProblem::kUnreadable;
+    if (problem) shared_.failures.Add(Stage::kScriptLine, work.line, work.dosPath, *problem);
+  }
+
  private:
-  std::optional<CheckProblem> Check(const LineWork& work, WorkerScratch& scratch) const {
+  // proven gets the file's status as the check last saw it; left empty
+  // (no links) when nothing is there to erase.
+  std::optional<CheckProblem> Check(const LineWork& work, WorkerScratch& scratch, const DecodedBytes& decoded,
+                                    struct stat& proven) const {
     const std::optional<std::string> name = names_.ArchiveName(work.dosPath);
-    // The file the interpreter will erase: the same lookup, case ignored,
-    // then component by component without following a link, so no file
-    // behind a link is ever taken for the tree's.
-    const std::optional<std::string> hostPath = host::ToHostPath(work.dosPath);
-    const std::string& topSlash = names_.topSlash();
-    if (!name || !hostPath || !hostPath->starts_with(topSlash)) return CheckProblem::kOutsideOrBehindLink;
-    // Found under another case: that file is erased, the archived one comes back.
-    if (hostPath->compare(topSlash.size(), std::string::npos, *name) != 0) return CheckProblem::kChangedSincePacked;
-    std::optional<host::NoFollowResolver::Parent> parent = scratch.resolver.OpenParent(*hostPath);
-    if (!parent && errno == ENOTDIR) return CheckProblem::kOutsideOrBehindLink;
-    struct stat status {};
-    if (!parent || fstatat(parent->directoryFd, parent->name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (!name) return CheckProblem::kOutsideOrBehindLink;
+    // The file the erase will act on: found from the subdirectory by its
+    // exact name, through real directories, as the erase will find it.
+    std::optional<host::TreeResolver::Parent> parent = scratch.resolver.OpenParent(*name);
+    if (!parent) {
       if (errno == ENOENT) return std::nullopt;  // gone: nothing to erase
+      if (errno == ESTALE) return CheckProblem::kChangedSincePacked;
+      return errno == ENOTDIR ? CheckProblem::kOutsideOrBehindLink : CheckProblem::kUnreadable;
+    }
+    struct stat status {};
+    if (fstatat(parent->directoryFd, parent->name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno == ENOENT) return std::nullopt;
       return CheckProblem::kUnreadable;
     }
     if (!work.entry) return work.refused ? CheckProblem::kNameRefused : CheckProblem::kNotInArchive;
     if (work.belowLink) return CheckProblem::kNameRefused;
     if (KindOnDisk(status.st_mode) != work.entry->kind) return CheckProblem::kNameChangedKind;
-    if (!Decodes(work, scratch)) return CheckProblem::kDataDoesNotDecode;
-    return CompareWithDisk(*parent, status, *work.entry, scratch);
+    if (!zipread::WhyNotDecodable(*work.entry).empty()) return CheckProblem::kDataDoesNotDecode;
+    if (std::optional<CheckProblem> problem = CompareAttributes(status, *work.entry)) return problem;
+    if (std::optional<CheckProblem> problem = CompareContent(*parent, status, decoded, scratch)) return problem;
+    proven = status;
+    return std::nullopt;
   }
 
-  static bool Decodes(const LineWork& work, WorkerScratch& scratch) {
-    if (work.decoded) return work.decodes;
-    if (!zipread::WhyNotDecodable(*work.entry).empty()) return false;
+  static bool DecodeInMemory(const LineWork& work, WorkerScratch& scratch, const zipread::ByteSink& sink) {
     std::string error;
-    const bool decodes = zipread::DecodeInMemory(*work.entry, work.raw, scratch.decoded, error);
+    if (work.unreadable || !zipread::DecodeInMemory(*work.entry, work.raw, scratch.decoded, error)) return false;
+    const bool taken = sink(scratch.decoded.data(), scratch.decoded.size());
     scratch.decoded.clear();
-    return decodes;
+    return taken;
   }
 
-  // The file or link on disk against its archived copy, whose decoded data
-  // matched the CRC of its header: size, time and that CRC. A link is
-  // compared by its target, which is what the archive holds for it.
-  static std::optional<CheckProblem> CompareWithDisk(const host::NoFollowResolver::Parent& parent,
-                                                     const struct stat& status, const ArchiveEntry& archived,
-                                                     WorkerScratch& scratch) {
+  // Time within DOS precision, size, and the permission bits the extractor
+  // will give the file back.
+  static std::optional<CheckProblem> CompareAttributes(const struct stat& status, const ArchiveEntry& archived) {
     const long long mtime = status.st_mtime;
     if (ArchiveCanHoldTime(mtime) && !SameDosTime(archived.mtime, mtime)) {
       return mtime < archived.mtime ? CheckProblem::kOlderThanArchived : CheckProblem::kChangedSincePacked;
     }
     if (static_cast<std::uint64_t>(status.st_size) != archived.size) return CheckProblem::kChangedSincePacked;
-    std::optional<std::uint32_t> crc = DiskCrc(parent, status, scratch);
-    if (!crc) return CheckProblem::kUnreadable;
-    if (*crc != archived.crc) return CheckProblem::kChangedSincePacked;
+    if (S_ISLNK(status.st_mode)) return std::nullopt;
+    if (archived.unixMode == 0) return CheckProblem::kModeNotKept;
+    if ((status.st_mode & 07777) != (archived.unixMode & 0777)) return CheckProblem::kModeDiffers;
     return std::nullopt;
   }
 
-  // CRC-32 of the link's target or the file's content; nullopt when it can't
-  // be read or is no longer the file looked at.
-  static std::optional<std::uint32_t> DiskCrc(const host::NoFollowResolver::Parent& parent, const struct stat& status,
-                                              WorkerScratch& scratch) {
+  // The decoded bytes against the link's target or the file's content, the
+  // file unchanged from the first look to the last.
+  static std::optional<CheckProblem> CompareContent(const host::TreeResolver::Parent& parent, const struct stat& status,
+                                                    const DecodedBytes& decoded, WorkerScratch& scratch) {
     if (S_ISLNK(status.st_mode)) {
       std::string target(static_cast<size_t>(status.st_size), '\0');
       if (readlinkat(parent.directoryFd, parent.name.c_str(), target.data(), target.size()) != status.st_size) {
-        return std::nullopt;
+        return CheckProblem::kUnreadable;
       }
-      return static_cast<std::uint32_t>(libdeflate_crc32(0, target.data(), target.size()));
+      std::size_t at = 0;
+      bool same = true;
+      const bool decodes = decoded([&](const std::uint8_t* data, std::size_t length) {
+        same = same && at + length <= target.size() && std::memcmp(target.data() + at, data, length) == 0;
+        at += length;
+        return true;
+      });
+      if (!decodes) return CheckProblem::kDataDoesNotDecode;
+      return same && at == target.size() ? std::nullopt : std::optional(CheckProblem::kChangedSincePacked);
     }
     const host::UniqueFd file(
-        openat(parent.directoryFd, parent.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (!file.valid()) return std::nullopt;
-    const int fd = file.get();
+        openat(parent.directoryFd, parent.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat opened {};
-    if (fstat(fd, &opened) != 0 || opened.st_ino != status.st_ino || opened.st_dev != status.st_dev) {
-      return std::nullopt;
+    if (!file.valid() || fstat(file.get(), &opened) != 0) return CheckProblem::kUnreadable;
+    if (!SameStatus(opened, status)) return CheckProblem::kChangedSincePacked;
+    ContentComparer comparer(file.get(), scratch.readBuffer);
+    bool same = true;
+    const bool decodes = decoded([&](const std::uint8_t* data, std::size_t length) {
+      same = comparer.Take(data, length);
+      return true;  // decoded to its end, so that its CRC is checked too
+    });
+    if (!decodes) return CheckProblem::kDataDoesNotDecode;
+    struct stat after {};
+    if (!same || !comparer.SameToTheEnd() || fstat(file.get(), &after) != 0 || !SameStatus(after, status)) {
+      return CheckProblem::kChangedSincePacked;
     }
-    if (scratch.readBuffer.empty()) scratch.readBuffer.resize(kReadBufferBytes);
-    return zipread::ContentCrc(fd, scratch.readBuffer);
+    return std::nullopt;
   }
 
   const LineNames& names_;
-  FailureList& failures_;
-  StopSignals& stop_;
+  const CheckShared& shared_;
 };
 
 // What is held of the erase script: for each erase line the offset of its
@@ -393,10 +531,10 @@ std::optional<std::string> RestoredPath(const ArchiveEntry& entry) {
 class TestExtraction {
  public:
   TestExtraction(zipread::ArchiveReader& reader, zipread::PathJudge& judge, const erase_format::EraseScriptReader& script,
-                 const ScriptIndex& index, const LineNames& names, FailureList& failures, StopSignals& stop)
-      : reader_(reader), judge_(judge), script_(script), index_(index), names_(names),
-        checker_(names, failures, stop), failures_(failures), stop_(stop), queue_(stop, InFlightBudget()),
-        matched_(index.offsets.size(), false) {}
+                 const ScriptIndex& index, const LineNames& names, const CheckShared& shared)
+      : reader_(reader), judge_(judge), script_(script), index_(index), names_(names), shared_(shared),
+        checker_(names, shared), failures_(shared.failures), stop_(shared.stop), queue_(stop_, InFlightBudget()),
+        scratch_(shared), matched_(index.offsets.size(), false) {}
 
   void Run() {
     std::vector<std::jthread> workers;
@@ -438,7 +576,7 @@ class TestExtraction {
   }
 
   void Work() {
-    WorkerScratch scratch;
+    WorkerScratch scratch(shared_);
     while (std::unique_ptr<Block> block = queue_.Pop()) {
       try {
         if (!stop_.Stopping()) checker_.CheckBlock(*block, scratch);
@@ -483,7 +621,11 @@ class TestExtraction {
       work.dosPath = std::move(*dosPath);
       work.entry = entry;
       work.belowLink = belowLink;
-      if (NeedsDecoding(work)) Read(work);
+      if (IsLarge(entry) && NeedsDecoding(work)) {
+        CheckStreaming(work);
+        continue;
+      }
+      if (NeedsDecoding(work)) ReadRaw(work);
       Add(std::move(work));
     }
   }
@@ -530,19 +672,25 @@ class TestExtraction {
            zipread::WhyNotDecodable(*work.entry).empty();
   }
 
-  // Small entries: their raw bytes, for a worker to decode. Large ones are
-  // decoded here, piece by piece, as only this thread may read the archive.
-  void Read(LineWork& work) {
-    const ArchiveEntry& entry = *work.entry;
+  static bool IsLarge(const ArchiveEntry& entry) {
+    return entry.size > zipread::kInMemoryLimit || entry.compressedSize > zipread::kInMemoryLimit;
+  }
+
+  // A small entry's raw bytes, for a worker to decode.
+  void ReadRaw(LineWork& work) {
     std::string error;
-    if (entry.size <= zipread::kInMemoryLimit && entry.compressedSize <= zipread::kInMemoryLimit) {
-      if (!reader_.ReadAllRaw(entry, work.raw, error)) work.decoded = true;  // unreadable: does not decode
-      return;
-    }
-    work.decoded = true;
-    work.decodes = zipread::DecodeStreaming(reader_, entry, [&](const std::uint8_t*, std::size_t) {
-      return !stop_.Stopping();
-    }, error);
+    if (!reader_.ReadAllRaw(*work.entry, work.raw, error)) work.unreadable = true;
+  }
+
+  // A large entry is checked here, decoded piece by piece against the file,
+  // as only this thread may read the archive.
+  void CheckStreaming(const LineWork& work) {
+    checker_.CheckLine(work, scratch_, [&](const zipread::ByteSink& sink) {
+      std::string error;
+      return zipread::DecodeStreaming(reader_, *work.entry, [&](const std::uint8_t* data, std::size_t length) {
+        return sink(data, length) && !stop_.Stopping();
+      }, error);
+    });
   }
 
   zipread::ArchiveReader& reader_;
@@ -550,6 +698,7 @@ class TestExtraction {
   const erase_format::EraseScriptReader& script_;
   const ScriptIndex& index_;
   const LineNames& names_;
+  const CheckShared& shared_;
   const LineChecker checker_;
   FailureList& failures_;
   StopSignals& stop_;
@@ -633,16 +782,28 @@ std::unique_ptr<zipread::ArchiveReader> OpenArchive(const std::string& hostPath,
   return nullptr;
 }
 
-void RunCheck(const CheckRequest& request, FailureList& failures, StopSignals& stop) {
-  std::optional<std::string> top = host::ToHostPath(request.subdirectoryDosPath);
-  if (!top) return failures.Add(Stage::kRun, 0, request.subdirectoryDosPath, CheckProblem::kUnreadable);
-  const LineNames names(request.subdirectoryDosPath, *top);
+// The erase script as read through, and its index; nullopt when it can't be
+// read or breaks the rules.
+std::optional<erase_format::ScriptSeen> ReadScript(int scriptFd, erase_format::EraseScriptReader& script,
+                                                   const LineNames& names, ScriptIndex& index, FailureList& failures,
+                                                   const StopSignals& stop) {
+  if (!script.OpenDescriptor(scriptFd) || !IndexScript(script, names, index, failures, stop)) return std::nullopt;
+  std::optional<erase_format::ScriptSeen> seen = erase_format::ScriptStatus(scriptFd);
+  if (!seen || seen->size != script.bytesRead()) return std::nullopt;
+  seen->crc = script.crc();
+  seen->lines = index.offsets.size();
+  return seen;
+}
+
+void RunCheck(const CheckRequest& request, ArchiveCheck& check, FailureList& failures, StopSignals& stop) {
+  const LineNames names(request.subdirectoryDosPath);
   erase_format::EraseScriptReader script;
   ScriptIndex index;
-  if (!script.Open(request.scriptHostPath) || !IndexScript(script, names, index, failures, stop)) {
-    return failures.Add(Stage::kRun, 0, request.scriptHostPath, CheckProblem::kUnreadable);
+  std::optional<erase_format::ScriptSeen> seen = ReadScript(request.scriptFd, script, names, index, failures, stop);
+  struct stat subdirectory {};
+  if (!seen || fstat(request.subdirectoryFd, &subdirectory) != 0) {
+    return failures.Add(Stage::kRun, 0, "the erase script", CheckProblem::kUnreadable);
   }
-
   std::unique_ptr<zipread::ArchiveReader> reader = OpenArchive(request.archiveHostPath, failures);
   if (!reader) return;
   zipread::PathJudge judge(*reader, RestoredPath);
@@ -651,7 +812,15 @@ void RunCheck(const CheckRequest& request, FailureList& failures, StopSignals& s
     if (!oldReader) return;
     CompareWithOldArchive(*oldReader, *reader, judge, failures, stop);
   }
-  TestExtraction(*reader, judge, script, index, names, failures, stop).Run();
+  erase_format::ProofWriter proof(request.proofFd, index.offsets.size());
+  SpaceTally space;
+  const CheckShared shared{request.subdirectoryFd, proof, space, failures, stop};
+  TestExtraction(*reader, judge, script, index, names, shared).Run();
+  check.restoreBytes = space.restoreBytes();
+  check.freedBytes = space.FreedBytes();
+  if (!proof.Finish({*seen, check.moment, request.subdirectoryDosPath, host::IdentityOf(subdirectory)})) {
+    failures.Add(Stage::kRun, 0, "the erase script's proof", CheckProblem::kUnreadable);
+  }
 }
 
 }  // namespace
@@ -669,19 +838,22 @@ std::string_view ProblemText(CheckProblem problem) {
     case CheckProblem::kUnreadable: return "can't be read";
     case CheckProblem::kOutOfMemory: return "memory ran short";
     case CheckProblem::kInterrupted: return "interrupted";
+    case CheckProblem::kModeNotKept: return "the archive keeps no permission bits";
+    case CheckProblem::kModeDiffers: return "permission bits differ from the archived copy";
   }
   return "";
 }
 
 ArchiveCheck CheckArchive(const CheckRequest& request) {
   ArchiveCheck check;
-  // Before any file is looked at, from the clock change times are stamped with.
-  clock_gettime(CLOCK_REALTIME_COARSE, &check.started);
+  // Before any file is looked at, from the clock the file system stamps
+  // change times with.
+  check.moment = host::FileSystemNow(request.subdirectoryFd, request.scriptFd);
   FailureList failures;
   StopSignals stop;
   stop.interrupted = request.interrupted;
   try {
-    if (!stop.Interrupted()) RunCheck(request, failures, stop);
+    if (!stop.Interrupted()) RunCheck(request, check, failures, stop);
   } catch (const std::bad_alloc&) {
     stop.outOfMemory = true;
   }

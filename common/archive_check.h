@@ -6,6 +6,7 @@
 #include <time.h>
 
 #include <atomic>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,8 @@ enum class CheckProblem {
   kUnreadable,         // the file, the script or the archive can't be read
   kOutOfMemory,        // memory ran short during the check
   kInterrupted,        // the run was interrupted during the check
+  kModeNotKept,        // the archive holds no permission bits for the file: it would not come back as it is
+  kModeDiffers,        // the file's permission bits are not those the extractor will restore
 };
 
 // A short text for the problem, as the failure message shows it.
@@ -42,9 +45,15 @@ struct ArchiveCheck {
   bool passed = false;
   // The first few failures (at most kShownFailures), in script order.
   std::vector<CheckFailure> failures;
-  // The moment the check began (the file system's clock): a file changed
-  // after it was not the file checked, so the erase keeps it.
-  timespec started{};
+  // The moment the check began, by the clock of the subdirectory's file
+  // system: a file changed after it was not the file checked, so the erase
+  // keeps it.
+  timespec moment{};
+  // What a restore of the files checked writes, and what erasing them
+  // frees: each name comes back as a file of its own, while a file's blocks
+  // are freed only with the last of its names.
+  std::uint64_t restoreBytes = 0;
+  std::uint64_t freedBytes = 0;
   // The first failure as one line ("C:\W\G\A.TXT: changed since packed"),
   // for messages and tests; empty when the check passed.
   std::string reason;
@@ -53,7 +62,9 @@ struct ArchiveCheck {
 inline constexpr std::size_t kShownFailures = 5;
 
 struct CheckRequest {
-  std::string scriptHostPath;      // the erase script
+  int scriptFd = -1;               // the erase script, read from its start
+  int subdirectoryFd = -1;         // the subdirectory: every line's file is looked up below it, by exact names
+  int proofFd = -1;                // an empty file the proof of the erase is written to; -1: none
   std::string archiveHostPath;     // the archive after the archiver ran
   std::string oldArchiveHostPath;  // the archive as it was before the run; empty for a new archive
   std::string subdirectoryDosPath; // full DOS path the archive's names are relative to
@@ -63,13 +74,15 @@ struct CheckRequest {
 };
 
 // Checks the erase script against the archive. Every erase line must name a
-// file below the subdirectory, reached through real directories (no link on
-// the way), whose entry comes back under that very name, decodes in full to
-// the CRC and size of its header, and matches the file on disk: same kind
-// (file or link), size, time within the 2-second precision of DOS times, and
-// CRC-32 of its content (of its target for a link). A file already gone needs
-// nothing. With an old archive, every entry it held must still be in the new
-// one with the same content, or replaced by a newer file.
+// file below the subdirectory, reached from it by exact names through real
+// directories (no link on the way), whose entry comes back under that very
+// name, decodes in full to the CRC and size of its header, and matches the
+// file on disk: same kind (file or link), size, time within the 2-second
+// precision of DOS times, the permission bits the extractor restores, and
+// content byte for byte (a link's target), unchanged while it was read. A
+// file already gone needs nothing. With an old archive, every entry it held
+// must still be in the new one with the same content, or replaced by a
+// newer file. What each line proved goes into the proof (erase_proof.h).
 ArchiveCheck CheckArchive(const CheckRequest& request);
 
 }  // namespace common

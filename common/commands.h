@@ -6,10 +6,11 @@
 #include <string_view>
 
 #include "common/subdirectory.h"
+#include "erase_format/erase_script_format.h"
 
 namespace common {
 
-inline constexpr std::string_view kEraseScriptFile = "SUBDEL.BAT";  // in the directory above
+inline constexpr std::string_view kEraseScriptFile = erase_format::kEraseScriptFile;  // in the directory above
 inline constexpr std::string_view kListingFile = "DRS.LST";         // in the subdirectory
 // The archiver's exit status when memory ran short.
 inline constexpr int kArchiverOutOfMemory = 6;

@@ -108,6 +108,8 @@ void ShowListingIncompleteMessage() {
 
 void ShowBusyMessage() { Show(ErrorWindow("  Another Trovex is at work here.  Hit any key...")); }
 
+void ShowScriptOfAnotherUserMessage() { Show(ErrorWindow("  SUBDEL.BAT here is another user's.  Hit any key...")); }
+
 void ShowScriptInTheWayMessage() {
   Show(ErrorWindow("  A SUBDEL.BAT of yours is in the way.  Hit any key..."));
 }

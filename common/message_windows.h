@@ -51,6 +51,8 @@ void ShowRestoreIncompleteMessage();
 void ShowListingIncompleteMessage();
 // Another operation holds the lock on the directory above the subdirectory.
 void ShowBusyMessage();
+// A SUBDEL.BAT of another user's lies where the erase script goes.
+void ShowScriptOfAnotherUserMessage();
 // A SUBDEL.BAT that this system did not write lies in the directory above
 // the subdirectory; it is left alone and nothing is done.
 void ShowScriptInTheWayMessage();

@@ -5,14 +5,18 @@
 #include "common/shrink.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <functional>
+#include <initializer_list>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "common/archive_check.h"
@@ -21,11 +25,13 @@
 #include "common/kept_archive.h"
 #include "common/message_windows.h"
 #include "common/shrink_steps.h"
+#include "erase_format/erase_proof.h"
 #include "erase_format/erase_script_format.h"
 #include "host/dos_path.h"
 #include "host/dos_search.h"
+#include "host/environment.h"
+#include "host/tree_path.h"
 #include "host/unique_fd.h"
-#include "host/name_lookup.h"
 #include "host/runtime_error.h"
 #include "textui/platform/terminal_signals.h"
 
@@ -33,11 +39,9 @@ namespace common {
 
 namespace {
 
-// Tells the erase to keep files changed at or after this moment: they are
-// not the files the check saw.
-constexpr const char* kKeepChangedSince = "TROVEX_KEEP_CHANGED_SINCE";
 constexpr std::size_t kShownFilesLeft = kShownFailures;
 constexpr const char* kMovedAway = "the subdirectory was moved during the run";
+constexpr const char* kScriptReplaced = "SUBDEL.BAT was replaced during the run";
 // Statuses above this are 128 + the signal that ended a program.
 constexpr int kKilledBySignal = 128;
 
@@ -46,12 +50,33 @@ bool IsRegularOrMissing(const std::string& hostPath) {
   return lstat(hostPath.c_str(), &status) != 0 || S_ISREG(status.st_mode);
 }
 
-// "<seconds>.<nanoseconds, 9 digits>"
-std::string MomentText(const timespec& moment) {
-  char text[48];
-  std::snprintf(text, sizeof text, "%lld.%09ld", static_cast<long long>(moment.tv_sec), moment.tv_nsec);
-  return text;
-}
+// The interpreter that runs the erase, whatever COMSPEC names: the bundled
+// one beside this program, which erases by the check's proof alone.
+std::string EraseInterpreter() { return host::ProgramDirectory() + "/doscmd"; }
+
+// Descriptors handed to the erase's interpreter: copies that a program it
+// starts inherits, closed again when the erase has run.
+class HandedDescriptors {
+ public:
+  explicit HandedDescriptors(std::initializer_list<int> fds) {
+    for (int fd : fds) copies_.emplace_back(fcntl(fd, F_DUPFD, 3));
+  }
+  bool valid() const {
+    for (const host::UniqueFd& copy : copies_) {
+      if (!copy.valid()) return false;
+    }
+    return true;
+  }
+  // "<fd>:<fd>:..."
+  std::string Text() const {
+    std::string text;
+    for (const host::UniqueFd& copy : copies_) text += (text.empty() ? "" : ":") + std::to_string(copy.get());
+    return text;
+  }
+
+ private:
+  std::vector<host::UniqueFd> copies_;
+};
 
 // The first few names of a list of count names, for a window, with a last
 // row telling how many more there are.
@@ -78,9 +103,14 @@ class ShrinkRun {
 
  private:
   ShrinkResult Steps() {
-    if (!lock_.Acquire()) {
+    if (!parent_.Open()) {
       ShowBusyMessage();
       return Refused();
+    }
+    // The erase can only go through the interpreter that erases by the proof.
+    if (!host::IsRunnableFile(EraseInterpreter())) {
+      ShowNoInterpreterMessage();
+      return Refused(ShrinkOutcome::kNoInterpreter);
     }
     subdirectoryFd_.reset(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     kept_.emplace(subdirectoryFd_.get(), ArchiveHostPath(), subdirectory_.name);
@@ -103,16 +133,20 @@ class ShrinkRun {
 
   // The erase-script step; nullopt when the script was written.
   std::optional<ShrinkResult> WriteScript() {
-    const ScriptStart start = WriteEraseScript();
-    scriptWritten_ = start != ScriptStart::kInTheWay && start != ScriptStart::kNotAFile;
+    ScriptStart start = script_.Make(parent_.fd());
+    if (start == ScriptStart::kWritten) start = WriteEraseScript(script_);
     switch (start) {
       case ScriptStart::kWritten: return std::nullopt;
-      case ScriptStart::kNotWritten: return Interrupted() ? StopForInterrupt() : NoSpace();
+      case ScriptStart::kNotWritten:
+      case ScriptStart::kNotMade: return Interrupted() ? StopForInterrupt() : NoSpace();
       case ScriptStart::kOutOfMemory: return OutOfMemory();
       case ScriptStart::kNoInterpreter:
         ShowNoInterpreterMessage();
         return Undo(ShrinkOutcome::kNoInterpreter);
+      case ScriptStart::kReplaced: return NothingErased({kScriptReplaced});
+      case ScriptStart::kBusy: ShowBusyMessage(); return Refused();
       case ScriptStart::kInTheWay: ShowScriptInTheWayMessage(); return Refused();
+      case ScriptStart::kAnotherUsers: ShowScriptOfAnotherUserMessage(); return Refused();
       case ScriptStart::kNotAFile: ShowScriptNotAFileMessage(); return Refused();
     }
     return Refused();
@@ -143,12 +177,13 @@ class ShrinkRun {
   }
 
   ShrinkResult CheckAndErase() {
-    // Moved away, the tree no longer lies under the names the script and the
-    // check go by, and "../SUBDEL.BAT" is another directory's file.
+    // Moved away, the tree no longer lies under the names the script gives.
     if (!InPlace()) return NothingErased({kMovedAway});
-    const std::string script = EraseScriptFromSubdirectory();
-    const ArchiveCheck check = CheckArchive({script, ArchiveHostPath(), kept_->Held() ? kept_->HostPath() : std::string(),
-                                             subdirectory_.dosPath, &interrupts_.Interrupted()});
+    proof_.reset(memfd_create("trovex-erase-proof", MFD_CLOEXEC));
+    if (!proof_.valid()) return errno == ENOMEM ? OutOfMemory() : NothingErased({"the check's proof can't be made"});
+    const ArchiveCheck check = CheckArchive({script_.fd(), subdirectoryFd_.get(), proof_.get(), ArchiveHostPath(),
+                                             kept_->Held() ? kept_->HostPath() : std::string(), subdirectory_.dosPath,
+                                             &interrupts_.Interrupted()});
     if (Interrupted()) return StopForInterrupt();
     std::vector<std::string> reasons;
     for (const CheckFailure& failure : check.failures) {
@@ -157,38 +192,46 @@ class ShrinkRun {
       reasons.push_back(failure.name + ": " + std::string(ProblemText(failure.problem)));
     }
     if (!check.passed) return NothingErased(reasons);
-    // The names the erase will work on are read again once it ran; the
-    // script must read through before it runs.
-    if (!erase_format::ForEachEraseName(script, [](const std::string&) {})) {
-      return NothingErased({"the erase script can't be read back"});
-    }
+    if (!script_.StillInPlace()) return NothingErased({kScriptReplaced});
+    if (!RoomToRestore(check)) return NoSpace();
     // From here on the new archive is the only one: the old one must never
     // come back over it once a file was erased.
     if (!kept_->Drop()) return NothingErased({"the old archive's kept copy could not be removed"});
     ReturnToParent();
     if (Interrupted()) return StopForInterrupt();
     if (!InPlace()) return NothingErased({kMovedAway});
-    return RunEraseScript(check.started);
+    return RunEraseScript();
   }
 
-  ShrinkResult RunEraseScript(const timespec& checkStarted) {
-    setenv(kKeepChangedSince, MomentText(checkStarted).c_str(), 1);
-    const textui::CommandRun erase = textui::RunCommandChecked(RunEraseScriptCommand());
-    unsetenv(kKeepChangedSince);
-    // The files the erase left, the first few by name; back in the parent,
-    // the script is the one of this directory.
+  // A shrink never erases what its restore could not write back on the same
+  // file system: names of one file come back as files of their own.
+  bool RoomToRestore(const ArchiveCheck& check) const {
+    if (check.restoreBytes <= check.freedBytes) return true;
+    struct statvfs volume {};
+    if (fstatvfs(subdirectoryFd_.get(), &volume) != 0) return false;
+    const std::uint64_t free = static_cast<std::uint64_t>(volume.f_bavail) * volume.f_frsize;
+    return free >= check.restoreBytes - check.freedBytes;
+  }
+
+  // The erase script runs through the interpreter that erases by the proof,
+  // handed the script, its proof and the subdirectory as descriptors.
+  ShrinkResult RunEraseScript() {
+    textui::CommandRun erase;
+    {
+      const HandedDescriptors handed({script_.fd(), proof_.get(), subdirectoryFd_.get()});
+      if (!handed.valid()) return NothingErased({"the erase script can't be handed over"});
+      setenv(erase_format::kHandedEraseVariable, handed.Text().c_str(), 1);
+      erase = textui::RunCommandChecked(RunEraseScriptCommand(), EraseInterpreter());
+      unsetenv(erase_format::kHandedEraseVariable);
+    }
     std::vector<std::string> left;
     std::size_t leftCount = 0;
-    const std::string script = host::ToHostPath(std::string(kEraseScriptFile)).value_or("");
-    host::EntryProbe probe;
-    const bool reread = erase_format::ForEachEraseName(script, [&](const std::string& name) {
-      if (!probe.Exists(name)) return;
+    const bool reread = ForEachFileLeft([&](const std::string& name) {
       if (left.size() < kShownFilesLeft) left.push_back(name);
       ++leftCount;
     });
-    // The script ran: erasing it now is fatal on failure, whether or not it is still there.
-    scriptWritten_ = false;
-    if (int error = host::EraseFile(kEraseScriptFile); error != 0) host::ExitWithRuntimeError(error);
+    // The script ran: erasing it now is fatal on failure.
+    if (int error = script_.Drop(); error != 0) host::ExitWithRuntimeError(error);
     if (Interrupted()) return Stopped(ShrinkOutcome::kInterrupted);
     const bool inPlace = InPlace();
     if (reread && inPlace && leftCount == 0 && erase.Started() && erase.status == 0) {
@@ -202,6 +245,20 @@ class ShrinkRun {
     else if (erase.status != 0) details.push_back("the erase ended with status " + std::to_string(erase.status));
     ShowNotAllErasedMessage(details);
     return Stopped(ShrinkOutcome::kNotAllErased);
+  }
+
+  // Calls visit with each name of the erase script that still names
+  // something where the erase looked: below the subdirectory held, by its
+  // exact name. False when the script can't be read through.
+  bool ForEachFileLeft(const std::function<void(const std::string&)>& visit) const {
+    host::TreeResolver resolver(subdirectoryFd_.get());
+    return erase_format::ForEachEraseName(script_.fd(), [&](const std::string& name) {
+      const std::optional<std::string> below = erase_format::PathBelow(name, subdirectory_.dosPath);
+      if (!below) return visit(name);
+      std::optional<host::TreeResolver::Parent> parent = resolver.OpenParent(*below);
+      struct stat status {};
+      if (parent && fstatat(parent->directoryFd, parent->name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) visit(name);
+    });
   }
 
   // ---- ways out ----
@@ -259,15 +316,14 @@ class ShrinkRun {
 
   void ReturnToParent() {
     if (inParent_) return;
-    const int error = lock_.Held() ? lock_.ReturnToParent() : host::ChangeDirectory("..");
+    const int error = parent_.Held() ? parent_.ReturnToParent() : host::ChangeDirectory("..");
     if (error != 0) host::ExitWithRuntimeError(error);
     inParent_ = true;
   }
 
+  // The script dropped unrun; one already gone needs nothing.
   void DropScript() {
-    if (!scriptWritten_) return;
-    DropEraseScript();
-    scriptWritten_ = false;
+    if (int error = script_.Drop(); error != 0 && error != ENOENT) host::ExitWithRuntimeError(error);
   }
 
   // The process is ending by a signal in the middle of a step (the terminal
@@ -275,18 +331,18 @@ class ShrinkRun {
   static void EmergencyCleanup(void* context) {
     auto& run = *static_cast<ShrinkRun*>(context);
     if (run.kept_ && run.kept_->Held()) run.kept_->PutBack();
-    if (run.lock_.Held() && run.lock_.ReturnToParent() == 0 && run.scriptWritten_) {
-      host::EraseFile(kEraseScriptFile);
-    }
+    if (run.parent_.Held()) run.parent_.ReturnToParent();
+    run.script_.Drop();
   }
 
   const Subdirectory& subdirectory_;
   ShrinkFrontEnd& frontEnd_;
   textui::InterruptScope interrupts_;
-  ParentLock lock_;
+  ParentDirectory parent_;
+  EraseScriptFile script_;
   host::UniqueFd subdirectoryFd_;  // lives as long as kept_, which uses it
+  host::UniqueFd proof_;           // what the check proved, for the erase
   std::optional<KeptArchive> kept_;
-  bool scriptWritten_ = false;
   bool inParent_ = false;
   ShrinkResult result_;
 };

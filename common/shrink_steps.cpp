@@ -1,82 +1,109 @@
-// The erase-script steps of a shrink, and the lock that keeps two shrinks in
-// one directory from mixing their scripts.
+// The erase-script steps of a shrink: the script made new and locked, the
+// leftover of a crashed run told from a file of the user's or of another
+// user's, the generator's run into it.
 #include "common/shrink_steps.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <utility>
+#include <optional>
 
 #include "common/commands.h"
 #include "erase_format/erase_script_format.h"
-#include "host/dos_path.h"
-#include "host/dos_search.h"
-#include "host/unique_fd.h"
-#include "host/runtime_error.h"
+#include "host/inherited_acl.h"
+#include "host/name_lookup.h"
 #include "textui/platform/runner.h"
 
 namespace common {
 
 namespace {
 
-// SUBDEL.BAT seen from inside the subdirectory, as a DOS name.
-std::string ScriptFromSubdirectory() { return "..\\" + std::string(kEraseScriptFile); }
-
-enum class FileKind { kMissing, kRegular, kOther };
-
-// What lies at a host path, never following a link and never opening it (a
-// FIFO would block the opener).
-FileKind KindOf(const std::string& hostPath) {
-  struct stat status {};
-  if (lstat(hostPath.c_str(), &status) != 0) return FileKind::kMissing;
-  return S_ISREG(status.st_mode) ? FileKind::kRegular : FileKind::kOther;
-}
+constexpr const char* kScriptName = "SUBDEL.BAT";
 
 bool IsMemoryError(int error) { return error == ENOMEM || error == EAGAIN; }
 
-}  // namespace
-
-bool ParentLock::Acquire() {
-  if (fd_.valid()) return true;
-  host::UniqueFd fd(open("..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!fd.valid() || flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return false;
-  fd_ = std::move(fd);
-  return true;
+// The name in the directory that the interpreter's look-up (case ignored)
+// takes for SUBDEL.BAT; nullopt when there is none.
+std::optional<std::string> ScriptNameIn(int parentFd) {
+  const std::string directory = "/proc/self/fd/" + std::to_string(parentFd);
+  return host::FindEntryName(directory, kScriptName);
 }
 
-int ParentLock::ReturnToParent() const { return fchdir(fd_.get()) == 0 ? 0 : errno; }
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-std::string EraseScriptFromSubdirectory() { return host::ToHostPath(ScriptFromSubdirectory()).value_or(""); }
+}  // namespace
 
-ScriptStart WriteEraseScript() {
-  // Under the lock no other operation is writing a script here, so a script
-  // of ours found now is a crashed run's leftover and may be replaced.
-  const std::string script = EraseScriptFromSubdirectory();
-  switch (KindOf(script)) {
-    case FileKind::kMissing: break;
-    case FileKind::kOther: return ScriptStart::kNotAFile;
-    case FileKind::kRegular:
-      if (!erase_format::IsLeftoverEraseScript(script)) return ScriptStart::kInTheWay;
-      break;
+bool ParentDirectory::Open() {
+  fd_.reset(open("..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  return fd_.valid();
+}
+
+int ParentDirectory::ReturnToParent() const { return fchdir(fd_.get()) == 0 ? 0 : errno; }
+
+ScriptStart EraseScriptFile::Make(int parentFd) {
+  parentFd_ = parentFd;
+  if (std::optional<std::string> name = ScriptNameIn(parentFd)) {
+    struct stat status {};
+    if (fstatat(parentFd, name->c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
+      if (ScriptStart start = RemoveLeftover(*name, status); start != ScriptStart::kWritten) return start;
+    }
   }
-  const textui::CommandRun run = textui::RunCommandChecked(EraseScriptCommand());
-  if (!run.Started()) return IsMemoryError(run.startError) ? ScriptStart::kOutOfMemory : ScriptStart::kNoInterpreter;
-  if (run.status != 0) return ScriptStart::kNotWritten;
-  // The generator writes its header first, whatever the tree holds: a script
-  // that is missing or empty was never written by it (COMSPEC names a
-  // program that is no interpreter).
-  const std::string written = EraseScriptFromSubdirectory();
-  struct stat status {};
-  if (lstat(written.c_str(), &status) != 0 || status.st_size == 0) return ScriptStart::kNoInterpreter;
+  host::UniqueFd fd(openat(parentFd, kScriptName, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!fd.valid()) return errno == EEXIST ? ScriptStart::kBusy : ScriptStart::kNotMade;
+  // Made a moment ago by this run: the lock is free unless a run of this
+  // user's raced for the name, and then that run refuses.
+  if (flock(fd.get(), LOCK_EX | LOCK_NB) != 0 || fchmod(fd.get(), 0600) != 0 || host::DropInheritedAcl(fd.get()) != 0) {
+    unlinkat(parentFd, kScriptName, 0);
+    return ScriptStart::kNotMade;
+  }
+  fd_ = std::move(fd);
   return ScriptStart::kWritten;
 }
 
-void DropEraseScript() {
-  if (!host::FileExists(kEraseScriptFile)) return;
-  if (int error = host::EraseFile(kEraseScriptFile); error != 0) host::ExitWithRuntimeError(error);
+// A file at the script's name is removed only when it is plainly a
+// leftover of this user's: a regular file of theirs, private as this
+// system makes it, holding nothing but the start of a script, and locked
+// by no live run. kWritten when it was removed.
+ScriptStart EraseScriptFile::RemoveLeftover(const std::string& name, const struct stat& status) {
+  if (!S_ISREG(status.st_mode)) return ScriptStart::kNotAFile;
+  if (status.st_uid != geteuid()) return ScriptStart::kAnotherUsers;
+  const host::UniqueFd fd(openat(parentFd_, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  struct stat opened {};
+  if (!fd.valid() || fstat(fd.get(), &opened) != 0 || !SameFile(opened, status)) return ScriptStart::kInTheWay;
+  if (flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return ScriptStart::kBusy;
+  if ((opened.st_mode & 077) != 0 || !erase_format::IsLeftoverEraseScript(fd.get())) return ScriptStart::kInTheWay;
+  if (unlinkat(parentFd_, name.c_str(), 0) != 0) return ScriptStart::kNotMade;
+  return ScriptStart::kWritten;
+}
+
+bool EraseScriptFile::StillInPlace() const {
+  struct stat named {}, held {};
+  return fd_.valid() && fstatat(parentFd_, kScriptName, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+         fstat(fd_.get(), &held) == 0 && SameFile(named, held);
+}
+
+int EraseScriptFile::Drop() {
+  if (!fd_.valid()) return 0;
+  struct stat named {};
+  int error = fstatat(parentFd_, kScriptName, &named, AT_SYMLINK_NOFOLLOW) != 0 ? errno : 0;
+  if (error == 0 && StillInPlace() && unlinkat(parentFd_, kScriptName, 0) != 0) error = errno;
+  fd_.reset();
+  return error;
+}
+
+ScriptStart WriteEraseScript(const EraseScriptFile& script) {
+  const textui::CommandRun run = textui::RunCommandChecked(EraseScriptCommand());
+  if (!run.Started()) return IsMemoryError(run.startError) ? ScriptStart::kOutOfMemory : ScriptStart::kNoInterpreter;
+  if (!script.StillInPlace()) return ScriptStart::kReplaced;
+  if (run.status != 0) return ScriptStart::kNotWritten;
+  // The generator writes its header first, whatever the tree holds: a script
+  // still empty was never written by it (COMSPEC names a program that is no
+  // interpreter).
+  struct stat status {};
+  if (fstat(script.fd(), &status) != 0 || status.st_size == 0) return ScriptStart::kNoInterpreter;
+  return ScriptStart::kWritten;
 }
 
 }  // namespace common

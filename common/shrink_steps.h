@@ -1,7 +1,9 @@
 // The steps of a shrink around its erase script SUBDEL.BAT, which lies in
-// the directory above the subdirectory: the lock on that directory, writing
-// the script under it, erasing the script again.
+// the directory above the subdirectory: the way back to that directory, the
+// script file made new and held open, the generator writing into it.
 #pragma once
+
+#include <sys/stat.h>
 
 #include <string>
 
@@ -9,46 +11,71 @@
 
 namespace common {
 
-// An exclusive lock on the directory above the subdirectory, held from
-// before the erase script is written until it is erased, so two operations
-// on subdirectories of one directory never mix their scripts. Its
-// descriptor is also the way back to that directory, whatever was moved
-// meanwhile. Released when the object goes (or the process ends).
-class ParentLock {
+// The directory above the subdirectory, held open from the start: the way
+// back to it, whatever was moved meanwhile.
+class ParentDirectory {
  public:
-  // Locks the directory ".." without waiting; false when another holds it.
-  bool Acquire();
+  // Opens ".."; false when it can't.
+  bool Open();
   bool Held() const { return fd_.valid(); }
-  // Changes back to the locked directory; 0 or the errno.
+  int fd() const { return fd_.get(); }
+  // Changes back to it; 0 or the errno.
   int ReturnToParent() const;
 
  private:
-  host::UniqueFd fd_;  // closing the last descriptor of the directory releases the lock
+  host::UniqueFd fd_;
 };
 
 enum class ScriptStart {
-  kWritten,        // the generator ran; SUBDEL.BAT exists in the directory above
+  kWritten,        // the generator ran; SUBDEL.BAT holds its script
   kNotWritten,     // the generator failed (a full disk): the script may be cut short
   kNoInterpreter,  // the command interpreter could not be started, or wrote no script at all
   kOutOfMemory,    // the interpreter could not be started for lack of memory
-  kInTheWay,       // a SUBDEL.BAT this system did not write is there: nothing was run
-  kNotAFile,       // SUBDEL.BAT there is no regular file (a FIFO, a link): nothing was run
+  kBusy,           // another run of this user's holds the SUBDEL.BAT there
+  kInTheWay,       // a SUBDEL.BAT this system did not write is there
+  kAnotherUsers,   // the SUBDEL.BAT there belongs to another user
+  kNotAFile,       // SUBDEL.BAT there is no regular file (a FIFO, a link)
+  kNotMade,        // SUBDEL.BAT could not be made (a full disk, no right to write there)
+  kReplaced,       // the name SUBDEL.BAT no longer leads to the file made
+};
+
+// The erase script of this run. It is made new (never a file found at its
+// name), mode 0600 without an inherited ACL, so no one else can read the
+// tree's names in it or change a line; and it is locked while this run
+// holds it, which tells a live run's script from a crashed run's leftover.
+// Only its owner can open it, so no one else can hold that lock. The check
+// and the erase read it through the descriptor held here, never by name.
+class EraseScriptFile {
+ public:
+  EraseScriptFile() = default;
+  EraseScriptFile(const EraseScriptFile&) = delete;
+  EraseScriptFile& operator=(const EraseScriptFile&) = delete;
+
+  // Makes SUBDEL.BAT in the directory parentFd, first removing a leftover
+  // of this user's that no live run holds. kWritten when made (empty);
+  // otherwise nothing was touched.
+  ScriptStart Make(int parentFd);
+  bool Held() const { return fd_.valid(); }
+  int fd() const { return fd_.get(); }
+  // True while the name SUBDEL.BAT in the directory leads to this file.
+  bool StillInPlace() const;
+  // Erases the name if it still leads to this file; 0 or the errno, ENOENT
+  // when the name is gone (a name that leads elsewhere now is not this
+  // run's to erase). The file is let go either way. Async-signal-safe.
+  int Drop();
+
+ private:
+  ScriptStart RemoveLeftover(const std::string& name, const struct stat& status);
+
+  int parentFd_ = -1;
+  host::UniqueFd fd_;
 };
 
 // Step "write the erase script". Precondition: the current directory is the
-// subdirectory and the lock is held. Makes sure a SUBDEL.BAT already in the
-// directory above is a script this system left behind (it is then
-// replaced), and runs "TREEWIPE >..\SUBDEL.BAT". Shows no window. On
-// kInTheWay and kNotAFile nothing was run or touched. On the other failures
-// a script cut short must not run (it would leave files behind while the
-// shrink looked complete): the caller erases it.
-ScriptStart WriteEraseScript();
-
-// The erase script as seen from the subdirectory, as a host path.
-std::string EraseScriptFromSubdirectory();
-
-// Erases SUBDEL.BAT of the current directory if it exists; a failure ends
-// the program with the run-time error report.
-void DropEraseScript();
+// subdirectory and the script was made. Runs "TREEWIPE >..\SUBDEL.BAT" and
+// makes sure the generator wrote into the very file made. Shows no window.
+// On failures a script cut short must not run (it would leave files behind
+// while the shrink looked complete): the caller drops it.
+ScriptStart WriteEraseScript(const EraseScriptFile& script);
 
 }  // namespace common

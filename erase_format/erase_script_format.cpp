@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <fstream>
-#include <sstream>
+
+#include <zlib.h>
 
 #include "host/dos_quote.h"
 
@@ -62,18 +62,6 @@ bool TakeLine(std::string_view line, std::size_t& lineNumber, std::size_t& heade
 // True unless the script ended inside its header.
 bool HeaderComplete(std::size_t headerLines) { return headerLines == 0 || headerLines == kHeaderLines.size(); }
 
-// The whole content of a regular file (a link is not followed); nullopt for
-// anything else or when it can't be read.
-std::optional<std::string> ReadRegularFile(const std::string& hostPath) {
-  struct stat status {};
-  if (lstat(hostPath.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
-  std::ifstream in(hostPath, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  if (!in) return std::nullopt;
-  return content.str();
-}
-
 }  // namespace
 
 std::string HeaderText() {
@@ -86,6 +74,23 @@ std::optional<std::string> EraseLine(std::string_view fullPath) {
   std::optional<std::string> word = host::QuoteDosWord(fullPath, host::QuoteContext::kBatchFile);
   if (!word) return std::nullopt;
   return std::string(kEraseWord) + *word;
+}
+
+std::optional<std::string> PathBelow(std::string_view dosPath, std::string_view subdirectoryDosPath) {
+  if (!subdirectoryDosPath.ends_with('\\')) {
+    if (!dosPath.starts_with(subdirectoryDosPath) || dosPath.size() <= subdirectoryDosPath.size() ||
+        dosPath[subdirectoryDosPath.size()] != '\\') {
+      return std::nullopt;
+    }
+    dosPath.remove_prefix(subdirectoryDosPath.size() + 1);
+  } else {
+    if (!dosPath.starts_with(subdirectoryDosPath)) return std::nullopt;
+    dosPath.remove_prefix(subdirectoryDosPath.size());
+  }
+  if (dosPath.empty()) return std::nullopt;
+  std::string path(dosPath);
+  std::replace(path.begin(), path.end(), '\\', '/');
+  return path;
 }
 
 std::optional<EraseScriptLines> ParseEraseScript(std::string_view text) {
@@ -111,6 +116,12 @@ bool EraseScriptReader::Open(const std::string& hostPath) {
   return fd_.valid() && fstat(fd_.get(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
+bool EraseScriptReader::OpenDescriptor(int fd) {
+  fd_.reset(fcntl(fd, F_DUPFD_CLOEXEC, 0));
+  struct stat status {};
+  return fd_.valid() && fstat(fd_.get(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
 bool EraseScriptReader::Fill() {
   buffer_.erase(0, at_);
   bufferStart_ += at_;
@@ -119,9 +130,14 @@ bool EraseScriptReader::Fill() {
   buffer_.resize(had + kReadPiece);
   ssize_t n;
   do {
-    n = read(fd_.get(), buffer_.data() + had, kReadPiece);
+    n = pread(fd_.get(), buffer_.data() + had, kReadPiece, static_cast<off_t>(readOffset_));
   } while (n < 0 && errno == EINTR);
   buffer_.resize(had + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+  if (n > 0) {
+    crc_ = static_cast<std::uint32_t>(
+        crc32(crc_, reinterpret_cast<const Bytef*>(buffer_.data() + had), static_cast<uInt>(n)));
+    readOffset_ += static_cast<std::uint64_t>(n);
+  }
   readFailed_ = n < 0;
   return n > 0;
 }
@@ -170,19 +186,28 @@ std::optional<std::string> EraseScriptReader::NameAt(std::uint64_t offset) const
   return name;
 }
 
-bool ForEachEraseName(const std::string& hostPath, const std::function<void(const std::string&)>& visit) {
+bool ForEachEraseName(int fd, const std::function<void(const std::string&)>& visit) {
   EraseScriptReader script;
-  if (!script.Open(hostPath)) return false;
+  if (!script.OpenDescriptor(fd)) return false;
   std::uint64_t offset = 0;
   while (std::optional<std::string> name = script.Next(offset)) visit(*name);
   return script.complete();
 }
 
-bool IsLeftoverEraseScript(const std::string& hostPath) {
-  std::optional<std::string> text = ReadRegularFile(hostPath);
-  if (!text) return false;
+bool IsLeftoverEraseScript(int fd) {
+  struct stat status {};
   const std::string header = HeaderText();
-  return text->starts_with(header) || header.starts_with(*text);
+  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return false;
+  // Longer than the header or not, its start tells.
+  std::string start(std::min<std::size_t>(header.size(), static_cast<std::size_t>(status.st_size)), '\0');
+  std::size_t done = 0;
+  while (done < start.size()) {
+    const ssize_t got = pread(fd, start.data() + done, start.size() - done, static_cast<off_t>(done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    done += static_cast<std::size_t>(got);
+  }
+  return header.starts_with(start);
 }
 
 }  // namespace erase_format

@@ -17,6 +17,10 @@
 
 namespace erase_format {
 
+// The erase script's file name, and the command word that runs it.
+inline constexpr std::string_view kEraseScriptFile = "SUBDEL.BAT";
+inline constexpr std::string_view kEraseScriptCommand = "SUBDEL";
+
 // The header lines, in their order, without line ends.
 inline constexpr std::array<std::string_view, 4> kHeaderLines = {
     "Echo off", "CLS", "Echo Trovex  \u2261  Subdirectory Shrinker", "Echo Cleanup in Process!"};
@@ -31,6 +35,12 @@ std::string HeaderText();
 // nullopt for a path no quoting can carry: it gets no line rather than one
 // that might name another file.
 std::optional<std::string> EraseLine(std::string_view fullPath);
+
+// The path below the subdirectory that an erase line's name (a full DOS
+// path) gives, with "/" between its components, as archive entries name
+// files: "C:\W\G\A\B.TXT" below "C:\W\G" is "A/B.TXT". nullopt for a name
+// not below it.
+std::optional<std::string> PathBelow(std::string_view dosPath, std::string_view subdirectoryDosPath);
 
 // The lines of an erase script as the generator writes them.
 struct EraseScriptLines {
@@ -55,6 +65,9 @@ class EraseScriptReader {
 
   // Opens the regular file at hostPath (a link is not followed).
   bool Open(const std::string& hostPath);
+  // Reads the regular file open at fd from its start, whatever fd's offset
+  // (the descriptor stays the caller's; a duplicate of it is held).
+  bool OpenDescriptor(int fd);
   // The name of the next erase line, offset set to where its line starts;
   // nullopt at the end of the script or at the first line that breaks the
   // rules or can't be read.
@@ -64,6 +77,11 @@ class EraseScriptReader {
   bool complete() const { return complete_; }
   // The name of the erase line that starts at offset, as Next gave it.
   std::optional<std::string> NameAt(std::uint64_t offset) const;
+  // The CRC-32 and the count of the bytes read so far, and the erase lines
+  // taken: once complete(), those of the whole script.
+  std::uint32_t crc() const { return crc_; }
+  std::uint64_t bytesRead() const { return readOffset_; }
+  std::size_t eraseLines() const { return line_ - headerLines_; }
 
  private:
   // Reads more of the file into the buffer; false at its end or on an error.
@@ -73,21 +91,24 @@ class EraseScriptReader {
   std::string buffer_;
   std::size_t at_ = 0;           // the next line's start in the buffer
   std::uint64_t bufferStart_ = 0;  // the buffer's offset in the file
+  std::uint64_t readOffset_ = 0;   // where the next read starts
+  std::uint32_t crc_ = 0;
   std::size_t line_ = 0;         // lines taken so far
   std::size_t headerLines_ = 0;  // header lines taken so far
   bool readFailed_ = false;
   bool complete_ = false;
 };
 
-// Calls visit with the name of each erase line of the script at hostPath,
-// in order; false when it can't be read through or breaks the rules (visit
-// may have seen some names by then).
-bool ForEachEraseName(const std::string& hostPath, const std::function<void(const std::string&)>& visit);
+// Calls visit with the name of each erase line of the script open at fd,
+// read from its start, in order; false when it can't be read through or
+// breaks the rules (visit may have seen some names by then).
+bool ForEachEraseName(int fd, const std::function<void(const std::string&)>& visit);
 
-// True when the file at hostPath is an erase script this system wrote: it
-// begins with the script header, or holds only the beginning of it (a run
-// ended while the generator was writing it). Such a leftover of a crashed
-// run may be replaced; any other file of that name is the user's.
-bool IsLeftoverEraseScript(const std::string& hostPath);
+// True when the regular file open at fd holds an erase script this system
+// wrote: it begins with the script header, or holds only the beginning of
+// it (a run ended while the generator was writing it, or before). Whether
+// such a leftover may be replaced is for its owner's run to decide; any
+// other file of that name is the user's.
+bool IsLeftoverEraseScript(int fd);
 
 }  // namespace erase_format

@@ -1,7 +1,11 @@
 // Change times against a moment, erring on "changed".
 #include "host/change_time.h"
 
-#include <charconv>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include "host/unique_fd.h"
+
 #include <utility>
 
 namespace host {
@@ -21,29 +25,7 @@ long long CoarsenessOf(const timespec& recorded) {
   return 0;
 }
 
-bool ParseDigits(std::string_view digits, long long& value) {
-  if (digits.empty()) return false;
-  auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-  return error == std::errc() && end == digits.data() + digits.size();
-}
-
 }  // namespace
-
-std::optional<timespec> ParseMoment(std::string_view text) {
-  const std::size_t dot = text.find('.');
-  if (dot == std::string_view::npos || text.size() - dot - 1 != 9) return std::nullopt;
-  long long seconds = 0;
-  long long nanoseconds = 0;
-  // from_chars takes a leading '-'; a moment has none.
-  if (text.front() == '-' || text[dot + 1] == '-') return std::nullopt;
-  if (!ParseDigits(text.substr(0, dot), seconds) || !ParseDigits(text.substr(dot + 1), nanoseconds)) {
-    return std::nullopt;
-  }
-  timespec moment{};
-  moment.tv_sec = static_cast<time_t>(seconds);
-  moment.tv_nsec = static_cast<long>(nanoseconds);
-  return moment;
-}
 
 long long FileClockStep() {
   timespec step{};
@@ -58,6 +40,16 @@ bool MayHaveChangedSince(const timespec& changed, const timespec& moment, long l
   const long long latestNanoseconds = nanoseconds % kNanosecondsPerSecond;
   return std::pair(latestSeconds, latestNanoseconds) >=
          std::pair(static_cast<long long>(moment.tv_sec), static_cast<long long>(moment.tv_nsec));
+}
+
+timespec FileSystemNow(int directoryFd, int touchFd) {
+  struct stat status {};
+  const UniqueFd marker(openat(directoryFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+  if (marker.valid() && fstat(marker.get(), &status) == 0) return status.st_ctim;
+  if (touchFd >= 0 && futimens(touchFd, nullptr) == 0 && fstat(touchFd, &status) == 0) return status.st_ctim;
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return now;
 }
 
 }  // namespace host

@@ -4,15 +4,8 @@
 
 #include <time.h>
 
-#include <optional>
-#include <string_view>
 
 namespace host {
-
-// "<seconds>.<nanoseconds>", the nanoseconds in exactly nine digits (as a
-// CLOCK_REALTIME reading is passed between programs); nullopt for any other
-// text.
-std::optional<timespec> ParseMoment(std::string_view text);
 
 // The step, in nanoseconds, of the clock the system stamps file times from:
 // it is read at the last tick, so a stamp may lie up to one step before the
@@ -27,5 +20,13 @@ long long FileClockStep();
 // steps); one in whole hundredths of a second for any moment of the 10 ms
 // after it (exFAT). Every doubt counts as changed.
 bool MayHaveChangedSince(const timespec& changed, const timespec& moment, long long clockStep);
+
+// Now, by the clock that stamps the change times of the file system holding
+// directoryFd: a file server or a mount whose clock differs from the
+// system's stamps every change by its own. Read from a new file without a
+// name made there; where the file system makes none, from touching
+// touchFd, a file of the caller's on it (-1: none); the system's clock
+// where neither can be had.
+timespec FileSystemNow(int directoryFd, int touchFd);
 
 }  // namespace host

@@ -4,8 +4,6 @@
 // the system's path limit (trees thousands of levels deep).
 #pragma once
 
-#include <time.h>
-
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,27 +34,16 @@ class NoFollowResolver {
   UniqueFd cachedFd_;
 };
 
-// What FileEraser::Erase returns for a file it kept because it may have
-// changed after the given moment (no errno has this value).
-inline constexpr int kKeptAsChanged = -1;
-
 // Erases files by DOS path with the rules of the DOS view, never through a
 // link: a directory is refused (EISDIR), so is a read-only file (EACCES); a
 // path through a link, or to something the view doesn't show, is not found.
 class FileEraser {
  public:
-  // With keepChangedSince, an entry that may have changed at or after that
-  // moment (host::MayHaveChangedSince on its own change time) is kept.
-  explicit FileEraser(std::optional<timespec> keepChangedSince = std::nullopt);
-
-  // 0, kKeptAsChanged, or the errno of the failure (ENODEV for an invalid
-  // drive).
+  // 0 or the errno of the failure (ENODEV for an invalid drive).
   int Erase(std::string_view dosPath);
 
  private:
   NoFollowResolver resolver_;
-  std::optional<timespec> keepChangedSince_;
-  long long clockStep_ = 0;
 };
 
 }  // namespace host

@@ -2,8 +2,7 @@
 // DOS, a read-only file is refused ("Access denied") and kept, directories
 // are never erased, hidden files are not matched by a pattern, and a pattern
 // for every file of a directory is confirmed first. A failure is reported
-// and the command goes on with the next file. A file that may have changed
-// after the archive check is kept too (keep_changed.h).
+// and the command goes on with the next file.
 #include <vector>
 
 #include "host/dos_path.h"
@@ -13,14 +12,13 @@
 #include "outside/doscmd/builtins.h"
 #include "outside/doscmd/console.h"
 #include "outside/doscmd/dos_names.h"
-#include "outside/doscmd/keep_changed.h"
 
 namespace doscmd {
 
 namespace {
 
 int EraseOne(const std::string& dosPath) {
-  int error = host::FileEraser(KeepChangedSince()).Erase(dosPath);
+  int error = host::FileEraser().Erase(dosPath);
   if (error == 0) return 0;
   ReportError(DescribeFileError(error, dosPath));
   return 1;

@@ -9,7 +9,6 @@
 namespace doscmd {
 
 std::string DescribeFileError(int error, std::string_view name) {
-  if (error == host::kKeptAsChanged) return "Kept, changed after the check: " + std::string(name);
   std::string what;
   switch (error) {
     case ENOENT:

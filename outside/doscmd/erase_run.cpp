@@ -23,26 +23,20 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <exception>
 #include <functional>
-#include <mutex>
 #include <set>
-#include <system_error>
-#include <thread>
 #include <tuple>
 
 #include "host/dos_path.h"
 #include "host/name_lookup.h"
 #include "host/name_parts.h"
 #include "host/no_follow_path.h"
-#include "host/thread_room.h"
 #include "outside/doscmd/builtins.h"
 #include "outside/doscmd/command_table.h"
 #include "outside/doscmd/console.h"
 #include "outside/doscmd/dos_names.h"
-#include "outside/doscmd/keep_changed.h"
+#include "outside/doscmd/parallel_work.h"
 
 namespace doscmd {
 
@@ -54,7 +48,6 @@ constexpr std::size_t kWindow = 4096;
 // each thread takes a stretch of lines of one directory at a time; a long
 // one is cut into pieces, which still overlap their waits for the disk.
 constexpr std::size_t kMaxStretch = 128;
-constexpr unsigned kMaxThreads = 16;
 
 // How a line may run beside the others of its window.
 enum class Reach {
@@ -92,41 +85,6 @@ LookedUp LookUp(const std::string& dosPath) {
   return {Reach::kEntry,
           {directoryStatus.st_dev, directoryStatus.st_ino,
            SmallLetters(split.name)}};
-}
-
-// Erasing mostly waits for the disk, so more threads than cores pay off.
-unsigned ThreadCount() { return std::clamp(2 * host::UsableProcessors(), 2u, kMaxThreads); }
-
-// Calls work(0) ... work(count - 1) on up to ThreadCount() threads, this one
-// included; returns when all are done. When the system can make no further
-// thread (std::system_error), the threads made so far do the rest. An
-// exception thrown by work (no memory) stops the others from taking more
-// and is thrown again here, once all have stopped.
-void ForEachInParallel(std::size_t count, const std::function<void(std::size_t)>& work) {
-  std::atomic<std::size_t> next{0};
-  std::mutex failureMutex;
-  std::exception_ptr failure;
-  auto drain = [&] {
-    try {
-      for (std::size_t i = next++; i < count; i = next++) work(i);
-    } catch (...) {
-      next = count;
-      std::lock_guard lock(failureMutex);
-      if (!failure) failure = std::current_exception();
-    }
-  };
-  {
-    const std::size_t threads = std::min<std::size_t>(count, ThreadCount());
-    std::vector<std::jthread> helpers;
-    helpers.reserve(threads);
-    try {
-      for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(drain);
-    } catch (const std::system_error&) {
-      // No more threads to be had: fewer do the same work.
-    }
-    drain();
-  }  // the helpers are joined here
-  if (failure) std::rethrow_exception(failure);
 }
 
 // How many of the looked-up lines, from the first, may run together: up to
@@ -176,7 +134,6 @@ std::optional<std::string> SimpleEraseName(const ParsedLine& line) {
 }
 
 EraseLinesResult RunEraseLines(const std::vector<std::string>& names) {
-  const std::optional<timespec> keepChangedSince = KeepChangedSince();
   EraseLinesResult result;
   for (std::size_t start = 0; start < names.size();) {
     std::vector<LookedUp> window(std::min(kWindow, names.size() - start));
@@ -186,7 +143,7 @@ EraseLinesResult RunEraseLines(const std::vector<std::string>& names) {
     std::vector<int> errors(together, 0);
     const std::vector<Stretch> stretches = StretchesByDirectory(window, together);
     ForEachInParallel(stretches.size(), [&](std::size_t s) {
-      host::FileEraser eraser(keepChangedSince);  // keeps the stretch's directory open
+      host::FileEraser eraser;  // keeps the stretch's directory open
       for (std::size_t i = stretches[s].begin; i < stretches[s].end; ++i) errors[i] = eraser.Erase(names[start + i]);
     });
     for (std::size_t i = 0; i < together; ++i) {

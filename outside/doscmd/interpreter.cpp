@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "outside/doscmd/batch_runner.h"
+#include "outside/doscmd/proven_erase.h"
 #include "outside/doscmd/child_process.h"
 #include "outside/doscmd/command_table.h"
 #include "outside/doscmd/console.h"
@@ -61,13 +62,19 @@ int Execute(const ParsedLine& line, Session& session) {
   }
   const std::string& command = line.words[0].text;
   if (std::optional<BuiltinMatch> match = FindBuiltin(command)) return RunBuiltin(*match, line, session);
-  std::optional<FoundProgram> program = FindProgram(command);
-  if (!program) {
-    ReportError("Bad command or file name");
-    return 1;
+  BatchCall call{"", line.words, line.redirections};
+  // The one batch file run from outside the search: the erase script the
+  // shrink wrote, checked and handed over.
+  call.handedEraseScript = NamesHandedEraseScript(command);
+  if (!call.handedEraseScript) {
+    std::optional<FoundProgram> program = FindProgram(command);
+    if (!program) {
+      ReportError("Bad command or file name");
+      return 1;
+    }
+    if (program->kind == ProgramKind::kExecutable) return RunExecutable(program->hostPath, line);
+    call.hostPath = program->hostPath;
   }
-  if (program->kind == ProgramKind::kExecutable) return RunExecutable(program->hostPath, line);
-  BatchCall call{program->hostPath, line.words, line.redirections};
   if (session.inBatch) {
     session.handOver = std::move(call);
     return 0;

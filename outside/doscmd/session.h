@@ -14,9 +14,10 @@ namespace doscmd {
 // A batch file to run: where it lies, its parameters (%0 is the name it was
 // called by) and the redirections of the line that called it.
 struct BatchCall {
-  std::string hostPath;
+  std::string hostPath;  // empty for the erase script handed over by descriptor
   BatchParameters parameters;
   std::vector<Redirection> redirections;
+  bool handedEraseScript = false;  // the erase script the shrink handed over (proven_erase.h)
 };
 
 struct Session {

@@ -61,7 +61,7 @@ TEST(Shrink, NewArchiveThenRestoreThenUpdate) {
   Outcome shrink = w.Run({"-Z", "GAMES"});
   EXPECT_EQ(shrink.status, 0) << shrink.output << shrink.errors;
   EXPECT_EQ(shrink.commands,
-            (Lines{"GAMES: TREEWIPE >..\\SUBDEL.BAT", "GAMES: PKZIP -A -p -r GAMES.drs *.*", ".: SUBDEL"}));
+            (Lines{"GAMES: TREEWIPE >..\\SUBDEL.BAT", "GAMES: PKZIP -A -p -r GAMES.drs *.*"}));
   // Five files of 3,049 bytes in all, packed into a few hundred.
   EXPECT_TRUE(EndsWithCompletionAndResult(shrink.output, kTrovexComplete,
                                           "GAMES: 5 files, 3\\.0 KB -> [0-9.]+ (bytes|KB), ([0-9]+% saved|nothing saved)"))
@@ -87,7 +87,7 @@ TEST(Shrink, NewArchiveThenRestoreThenUpdate) {
   Outcome update = w.Run({"-Z", "GAMES"}, {.standardInput = "x"});
   EXPECT_EQ(update.status, 0) << update.output << update.errors;
   EXPECT_EQ(update.commands,
-            (Lines{"GAMES: TREEWIPE >..\\SUBDEL.BAT", "GAMES: PKZIP -U -R -p GAMES.drs *.*", ".: SUBDEL"}));
+            (Lines{"GAMES: TREEWIPE >..\\SUBDEL.BAT", "GAMES: PKZIP -U -R -p GAMES.drs *.*"}));
   EXPECT_TRUE(Contains(update.output, kArchiveExistsText)) << update.output;
   EXPECT_FALSE(Contains(update.output, kTrovexComplete)) << update.output;
   EXPECT_EQ(ListTree(w.W()), kGamesShrunk);
@@ -119,7 +119,7 @@ TEST(Shrink, SwitchCaseAndNameAsTyped) {
     w.WriteFile(std::string(c.directory) + "/README.TXT", "read me");
     Outcome outcome = w.Run(c.arguments);
     EXPECT_EQ(outcome.status, 0) << outcome.output << outcome.errors;
-    ASSERT_EQ(outcome.commands.size(), 3u);
+    ASSERT_EQ(outcome.commands.size(), 2u);
     EXPECT_EQ(outcome.commands[1], c.archiverCommand);
     const std::string archive = std::string(c.directory) + "/" + c.arguments[1] + ".drs";
     EXPECT_EQ(ListTree(w.W()), (Lines{std::string(c.directory) + "/", archive}));
@@ -190,7 +190,7 @@ TEST(Shrink, NamesOfMoreThanOneComponent) {
     Outcome outcome = fresh.Run({"-Z", name});
     EXPECT_EQ(outcome.status, 0) << outcome.output << outcome.errors;
     EXPECT_EQ(outcome.commands,
-              (Lines{"N: TREEWIPE >..\\SUBDEL.BAT", "N: PKZIP -A -p -r N.drs *.*", ".: SUBDEL"}));
+              (Lines{"N: TREEWIPE >..\\SUBDEL.BAT", "N: PKZIP -A -p -r N.drs *.*"}));
     EXPECT_TRUE(PathExists(fresh.W("N/N.drs")));
     EXPECT_FALSE(PathExists(fresh.W("N/N/INNER.TXT")));
   }
@@ -217,7 +217,7 @@ TEST(Shrink, FreeSpaceBeforeAnUpdate) {
   Outcome exact =
       w.Run({"-Z", "GAMES"}, {.standardInput = "x", .setEnv = {{"TROVEX_FREE_BYTES", std::to_string(size)}}});
   EXPECT_EQ(exact.status, 0);
-  EXPECT_EQ(exact.commands.size(), 3u);
+  EXPECT_EQ(exact.commands.size(), 2u);
   EXPECT_FALSE(PathExists(w.W("GAMES/NEW.TXT")));
   EXPECT_FALSE(PathExists(w.W("SUBDEL.BAT")));
 }
@@ -286,39 +286,61 @@ TEST(Shrink, SubdelOfTheUsersIsLeftAlone) {
                                     "GAMES/README.TXT", "GAMES/SUB/", "GAMES/SUB/DATA.BIN", "GAMES/SUB/DEEP/",
                                     "GAMES/SUB/DEEP/X.TXT", "SUBDEL.BAT"}));
 
-  w.WriteFile("SUBDEL.BAT", erase_format::HeaderText() + "Erase C:\\OLD\\GO");  // cut short by a crash
+  // Cut short by a crash: private, as this system makes it, and locked by
+  // no live run. The same with room for others to read it is not ours.
+  w.WriteFile("SUBDEL.BAT", erase_format::HeaderText() + "Erase C:\\OLD\\GO");
+  EXPECT_EQ(w.Run({"-Z", "GAMES"}, {.standardInput = "x"}).status, kRefused);
+  ASSERT_EQ(chmod(w.W("SUBDEL.BAT").c_str(), 0600), 0);
   Outcome replaced = w.Run({"-Z", "GAMES"});
   EXPECT_EQ(replaced.status, 0) << replaced.output << replaced.errors;
   EXPECT_EQ(ListTree(w.W()), kGamesShrunk);
 }
 
-// Erasing SUBDEL.BAT after it ran is fatal on failure: the run-time error
-// report, the error number as the exit status, no completion line.
-TEST(Shrink, AFailedEraseOfTheScriptIsFatal) {
+// SUBDEL.BAT replaced while the archiver ran: the check reads the script
+// this run made, and the erase does not run.
+TEST(Shrink, AScriptReplacedDuringTheRunErasesNothing) {
   TrovexclTree w;
   MakeGames(w);
-  Outcome outcome = w.Run({"-Z", "GAMES"}, {.afterCommand = "[ \"$2\" = SUBDEL ] && rm SUBDEL.BAT"});
-  EXPECT_EQ(outcome.status, ENOENT);
-  // (The generator's two empty lines come before it.)
-  EXPECT_TRUE(EndsWith(outcome.errors, "\nRuntime error 2: No such file or directory\n")) << outcome.errors;
+  Outcome outcome = w.Run({"-Z", "GAMES"}, {.standardInput = "x",
+                                            .afterCommand = "case \"$2\" in PKZIP*) mv ../SUBDEL.BAT ../MOVED.BAT; "
+                                                            "printf 'Erase C:\\\\X\\r\\n' > ../SUBDEL.BAT;; esac"});
+  EXPECT_EQ(outcome.status, kNothingErased) << outcome.output << outcome.errors;
+  EXPECT_TRUE(Contains(outcome.output, "SUBDEL.BAT was replaced during the run")) << outcome.output;
   EXPECT_FALSE(Contains(outcome.output, kTrovexComplete));
-  EXPECT_EQ(ListTree(w.W()), kGamesShrunk);
+  EXPECT_EQ(ReadFile(w.W("SUBDEL.BAT")), "Erase C:\\X\r\n");
+  for (const char* file : {"GAMES/README.TXT", "GAMES/SUB/DATA.BIN", "GAMES/SUB/DEEP/X.TXT"}) {
+    EXPECT_TRUE(PathExists(w.W(file))) << file;
+  }
 }
 
-// While another operation holds the lock on W, a shrink of a subdirectory
-// of W is refused before anything runs.
-TEST(Shrink, LockedParentIsBusy) {
+// A live run holds its SUBDEL.BAT locked, and only its owner can open it:
+// a shrink beside it is refused before anything runs, while a lock on W
+// itself, which anyone who can read W may take, blocks nothing.
+TEST(Shrink, ALiveRunsScriptIsBusyButALockOnWIsNot) {
   TrovexclTree w;
   MakeGames(w);
-  const int held = open(w.W().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  ASSERT_GE(held, 0);
-  ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+  w.WriteFile("SUBDEL.BAT", erase_format::HeaderText());
+  ASSERT_EQ(chmod(w.W("SUBDEL.BAT").c_str(), 0600), 0);
+  const int script = open(w.W("SUBDEL.BAT").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(script, 0);
+  ASSERT_EQ(flock(script, LOCK_EX | LOCK_NB), 0);
   Outcome busy = w.Run({"-Z", "GAMES"}, {.standardInput = "x"});
-  close(held);
+  close(script);
   EXPECT_EQ(busy.status, kRefused);
+  EXPECT_TRUE(Contains(busy.output, "Another Trovex is at work here")) << busy.output;
   EXPECT_EQ(busy.commands, Lines{});
-  EXPECT_EQ(ListTree(w.W()), kGamesFiles);
+  EXPECT_EQ(ListTree(w.W()), [] {
+    Lines files = kGamesFiles;
+    files.push_back("SUBDEL.BAT");
+    return files;
+  }());
+
+  const int directory = open(w.W().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(directory, 0);
+  ASSERT_EQ(flock(directory, LOCK_EX | LOCK_NB), 0);
   EXPECT_EQ(w.Run({"-Z", "GAMES"}).status, 0);
+  close(directory);
+  EXPECT_EQ(ListTree(w.W()), kGamesShrunk);
 }
 
 }  // namespace

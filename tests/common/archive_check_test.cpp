@@ -2,6 +2,7 @@
 // by entry: the erase script may run only when a test extraction brings back
 // every file it names, as the file still is on disk, and the archive kept
 // every entry it held before the run.
+#include <fcntl.h>
 #include <malloc.h>
 #include <pthread.h>
 #include <sys/resource.h>
@@ -24,6 +25,7 @@
 #include "common/archive_check.h"
 #include "erase_format/erase_script_format.h"
 #include "host/dos_path.h"
+#include "host/unique_fd.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_tree.h"
 
@@ -54,12 +56,20 @@ void WriteEraseScript(const TempTree& tree, const std::string& games, const std:
   tree.WriteFile("SUBDEL.BAT", text + extraLine);
 }
 
-// The check of W/SUBDEL.BAT against games/GAMES.DRS (and the archive before
-// the run, when named).
+// The check of the script against games/GAMES.DRS (and the archive before
+// the run, when named), both opened as the shrink holds them.
+common::ArchiveCheck CheckScript(const std::string& script, const std::string& games, const std::string& oldArchive = "",
+                                 const std::atomic<bool>* interrupted = nullptr) {
+  const host::UniqueFd scriptFd(open(script.c_str(), O_RDONLY | O_CLOEXEC));
+  const host::UniqueFd gamesFd(open(games.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  return common::CheckArchive({scriptFd.get(), gamesFd.get(), -1, games + "/GAMES.DRS", oldArchive,
+                               host::ToDosPath(games), interrupted});
+}
+
+// The check of W/SUBDEL.BAT.
 common::ArchiveCheck CheckTree(const TempTree& tree, const std::string& games, const std::string& oldArchive = "",
                                const std::atomic<bool>* interrupted = nullptr) {
-  return common::CheckArchive({tree / "SUBDEL.BAT", games + "/GAMES.DRS", oldArchive, host::ToDosPath(games),
-                               interrupted});
+  return CheckScript(tree / "SUBDEL.BAT", games, oldArchive, interrupted);
 }
 
 // W/GAMES with a few files (names that need quoting among them) and a link
@@ -126,13 +136,15 @@ TEST(CheckArchiveCoversScript, ErasesOnlyWhatTheArchiveHolds) {
          ASSERT_EQ(symlink("SUB.OLD", (t.games + "/SUB").c_str()), 0);
        },
        false},
+      // Names are exact: nothing is left to erase under A.TXT, and a.txt is
+      // no line's, so the erase never takes it for A.TXT.
       {"a file gone, one of another case in its place",
        [](PackedTree& t) {
          std::remove((t.games + "/A.TXT").c_str());
          t.tree.WriteFile("GAMES/a.txt", "contents of a.txt");
          SetTime(t.games + "/a.txt", PackedTree::TimeOf("A.TXT"));
        },
-       false},
+       true},
       {"a link pointed elsewhere",
        [](PackedTree& t) {
          std::remove((t.games + "/LINK").c_str());
@@ -384,13 +396,13 @@ TEST(CheckArchiveRun, StartsBeforeAnyFileIsLookedAt) {
   clock_gettime(CLOCK_REALTIME_COARSE, &before);
   const common::ArchiveCheck check = tree.Check();
   EXPECT_TRUE(check.passed) << check.reason;
-  EXPECT_GE(std::pair(check.started.tv_sec, check.started.tv_nsec), std::pair(before.tv_sec, before.tv_nsec));
+  EXPECT_GE(std::pair(check.moment.tv_sec, check.moment.tv_nsec), std::pair(before.tv_sec, before.tv_nsec));
   // A file changed from now on has a change time at or after the start.
   tree.File("A.TXT", "b");
   struct stat status {};
   ASSERT_EQ(stat((tree.games + "/A.TXT").c_str(), &status), 0);
   EXPECT_GE(std::pair(status.st_ctim.tv_sec, status.st_ctim.tv_nsec),
-            std::pair(check.started.tv_sec, check.started.tv_nsec));
+            std::pair(check.moment.tv_sec, check.moment.tv_nsec));
 }
 
 TEST(CheckArchiveRun, AnInterruptBeforeTheCheckFailsIt) {
@@ -441,8 +453,7 @@ constexpr const char* kLimitedCheckVariable = "TROVEX_LIMITED_CHECK";
   const rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + margin;
   const rlimit address{limit, limit};
   if (setrlimit(RLIMIT_AS, &address) != 0) _exit(103);
-  const common::ArchiveCheck check = common::CheckArchive(
-      {tree + "/SUBDEL.BAT", games + "/GAMES.DRS", "", host::ToDosPath(games), nullptr});
+  const common::ArchiveCheck check = CheckScript(tree + "/SUBDEL.BAT", games);
   if (check.passed) _exit(0);
   _exit(check.failures.empty() ? 100 : 1 + static_cast<int>(check.failures[0].problem));
 }

@@ -139,44 +139,6 @@ TEST(EraseRun, StatusSaysWhetherEveryLineDidItsWork) {
   }
 }
 
-// With the moment of the archive check given, a file that may have changed
-// since is kept and reported, by the lines run together as one by one. The
-// fixture's files were all made just now: a moment long before keeps every
-// one, a moment an hour ahead keeps none. (Where the line between the two
-// lies is a matter of the change-time rule, tested on its own.)
-TEST(EraseRun, KeepsWhatChangedAfterTheCheck) {
-  const Fixture fixture{{"a", "d/b"}, {"ro"}, {"d"}, {{"link", "a"}}};
-  const std::vector<std::string> erases = {"Erase a", "Erase ro", "Erase d\\b", "Erase link"};
-  const std::string anHourAhead = std::to_string(std::time(nullptr) + 3600) + ".000000000";
-  const std::vector<std::string> keptAll = {"Kept, changed after the check: a", "Access denied - ro",
-                                            "Kept, changed after the check: d\\b",
-                                            "Kept, changed after the check: link"};
-  const struct {
-    std::string moment;
-    std::vector<std::string> messages;
-    int status;
-    std::vector<std::string> left;
-  } cases[] = {
-      {"1.000000000", keptAll, 1, {"a", "d/", "d/b", "link", "ro"}},
-      {anHourAhead, {"Access denied - ro"}, 1, {"d/", "ro"}},
-      {"12345", [&] {
-         std::vector<std::string> messages = {"TROVEX_KEEP_CHANGED_SINCE is not <seconds>.<nanoseconds>: every file is kept"};
-         messages.insert(messages.end(), keptAll.begin(), keptAll.end());
-         return messages;
-       }(), 1, {"a", "d/", "d/b", "link", "ro"}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.moment);
-    const testsupport::RunOptions options = doscmdtest::WithEnv("TROVEX_KEEP_CHANGED_SINCE", c.moment);
-    ExpectSameAsOneByOne(fixture, erases, options);
-    const Outcome outcome = RunJob(fixture, erases, "", options);
-    EXPECT_EQ(doscmdtest::Lines(outcome.result.errors), c.messages);
-    EXPECT_EQ(outcome.result.status, c.status);
-    EXPECT_EQ(outcome.left, c.left);
-  }
-  EXPECT_EQ(RunJob(fixture, {"Erase a", "Erase d\\b", "Erase link"}, "", doscmdtest::WithEnv("TROVEX_KEEP_CHANGED_SINCE", anHourAhead)).result.status, 0);
-}
-
 // Where no thread can be made (each would need a stack of a gigabyte, more
 // than the address space allowed), the run does the same work on the one
 // thread it has.

@@ -1,5 +1,5 @@
-// The moment a front end passes, and the rule that decides from a file's
-// recorded change time whether it may have changed at or after it.
+// The rule that decides from a file's recorded change time whether it may
+// have changed at or after a moment.
 #include "host/change_time.h"
 
 #include <gtest/gtest.h>
@@ -11,18 +11,6 @@ timespec At(time_t seconds, long nanoseconds) {
   moment.tv_sec = seconds;
   moment.tv_nsec = nanoseconds;
   return moment;
-}
-
-TEST(ChangeTime, ParsesSecondsAndNineDigitsOfNanoseconds) {
-  const std::optional<timespec> moment = host::ParseMoment("1700000000.000000123");
-  ASSERT_TRUE(moment);
-  EXPECT_EQ(moment->tv_sec, 1700000000);
-  EXPECT_EQ(moment->tv_nsec, 123);
-  for (const char* text : {"", "1700000000", "1700000000.", "1700000000.12345678", "1700000000.1234567890",
-                           ".000000000", "-1.000000000", "1.-00000001", "1.00000000x", "x.000000000",
-                           " 1.000000000", "99999999999999999999.000000000"}) {
-    EXPECT_FALSE(host::ParseMoment(text)) << text;
-  }
 }
 
 // The moment is 100.500000000 throughout; a clock step of 4 ms where given.

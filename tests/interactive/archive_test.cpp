@@ -1,5 +1,6 @@
 // Shrinking and restoring real trees with the bundled tools, driven through
 // the operations on the memory screen.
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 
 #include "common/shrink_steps.h"
 #include "host/dos_path.h"
+#include "host/unique_fd.h"
 #include "interactive/operations.h"
 #include "tests/interactive/trovex_screen.h"
 #include "tests/support/run_program.h"
@@ -209,15 +211,12 @@ TEST_F(Shrinking, ScriptOfTheUsersOrABusyDirectoryStopsTheShrink) {
     const char* what;
     bool usersScript;
     std::string_view message;
-  } cases[] = {{"the user's SUBDEL.BAT", true, "SUBDEL.BAT"}, {"another shrink's lock", false, "Another Trovex"}};
+  } cases[] = {{"the user's SUBDEL.BAT", true, "SUBDEL.BAT"}, {"another shrink's script", false, "Another Trovex"}};
+  const host::UniqueFd work(open(tree_.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   for (const auto& c : cases) {
     if (c.usersScript) tree_.WriteFile("SUBDEL.BAT", "@echo my own batch file\r\n");
-    common::ParentLock otherShrink;
-    if (!c.usersScript) {
-      ASSERT_EQ(chdir((tree_ / "GAMES").c_str()), 0);
-      ASSERT_TRUE(otherShrink.Acquire());
-      ASSERT_EQ(chdir(tree_.path().c_str()), 0);
-    }
+    common::EraseScriptFile otherShrink;
+    if (!c.usersScript) ASSERT_EQ(otherShrink.Make(work.get()), common::ScriptStart::kWritten);
     const auto before = Files("");
     Enter(U"GAMES");
     Expect([this, &c] {

@@ -48,8 +48,8 @@ int WaitForExit(pid_t pid) { return host::WaitForExit(pid).value_or(kNotStarted)
 // The argument vector {interpreter, "/C", command}, kept alive with its strings.
 class InterpreterArguments {
  public:
-  explicit InterpreterArguments(std::string_view command)
-      : interpreter_(CommandInterpreter()), command_(command) {}
+  InterpreterArguments(std::string_view command, std::string interpreter)
+      : interpreter_(std::move(interpreter)), command_(command) {}
   const char* Path() const { return interpreter_.c_str(); }
   char* const* Vector() {
     argv_[0] = interpreter_.data();
@@ -256,8 +256,10 @@ std::string CommandInterpreter() {
   return host::ToHostPath(*comspec).value_or(*comspec);
 }
 
-CommandRun RunCommandChecked(std::string_view command) {
-  InterpreterArguments arguments(command);
+CommandRun RunCommandChecked(std::string_view command) { return RunCommandChecked(command, CommandInterpreter()); }
+
+CommandRun RunCommandChecked(std::string_view command, const std::string& interpreter) {
+  InterpreterArguments arguments(command, interpreter);
   Backend& backend = TheBackend();
   Refresh();
   backend.SuspendForChild();
@@ -266,8 +268,9 @@ CommandRun RunCommandChecked(std::string_view command) {
     InterruptsIgnored ignored;
     const pid_t pid = SpawnOnOwnHandles(arguments, run.startError);
     if (pid > 0) {
-      // The interpreter shares the terminal: a keyboard interrupt reaches it directly.
-      ForwardEndingSignalsTo(pid, false, false);
+      // The interpreter shares the terminal, so a keyboard interrupt reaches
+      // it directly; one sent to this program alone is passed on too.
+      ForwardEndingSignalsTo(pid, false);
       run.status = WaitForExit(pid);
       StopForwarding();
     }
@@ -289,7 +292,7 @@ CommandRun RunCommandInWindowChecked(std::string_view command, int x1, int y1, i
   y2 = std::min(y2, ScreenRows());
   if (x1 > x2 || y1 > y2) return RunCommandChecked(command);
 
-  InterpreterArguments arguments(command);
+  InterpreterArguments arguments(command, CommandInterpreter());
   const ScreenBuffer& screen = TheScreen();
   WindowTerminal window(x1, y1, x2, y2, attr, screen.cursorColumn, screen.cursorRow);
   host::UniqueFd master;
@@ -297,7 +300,7 @@ CommandRun RunCommandInWindowChecked(std::string_view command, int x1, int y1, i
   const pid_t pid = SpawnOnPseudoTerminal(arguments, x2 - x1 + 1, y2 - y1 + 1, master, run.startError);
   if (pid < 0) return run;
   // Its own session on its own terminal: every ending signal is passed on.
-  ForwardEndingSignalsTo(pid, true, true);
+  ForwardEndingSignalsTo(pid, true);
   run.status = PumpUntilDone(pid, master.get(), window);
   StopForwarding();
   window.Flush();

@@ -21,8 +21,12 @@ struct CommandRun {
 
 // Runs the interpreter with "/C" and the command on the real terminal in its
 // normal mode and waits. Inside an InterruptScope (textui/terminal_signals.h)
-// SIGTERM and SIGHUP are passed on to the interpreter.
+// SIGINT, SIGTERM and SIGHUP are passed on to the interpreter, so that a
+// signal sent to this program alone stops the command too before this
+// program goes on.
 CommandRun RunCommandChecked(std::string_view command);
+// The same with the interpreter at the host path given, whatever COMSPEC says.
+CommandRun RunCommandChecked(std::string_view command, const std::string& interpreter);
 // Its exit status (127 when it could not be started).
 int RunCommand(std::string_view command);
 

@@ -31,7 +31,6 @@ void* scopeContext = nullptr;
 
 // The command the signals are passed on to.
 std::atomic<pid_t> forwardTarget{0};  // kill()'s argument: a pid, or -pgid
-std::atomic<bool> forwardInterrupt{false};
 
 void WakeUp() {
   const int savedErrno = errno;
@@ -46,7 +45,7 @@ void NoteInScope(int signal) {
   scopeSignal.compare_exchange_strong(expected, signal);
   scopeInterrupted.store(true);
   const pid_t target = forwardTarget.load();
-  if (target != 0 && (signal != SIGINT || forwardInterrupt.load())) kill(target, signal);
+  if (target != 0) kill(target, signal);
   errno = savedErrno;
 }
 
@@ -167,12 +166,11 @@ int InterruptScope::Signal() const { return scopeSignal.load(); }
 
 bool InterruptScopeActive() { return scopeActive.load(); }
 
-void ForwardEndingSignalsTo(pid_t pid, bool group, bool interruptToo) {
-  forwardInterrupt.store(interruptToo);
+void ForwardEndingSignalsTo(pid_t pid, bool group) {
   forwardTarget.store(group ? -pid : pid);
   // A signal that came while the command was being started is passed on now.
   const int signal = scopeSignal.load();
-  if (scopeActive.load() && signal != 0 && (signal != SIGINT || interruptToo)) kill(forwardTarget.load(), signal);
+  if (scopeActive.load() && signal != 0) kill(forwardTarget.load(), signal);
 }
 
 void StopForwarding() { forwardTarget.store(0); }

@@ -60,11 +60,13 @@ class InterruptScope {
 // True while an InterruptScope lives.
 bool InterruptScopeActive();
 
-// While a command runs inside an InterruptScope, the signals that come are
-// passed on to it: SIGTERM and SIGHUP always, SIGINT too when the command
-// does not share the terminal with this program (a keyboard interrupt then
-// reaches it anyway). group: pid leads a process group of its own.
-void ForwardEndingSignalsTo(pid_t pid, bool group, bool interruptToo);
+// While a command runs inside an InterruptScope, the signals that come
+// (SIGINT, SIGTERM, SIGHUP) are passed on to it, so that it has stopped too
+// when this program goes on: a signal sent to this program alone would
+// otherwise leave it running. A command that shares the terminal may get a
+// keyboard interrupt twice, which ends it all the same. group: pid leads a
+// process group of its own.
+void ForwardEndingSignalsTo(pid_t pid, bool group);
 void StopForwarding();
 
 }  // namespace textui

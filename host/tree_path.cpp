@@ -1,0 +1,113 @@
+// The component walk below a root descriptor, with its cache of the chain of
+// directories last opened.
+#include "host/tree_path.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace host {
+
+namespace {
+
+// Descriptors a resolver holds at most; deeper levels are opened again from
+// the deepest one held when a path goes back to them.
+constexpr std::size_t kHeldLevels = 48;
+
+// The path's directory components, each an exact name; false for an empty
+// one, "." or ".." anywhere.
+bool SplitComponents(std::string_view path, std::vector<std::string_view>& components) {
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = path.find('/', start);
+    const std::string_view component = path.substr(start, end == std::string_view::npos ? end : end - start);
+    if (component.empty() || component == "." || component == "..") return false;
+    components.push_back(component);
+    if (end == std::string_view::npos) return true;
+    start = end + 1;
+  }
+}
+
+int OpenDirectoryAt(int fd, const std::string& name) {
+  const int next = openat(fd, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (next < 0 && errno == ELOOP) errno = ENOTDIR;
+  return next;
+}
+
+std::string_view LastComponent(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+FileIdentity IdentityOf(const struct stat& status) {
+  return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+}
+
+TreeResolver::TreeResolver(int rootFd, DirectorySeen seen) : rootFd_(rootFd), seen_(std::move(seen)) {}
+
+int TreeResolver::DirectoryFd(std::size_t depth) {
+  if (depth == 0) return rootFd_;
+  Level& level = chain_[depth - 1];
+  if (!level.fd.valid()) {
+    const int parent = DirectoryFd(depth - 1);
+    if (parent < 0) return -1;
+    UniqueFd fd(OpenDirectoryAt(parent, std::string(LastComponent(level.path))));
+    struct stat status {};
+    if (!fd.valid() || fstat(fd.get(), &status) != 0) return -1;
+    if (IdentityOf(status) != level.identity) {
+      errno = ESTALE;
+      return -1;
+    }
+    level.fd = std::move(fd);
+  }
+  return level.fd.get();
+}
+
+bool TreeResolver::Descend(std::string_view component) {
+  const int parent = DirectoryFd(chain_.size());
+  if (parent < 0) return false;
+  std::string path = chain_.empty() ? std::string(component) : chain_.back().path + "/" + std::string(component);
+  UniqueFd fd(OpenDirectoryAt(parent, std::string(component)));
+  if (!fd.valid()) return false;
+  struct stat status {};
+  if (fstat(fd.get(), &status) != 0) return false;
+  if (seen_ && !seen_(path, status)) {
+    errno = ESTALE;
+    return false;
+  }
+  // Past the bound only the deepest level keeps its descriptor.
+  if (chain_.size() >= kHeldLevels && !chain_.empty()) chain_.back().fd.reset();
+  chain_.push_back({std::move(path), IdentityOf(status), std::move(fd)});
+  return true;
+}
+
+std::optional<TreeResolver::Parent> TreeResolver::OpenParent(std::string_view relativePath) {
+  std::vector<std::string_view> components;
+  if (!SplitComponents(relativePath, components)) {
+    errno = EINVAL;
+    return std::nullopt;
+  }
+  const std::string_view name = components.back();
+  components.pop_back();
+  // Keep the levels this path shares with the chain, then go down from there.
+  std::size_t shared = 0;
+  while (shared < components.size() && shared < chain_.size() &&
+         LastComponent(chain_[shared].path) == components[shared]) {
+    ++shared;
+  }
+  chain_.resize(shared);
+  for (std::size_t depth = shared; depth < components.size(); ++depth) {
+    if (!Descend(components[depth])) {
+      chain_.resize(depth);
+      return std::nullopt;
+    }
+  }
+  const int fd = DirectoryFd(chain_.size());
+  if (fd < 0) return std::nullopt;
+  return Parent{fd, std::string(name)};
+}
+
+}  // namespace host

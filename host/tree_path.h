@@ -1,0 +1,69 @@
+// Paths below a directory held open, taken one exact component at a time
+// without following links. The erase and the check before it walk the tree
+// this way from the subdirectory's descriptor, so neither depends on what
+// the names above the subdirectory lead to, nor on case-insensitive
+// look-ups: a name is the very name the walk was given.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/unique_fd.h"
+
+namespace host {
+
+// A file's identity on this host: the device and inode its name leads to.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+FileIdentity IdentityOf(const struct stat& status);
+
+// Opens, for paths relative to a root directory ("a/b/name"), the directory
+// that holds the last component. The chain of directories last opened is
+// kept (a bounded number of descriptors), so a run of paths in one
+// directory or its neighbours costs few opens. One resolver per thread.
+class TreeResolver {
+ public:
+  // Sees each directory as it is opened: its path below the root ("" is
+  // the root itself, never passed) and its status. False refuses it: the
+  // walk then fails with ESTALE.
+  using DirectorySeen = std::function<bool(std::string_view path, const struct stat& status)>;
+
+  struct Parent {
+    int directoryFd;   // owned by the resolver; valid until its next call
+    std::string name;  // the last component
+  };
+
+  // rootFd stays the caller's and must outlive the resolver.
+  explicit TreeResolver(int rootFd, DirectorySeen seen = {});
+
+  // nullopt with errno set: ENOENT when a directory on the way is missing,
+  // ENOTDIR when one is a link or no directory, ESTALE when DirectorySeen
+  // refused one, EINVAL for an empty name, "." or "..".
+  std::optional<Parent> OpenParent(std::string_view relativePath);
+
+ private:
+  struct Level {
+    std::string path;       // below the root, "a/b"
+    FileIdentity identity;  // as first opened: a level opened again must still be this directory
+    UniqueFd fd;            // closed for levels past the bound; opened again when needed
+  };
+
+  int DirectoryFd(std::size_t depth);
+  bool Descend(std::string_view component);
+
+  int rootFd_;
+  DirectorySeen seen_;
+  std::vector<Level> chain_;
+};
+
+}  // namespace host
