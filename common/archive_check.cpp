@@ -278,8 +278,9 @@ struct CheckShared {
 // What one worker keeps from line to line.
 struct WorkerScratch {
   explicit WorkerScratch(const CheckShared& shared)
-      : resolver(shared.subdirectoryFd, [&proof = shared.proof](std::string_view path, const struct stat& status) {
-          return proof.NoteDirectory(path, host::IdentityOf(status));
+      : resolver(shared.subdirectoryFd, [&proof = shared.proof](const host::FileIdentity& parent,
+                                                                std::string_view name, const struct stat& status) {
+          return proof.NoteDirectory(parent, name, host::IdentityOf(status));
         }) {}
   host::TreeResolver resolver;
   std::vector<std::uint8_t> readBuffer;

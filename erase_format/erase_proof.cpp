@@ -10,6 +10,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "host/fd_io.h"
@@ -116,9 +117,14 @@ bool ProofWriter::Record(std::uint64_t line, const ProvenFile& file) const {
   return WriteFieldsAt(fd_, fields, kHeaderBytes + line * kRecordBytes);
 }
 
-bool ProofWriter::NoteDirectory(std::string_view path, host::FileIdentity identity) {
+std::size_t DirectoryKeyHash::operator()(const DirectoryKey& key) const {
+  return std::hash<std::string>()(key.name) ^ (key.parent.inode * 0x9E3779B97F4A7C15ull) ^ key.parent.device;
+}
+
+bool ProofWriter::NoteDirectory(const host::FileIdentity& parent, std::string_view name,
+                                const host::FileIdentity& identity) {
   std::lock_guard lock(mutex_);
-  const auto [at, added] = directories_.try_emplace(std::string(path), identity);
+  const auto [at, added] = directories_.try_emplace(DirectoryKey{parent, std::string(name)}, identity);
   return added || at->second == identity;
 }
 
@@ -127,10 +133,11 @@ bool ProofWriter::Finish(const ProofHeader& header) {
   std::string tail;
   {
     std::lock_guard lock(mutex_);
-    for (const auto& [path, identity] : directories_) {
-      PutText(tail, path);
-      tail.append(reinterpret_cast<const char*>(&identity.device), 8);
-      tail.append(reinterpret_cast<const char*>(&identity.inode), 8);
+    for (const auto& [key, identity] : directories_) {
+      PutText(tail, key.name);
+      for (const std::uint64_t number : {key.parent.device, key.parent.inode, identity.device, identity.inode}) {
+        tail.append(reinterpret_cast<const char*>(&number), 8);
+      }
     }
   }
   const std::uint64_t tailOffset = kHeaderBytes + lines_ * kRecordBytes;
@@ -161,19 +168,21 @@ bool ProofReader::Open(int fd) {
   if (!ReadAllAt(fd, tail.data(), tail.size(), tailOffset)) return false;
   std::string_view in = tail;
   for (std::uint64_t i = 0; i < directories; ++i) {
-    std::string path;
+    DirectoryKey key;
     host::FileIdentity identity;
-    if (!TakeText(in, path) || !TakeNumber(in, identity.device) || !TakeNumber(in, identity.inode)) return false;
-    directories_.emplace(std::move(path), identity);
+    if (!TakeText(in, key.name) || !TakeNumber(in, key.parent.device) || !TakeNumber(in, key.parent.inode) ||
+        !TakeNumber(in, identity.device) || !TakeNumber(in, identity.inode)) {
+      return false;
+    }
+    directories_.emplace(std::move(key), identity);
   }
   return TakeText(in, header_.subdirectoryDosPath) && in.empty();
 }
 
-std::optional<host::FileIdentity> ProofReader::Directory(std::string_view path) const {
-  if (path.empty()) return header_.subdirectory;
-  const auto found = directories_.find(std::string(path));
-  if (found == directories_.end()) return std::nullopt;
-  return found->second;
+bool ProofReader::IsDirectoryChecked(const host::FileIdentity& parent, std::string_view name,
+                                     const host::FileIdentity& identity) const {
+  const auto found = directories_.find(DirectoryKey{parent, std::string(name)});
+  return found != directories_.end() && found->second == identity;
 }
 
 std::optional<ProvenFile> ProofReader::File(std::uint64_t line) const {

@@ -63,6 +63,18 @@ struct ProofHeader {
   host::FileIdentity subdirectory;
 };
 
+// The directories of the check's walk: by the directory each is in and its
+// name there, its identity.
+struct DirectoryKey {
+  host::FileIdentity parent;
+  std::string name;
+  bool operator==(const DirectoryKey&) const = default;
+};
+struct DirectoryKeyHash {
+  std::size_t operator()(const DirectoryKey& key) const;
+};
+using DirectoryMap = std::unordered_map<DirectoryKey, host::FileIdentity, DirectoryKeyHash>;
+
 // Written by the check: a record a line, from any thread, then the header.
 class ProofWriter {
  public:
@@ -72,10 +84,10 @@ class ProofWriter {
 
   // Thread-safe. False when it could not be written.
   bool Record(std::uint64_t line, const ProvenFile& file) const;
-  // A directory the check walked through, by its path below the
-  // subdirectory. Thread-safe. False when that path was seen before as
+  // A directory the check walked through, by the directory it is in and
+  // its name there. Thread-safe. False when that name was seen before as
   // another directory: the tree changed under the check.
-  bool NoteDirectory(std::string_view path, host::FileIdentity identity);
+  bool NoteDirectory(const host::FileIdentity& parent, std::string_view name, const host::FileIdentity& identity);
   // Writes the header and the directories; false when it could not.
   bool Finish(const ProofHeader& header);
 
@@ -83,7 +95,7 @@ class ProofWriter {
   int fd_;
   std::uint64_t lines_;
   std::mutex mutex_;
-  std::unordered_map<std::string, host::FileIdentity> directories_;
+  DirectoryMap directories_;
 };
 
 // Read by the erase.
@@ -93,15 +105,17 @@ class ProofReader {
   // caller); false when it is no proof of this build.
   bool Open(int fd);
   const ProofHeader& header() const { return header_; }
-  // The directory the check walked through at path ("" is the subdirectory).
-  std::optional<host::FileIdentity> Directory(std::string_view path) const;
+  // True when the directory named name in parent is the one the check
+  // walked through there.
+  bool IsDirectoryChecked(const host::FileIdentity& parent, std::string_view name,
+                          const host::FileIdentity& identity) const;
   // The record of an erase line; nullopt when it can't be read. Thread-safe.
   std::optional<ProvenFile> File(std::uint64_t line) const;
 
  private:
   int fd_ = -1;
   ProofHeader header_;
-  std::unordered_map<std::string, host::FileIdentity> directories_;
+  DirectoryMap directories_;
 };
 
 }  // namespace erase_format

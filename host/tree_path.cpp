@@ -35,18 +35,16 @@ int OpenDirectoryAt(int fd, const std::string& name) {
   return next;
 }
 
-std::string_view LastComponent(std::string_view path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
 }  // namespace
 
 FileIdentity IdentityOf(const struct stat& status) {
   return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
 }
 
-TreeResolver::TreeResolver(int rootFd, DirectorySeen seen) : rootFd_(rootFd), seen_(std::move(seen)) {}
+TreeResolver::TreeResolver(int rootFd, DirectorySeen seen) : rootFd_(rootFd), seen_(std::move(seen)) {
+  struct stat status {};
+  if (fstat(rootFd, &status) == 0) rootIdentity_ = IdentityOf(status);
+}
 
 int TreeResolver::DirectoryFd(std::size_t depth) {
   if (depth == 0) return rootFd_;
@@ -54,7 +52,7 @@ int TreeResolver::DirectoryFd(std::size_t depth) {
   if (!level.fd.valid()) {
     const int parent = DirectoryFd(depth - 1);
     if (parent < 0) return -1;
-    UniqueFd fd(OpenDirectoryAt(parent, std::string(LastComponent(level.path))));
+    UniqueFd fd(OpenDirectoryAt(parent, level.name));
     struct stat status {};
     if (!fd.valid() || fstat(fd.get(), &status) != 0) return -1;
     if (IdentityOf(status) != level.identity) {
@@ -69,18 +67,18 @@ int TreeResolver::DirectoryFd(std::size_t depth) {
 bool TreeResolver::Descend(std::string_view component) {
   const int parent = DirectoryFd(chain_.size());
   if (parent < 0) return false;
-  std::string path = chain_.empty() ? std::string(component) : chain_.back().path + "/" + std::string(component);
-  UniqueFd fd(OpenDirectoryAt(parent, std::string(component)));
+  std::string name(component);
+  UniqueFd fd(OpenDirectoryAt(parent, name));
   if (!fd.valid()) return false;
   struct stat status {};
   if (fstat(fd.get(), &status) != 0) return false;
-  if (seen_ && !seen_(path, status)) {
+  if (seen_ && !seen_(IdentityAt(chain_.size()), name, status)) {
     errno = ESTALE;
     return false;
   }
   // Past the bound only the deepest level keeps its descriptor.
   if (chain_.size() >= kHeldLevels && !chain_.empty()) chain_.back().fd.reset();
-  chain_.push_back({std::move(path), IdentityOf(status), std::move(fd)});
+  chain_.push_back({std::move(name), IdentityOf(status), std::move(fd)});
   return true;
 }
 
@@ -95,7 +93,7 @@ std::optional<TreeResolver::Parent> TreeResolver::OpenParent(std::string_view re
   // Keep the levels this path shares with the chain, then go down from there.
   std::size_t shared = 0;
   while (shared < components.size() && shared < chain_.size() &&
-         LastComponent(chain_[shared].path) == components[shared]) {
+         chain_[shared].name == components[shared]) {
     ++shared;
   }
   chain_.resize(shared);

@@ -33,10 +33,11 @@ FileIdentity IdentityOf(const struct stat& status);
 // directory or its neighbours costs few opens. One resolver per thread.
 class TreeResolver {
  public:
-  // Sees each directory as it is opened: its path below the root ("" is
-  // the root itself, never passed) and its status. False refuses it: the
-  // walk then fails with ESTALE.
-  using DirectorySeen = std::function<bool(std::string_view path, const struct stat& status)>;
+  // Sees each directory as it is opened: the identity of the directory it
+  // is in (the root's own for the root's entries), its name there and its
+  // status. False refuses it: the walk then fails with ESTALE.
+  using DirectorySeen =
+      std::function<bool(const FileIdentity& parent, std::string_view name, const struct stat& status)>;
 
   struct Parent {
     int directoryFd;   // owned by the resolver; valid until its next call
@@ -46,6 +47,9 @@ class TreeResolver {
   // rootFd stays the caller's and must outlive the resolver.
   explicit TreeResolver(int rootFd, DirectorySeen seen = {});
 
+  // The root's identity, as DirectorySeen gets it for the root's entries.
+  const FileIdentity& rootIdentity() const { return rootIdentity_; }
+
   // nullopt with errno set: ENOENT when a directory on the way is missing,
   // ENOTDIR when one is a link or no directory, ESTALE when DirectorySeen
   // refused one, EINVAL for an empty name, "." or "..".
@@ -53,7 +57,7 @@ class TreeResolver {
 
  private:
   struct Level {
-    std::string path;       // below the root, "a/b"
+    std::string name;       // its name in the level above
     FileIdentity identity;  // as first opened: a level opened again must still be this directory
     UniqueFd fd;            // closed for levels past the bound; opened again when needed
   };
@@ -61,7 +65,12 @@ class TreeResolver {
   int DirectoryFd(std::size_t depth);
   bool Descend(std::string_view component);
 
+  const FileIdentity& IdentityAt(std::size_t depth) const {
+    return depth == 0 ? rootIdentity_ : chain_[depth - 1].identity;
+  }
+
   int rootFd_;
+  FileIdentity rootIdentity_;
   DirectorySeen seen_;
   std::vector<Level> chain_;
 };

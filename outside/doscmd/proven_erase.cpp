@@ -27,6 +27,7 @@
 
 #include "erase_format/erase_script_format.h"
 #include "host/change_time.h"
+#include "host/dos_path.h"
 #include "host/environment.h"
 #include "host/name_lookup.h"
 #include "host/tree_path.h"
@@ -247,6 +248,13 @@ std::optional<HandedErase> ReadHandedErase() {
   return HandedErase{numbers[0], numbers[1], numbers[2]};
 }
 
+// True when the DOS path still leads to the directory.
+bool StillAt(const std::string& dosPath, const struct stat& directory) {
+  const std::optional<std::string> hostPath = host::ToHostPath(dosPath);
+  struct stat there {};
+  return hostPath && stat(hostPath->c_str(), &there) == 0 && host::IdentityOf(there) == host::IdentityOf(directory);
+}
+
 }  // namespace
 
 std::optional<HandedErase> HandedEraseScript() {
@@ -286,6 +294,9 @@ std::unique_ptr<ProvenEraser> ProvenEraser::Open(const HandedErase& handed, std:
   } else if (fstat(handed.subdirectoryFd, &subdirectory) != 0 ||
              host::IdentityOf(subdirectory) != eraser->proof_.header().subdirectory) {
     error = "The subdirectory is not the one checked";
+  } else if (!StillAt(eraser->proof_.header().subdirectoryDosPath, subdirectory)) {
+    // Moved elsewhere, the tree is no longer what the user asked to shrink.
+    error = "The subdirectory was moved";
   } else {
     // A lease is broken by a signal to its holder, SIGIO unless told
     // otherwise, which would end this process; the break is seen by asking.
@@ -293,6 +304,12 @@ std::unique_ptr<ProvenEraser> ProvenEraser::Open(const HandedErase& handed, std:
     return eraser;
   }
   return nullptr;
+}
+
+host::TreeResolver::DirectorySeen ProvenEraser::CheckedDirectories() const {
+  return [this](const host::FileIdentity& parent, std::string_view name, const struct stat& status) {
+    return proof_.IsDirectoryChecked(parent, name, host::IdentityOf(status));
+  };
 }
 
 EraseLinesResult ProvenEraser::Erase(const std::vector<std::string>& names, std::uint64_t first) {
@@ -320,9 +337,7 @@ EraseLinesResult ProvenEraser::Erase(const std::vector<std::string>& names, std:
   const Gate gate(header);
   const std::vector<Stretch> stretches = StretchesByDirectory(relatives, now);
   ForEachInParallel(stretches.size(), [&](std::size_t s) {
-    host::TreeResolver resolver(subdirectoryFd_, [this](std::string_view path, const struct stat& status) {
-      return proof_.Directory(path) == host::IdentityOf(status);
-    });
+    host::TreeResolver resolver(subdirectoryFd_, CheckedDirectories());
     for (std::size_t i = stretches[s].begin; i < stretches[s].end; ++i) {
       if (now[i]) outcomes[i] = EraseOne(resolver, relatives[i], files[i], gate);
     }
@@ -335,9 +350,7 @@ EraseLinesResult ProvenEraser::Erase(const std::vector<std::string>& names, std:
 // looks after it. The file is then held under a lease while its names go.
 void ProvenEraser::EraseNamesOfOneFile(std::size_t begin, std::size_t end, std::vector<Outcome>& outcomes) {
   const Gate gate(proof_.header());
-  host::TreeResolver resolver(subdirectoryFd_, [this](std::string_view path, const struct stat& status) {
-    return proof_.Directory(path) == host::IdentityOf(status);
-  });
+  host::TreeResolver resolver(subdirectoryFd_, CheckedDirectories());
   std::vector<std::string> relatives(end - begin);
   std::vector<bool> proven(end - begin, false);
   std::unique_ptr<LeasedFile> held;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "erase_format/erase_proof.h"
+#include "host/tree_path.h"
 #include "outside/doscmd/erase_run.h"
 
 namespace doscmd {
@@ -62,6 +63,8 @@ class ProvenEraser {
   };
 
   explicit ProvenEraser(int subdirectoryFd) : subdirectoryFd_(subdirectoryFd) {}
+  // Lets a walk through the directories the check walked, and no others.
+  host::TreeResolver::DirectorySeen CheckedDirectories() const;
   // Erases setAside_[begin, end), the names of one file; outcomes by index.
   void EraseNamesOfOneFile(std::size_t begin, std::size_t end, std::vector<struct Outcome>& outcomes);
 

@@ -83,10 +83,15 @@ TEST(Outcome, InterruptsStopBeforeAnyFurtherEraseAndARerunFinishes) {
     // A keyboard interrupt reaches the whole process group: trovexcl and its interpreter.
     const std::string target = std::string(c.signal) == "INT" && c.duringErase ? "0" : "$PPID";
     const std::string kill = "kill -s " + std::string(c.signal) + " " + target;
+    // The erase runs through the interpreter beside trovexcl, whatever COMSPEC says.
     RunOptions options;
-    options.setEnv["COMSPEC"] = c.duringErase ? WrappedInterpreter("*SUBDEL", kill + "; sleep 0", "")
-                                              : WrappedInterpreter("*PKZIP*", "", kill);
+    if (c.duringErase) {
+      bench.InterpreterBeside(WrappedInterpreter("*SUBDEL", kill + "; sleep 0", ""));
+    } else {
+      options.setEnv["COMSPEC"] = WrappedInterpreter("*PKZIP*", "", kill);
+    }
     const RunResult run = bench.Shrink(options);
+    bench.InterpreterBeside("");
     EXPECT_EQ(run.status, kInterrupted) << run.output << run.errors;
     EXPECT_EQ(run.output.find(kComplete), std::string::npos) << run.output;
     EXPECT_FALSE(testsupport::PathExists(bench.work() + "/SUBDEL.BAT"));
@@ -341,9 +346,9 @@ TEST(Outcome, FilesLeftByTheEraseAreReported) {
     bench.WriteSampleTree();
     if (c.readOnly) chmod((bench.tree() + "/SAVE/SLOT1.SAV").c_str(), 0444);
     bench.Start();
-    RunOptions options;
-    if (c.interpreterEnd != nullptr) options.setEnv["COMSPEC"] = WrappedInterpreter("*SUBDEL", c.interpreterEnd, "");
-    const RunResult run = bench.Shrink(options);
+    if (c.interpreterEnd != nullptr) bench.InterpreterBeside(WrappedInterpreter("*SUBDEL", c.interpreterEnd, ""));
+    const RunResult run = bench.Shrink();
+    bench.InterpreterBeside("");
     EXPECT_EQ(run.status, kNotAllErased) << run.output << run.errors;
     EXPECT_EQ(run.output.find(kComplete), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("Not everything was erased"), std::string::npos) << run.output;

@@ -71,8 +71,22 @@ RunResult ShrinkBench::Run(const std::string& flag, RunOptions options) const {
   for (const auto& [key, value] : base.setEnv) options.setEnv.emplace(key, value);
   options.unsetEnv.insert(options.unsetEnv.end(), base.unsetEnv.begin(), base.unsetEnv.end());
   std::vector<std::string> argv = launcher_;
-  argv.insert(argv.end(), {testsupport::BinPath("trovexcl"), flag, name_});
+  argv.insert(argv.end(), {program_.empty() ? testsupport::BinPath("trovexcl") : program_, flag, name_});
   return RunBounded(argv, options);
+}
+
+void ShrinkBench::InterpreterBeside(const std::string& interpreter) {
+  if (interpreter.empty()) {
+    program_.clear();
+    return;
+  }
+  const std::filesystem::path beside = programs_.path();
+  std::filesystem::remove(beside / "doscmd");
+  if (!std::filesystem::exists(beside / "trovexcl")) {
+    std::filesystem::copy_file(testsupport::BinPath("trovexcl"), beside / "trovexcl");
+  }
+  std::filesystem::create_symlink(interpreter, beside / "doscmd");
+  program_ = beside / "trovexcl";
 }
 
 void ShrinkBench::ExpectNothingLost(const std::set<std::string>& ignore) const { ExpectNothingLost(before_, ignore); }

@@ -64,6 +64,10 @@ class ShrinkBench {
   void Launcher(std::vector<std::string> words) { launcher_ = std::move(words); }
   // Puts directory first on PATH for the runs.
   void PathFirst(const std::string& directory) { pathFirst_ = directory; }
+  // Runs a copy of trovexcl whose own directory holds interpreter as its
+  // doscmd: the one the erase always runs through, and every command's
+  // when COMSPEC is unset. "" goes back to build/bin's trovexcl.
+  void InterpreterBeside(const std::string& interpreter);
 
   // The promise checks against the recorded tree (or another expectation).
   void ExpectNothingLost(const std::set<std::string>& ignore = {}) const;
@@ -82,6 +86,8 @@ class ShrinkBench {
   testsupport::TempTree temp_;
   std::string name_;
   std::string pathFirst_;
+  std::string program_;  // the trovexcl run; empty: build/bin's
+  testsupport::TempTree programs_;  // apart from the guarded tree: where a copy of trovexcl lies
   std::vector<std::string> launcher_;
   TreeRecord before_;
   std::unique_ptr<OutsideGuard> guard_;

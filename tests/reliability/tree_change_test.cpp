@@ -1,6 +1,6 @@
 // The tree changes under the run, between the walk that writes the erase
 // script and the erase itself: a wrapper put first on PATH (for the archiver)
-// or named by COMSPEC (for the interpreter that runs SUBDEL) calls the real
+// or beside trovexcl (for the interpreter that runs SUBDEL) calls the real
 // program and changes the tree before or after it. A changed file is erased
 // only if its archived copy matches it, and nothing outside is touched.
 #include <sys/stat.h>
@@ -56,7 +56,7 @@ void WriteWrapper(const ShrinkBench& bench, const ChangeCase& c) {
   const std::string change = std::string("( ") + c.change + " )";
   if (c.when == When::kBeforeEraseScript) {
     // Runs the change in the subdirectory when the interpreter is asked for SUBDEL.
-    WriteExecutable(dir + "/comspec",
+    WriteExecutable(dir + "/interpreter",
                     "#!/bin/sh\ncase \"$*\" in [/-][Cc]\\ SUBDEL) (cd '" + bench.tree() + "' && " + change +
                         ") ;; esac\nexec '" + testsupport::BinPath("doscmd") + "' \"$@\"\n");
     return;
@@ -84,7 +84,7 @@ TreeRecord ChangedTree(const ShrinkBench& bench, const ChangeCase& c) {
 RunOptions WrapperOptions(ShrinkBench& bench, const ChangeCase& c) {
   RunOptions options;
   if (c.when == When::kBeforeEraseScript) {
-    options.setEnv["COMSPEC"] = bench.temp() / "wrap/comspec";
+    bench.InterpreterBeside(bench.temp() / "wrap/interpreter");
   } else {
     bench.PathFirst(bench.temp() / "wrap");
   }
@@ -116,6 +116,7 @@ TEST(TreeChange, ChangedFilesAreErasedOnlyWhenTheirArchivedCopyMatches) {
 
     // Without the wrapper the same command completes; the tree comes back as changed.
     bench.PathFirst("");
+    bench.InterpreterBeside("");
     if (c.rerunRefused) {
       EXPECT_EQ(bench.Shrink().status, kNothingErased);
       bench.ExpectNothingLost(expected);
@@ -162,6 +163,7 @@ TEST(TreeChange, ATreeMovedAwayDuringTheRunIsNotErasedWhereItWent) {
     WriteWrapper(bench, move);
     bench.Start();
     const RunResult run = bench.Shrink(WrapperOptions(bench, move));
+    bench.InterpreterBeside("");
     EXPECT_EQ(run.status, c.status) << run.output << run.errors;
     EXPECT_EQ(run.output.find("Processing Complete"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("moved during the run"), std::string::npos) << run.output;
