@@ -10,21 +10,21 @@ std::string EraseScriptCommand() { return "TREEWIPE >..\\" + std::string(kEraseS
 std::string RunEraseScriptCommand() { return "SUBDEL"; }
 
 std::string NewArchiveCommand(const Subdirectory& subdirectory) {
-  return "PKZIP -A -p -r " + subdirectory.archiveWord + " *.*";
+  return std::string(kArchiverWord) + " -A -p -r " + subdirectory.archiveWord + " *.*";
 }
 
 std::string UpdateArchiveCommand(const Subdirectory& subdirectory) {
-  return "PKZIP -U -R -p " + subdirectory.archiveWord + " *.*";
+  return std::string(kArchiverWord) + " -U -R -p " + subdirectory.archiveWord + " *.*";
 }
 
 std::string RestoreCommand(const Subdirectory& subdirectory) {
-  return "PKUNZIP -d  " + subdirectory.archiveWord + " *.*";
+  return std::string(kExtractorWord) + " -d  " + subdirectory.archiveWord + " *.*";
 }
 
 std::string ListingCommand(const Subdirectory& subdirectory) {
-  return "PKZIP -v " + subdirectory.archiveWord + " > " + std::string(kListingFile);
+  return std::string(kArchiverWord) + " -v " + subdirectory.archiveWord + " > " + std::string(kListingFile);
 }
 
-std::string ViewListingCommand() { return "LIST " + std::string(kListingFile); }
+std::string ViewListingCommand() { return std::string(kViewerWord) + " " + std::string(kListingFile); }
 
 }  // namespace common

@@ -10,6 +10,12 @@
 
 namespace common {
 
+// The command words that start the outside tools; the tool check looks up
+// these very words, so that it approves the programs that will run.
+inline constexpr std::string_view kArchiverWord = "PKZIP";
+inline constexpr std::string_view kExtractorWord = "PKUNZIP";
+inline constexpr std::string_view kViewerWord = "LIST";
+
 inline constexpr std::string_view kEraseScriptFile = erase_format::kEraseScriptFile;  // in the directory above
 inline constexpr std::string_view kListingFile = "DRS.LST";         // in the subdirectory
 // The archiver's exit status when memory ran short.

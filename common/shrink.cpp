@@ -30,6 +30,7 @@
 #include "host/dos_path.h"
 #include "host/dos_search.h"
 #include "host/environment.h"
+#include "host/program_search.h"
 #include "host/tree_path.h"
 #include "host/unique_fd.h"
 #include "host/runtime_error.h"

@@ -3,17 +3,20 @@
 
 #include <cstdlib>
 
-#include "host/environment.h"
+#include "common/commands.h"
+#include "host/program_search.h"
 #include "textui/platform/toolkit.h"
 #include "textui/widgets/text_output.h"
 
 namespace common {
 
 void CheckOutsideTools() {
-  // Every lookup is made, even after one has failed.
+  // Every lookup is made, even after one has failed. The interpreter finds
+  // the words of the command lines by the same search, so what passes here
+  // is what runs.
   bool allFound = true;
-  for (const char* tool : {"PKZIP.EXE", "PKUNZIP.EXE", "LIST.COM"}) {
-    if (!host::FindOnPath(tool)) allFound = false;
+  for (std::string_view tool : {kArchiverWord, kExtractorWord, kViewerWord}) {
+    if (!host::FindProgram(tool)) allFound = false;
   }
   if (allFound) return;
   textui::ClearScreen();

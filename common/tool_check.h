@@ -3,10 +3,12 @@
 
 namespace common {
 
-// Looks up "PKZIP.EXE", "PKUNZIP.EXE" and "LIST.COM" along the search order
-// (all three lookups are always made). Returns when all three were found;
-// otherwise clears the screen, writes the three error lines and ends the
-// program with exit status 0. Precondition: the toolkit is started.
+// Looks up the command words "PKZIP", "PKUNZIP" and "LIST" with the
+// interpreter's program search (host::FindProgram; all three lookups are
+// always made). Returns when all three were found; otherwise clears the
+// screen, writes the three error lines (which name PKZIP.EXE, PKUNZIP.EXE and
+// LIST.COM) and ends the program with exit status 0. Precondition: the
+// toolkit is started.
 void CheckOutsideTools();
 
 }  // namespace common

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "host/program_search.h"
 #include "outside/doscmd/batch_runner.h"
 #include "outside/doscmd/proven_erase.h"
 #include "outside/doscmd/child_process.h"
 #include "outside/doscmd/command_table.h"
 #include "outside/doscmd/console.h"
-#include "outside/doscmd/program_search.h"
 #include "outside/doscmd/redirection.h"
 
 namespace doscmd {
@@ -51,6 +51,28 @@ int RunExecutable(const std::string& hostPath, const ParsedLine& line) {
   return result.status;
 }
 
+// A batch file runs at once; named from a batch line, it takes over once
+// that line is done, as in DOS.
+int StartBatch(BatchCall call, Session& session) {
+  if (session.inBatch) {
+    session.handOver = std::move(call);
+    return 0;
+  }
+  return RunBatch(std::move(call), session);
+}
+
+// The program or batch file the command word names, found by the one search
+// the tool check also uses.
+int RunSearched(const ParsedLine& line, Session& session) {
+  std::optional<host::FoundProgram> program = host::FindProgram(line.words[0].text);
+  if (!program) {
+    ReportError("Bad command or file name");
+    return 1;
+  }
+  if (program->kind == host::ProgramKind::kExecutable) return RunExecutable(program->hostPath, line);
+  return StartBatch(BatchCall{program->hostPath, line.words, line.redirections}, session);
+}
+
 int Execute(const ParsedLine& line, Session& session) {
   if (!line.error.empty()) {
     ReportError(line.error);
@@ -62,24 +84,14 @@ int Execute(const ParsedLine& line, Session& session) {
   }
   const std::string& command = line.words[0].text;
   if (std::optional<BuiltinMatch> match = FindBuiltin(command)) return RunBuiltin(*match, line, session);
-  BatchCall call{"", line.words, line.redirections};
   // The one batch file run from outside the search: the erase script the
   // shrink wrote, checked and handed over.
-  call.handedEraseScript = NamesHandedEraseScript(command);
-  if (!call.handedEraseScript) {
-    std::optional<FoundProgram> program = FindProgram(command);
-    if (!program) {
-      ReportError("Bad command or file name");
-      return 1;
-    }
-    if (program->kind == ProgramKind::kExecutable) return RunExecutable(program->hostPath, line);
-    call.hostPath = program->hostPath;
+  if (NamesHandedEraseScript(command)) {
+    BatchCall call{"", line.words, line.redirections};
+    call.handedEraseScript = true;
+    return StartBatch(std::move(call), session);
   }
-  if (session.inBatch) {
-    session.handOver = std::move(call);
-    return 0;
-  }
-  return RunBatch(std::move(call), session);
+  return RunSearched(line, session);
 }
 
 }  // namespace

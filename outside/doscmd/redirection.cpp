@@ -2,6 +2,7 @@
 #include "outside/doscmd/redirection.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +10,7 @@
 
 #include "host/dos_path.h"
 #include "host/name_lookup.h"
+#include "host/name_parts.h"
 #include "outside/doscmd/console.h"
 
 namespace doscmd {
@@ -26,6 +28,34 @@ std::string DescribeFailure(const char* what, const std::string& name, int error
   return std::string(what) + " - " + name + ": " + std::strerror(error);
 }
 
+// True when others than the directory's owner may create and rename in it.
+bool WritableByOthers(const struct stat& directory) { return (directory.st_mode & (S_IWGRP | S_IWOTH)) != 0; }
+
+// Opens an output file, or creates it, never through a link at its last
+// component. In a directory that others may write to, an existing regular
+// file of another user is refused (EACCES) before a byte of it changes, as
+// the kernel's protected_regular rule does: whoever runs this, root too,
+// must not write into a file someone else planted there. Returns an invalid
+// fd with errno set on failure.
+host::UniqueFd OpenOutput(const std::string& hostPath, bool append) {
+  const host::SplitName split = host::SplitHostPath(hostPath);
+  host::UniqueFd directory(open(std::string(split.directory).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (directory.get() < 0) return directory;
+  const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (append ? O_APPEND : 0);
+  host::UniqueFd file(openat(directory.get(), std::string(split.name).c_str(), flags, 0666));
+  if (file.get() < 0) return file;
+  struct stat fileInfo, directoryInfo;
+  if (fstat(file.get(), &fileInfo) != 0 || fstat(directory.get(), &directoryInfo) != 0) return host::UniqueFd();
+  if (!S_ISREG(fileInfo.st_mode)) return file;  // a device or FIFO: nothing to truncate
+  if (fileInfo.st_uid != geteuid() && WritableByOthers(directoryInfo)) {
+    errno = EACCES;
+    return host::UniqueFd();
+  }
+  // Truncated only now that the file passed, where O_TRUNC would have cut it at open.
+  if (!append && ftruncate(file.get(), 0) != 0) return host::UniqueFd();
+  return file;
+}
+
 // Opens one redirection's file; reports and returns an invalid fd on failure.
 host::UniqueFd OpenTarget(const Redirection& redirection) {
   bool input = redirection.kind == RedirectionKind::kInput;
@@ -36,13 +66,8 @@ host::UniqueFd OpenTarget(const Redirection& redirection) {
     ReportError("Invalid drive - " + redirection.target);
     return host::UniqueFd();
   }
-  int flags = O_CLOEXEC;
-  if (input) {
-    flags |= O_RDONLY;
-  } else {
-    flags |= O_WRONLY | O_CREAT | (redirection.kind == RedirectionKind::kAppend ? O_APPEND : O_TRUNC);
-  }
-  host::UniqueFd fd(open(hostPath->c_str(), flags, 0666));
+  host::UniqueFd fd = input ? host::UniqueFd(open(hostPath->c_str(), O_RDONLY | O_CLOEXEC))
+                            : OpenOutput(*hostPath, redirection.kind == RedirectionKind::kAppend);
   if (fd.get() < 0) ReportError(DescribeFailure(failure, redirection.target, errno));
   return fd;
 }

@@ -96,12 +96,22 @@ TEST(CommandLine, ToolCheckComesBeforeEverything) {
   for (const char* tool : {"pkzip", "pkunzip", "list"}) linkTool(w.W(), tool, tool);
   settings.path = "/usr/bin:/bin";
   EXPECT_EQ(w.Run({}, settings).output, kToolsMissing);
+  // Nor reached through relative PATH entries, which the interpreter skips.
+  fs::create_directories(w.W("bin"));
+  for (const char* tool : {"pkzip", "pkunzip", "list"}) linkTool(w.W("bin"), tool, tool);
+  settings.path = ".:bin::/usr/bin:/bin";
+  EXPECT_EQ(w.Run({}, settings).output, kToolsMissing);
   // All three along the search path.
   linkTool(toolsDir, "list", "list");
   settings.path = toolsDir + ":/usr/bin:/bin";
   Outcome found = w.Run({}, settings);
   EXPECT_EQ(found.status, 0);
   EXPECT_EQ(found.output, kUsage);
+  // The check looks up the words the command lines start, as the
+  // interpreter does: a batch file PKZIP.BAT is the archiver that would run.
+  fs::remove(toolsDir + "/pkzip");
+  w.tree().WriteFile("tools/PKZIP.BAT", "@echo stand-in\r\n");
+  EXPECT_EQ(w.Run({}, settings).output, kUsage);
 }
 
 // On a terminal of 40 x 10 the program says so in one line and ends with 1.

@@ -10,7 +10,7 @@
 namespace {
 
 using doscmdtest::DosForm;
-using doscmdtest::RunDoscmd;
+using doscmdtest::RunInTree;
 using doscmdtest::WriteBatch;
 using doscmdtest::WriteScript;
 using testsupport::PathExists;
@@ -42,7 +42,7 @@ TEST(Batch, EchoRules) {
     SCOPED_TRACE(c.lines[1]);
     TempTree tree;
     WriteBatch(tree, "RUN.BAT", c.lines);
-    auto result = RunDoscmd("run", tree.path());
+    auto result = RunInTree("run", tree);
     EXPECT_EQ(result.status, 0) << result.errors;
     EXPECT_EQ(result.output, WithPrompt(c.output, DosForm(tree.path()) + ">"));
   }
@@ -53,7 +53,7 @@ TEST(Batch, FoundByBaseNameInAnyCase) {
     SCOPED_TRACE(name);
     TempTree tree;
     WriteBatch(tree, "RUN.BAT", {"@echo off", "echo ran"});
-    auto result = RunDoscmd(name, tree.path());
+    auto result = RunInTree(name, tree);
     EXPECT_EQ(result.output, "ran\r\n");
   }
 }
@@ -61,7 +61,7 @@ TEST(Batch, FoundByBaseNameInAnyCase) {
 TEST(Batch, ParametersAndPercent) {
   TempTree tree;
   WriteBatch(tree, "ARGS.BAT", {"@echo off", "echo [%0] [%1] [%2] [%3] [%4] 100%% %%1"});
-  auto result = RunDoscmd("args one \"two words\" three%four", tree.path());
+  auto result = RunInTree("args one \"two words\" three%four", tree);
   EXPECT_EQ(result.output, "[args] [one] [\"two words\"] [three%four] [] 100% %1\r\n");
 }
 
@@ -71,7 +71,7 @@ TEST(Batch, ParameterNeverBecomesMoreThanOneWord) {
   TempTree tree;
   WriteScript(tree, "probe", "for a in \"$@\"; do printf '[%s]' \"$a\"; done; echo");
   WriteBatch(tree, "PASS.BAT", {"@probe %1 %2 %3", "@probe \"%1\""});
-  auto result = RunDoscmd("pass \"a b\" \"c>d\" \"e|f\"", tree.path(), doscmdtest::WithEnv("PATH", tree.path()));
+  auto result = RunInTree("pass \"a b\" \"c>d\" \"e|f\"", tree);
   EXPECT_EQ(result.status, 0) << result.errors;
   EXPECT_EQ(result.output, "[a b][c>d][e|f]\n[a b]\n");
   EXPECT_FALSE(PathExists(tree / "d"));
@@ -79,10 +79,10 @@ TEST(Batch, ParameterNeverBecomesMoreThanOneWord) {
   tree.WriteFile("x.tmp", "");
   tree.WriteFile("*.tmp", "");
   WriteBatch(tree, "KILL.BAT", {"@erase %1"});
-  RunDoscmd("kill \"*.tmp\"", tree.path());
+  RunInTree("kill \"*.tmp\"", tree);
   EXPECT_TRUE(PathExists(tree / "x.tmp"));
   EXPECT_FALSE(PathExists(tree / "*.tmp"));
-  RunDoscmd("kill *.tmp", tree.path());
+  RunInTree("kill *.tmp", tree);
   EXPECT_FALSE(PathExists(tree / "x.tmp"));
 }
 
@@ -102,7 +102,7 @@ TEST(Batch, StatusIsTheLastCommands) {
     TempTree tree;
     WriteScript(tree, "fail", "exit $1");
     WriteBatch(tree, "JOB.BAT", c.lines);
-    auto result = RunDoscmd("job", tree.path(), doscmdtest::WithEnv("PATH", tree.path()));
+    auto result = RunInTree("job", tree);
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(result.output.find("never"), std::string::npos);
   }
@@ -133,7 +133,7 @@ TEST(Batch, StatusSaysWhetherItsErasesDidAllTheirWork) {
     std::filesystem::permissions(tree / "ro.tmp", std::filesystem::perms::owner_read);
     WriteBatch(tree, "JOB.BAT", c.lines);
     WriteBatch(tree, "NEXT.BAT", {"@echo next"});
-    EXPECT_EQ(RunDoscmd("job", tree.path()).status, c.status);
+    EXPECT_EQ(RunInTree("job", tree).status, c.status);
   }
 }
 
@@ -147,6 +147,7 @@ TEST(Batch, NoMemoryEndsTheRunWithAMessage) {
   std::filesystem::resize_file(tree / "HUGE.BAT", 256u << 20);  // sparse: costs no disk
   testsupport::RunOptions options;
   options.directory = tree.path();
+  options.setEnv["PATH"] = tree.path();
   options.shellPrefix = "ulimit -v 100000 &&";
   auto result = testsupport::RunProgram({testsupport::BinPath("doscmd"), "/C", "huge"}, options);
   EXPECT_EQ(result.status, 8);
@@ -158,10 +159,11 @@ TEST(Batch, NoMemoryEndsTheRunWithAMessage) {
 TEST(Batch, HandsOverToAnotherBatchFile) {
   TempTree tree;
   WriteBatch(tree, "FIRST.BAT", {"@echo off", "cd sub", "second %1", "echo never"});
-  WriteBatch(tree, "sub/SECOND.BAT", {"echo in second with %1", "cd..", "cd"});
-  auto result = RunDoscmd("first x", tree.path());
+  WriteBatch(tree, "SECOND.BAT", {"echo in second with %1", "cd"});
+  tree.WriteFile("sub/.keep", "");
+  auto result = RunInTree("first x", tree);
   EXPECT_EQ(result.status, 0) << result.errors;
-  EXPECT_EQ(result.output, "in second with x\r\n" + DosForm(tree.path()) + "\r\n");
+  EXPECT_EQ(result.output, "in second with x\r\n" + DosForm(tree / "sub") + "\r\n");
 }
 
 // A redirection on the line that calls a batch file holds for all its lines,
@@ -169,7 +171,7 @@ TEST(Batch, HandsOverToAnotherBatchFile) {
 TEST(Batch, RedirectionCoversTheWholeBatchFile) {
   TempTree tree;
   WriteBatch(tree, "JOB.BAT", {"echo one", "@echo two"});
-  auto result = RunDoscmd("job > out.txt", tree.path());
+  auto result = RunInTree("job > out.txt", tree);
   EXPECT_EQ(result.status, 0) << result.errors;
   EXPECT_EQ(result.output, "");
   EXPECT_EQ(testsupport::ReadFile(tree / "out.txt"), DosForm(tree.path()) + ">echo one\r\none\r\ntwo\r\n");
@@ -189,7 +191,7 @@ TEST(Batch, EraseScriptErasesExactlyItsFiles) {
   lines.insert(lines.end(), {"Erase " + dir + "\\A.TXT", "Erase \"" + dir + "\\a b%%c.txt\"", "Erase \"" + dir + "\\x*y.txt\"",
                              "Erase " + dir + "\\sub\\C", "Erase \"" + dir + "\\r&d (1).txt\""});
   WriteBatch(tree, "SUBDEL.BAT", lines);
-  auto result = RunDoscmd("SUBDEL", tree.path());
+  auto result = RunInTree("SUBDEL", tree);
   EXPECT_EQ(result.status, 0) << result.errors;
   EXPECT_EQ(result.errors, "");
   EXPECT_EQ(result.output, DosForm(tree.path()) +

@@ -17,7 +17,7 @@ TEST(Builtins, WorkInsideABatchFile) {
   tree.WriteFile("sub/notes.txt", "line one\r\nline two\r\n\x1Ahidden after end of file");
   WriteBatch(tree, "JOB.BAT", {"@echo off", "rem nothing > made.txt", "CD SUB", "cd", "type NOTES.TXT", "pause",
                                "chdir ..", "cls", "echo after"});
-  auto result = RunDoscmd("job", tree.path(), doscmdtest::WithInput("\n"));
+  auto result = doscmdtest::RunInTree("job", tree, doscmdtest::WithInput("\n"));
   EXPECT_EQ(result.status, 0) << result.errors;
   EXPECT_EQ(result.output, DosForm(tree / "sub") + "\r\nline one\r\nline two\r\n" +
                                "Press any key to continue . . . \r\nafter\r\n");

@@ -14,6 +14,13 @@ testsupport::RunResult RunDoscmd(const std::string& line, const std::string& dir
   return testsupport::RunProgram({testsupport::BinPath("doscmd"), "/C", line}, options);
 }
 
+testsupport::RunResult RunInTree(const std::string& line, const testsupport::TempTree& tree,
+                                 testsupport::RunOptions options) {
+  auto path = options.setEnv.find("PATH");
+  options.setEnv["PATH"] = path == options.setEnv.end() ? tree.path() : tree.path() + ":" + path->second;
+  return RunDoscmd(line, tree.path(), std::move(options));
+}
+
 testsupport::RunOptions WithEnv(const std::string& name, const std::string& value) {
   testsupport::RunOptions options;
   options.setEnv[name] = value;

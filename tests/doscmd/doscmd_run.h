@@ -14,6 +14,12 @@ namespace doscmdtest {
 testsupport::RunResult RunDoscmd(const std::string& line, const std::string& directory,
                                  testsupport::RunOptions options = {});
 
+// RunDoscmd in the tree with the tree on PATH (before what options set
+// there): the interpreter never looks in the current directory, so this is
+// how a test's batch files and fixtures are found by their bare names.
+testsupport::RunResult RunInTree(const std::string& line, const testsupport::TempTree& tree,
+                                 testsupport::RunOptions options = {});
+
 // Options with one environment variable set.
 testsupport::RunOptions WithEnv(const std::string& name, const std::string& value);
 // Options with standard input (and, when given, a working directory).

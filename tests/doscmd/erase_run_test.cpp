@@ -16,7 +16,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using doscmdtest::RunDoscmd;
 using doscmdtest::WriteBatch;
 using testsupport::RunResult;
 using testsupport::TempTree;
@@ -63,7 +62,7 @@ Outcome RunJob(const Fixture& fixture, const std::vector<std::string>& erases, c
   for (const std::string& erase : erases) lines.push_back(erase + suffix);
   lines.push_back("echo end");
   WriteBatch(tree, "JOB.BAT", lines);
-  Outcome outcome{RunDoscmd("job", tree.path(), options), {}};
+  Outcome outcome{doscmdtest::RunInTree("job", tree, options), {}};
   fs::remove(tree / "JOB.BAT");
   outcome.left = Contents(tree);
   return outcome;

@@ -69,7 +69,7 @@ TEST(Erase, MissingFileThenNextLine) {
   TempTree tree;
   tree.WriteFile("there.txt", "x");
   WriteBatch(tree, "JOB.BAT", {"@echo off", "erase gone.txt", "erase there.txt", "echo next"});
-  auto result = RunDoscmd("job", tree.path());
+  auto result = doscmdtest::RunInTree("job", tree);
   EXPECT_NE(result.errors.find("File not found"), std::string::npos) << result.errors;
   EXPECT_EQ(result.output, "next\r\n");
   EXPECT_FALSE(PathExists(tree / "there.txt"));

@@ -27,15 +27,14 @@ struct SearchCase {
 bool IsBatchName(const std::string& path) { return path.ends_with(".BAT") || path.ends_with(".bat"); }
 
 // Each fixture names itself when run. PATH is p1 then p2; "cur" is the
-// current directory, where only batch files are found: it is the user's
-// tree, or the directory holding it.
+// current directory, where nothing is found: it is the user's tree, or the
+// directory holding it.
 TEST(ProgramSearch, OrderOfDirectoriesAndExtensions) {
   const SearchCase cases[] = {
-      {"tool", {{"cur/TOOL.COM"}, {"cur/tool.exe"}, {"cur/TOOL.BAT"}, {"cur/tool"}}, "cur/TOOL.BAT"},
+      {"tool", {{"cur/TOOL.COM"}, {"cur/tool.exe"}, {"cur/TOOL.BAT"}, {"cur/tool"}}, nullptr},
       {"tool", {{"cur/tool.exe"}, {"cur/tool"}, {"p2/tool"}}, "p2/tool"},
-      {"TOOL", {{"cur/tool"}}, nullptr},
       {"TOOL.EXE", {{"cur/TOOL.EXE"}}, nullptr},
-      {"ToOl", {{"cur/tool.bat"}, {"p1/TOOL.COM"}}, "cur/tool.bat"},
+      {"ToOl", {{"cur/tool.bat"}, {"p1/TOOL.COM"}}, "p1/TOOL.COM"},
       {"tool", {{"p1/TOOL.COM"}, {"p1/tool.exe"}, {"p1/TOOL.BAT"}, {"p1/tool"}}, "p1/TOOL.COM"},
       {"tool", {{"p1/tool.exe"}, {"p1/TOOL.BAT"}, {"p1/tool"}}, "p1/tool.exe"},
       {"tool", {{"p1/TOOL.BAT"}, {"p1/tool"}}, "p1/TOOL.BAT"},
@@ -45,13 +44,7 @@ TEST(ProgramSearch, OrderOfDirectoriesAndExtensions) {
       {"TOOL.EXE", {{"p1/TOOL.COM"}, {"p2/tool"}}, "p2/tool"},
       {"tool.bat", {{"cur/tool"}, {"p2/TOOL.BAT"}}, "p2/TOOL.BAT"},
       {"..\\cur\\tool", {{"cur/tool"}, {"p1/tool"}}, "cur/tool"},  // a path typed is taken as given
-      // What a hostile tree or its parent may hold in place of the tools
-      // and the erase script.
-      {"SUBDEL", {{"cur/SUBDEL.COM"}, {"cur/SUBDEL.EXE"}, {"cur/subdel"}, {"cur/SUBDEL.BAT"}}, "cur/SUBDEL.BAT"},
-      {"PKZIP", {{"cur/pkzip"}, {"cur/PKZIP.EXE"}, {"p2/pkzip"}}, "p2/pkzip"},
-      {"PKUNZIP", {{"cur/PKUNZIP.COM"}, {"p1/pkunzip"}}, "p1/pkunzip"},
-      {"TREEWIPE", {{"cur/treewipe"}, {"p1/treewipe"}}, "p1/treewipe"},
-      {"LIST", {{"cur/list"}, {"cur/LIST.COM"}, {"p2/list"}}, "p2/list"},
+      {".\\tool.bat", {{"cur/tool.bat"}, {"p1/tool.bat"}}, "cur/tool.bat"},
   };
   for (const SearchCase& c : cases) {
     SCOPED_TRACE(std::string(c.typed) + " with " + c.files[0].path);
@@ -76,6 +69,56 @@ TEST(ProgramSearch, OrderOfDirectoriesAndExtensions) {
     EXPECT_EQ(result.status, 0) << result.errors;
     std::string answer = result.output.substr(0, result.output.find_first_of("\r\n"));
     EXPECT_EQ(answer, c.ran);
+  }
+}
+
+// What a hostile tree, or the directory holding it, may plant in place of
+// the tools: batch files and programs in the current directory ("cur"),
+// reached by the bare word or through a relative PATH entry. None may run
+// (each would leave the marker file); the tool in the one absolute PATH
+// directory, p1, runs instead.
+TEST(ProgramSearch, NothingFromTheCurrentDirectoryRuns) {
+  const struct {
+    const char* word;
+    const char* planted;         // relative to the tree; .BAT files are batch files
+    const char* relativeEntries; // PATH before p1
+    bool dosForm = false;        // p1 written as a DOS path
+  } cases[] = {
+      {"TREEWIPE", "cur/treewipe.bat", ""},
+      {"treewipe", "cur/TREEWIPE.BAT", ""},
+      {"PKZIP", "cur/PKZIP.BAT", ""},
+      {"pkzip", "cur/Pkzip.Bat", ""},
+      {"PKUNZIP", "cur/pkunzip.bat", ""},
+      {"LIST", "cur/list.bat", ""},
+      {"PKZIP", "cur/pkzip", ""},
+      {"PKZIP", "cur/PKZIP.EXE", ""},
+      {"LIST", "cur/LIST.COM", ""},
+      {"PKZIP", "cur/pkzip", ".:"},
+      {"PKZIP", "cur/PKZIP.BAT", "./:"},
+      {"PKZIP", "cur/pkzip", ":"},  // an empty entry
+      {"PKUNZIP", "cur/bin/pkunzip", "bin:"},
+      {"PKUNZIP", "cur/bin/PKUNZIP.BAT", "./bin;"},
+      {"PKUNZIP", "cur/bin/tools/pkunzip", "bin\\tools;", true},
+      {"LIST", "cur/bin/list", "C:bin;", true},
+      {"TREEWIPE", "treewipe", "..:"},
+      {"TREEWIPE", "TREEWIPE.BAT", "..;", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.word) + " with " + c.planted + " and PATH " + c.relativeEntries);
+    TempTree tree;
+    tree.MakeDirectory("cur");
+    const std::string marker = tree / "MARKER";
+    if (IsBatchName(c.planted)) {
+      WriteBatch(tree, c.planted, {"@echo planted >" + doscmdtest::DosForm(marker)});
+    } else {
+      WriteScript(tree, c.planted, "touch '" + marker + "'");
+    }
+    WriteScript(tree, std::string("p1/") + c.word, "echo p1");
+    const std::string p1 = c.dosForm ? doscmdtest::DosForm(tree / "p1") : tree / "p1";
+    auto result = RunDoscmd(c.word, tree / "cur", doscmdtest::WithEnv("PATH", c.relativeEntries + p1));
+    EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_EQ(result.output, "p1\n");
+    EXPECT_FALSE(testsupport::PathExists(marker));
   }
 }
 

@@ -1,7 +1,13 @@
-// Redirection of standard input and output, and the refusal of pipes.
+// Redirection of standard input and output, the files it refuses to write,
+// and the refusal of pipes.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "tests/doscmd/doscmd_run.h"
+#include "tests/support/other_user.h"
 
 namespace {
 
@@ -59,6 +65,91 @@ TEST(Redirection, UnopenableFileStopsTheCommand) {
     EXPECT_NE(result.status, 0);
     EXPECT_NE(result.errors, "");
     EXPECT_TRUE(PathExists(tree / "victim.txt"));
+  }
+}
+
+// A link at the name is never followed, to a file or to nowhere: the line
+// is refused before it runs and nothing is written. Links on the way to the
+// directory are the directory's own business.
+TEST(Redirection, NeverThroughALinkAtItsName) {
+  const struct {
+    const char* line;
+    const char* error;  // empty: the line runs
+  } cases[] = {
+      {"erase victim.txt >link.txt", "File creation error - link.txt: Too many levels of symbolic links\r\n"},
+      {"erase victim.txt >>LINK.TXT", "File creation error - LINK.TXT: Too many levels of symbolic links\r\n"},
+      {"erase victim.txt >dangling.txt", "File creation error - dangling.txt: Too many levels of symbolic links\r\n"},
+      {"erase victim.txt >>dangling.txt", "File creation error - dangling.txt: Too many levels of symbolic links\r\n"},
+      {"erase victim.txt >linked\\out.txt", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    TempTree tree;
+    tree.WriteFile("victim.txt", "x");
+    tree.WriteFile("target.txt", "kept\n");
+    tree.MakeDirectory("real");
+    std::filesystem::create_symlink("target.txt", tree / "link.txt");
+    std::filesystem::create_symlink("created.txt", tree / "dangling.txt");
+    std::filesystem::create_directory_symlink("real", tree / "linked");
+    auto result = RunDoscmd(c.line, tree.path());
+    EXPECT_EQ(result.errors, c.error);
+    EXPECT_EQ(result.status, *c.error ? 1 : 0);
+    EXPECT_EQ(PathExists(tree / "victim.txt"), *c.error != 0);
+    EXPECT_EQ(ReadFile(tree / "target.txt"), "kept\n");
+    EXPECT_FALSE(PathExists(tree / "created.txt"));
+    EXPECT_EQ(PathExists(tree / "real/out.txt"), *c.error == 0);
+  }
+}
+
+// Where others may write, a file of another user is refused, as the
+// kernel's protected_regular rule would (it is off on many hosts, and it
+// knows only sticky directories): root's redirection must not write into a
+// file planted for it. The directory of shared/out.txt is set up as each
+// case says.
+TEST(Redirection, RefusesAnotherUsersFileWhereOthersMayWrite) {
+  const testsupport::OtherUser other = testsupport::EnsureOtherUser();
+  if (!other.skipReason.empty()) GTEST_SKIP() << other.skipReason;
+  enum class Owner { kOther, kSelf, kNobody };
+  const struct {
+    const char* what;
+    mode_t directoryMode;
+    bool directoryIsTheOthers;  // owner and group
+    Owner file;
+    bool refused;
+  } cases[] = {
+      {"sticky and open to all", 01777, false, Owner::kOther, true},
+      {"open to all", 0777, false, Owner::kOther, true},
+      {"open to her group", 0775, true, Owner::kOther, true},
+      {"her own directory", 0755, true, Owner::kOther, false},
+      {"our file, shared directory", 01777, false, Owner::kSelf, false},
+      {"a new file, shared directory", 01777, false, Owner::kNobody, false},
+  };
+  for (const auto& c : cases) {
+    for (const char* redirection : {">", ">>"}) {
+      SCOPED_TRACE(std::string(c.what) + ", " + redirection);
+      TempTree tree;
+      tree.MakeDirectory("shared");
+      const std::string shared = tree / "shared";
+      const std::string file = shared + "/out.txt";
+      if (c.file != Owner::kNobody) tree.WriteFile("shared/out.txt", "hers\n");
+      if (c.file == Owner::kOther) {
+        ASSERT_EQ(lchown(file.c_str(), other.uid, other.gid), 0);
+      }
+      if (c.directoryIsTheOthers) {
+        ASSERT_EQ(chown(shared.c_str(), other.uid, other.gid), 0);
+      }
+      ASSERT_EQ(chmod(shared.c_str(), c.directoryMode), 0);
+      auto result = RunDoscmd(std::string("echo ours ") + redirection + "Shared\\out.txt", tree.path());
+      if (c.refused) {
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.errors, "File creation error - Shared\\out.txt: Permission denied\r\n");
+        EXPECT_EQ(ReadFile(file), "hers\n");
+        continue;
+      }
+      EXPECT_EQ(result.status, 0) << result.errors;
+      const bool appended = std::string(redirection) == ">>" && c.file != Owner::kNobody;
+      EXPECT_EQ(ReadFile(file), appended ? "hers\nours \r\n" : "ours \r\n");
+    }
   }
 }
 
