@@ -14,6 +14,7 @@
 #include "erase_format/erase_script_format.h"
 #include "host/inherited_acl.h"
 #include "host/name_lookup.h"
+#include "host/unnamed_file.h"
 #include "textui/platform/runner.h"
 
 namespace common {
@@ -50,15 +51,15 @@ ScriptStart EraseScriptFile::Make(int parentFd) {
       if (ScriptStart start = RemoveLeftover(*name, status); start != ScriptStart::kWritten) return start;
     }
   }
-  host::UniqueFd fd(openat(parentFd, kScriptName, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-  if (!fd.valid()) return errno == EEXIST ? ScriptStart::kBusy : ScriptStart::kNotMade;
-  // Made a moment ago by this run: the lock is free unless a run of this
-  // user's raced for the name, and then that run refuses.
-  if (flock(fd.get(), LOCK_EX | LOCK_NB) != 0 || fchmod(fd.get(), 0600) != 0 || host::DropInheritedAcl(fd.get()) != 0) {
-    unlinkat(parentFd, kScriptName, 0);
+  // Locked and private before it takes its name: a run racing for the name
+  // finds a live run's lock, never a file it could take for a leftover.
+  host::UnnamedFile file(parentFd, kScriptName, 0600);
+  if (!file.valid() || flock(file.fd(), LOCK_EX | LOCK_NB) != 0 || fchmod(file.fd(), 0600) != 0 ||
+      host::DropInheritedAcl(file.fd()) != 0) {
     return ScriptStart::kNotMade;
   }
-  fd_ = std::move(fd);
+  if (!file.Publish()) return errno == EEXIST ? ScriptStart::kBusy : ScriptStart::kNotMade;
+  fd_ = file.Release();
   return ScriptStart::kWritten;
 }
 
@@ -74,6 +75,11 @@ ScriptStart EraseScriptFile::RemoveLeftover(const std::string& name, const struc
   if (!fd.valid() || fstat(fd.get(), &opened) != 0 || !SameFile(opened, status)) return ScriptStart::kInTheWay;
   if (flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return ScriptStart::kBusy;
   if ((opened.st_mode & 077) != 0 || !erase_format::IsLeftoverEraseScript(fd.get())) return ScriptStart::kInTheWay;
+  // A live run may have let it go just now and another made a new one.
+  struct stat named {};
+  if (fstatat(parentFd_, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !SameFile(named, opened)) {
+    return ScriptStart::kBusy;
+  }
   if (unlinkat(parentFd_, name.c_str(), 0) != 0) return ScriptStart::kNotMade;
   return ScriptStart::kWritten;
 }

@@ -1,26 +1,25 @@
 // Entering and leaving the subdirectory of an operation.
 #include "common/subdirectory.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
+#include <vector>
 
 #include "host/dos_path.h"
 #include "host/dos_quote.h"
 #include "host/dos_search.h"
 #include "host/name_lookup.h"
 #include "host/runtime_error.h"
+#include "host/unique_fd.h"
 #include "textui/widgets/line_editor.h"
 
 namespace common {
 
 namespace {
-
-// True when the directory `entered` is `start` itself, one of its ancestors,
-// or the root: shrinking it would pack and erase the starting directory.
-bool IsStartOrAbove(const std::string& entered, const std::string& start) {
-  if (entered == "/" || entered == start) return true;
-  return start.size() > entered.size() && start.compare(0, entered.size(), entered) == 0 &&
-         start[entered.size()] == '/';
-}
 
 // The directory the name leads to from `start` (the current directory) when
 // no link is followed:
@@ -62,8 +61,16 @@ std::optional<std::string> SingleComponent(std::string_view name) {
 }
 
 // Goes back to the directory the operation started in.
-void ReturnTo(const std::string& start) {
-  if (int error = host::ChangeDirectory(host::ToDosPath(start)); error != 0) host::ExitWithRuntimeError(error);
+void ReturnTo(int startFd) {
+  if (fchdir(startFd) != 0) host::ExitWithRuntimeError(errno);
+}
+
+// True when the directory entered is one of those a shrink must never
+// work on: compared by device and inode, since another spelling, a link or
+// a bind mount of any of them shows another path.
+bool IsStartOrAbove(const std::vector<host::DirectoryIdentity>& startAndAbove) {
+  const std::optional<host::DirectoryIdentity> entered = host::CurrentDirectoryIdentity();
+  return !entered || std::find(startAndAbove.begin(), startAndAbove.end(), *entered) != startAndAbove.end();
 }
 
 }  // namespace
@@ -78,14 +85,15 @@ std::optional<Subdirectory> EnterSubdirectory(std::string_view typed) {
   std::optional<std::string> archiveWord = host::QuoteDosWord(archiveName, host::QuoteContext::kCommandLine);
   if (!archiveWord) return std::nullopt;
 
-  const std::string start = host::CurrentHostDirectory();
-  const std::string expected = DirectoryWithoutLinks(start, name);
+  const std::optional<std::vector<host::DirectoryIdentity>> startAndAbove = host::CurrentDirectoryAndAbove();
+  const host::UniqueFd startFd(open(".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!startAndAbove || !startFd.valid()) return std::nullopt;
+  const std::string expected = DirectoryWithoutLinks(host::CurrentHostDirectory(), name);
   if (host::ChangeDirectory(name) != 0) return std::nullopt;
-  // Checked on the directory actually entered, so that every spelling of
-  // "." or an ancestor (links, "A\..", a full path) is caught.
-  const std::string entered = host::CurrentHostDirectory();
-  if (IsStartOrAbove(entered, start) || entered != expected) {
-    ReturnTo(start);
+  // Checked on the directory actually entered, so that every way back to
+  // "." or above (links, "A\..", a full path, a bind mount) is caught.
+  if (IsStartOrAbove(*startAndAbove) || host::CurrentHostDirectory() != expected) {
+    ReturnTo(startFd.get());
     return std::nullopt;
   }
   return Subdirectory{name, host::CurrentDirectory(), *archiveWord};

@@ -26,11 +26,13 @@ struct Subdirectory {
 // not UTF-8, or the host can't tell it), the name is blank (TrimBlanks gives
 // ""), has more than one component (a trailing separator and a leading ".\"
 // are dropped first), can't be quoted in a command line (it holds '"' or a
-// control character), names the
-// current directory, one of its ancestors or a root (".", "..", "\", the
-// parent's full path), is reached through a symbolic link (never a directory
-// to this system: its ".." is not the directory it was entered from), or
-// can't be changed to. The caller shows "not found".
+// control character), leads to the
+// current directory, one of the directories above it or the root (".",
+// "..", "\", the parent's full path, or a bind mount of any of them: the
+// directory entered is compared with each by device and inode), is reached
+// through a symbolic link (never a directory to this system: its ".." is not
+// the directory it was entered from), or can't be changed to. The caller
+// shows "not found".
 std::optional<Subdirectory> EnterSubdirectory(std::string_view name);
 
 // Changes the current directory to ".." (the directory above the

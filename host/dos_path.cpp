@@ -7,6 +7,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "host/name_parts.h"
 #include "host/name_lookup.h"
 #include "host/no_follow_path.h"
+#include "host/unique_fd.h"
 
 namespace host {
 
@@ -158,6 +160,23 @@ std::optional<DirectoryIdentity> CurrentDirectoryIdentity() {
   struct stat info;
   if (stat(".", &info) != 0) return std::nullopt;
   return IdentityOf(info);
+}
+
+std::optional<std::vector<DirectoryIdentity>> CurrentDirectoryAndAbove() {
+  std::vector<DirectoryIdentity> found;
+  struct stat info;
+  if (stat("/", &info) != 0) return std::nullopt;
+  found.push_back(IdentityOf(info));
+  UniqueFd current(open(".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  // The climb ends at a directory seen before: the root, whose ".." is
+  // itself (also the root of a chroot, which need not be "/").
+  while (current.valid() && fstat(current.get(), &info) == 0) {
+    const DirectoryIdentity identity = IdentityOf(info);
+    if (std::find(found.begin() + 1, found.end(), identity) != found.end()) return found;
+    found.push_back(identity);
+    current.reset(openat(current.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  }
+  return std::nullopt;
 }
 
 std::optional<DirectoryIdentity> EnterSubdirectory(const std::string& hostName) {

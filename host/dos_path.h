@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 namespace host {
 
@@ -51,6 +52,13 @@ struct DirectoryIdentity {
   bool operator==(const DirectoryIdentity&) const = default;
 };
 std::optional<DirectoryIdentity> CurrentDirectoryIdentity();
+
+// The identities of the current directory, of every directory above it
+// (each opened from the one below through "..", by descriptor, up to the one
+// whose ".." is itself) and of "/": the directories another name, a link or
+// a bind mount may lead back to. nullopt, errno set, when one can't be
+// opened: then what lies above is unknown.
+std::optional<std::vector<DirectoryIdentity>> CurrentDirectoryAndAbove();
 
 // Enters a real subdirectory of the current directory by its host name,
 // never through a symbolic link. Returns the identity of the directory
