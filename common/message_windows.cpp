@@ -92,6 +92,10 @@ void ShowNoInterpreterMessage() {
   Show(ErrorWindow("  COMSPEC can't be run, Nothing Done.  Hit any key..."));
 }
 
+void ShowNoEraseInterpreterMessage() {
+  Show(ErrorWindow("  DOSCMD beside Trovex can't be run, Nothing Done.  Hit any key..."));
+}
+
 void ShowInterruptedMessage() { Show(ErrorWindow("  Interrupted: nothing more erased.  Hit any key...")); }
 
 void ShowArchiveNotAFileMessage() { Show(ErrorWindow("  The .DRS File is no regular file.  Hit any key...")); }

@@ -110,7 +110,7 @@ class ShrinkRun {
     }
     // The erase can only go through the interpreter that erases by the proof.
     if (!host::IsRunnableFile(EraseInterpreter())) {
-      ShowNoInterpreterMessage();
+      ShowNoEraseInterpreterMessage();
       return Refused(ShrinkOutcome::kNoInterpreter);
     }
     subdirectoryFd_.reset(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));

@@ -107,30 +107,6 @@ std::optional<std::string> KnownCurrentHostDirectory() {
 
 }  // namespace
 
-bool EntryProbe::Exists(std::string_view dosPath) {
-  std::string_view path = dosPath;
-  if (!StripDrive(path)) return false;
-  const std::string literal = JoinHostPath(path, false);
-  struct stat info;
-  if (lstat(literal.c_str(), &info) == 0) return true;
-  // The directory exists as typed: the lookup matches each of its
-  // components exactly, and only the last name is looked for by case.
-  const SplitName split = SplitHostPath(literal);
-  const std::string directory(split.directory);
-  if (lstat(directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-    const std::optional<std::string> found = ToHostPath(dosPath);
-    return found && lstat(found->c_str(), &info) == 0;
-  }
-  if (!listed_ || directory != directory_) {
-    lowercase_ = LowercaseEntryNames(directory);
-    directory_ = directory;
-    listed_ = true;
-  }
-  std::string name(split.name);
-  for (char& c : name) c = LowerAscii(c);
-  return lowercase_.contains(name);
-}
-
 std::string CurrentHostDirectory() { return KnownCurrentHostDirectory().value_or("/"); }
 
 std::string CurrentDirectory() { return ToDosPath(CurrentHostDirectory()); }

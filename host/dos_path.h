@@ -5,7 +5,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 namespace host {
@@ -77,20 +76,5 @@ long long FreeBytes(char drive);
 // directory). Returns 0 or the errno. (host/no_follow_path.h; a FileEraser
 // does the same for many files, faster.)
 int EraseFile(std::string_view dosPath);
-
-// Tells, for many DOS paths in a row, whether each names an existing entry,
-// with the answer ToHostPath and lstat would give. A path missing as typed
-// whose directory exists as typed is looked for in a listing of that
-// directory, made once while the paths stay in it: looking at the names of a
-// directory just emptied costs one scan of it, not one a name.
-class EntryProbe {
- public:
-  bool Exists(std::string_view dosPath);
-
- private:
-  std::string directory_;                      // host path of the directory listed, as typed
-  std::unordered_set<std::string> lowercase_;  // its entries in small letters
-  bool listed_ = false;
-};
 
 }  // namespace host

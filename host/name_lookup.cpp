@@ -49,17 +49,4 @@ std::optional<std::string> FindEntryName(const std::string& hostDirectory, std::
   return best;
 }
 
-std::unordered_set<std::string> LowercaseEntryNames(const std::string& hostDirectory) {
-  std::unordered_set<std::string> names;
-  std::unique_ptr<DIR, DirCloser> dir(opendir(hostDirectory.c_str()));
-  if (!dir) return names;
-  while (const dirent* entry = readdir(dir.get())) {
-    std::string name = entry->d_name;
-    if (IsDotEntry(name)) continue;
-    for (char& c : name) c = LowerAscii(c);
-    names.insert(std::move(name));
-  }
-  return names;
-}
-
 }  // namespace host

@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <utility>
 
 namespace host {
@@ -29,9 +28,5 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b);
 // The entry of hostDirectory ("." for the current one) that the DOS name
 // names, as the host spells it; nullopt when there is none.
 std::optional<std::string> FindEntryName(const std::string& hostDirectory, std::string_view name);
-
-// The names of hostDirectory's entries in small letters (ASCII), "." and
-// ".." left out; empty when it can't be read.
-std::unordered_set<std::string> LowercaseEntryNames(const std::string& hostDirectory);
 
 }  // namespace host

@@ -40,8 +40,6 @@ const Lines kGamesFiles = {
     "GAMES/SUB/", "GAMES/SUB/DATA.BIN", "GAMES/SUB/DEEP/", "GAMES/SUB/DEEP/X.TXT"};
 const Lines kGamesShrunk = {"GAMES/", "GAMES/EMPTY/", "GAMES/GAMES.drs", "GAMES/SUB/", "GAMES/SUB/DEEP/"};
 
-bool EndsWith(const std::string& text, const std::string& end) { return text.ends_with(end); }
-
 // The output ends with the completion line and then one result line that
 // matches the pattern.
 bool EndsWithCompletionAndResult(const std::string& output, const std::string& completion,

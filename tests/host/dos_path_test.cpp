@@ -78,33 +78,6 @@ TEST(DosPath, LookupPrefersExactMatchElseFirstInByteOrder) {
   for (const Case& c : cases) EXPECT_EQ(host::ToHostPath(dir + c.typed), tree / c.found) << c.typed;
 }
 
-// The probe gives the answer of ToHostPath and lstat, whichever way a
-// name is found: as typed, by case in a directory listed before, through a
-// directory typed in another case, or not at all.
-TEST(DosPath, EntryProbeAgreesWithTheLookup) {
-  TempTree tree;
-  tree.WriteFile("Games/ReadMe.txt", "x");
-  tree.WriteFile("Games/Save/a.dat", "x");
-  tree.WriteFile("other/B.TXT", "x");
-  tree.WriteFile("plain", "x");
-  std::string dir = host::ToDosPath(tree.path()) + "\\";
-  const char* typed[] = {
-      "Games\\ReadMe.txt",  "Games\\README.TXT", "Games\\GONE.TXT", "other\\b.txt",  "Games\\readme.TXT",
-      "GAMES\\README.TXT",  "GAMES\\GONE.TXT",   "games\\SAVE\\A.DAT", "Games\\Save", "Games\\save",
-      "plain\\x",           "missing\\x",        "other\\B.TXT",       "Games\\.",     "Games\\..\\PLAIN",
-  };
-  host::EntryProbe probe;
-  for (int pass = 0; pass < 2; ++pass) {
-    for (const char* name : typed) {
-      std::optional<std::string> found = host::ToHostPath(dir + name);
-      struct stat info;
-      const bool exists = found && lstat(found->c_str(), &info) == 0;
-      EXPECT_EQ(probe.Exists(dir + name), exists) << name;
-    }
-  }
-  EXPECT_FALSE(probe.Exists("D:\\x"));
-}
-
 TEST(DosPath, ChangeDirectoryTakesDriveLetterAndAnyCase) {
   TempTree tree;
   tree.MakeDirectory("Games/Sub");

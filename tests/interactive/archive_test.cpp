@@ -216,7 +216,9 @@ TEST_F(Shrinking, ScriptOfTheUsersOrABusyDirectoryStopsTheShrink) {
   for (const auto& c : cases) {
     if (c.usersScript) tree_.WriteFile("SUBDEL.BAT", "@echo my own batch file\r\n");
     common::EraseScriptFile otherShrink;
-    if (!c.usersScript) ASSERT_EQ(otherShrink.Make(work.get()), common::ScriptStart::kWritten);
+    if (!c.usersScript) {
+      ASSERT_EQ(otherShrink.Make(work.get()), common::ScriptStart::kWritten);
+    }
     const auto before = Files("");
     Enter(U"GAMES");
     Expect([this, &c] {

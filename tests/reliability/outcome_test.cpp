@@ -269,29 +269,36 @@ TEST(Outcome, AnEditWithinTheSecondOfItsCopyIsTakenByTheUpdate) {
 
 struct RefusalCase {
   const char* what;
-  void (*arrange)(const ShrinkBench& bench, RunOptions& options);
+  void (*arrange)(ShrinkBench& bench, RunOptions& options);
   int status;
   const char* text;  // a part of what is written
 };
 
 const RefusalCase kRefusals[] = {
     {"SUBDEL.BAT is a FIFO",
-     [](const ShrinkBench& bench, RunOptions&) { mkfifo((bench.work() + "/SUBDEL.BAT").c_str(), 0600); },
+     [](ShrinkBench& bench, RunOptions&) { mkfifo((bench.work() + "/SUBDEL.BAT").c_str(), 0600); },
      kRefused, "SUBDEL.BAT here is no regular file"},
     {"the archive is a link",
-     [](const ShrinkBench& bench, RunOptions&) {
+     [](ShrinkBench& bench, RunOptions&) {
        fs::create_symlink("../../NOTES.TXT", bench.tree() + "/GAMES.DRS");
      },
      kNothingErased, "no regular file"},
     {"the archive is a FIFO",
-     [](const ShrinkBench& bench, RunOptions&) { mkfifo((bench.tree() + "/games.drs").c_str(), 0600); },
+     [](ShrinkBench& bench, RunOptions&) { mkfifo((bench.tree() + "/games.drs").c_str(), 0600); },
      kNothingErased, "no regular file"},
     {"COMSPEC writes no script",
-     [](const ShrinkBench&, RunOptions& options) { options.setEnv["COMSPEC"] = "/bin/true"; }, kNoInterpreter,
+     [](ShrinkBench&, RunOptions& options) { options.setEnv["COMSPEC"] = "/bin/true"; }, kNoInterpreter,
      "COMSPEC can't be run"},
     {"COMSPEC is missing",
-     [](const ShrinkBench& bench, RunOptions& options) { options.setEnv["COMSPEC"] = bench.temp() / "nothing"; },
+     [](ShrinkBench& bench, RunOptions& options) { options.setEnv["COMSPEC"] = bench.temp() / "nothing"; },
      kNoInterpreter, "COMSPEC can't be run"},
+    // The erase runs through no other interpreter, even when COMSPEC names one.
+    {"no interpreter beside the programs",
+     [](ShrinkBench& bench, RunOptions& options) {
+       bench.InterpreterBeside(bench.temp() / "nothing");
+       options.setEnv["COMSPEC"] = testsupport::BinPath("doscmd");
+     },
+     kNoInterpreter, "DOSCMD beside Trovex can't be run"},
 };
 
 TEST(Outcome, RefusalsTouchNothing) {
