@@ -22,7 +22,7 @@
 namespace erase_format {
 
 // The environment variable that hands the erase script and its proof to the
-// interpreter: "<script descriptor>:<proof descriptor>".
+// interpreter: "<script descriptor>:<proof descriptor>:<subdirectory descriptor>".
 inline constexpr const char* kHandedEraseVariable = "TROVEX_ERASE";
 
 enum class ProvenKind : std::uint8_t {
