@@ -126,18 +126,28 @@ std::uint32_t DefaultMode(zipread::EntryKind kind) {
   return S_IFREG | 0644;
 }
 
-// Update rule: a file replaces its copy only when it is newer, compared at
-// the precision the copy's time has: 100 ns steps when it has a part of a
+// -1, 0 or 1 as the file's time is before, the same as or after its copy's,
+// at the precision the copy's time has: 100 ns steps when it has a part of a
 // second, whole seconds when it is exact, else (a DOS time, 2-second steps,
-// rounded down) later by more than a step. Directories keep their entries:
-// they carry no content.
-bool IsNewerThanCopy(const SourceFile& file, const zipread::ArchiveEntry& copy) {
+// rounded down) later by more than a step.
+int CompareWithCopyTime(const SourceFile& file, const zipread::ArchiveEntry& copy) {
+  const std::int64_t later = file.mtime - copy.mtime;
+  if (!copy.exactTime) return later > 2 ? 1 : (later < 0 ? -1 : 0);
+  if (later != 0 || copy.mtimeNanos == 0) return (later > 0) - (later < 0);
+  const std::uint32_t fileTicks = static_cast<std::uint32_t>(file.mtimeNanos) / zipread::kNanosPerNtfsTick;
+  const std::uint32_t copyTicks = copy.mtimeNanos / zipread::kNanosPerNtfsTick;
+  return (fileTicks > copyTicks) - (fileTicks < copyTicks);
+}
+
+// Update rule: a file replaces its copy when it is newer, and when it is as
+// old but its permission bits are not the copy's (or the copy keeps none):
+// the copy would bring it back with others. An older file never replaces a
+// newer copy. Directories keep their entries: they carry no content.
+bool ReplacesCopy(const SourceFile& file, const zipread::ArchiveEntry& copy) {
   if (file.kind == SourceKind::kDirectory) return false;
-  std::int64_t later = file.mtime - copy.mtime;
-  if (!copy.exactTime) return later > 2;
-  if (later != 0 || copy.mtimeNanos == 0) return later > 0;
-  return static_cast<std::uint32_t>(file.mtimeNanos) / zipread::kNanosPerNtfsTick >
-         copy.mtimeNanos / zipread::kNanosPerNtfsTick;
+  const int order = CompareWithCopyTime(file, copy);
+  if (order != 0) return order > 0;
+  return file.kind == SourceKind::kFile && (copy.unixMode == 0 || (copy.unixMode & 07777) != (file.mode & 07777));
 }
 
 // The deflate option a level is recorded with.
@@ -286,7 +296,7 @@ class Builder {
       auto found = oldByName_.find(RestoredKey(*file));
       if (found == oldByName_.end()) {
         plan_.push_back({file, nullptr});
-      } else if (!options_.onlyNewer || IsNewerThanCopy(*file, oldEntries[found->second])) {
+      } else if (!options_.onlyNewer || ReplacesCopy(*file, oldEntries[found->second])) {
         plan_[found->second] = {file, nullptr};
       }
     }

@@ -18,7 +18,8 @@ namespace {
 constexpr const char* kUsage =
     "Usage: pkzip [options] ARCHIVE [FILES...]\n"
     "  -a    add the files (the archive is made when absent); entries of the same name are replaced\n"
-    "  -u    update: add new files and files newer than their copy, keep the rest\n"
+    "  -u    update: add new files and files newer than their copy (or as old, with\n"
+    "        other permission bits); keep the rest\n"
     "  -r    recurse into subdirectories (not those whose name begins with \".\", nor mount points)\n"
     "  -i    with -r, recurse into directories whose name begins with \".\" too\n"
     "  -p    store paths relative to the current directory (else names only)\n"

@@ -244,6 +244,25 @@ TEST(Outcome, LeftoversOfACutOffUpdateLoseNothing) {
   }
 }
 
+// A file whose permission bits alone changed after a restore: the update
+// adds it again, and the restore brings it back with its new bits.
+TEST(Outcome, AChangeOfModeAloneIsTakenByTheUpdate) {
+  NoteFault();
+  ShrinkBench bench;
+  bench.WriteSampleTree();
+  bench.Start();
+  ASSERT_EQ(bench.Shrink().status, kDone);
+  ASSERT_EQ(bench.Restore().status, kDone);
+  const std::string changed = bench.tree() + "/README.TXT";
+  ASSERT_EQ(chmod(changed.c_str(), 0600), 0);
+  const RunResult run = bench.Shrink();
+  EXPECT_EQ(run.status, kDone) << run.output << run.errors;
+  ASSERT_EQ(bench.Restore().status, kDone);
+  struct stat restored {};
+  ASSERT_EQ(stat(changed.c_str(), &restored), 0);
+  EXPECT_EQ(restored.st_mode & 07777, 0600u);
+}
+
 // An edit a moment after the copy was made, within the same second, is
 // newer: the update takes it, the check passes and the tree shrinks.
 TEST(Outcome, AnEditWithinTheSecondOfItsCopyIsTakenByTheUpdate) {

@@ -1,4 +1,5 @@
-// pkzip -U: new files and files newer than their copy are added, everything
+// pkzip -U: new files, files newer than their copy and files whose permission
+// bits are not their copy's are added, everything
 // else is kept (copied without recompression), files gone from the tree stay
 // archived, and an update that could only be made by dropping an entry of
 // the old archive is refused.
@@ -45,7 +46,8 @@ void Unpack(const TempTree& tree) {
 
 TEST(ZipUpdate, AddsOnlyNewAndNewerFilesAndKeepsTheRest) {
   TempTree tree;
-  for (std::string name : {"keep.txt", "newer.txt", "older.txt", "sametime.txt", "gone.txt", "sub/keep2.txt"}) {
+  for (std::string name :
+       {"keep.txt", "newer.txt", "older.txt", "sametime.txt", "gone.txt", "sub/keep2.txt", "private.txt"}) {
     tree.WriteFile("GAMES/" + name, "first " + name + std::string(3000, 'k'));
     ziptest::SetMtime(tree / ("GAMES/" + name), 1500000000);
   }
@@ -59,12 +61,15 @@ TEST(ZipUpdate, AddsOnlyNewAndNewerFilesAndKeepsTheRest) {
   ziptest::SetMtime(tree / "GAMES/sametime.txt", 1500000000);
   tree.WriteFile("GAMES/sub/new.txt", "brand new");
   fs::remove(tree / "GAMES/gone.txt");
+  fs::permissions(tree / "GAMES/private.txt", fs::perms::owner_read | fs::perms::owner_write);  // its time unchanged
 
   auto updated = RunTool("pkzip", kUpdate, tree / "GAMES");
   ASSERT_EQ(updated.status, 0) << updated.errors;
-  EXPECT_EQ(AddedNames(updated.output), (std::vector<std::string>{"newer.txt", "sub/new.txt"})) << updated.output;
+  EXPECT_EQ(AddedNames(updated.output), (std::vector<std::string>{"newer.txt", "private.txt", "sub/new.txt"}))
+      << updated.output;
 
   Unpack(tree);
+  EXPECT_EQ(fs::status(tree / "OUT/private.txt").permissions(), fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_EQ(ReadFile(tree / "OUT/newer.txt"), "second, newer");
   EXPECT_EQ(ReadFile(tree / "OUT/sub/new.txt"), "brand new");
   for (std::string kept : {"older.txt", "sametime.txt", "gone.txt", "keep.txt"}) {
