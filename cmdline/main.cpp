@@ -9,7 +9,7 @@
 #include "common/tool_check.h"
 #include "host/environment.h"
 #include "host/program_help.h"
-#include "host/standard_descriptors.h"
+#include "host/program_start.h"
 #include "textui/platform/toolkit.h"
 #include "textui/widgets/line_editor.h"
 #include "textui/widgets/text_output.h"
@@ -79,7 +79,7 @@ cmdline::ExitStatus Dispatch(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  host::EnsureStandardDescriptors();  // before anything is opened
+  host::StartProgram();  // before anything is opened
   if (auto status = host::AnswerHelpRequest(argc, argv, {"trovexcl", kHelp})) return *status;
   host::PinLocalTimeZone();  // the archivers and checks convert many file times
   if (textui::StartToolkit(textui::ScreenMode::kFullScreenOrPlain) != textui::StartResult::kStarted) {

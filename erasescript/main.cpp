@@ -12,7 +12,7 @@
 #include "host/dos_path.h"
 #include "host/fd_io.h"
 #include "host/program_help.h"
-#include "host/standard_descriptors.h"
+#include "host/program_start.h"
 
 namespace {
 
@@ -49,7 +49,7 @@ void WriteEmptyLinesToStandardError() { host::WriteAll(STDERR_FILENO, "\r\n\r\n"
 }  // namespace
 
 int main(int argc, char** argv) {
-  host::EnsureStandardDescriptors();  // before anything is opened
+  host::StartProgram();  // before anything is opened
   // Exactly these two words are questions; any other words mean "no header".
   if (auto status = host::AnswerHelpRequest(argc, argv, {"treewipe", kHelp})) return *status;
   // A closed pipe or a file-size limit makes a write fail instead of ending

@@ -5,7 +5,7 @@
 #include "common/tool_check.h"
 #include "host/environment.h"
 #include "host/program_help.h"
-#include "host/standard_descriptors.h"
+#include "host/program_start.h"
 #include "interactive/last_directory.h"
 #include "interactive/main_menu.h"
 #include "textui/platform/toolkit.h"
@@ -27,7 +27,7 @@ constexpr const char* kHelp =
 }  // namespace
 
 int main(int argc, char** argv) {
-  host::EnsureStandardDescriptors();  // before anything is opened
+  host::StartProgram();  // before anything is opened
   if (auto status = host::AnswerHelpRequest(argc, argv, {"trovex", kHelp})) return *status;
   host::PinLocalTimeZone();  // the archivers and checks convert many file times
   switch (textui::StartToolkit(textui::ScreenMode::kFullScreen)) {

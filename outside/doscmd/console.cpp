@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string>
 
+#include "host/shown_name.h"
+
 namespace doscmd {
 
 void WriteText(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
@@ -33,7 +35,7 @@ int FinishBuiltinOutput(int status) {
 
 void ReportError(std::string_view message) {
   FlushOutput();  // keeps the message after what was written before it
-  std::string line(message);
+  std::string line = host::ShownName(message);  // it may name a file
   line += "\r\n";
   std::fwrite(line.data(), 1, line.size(), stderr);
 }

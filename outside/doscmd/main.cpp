@@ -14,7 +14,7 @@
 #include "host/environment.h"
 #include "host/name_lookup.h"
 #include "host/program_help.h"
-#include "host/standard_descriptors.h"
+#include "host/program_start.h"
 #include "outside/doscmd/console.h"
 #include "outside/doscmd/interpreter.h"
 #include "outside/doscmd/session.h"
@@ -85,7 +85,7 @@ void ReportNoMemory() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  host::EnsureStandardDescriptors();  // before anything is opened
+  host::StartProgram();  // before anything is opened
   if (auto status = host::AnswerHelpRequest(argc, argv, {"doscmd", kHelp, true})) return *status;
   host::PinLocalTimeZone();  // the archivers and checks convert many file times
   // Running out of memory ends the run with a message and a status that

@@ -2,7 +2,7 @@
 #include <cstdio>
 
 #include "host/program_help.h"
-#include "host/standard_descriptors.h"
+#include "host/program_start.h"
 #include "outside/list/text_document.h"
 #include "outside/list/viewer.h"
 #include "textui/platform/toolkit.h"
@@ -21,7 +21,7 @@ constexpr const char* kHelp =
 }  // namespace
 
 int main(int argc, char** argv) {
-  host::EnsureStandardDescriptors();  // before anything is opened
+  host::StartProgram();  // before anything is opened
   if (auto status = host::AnswerHelpRequest(argc, argv, {"list", kHelp, true})) return *status;
   if (argc != 2) {
     std::fprintf(stderr, "Usage: list FILE\n");

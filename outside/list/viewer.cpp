@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "host/shown_name.h"
 #include "textui/core/screen_buffer.h"
 #include "textui/platform/hidden_cursor.h"
 #include "textui/platform/toolkit.h"
@@ -60,7 +61,7 @@ std::u32string Viewer::StatusText() const {
   }
   std::u32string right = textui::DecodeUtf8(position + " ");
   size_t room = textui::kScreenColumns - right.size() - 1;
-  std::u32string name = textui::DecodeUtf8(" " + title_);
+  std::u32string name = textui::DecodeUtf8(" " + host::ShownName(title_));
   if (name.size() > room) name = name.substr(0, room);
   return Fit(name, textui::kScreenColumns - right.size()) + right;
 }

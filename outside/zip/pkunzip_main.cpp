@@ -7,7 +7,7 @@
 
 #include "host/dos_path.h"
 #include "host/program_help.h"
-#include "host/standard_descriptors.h"
+#include "host/program_start.h"
 #include "outside/zip/command_line.h"
 #include "outside/zip/exit_status.h"
 #include "outside/zip/extractor.h"
@@ -78,7 +78,7 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  host::EnsureStandardDescriptors();  // before anything is opened
+  host::StartProgram();  // before anything is opened
   if (auto status = host::AnswerHelpRequest(argc, argv, {"pkunzip", kUsage})) return *status;
   try {
     return Run(argc, argv);

@@ -5,7 +5,7 @@
 
 #include "host/dos_path.h"
 #include "host/program_help.h"
-#include "host/standard_descriptors.h"
+#include "host/program_start.h"
 #include "outside/zip/archive_builder.h"
 #include "outside/zip/command_line.h"
 #include "outside/zip/compress_task.h"
@@ -94,7 +94,7 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  host::EnsureStandardDescriptors();  // before anything is opened
+  host::StartProgram();  // before anything is opened
   if (auto status = host::AnswerHelpRequest(argc, argv, {"pkzip", kUsage})) return *status;
   try {
     return Run(argc, argv);

@@ -338,6 +338,52 @@ TEST(Outcome, RefusalsTouchNothing) {
   }
 }
 
+// A file size limit below what a run must write: no program is killed by
+// SIGXFSZ; the write fails, the run says so and leaves nothing behind.
+TEST(Outcome, AFileSizeLimitEndsCleanly) {
+  const struct {
+    const char* what;
+    bool archived;  // shrunk and restored once before
+    const char* flag;
+    int status;
+  } cases[] = {
+      {"a new archive", false, "-Z", kNoSpace},
+      {"an update", true, "-Z", kNoSpace},
+      {"a restore", true, "-U", kExtractionFailed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    NoteFault();
+    ShrinkBench bench;
+    bench.WriteSampleTree();
+    bench.WriteFile("MEDIA/NOISE.BIN", NoiseBytes(2 << 20, 7));
+    bench.Start();
+    if (c.archived) {
+      ASSERT_EQ(bench.Shrink().status, kDone);
+      if (*c.flag == 'Z') {
+        ASSERT_EQ(bench.Restore().status, kDone);
+        bench.WriteFile("NEW.TXT", "added since");
+      }
+    }
+    const TreeRecord expected = RecordTree(bench.tree());
+    RunOptions options;
+    options.shellPrefix = "ulimit -f 1000;";  // 512 KB or 1 MB, by the shell's block
+    const RunResult run = bench.Run(c.flag, options);
+    EXPECT_EQ(run.status, c.status) << run.output << run.errors;
+    if (*c.flag == 'Z') {
+      bench.ExpectNothingLost(expected);
+      for (const auto& [path, entry] : RecordTree(bench.tree())) {
+        EXPECT_TRUE(expected.contains(path)) << "left behind: " << path;
+      }
+    } else {
+      for (const auto& [path, entry] : RecordTree(bench.tree())) {
+        EXPECT_EQ(path.find(".pkunzip"), std::string::npos) << "left behind: " << path;
+      }
+    }
+    bench.ExpectOutsideUntouched(false);
+  }
+}
+
 // A "\" in a directory above W would make W's DOS path name another
 // directory (a look-alike made here): refused before anything runs.
 TEST(Outcome, BackslashAboveTheWorkingDirectoryIsNotFound) {

@@ -170,6 +170,20 @@ TEST_F(PickTest, EnterWalksInAndParentWalksBackThenEscKeepsTheTitleDirectory) {
   EXPECT_EQ(memory->RowText(kTop), std::string(80, ' '));
 }
 
+// A control character in a name, C1 included, is shown as "?", in the
+// entries and in the title.
+TEST_F(PickTest, ControlCharactersInNamesAreShownAsQuestionMarks) {
+  testsupport::TempTree tree;
+  tree.MakeDirectory("up\xC2\x9B" "2J/csi\xC2\x9B" "31m");
+  PickWindow seen;
+  Pick(tree / "up\xC2\x9B" "2J", {[&](const PickWindow& w) {
+         seen = w;
+         return NamedKey(KeyCode::kEscape);
+       }});
+  EXPECT_EQ(seen.rows, (std::vector<std::vector<std::string>>{{"..", "csi?31m"}}));
+  EXPECT_EQ(seen.title, host::ToDosPath(tree.path()) + "\\up?2J");
+}
+
 TEST_F(PickTest, RootOffersNoParentEntry) {
   PickWindow seen;
   EXPECT_TRUE(Pick("/", {[&](const PickWindow& w) {

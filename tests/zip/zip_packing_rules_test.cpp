@@ -476,4 +476,30 @@ TEST(ZipOutput, NamesShownAsDirShowsThemAndCountsInWords) {
   EXPECT_NE(again.output.find("2 entries written (2 kept) to ../t.zip, "), std::string::npos) << again.output;
 }
 
+// C1 control characters too (U+009B, which terminals take for ESC [), in
+// every program's output: packing, DIR, a message naming a file, the
+// listing and the test.
+TEST(ZipOutput, ControlCharactersOfC1AreShownAsQuestionMarks) {
+  TempTree tree;
+  tree.WriteFile("W/csi\xC2\x9B" "31m", "x");
+  const auto shown = [](const testsupport::RunResult& run) { return run.output + run.errors; };
+  const struct {
+    const char* program;
+    std::vector<std::string> arguments;
+    const char* expected;
+  } runs[] = {
+      {"pkzip", {"-a", "../t.zip", "*.*"}, "adding: csi?31m"},
+      {"doscmd", {"/C", "dir"}, "csi?31m "},
+      {"doscmd", {"/C", "erase \"csi\xC2\x9B" "gone\""}, "csi?gone"},
+      {"pkzip", {"-v", "../t.zip"}, "csi?31m"},
+      {"pkunzip", {"-t", "../t.zip"}, "csi?31m"},
+  };
+  for (const auto& run : runs) {
+    SCOPED_TRACE(std::string(run.program) + " " + run.arguments[0]);
+    const std::string text = shown(RunTool(run.program, run.arguments, tree / "W"));
+    EXPECT_NE(text.find(run.expected), std::string::npos) << text;
+    EXPECT_EQ(text.find("\xC2\x9B"), std::string::npos) << text;
+  }
+}
+
 }  // namespace

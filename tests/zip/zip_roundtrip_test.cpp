@@ -123,7 +123,8 @@ TEST(ZipRoundTrip, NamesOutsideTheDosViewAreLeftOut) {
   auto packed = RunTool("pkzip", kPack, tree / "GAMES");
   ASSERT_EQ(packed.status, 1) << packed.errors;
   EXPECT_NE(packed.errors.find("back\\slash.txt: left out"), std::string::npos) << packed.errors;
-  EXPECT_NE(packed.errors.find("sub/\x81\xe9.txt: left out"), std::string::npos) << packed.errors;
+  // Bytes that are no UTF-8 are shown as "?": 0x81 is a C1 control to an 8-bit terminal.
+  EXPECT_NE(packed.errors.find("sub/??.txt: left out"), std::string::npos) << packed.errors;
   auto listing = RunTool("pkzip", {"-v", "GAMES.drs"}, tree / "GAMES");
   EXPECT_NE(listing.output.find(" ok.txt\n"), std::string::npos) << listing.output;
   EXPECT_EQ(listing.output.find("slash"), std::string::npos) << listing.output;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "host/fd_io.h"
+#include "host/shown_name.h"
 
 namespace textui {
 
@@ -36,7 +37,7 @@ class PlainLineBackend final : public Backend, public PlainLines {
   void Pause(int /*milliseconds*/) override {}
 
   void PrintLine(std::string_view utf8) override {
-    std::string line(utf8);
+    std::string line = host::ShownName(utf8);
     line.push_back('\n');
     host::WriteAll(STDOUT_FILENO, line);
   }
@@ -45,7 +46,7 @@ class PlainLineBackend final : public Backend, public PlainLines {
   void ShowForKeyWait(const std::vector<std::string>& utf8Rows) override {
     if (!isatty(STDIN_FILENO)) return;
     std::string text;
-    for (const std::string& row : utf8Rows) text += row + "\n";
+    for (const std::string& row : utf8Rows) text += host::ShownName(row) + "\n";
     host::WriteAll(STDERR_FILENO, text);
   }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/dos_path.h"
+#include "host/shown_name.h"
 #include "textui/core/screen_buffer.h"
 #include "textui/platform/hidden_cursor.h"
 #include "textui/platform/toolkit.h"
@@ -61,7 +62,7 @@ PickLayout LayOut(const std::vector<std::string>& names, const std::u32string& t
 
 // The title: the full path, its tail kept when it is wider than the window.
 std::u32string TitleFor(const std::string& path, int room) {
-  std::u32string title = DecodeUtf8(path);
+  std::u32string title = DecodeUtf8(host::ShownName(path));
   if (static_cast<int>(title.size()) > room && room > 1) title = U"…" + title.substr(title.size() - (room - 1));
   return title;
 }
@@ -117,7 +118,7 @@ class PickView {
     std::u32string text(static_cast<std::size_t>(layout_.cellWidth), U' ');
     Attr attr = colours_.file;
     if (index < static_cast<int>(names_.size())) {
-      std::u32string name = DecodeUtf8(names_[index]);
+      std::u32string name = DecodeUtf8(host::ShownName(names_[index]));
       // A name cut to fit ends in an ellipsis, so it is not taken for the whole name.
       const std::size_t room = text.size() - 2;
       if (name.size() > room && room > 1) name = name.substr(0, room - 1) + U"…";
