@@ -380,6 +380,7 @@ class LineChecker {
     erase_format::ProvenFile file;  // nothing there: the erase leaves the name alone
     if (!problem && proven.st_nlink > 0) {
       file = Proven(proven);
+      if (file.kind == erase_format::ProvenKind::kFile && work.entry) file.crc = work.entry->crc;
       shared_.space.Add(proven);
     }
     if (!problem && !shared_.proof.Record(work.line, file)) problem = CheckProblem::kUnreadable;

@@ -20,7 +20,7 @@ namespace erase_format {
 namespace {
 
 constexpr std::uint64_t kMagic = 0x314652505856'5254;  // "TRVXPRF1" read as a number
-constexpr std::size_t kRecordFields = 10;
+constexpr std::size_t kRecordFields = 11;
 constexpr std::uint64_t kRecordBytes = kRecordFields * 8;
 constexpr std::size_t kHeaderFields = 20;
 constexpr std::uint64_t kHeaderBytes = kHeaderFields * 8;
@@ -114,6 +114,7 @@ bool ProofWriter::Record(std::uint64_t line, const ProvenFile& file) const {
                    file.size, file.links};
   PutTime(fields, file.modified);
   PutTime(fields, file.changed);
+  fields.push_back(file.crc);
   return WriteFieldsAt(fd_, fields, kHeaderBytes + line * kRecordBytes);
 }
 
@@ -199,6 +200,7 @@ std::optional<ProvenFile> ProofReader::File(std::uint64_t line) const {
   file.links = f[5];
   file.modified = TimeAt(f, 6);
   file.changed = TimeAt(f, 8);
+  file.crc = static_cast<std::uint32_t>(f[10]);
   return file;
 }
 

@@ -40,6 +40,7 @@ struct ProvenFile {
   std::uint64_t links = 0;
   timespec modified{};
   timespec changed{};
+  std::uint32_t crc = 0;  // CRC-32 of a file's bytes (the entry's, which they matched)
 };
 
 // The erase script as the check read it.

@@ -123,17 +123,4 @@ bool DecodeStreaming(ArchiveReader& reader, const ArchiveEntry& entry, const Byt
   return CheckCrc(entry, crc, error);
 }
 
-std::optional<std::uint32_t> ContentCrc(int fd, std::vector<std::uint8_t>& buffer) {
-  std::uint32_t crc = 0;
-  for (;;) {
-    const ssize_t n = read(fd, buffer.data(), buffer.size());
-    if (n == 0) return crc;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return std::nullopt;
-    }
-    crc = static_cast<std::uint32_t>(libdeflate_crc32(crc, buffer.data(), static_cast<std::size_t>(n)));
-  }
-}
-
 }  // namespace zipread

@@ -30,8 +30,4 @@ bool DecodeInMemory(const ArchiveEntry& entry, const std::vector<std::uint8_t>& 
 // then seen every byte, so its output must only be kept when this is true.
 bool DecodeStreaming(ArchiveReader& reader, const ArchiveEntry& entry, const ByteSink& sink, std::string& error);
 
-// The CRC-32 of what fd reads to its end, read through buffer (not empty),
-// to set beside an entry's; nullopt on a read error.
-std::optional<std::uint32_t> ContentCrc(int fd, std::vector<std::uint8_t>& buffer);
-
 }  // namespace zipread

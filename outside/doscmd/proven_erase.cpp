@@ -27,6 +27,7 @@
 
 #include "erase_format/erase_script_format.h"
 #include "host/change_time.h"
+#include "host/content_crc.h"
 #include "host/dos_path.h"
 #include "host/environment.h"
 #include "host/name_lookup.h"
@@ -142,6 +143,15 @@ class LeasedFile {
   bool openForWriting_ = false;
 };
 
+// Under the lease no write can go unseen, so the bytes read once more show
+// a write that left the times alone (through a mapping of a page already
+// written before the check).
+bool HoldsProvenBytes(const LeasedFile& held, const ProvenFile& file) {
+  thread_local std::vector<std::uint8_t> buffer(256 << 10);
+  const std::optional<std::uint32_t> crc = host::ContentCrc(held.fd(), buffer);
+  return crc && *crc == file.crc;
+}
+
 Outcome Unlink(int directoryFd, const std::string& name) {
   if (unlinkat(directoryFd, name.c_str(), 0) == 0 || errno == ENOENT) return {};
   return {Verdict::kFailed, errno};
@@ -185,6 +195,7 @@ Outcome EraseOne(host::TreeResolver& resolver, const std::string& relative, cons
   if (fstat(held.fd(), &opened) != 0) return {Verdict::kFailed, errno};
   // Looked at again once held: a write between the first look and the lease shows now.
   if (Verdict verdict = gate.Judge(opened, file); verdict != Verdict::kErased) return {verdict, 0};
+  if (!held.WantedForWriting() && !HoldsProvenBytes(held, file)) return {Verdict::kChanged, 0};
   if (held.WantedForWriting()) return {Verdict::kOpenForWriting, 0};
   return Unlink(directoryFd, name);
 }
@@ -368,7 +379,8 @@ void ProvenEraser::EraseNamesOfOneFile(std::size_t begin, std::size_t end, std::
     if (!held) {
       held = std::make_unique<LeasedFile>(found->parent.directoryFd, found->parent.name);
       struct stat opened {};
-      if (!held->opened() || fstat(held->fd(), &opened) != 0 || gate.Judge(opened, file) != Verdict::kErased) {
+      if (!held->opened() || fstat(held->fd(), &opened) != 0 || gate.Judge(opened, file) != Verdict::kErased ||
+          (!held->WantedForWriting() && !HoldsProvenBytes(*held, file))) {
         outcomes[i] = {Verdict::kChanged, 0};
         held.reset();
         continue;

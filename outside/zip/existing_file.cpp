@@ -9,6 +9,7 @@
 #include <string_view>
 #include <optional>
 
+#include "host/content_crc.h"
 #include "host/fd_io.h"
 #include "host/unique_fd.h"
 #include "outside/zip/safe_paths.h"
@@ -23,7 +24,7 @@ std::optional<std::uint32_t> FileCrc(int dirFd, const std::string& name) {
   const host::UniqueFd fd(openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
   if (!fd.valid()) return std::nullopt;
   std::vector<std::uint8_t> buffer(1u << 20);
-  return zipread::ContentCrc(fd.get(), buffer);
+  return host::ContentCrc(fd.get(), buffer);
 }
 
 bool Identical(int dir, const std::string& leaf, const struct stat& st, const zipread::ArchiveEntry& entry,
