@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/reliability/hostile_erase_kit.h"
 #include "tests/reliability/shrink_bench.h"
 #include "tests/support/run_program.h"
 
@@ -140,13 +141,6 @@ TEST(Outcome, LyingArchiverLeavesTheOldArchiveAndErasesNothing) {
   const LossReport kept = CheckNothingLost(expected, bench.tree(), "(no archive)", {bench.archiveName()});
   EXPECT_TRUE(kept.lost.empty()) << Lines(kept.lost);
   bench.ExpectOutsideUntouched();
-}
-
-// True once the path exists, looking for a while (the program that makes
-// it may outlive the run that started it).
-bool AppearsSoon(const std::string& path) {
-  for (int turn = 0; turn < 1000 && !testsupport::PathExists(path); ++turn) usleep(10000);
-  return testsupport::PathExists(path);
 }
 
 // A signal sent to trovexcl alone while the archiver runs reaches the
