@@ -44,6 +44,14 @@ void ReplaceW(const ShrinkBench& bench, const std::string& elsewhere) {
   fs::rename(elsewhere + "/W", bench.work());
 }
 
+// Nothing of the new W was erased, and what was erased of the tree moved
+// aside with the old one is in its archive.
+void ExpectBothWsWhole(const ShrinkBench& bench) {
+  const LossReport kept = CheckNothingLost(bench.before(), bench.tree(), "(no archive)");
+  EXPECT_TRUE(kept.lost.empty()) << "erased from the new W:\n" << Lines(kept.lost);
+  ExpectNothingLost(bench.before(), bench.temp() / ("W.old/" + bench.name()), bench.archiveName());
+}
+
 enum class When { kBeforeTheErase, kWhileItErases };
 
 struct SwapCase {
@@ -77,22 +85,8 @@ const SwapCase kSwaps[] = {
        EXPECT_EQ(testsupport::ReadFile(bench.tree() + "/A.TXT"), "never archived");
      },
      kDone},
-    {"W replaced by a copy before the erase", When::kBeforeTheErase,
-     [](const ShrinkBench& bench, const std::string& elsewhere) { ReplaceW(bench, elsewhere); },
-     [](const ShrinkBench& bench) {
-       const LossReport kept = CheckNothingLost(bench.before(), bench.tree(), "(no archive)");
-       EXPECT_TRUE(kept.lost.empty()) << "erased from the new W:\n" << Lines(kept.lost);
-     },
-     kNotAllErased},
-    {"W replaced by a copy while the erase runs", When::kWhileItErases,
-     [](const ShrinkBench& bench, const std::string& elsewhere) { ReplaceW(bench, elsewhere); },
-     [](const ShrinkBench& bench) {
-       const LossReport kept = CheckNothingLost(bench.before(), bench.tree(), "(no archive)");
-       EXPECT_TRUE(kept.lost.empty()) << "erased from the new W:\n" << Lines(kept.lost);
-       // What was erased of the tree moved aside is in its archive.
-       ExpectNothingLost(bench.before(), bench.temp() / ("W.old/" + bench.name()), bench.archiveName());
-     },
-     kNotAllErased},
+    {"W replaced by a copy before the erase", When::kBeforeTheErase, ReplaceW, ExpectBothWsWhole, kNotAllErased},
+    {"W replaced by a copy while the erase runs", When::kWhileItErases, ReplaceW, ExpectBothWsWhole, kNotAllErased},
 };
 
 TEST(PausedErase, WhatIsPutInPlaceDuringTheEraseSurvives) {
