@@ -2,7 +2,6 @@
 // real full file system. Whatever fails, nothing is erased, the old archive
 // stays as it was, and a restore that runs out of room leaves no partial
 // file under a real name.
-#include <sys/mount.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -10,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/reliability/hostile_erase_kit.h"
 #include "tests/reliability/shrink_bench.h"
 #include "tests/support/run_program.h"
 
@@ -76,22 +76,6 @@ TEST(ArchiverFailure, FileSizeLimitOnUpdateKeepsOldArchiveAndFiles) {
   EXPECT_EQ(DescribeChanges(oldArchive, archive.files), std::vector<std::string>{}) << "the old archive changed";
   bench.ExpectOutsideUntouched();
 }
-
-// A small tmpfs mounted over the subdirectory; unmounted when the test ends.
-class SmallFileSystem {
- public:
-  SmallFileSystem(const std::string& where, const std::string& size) : where_(where) {
-    mounted_ = mount("tmpfs", where.c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0;
-  }
-  ~SmallFileSystem() {
-    if (mounted_) umount2(where_.c_str(), MNT_DETACH);
-  }
-  bool mounted() const { return mounted_; }
-
- private:
-  std::string where_;
-  bool mounted_ = false;
-};
 
 TEST(ArchiverFailure, FullFileSystemOnNewArchiveUpdateAndRestore) {
   ShrinkBench bench;

@@ -1,6 +1,8 @@
 // Links in the tree: to a directory outside, to a file outside, loops,
-// dangling ones, hard links inside and to a file outside. Nothing outside is
-// erased or written, and the tree comes back with its links as links.
+// dangling ones, hard links inside and to a file outside. Each shrinks whole
+// (an unchanged name of a hard-linked file is never taken for one changed
+// after the check), nothing outside is erased or written, and the tree comes
+// back with its links as links.
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -11,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/reliability/hostile_erase_kit.h"
 #include "tests/reliability/shrink_bench.h"
 #include "tests/support/run_program.h"
 
@@ -34,6 +37,7 @@ TEST(Links, NothingOutsideIsErasedAndTheTreeComesBack) {
       {"link to the directory that holds it", "SAVE/HERE", ".", false},
       {"dangling link", "DANGLE.TXT", "NO/SUCH/FILE", false},
       {"hard link inside the tree", "SAVE/TWIN.SAV", "SAVE/SLOT1.SAV", true},
+      {"hard link inside the tree, in another directory", "DATA/LEVELS/TWIN.MAP", "SAVE/SLOT2.SAV", true},
       {"hard link to a file outside", "HARDOUT.TXT", "OUTFILE.TXT", true},
   };
   for (const LinkCase& c : cases) {
@@ -56,14 +60,40 @@ TEST(Links, NothingOutsideIsErasedAndTheTreeComesBack) {
     }
     bench.Start();
     const RunResult run = bench.Shrink();
-    EXPECT_TRUE(run.status == kDone || run.status == kNothingErased) << run.output << run.errors;
+    EXPECT_EQ(run.status, kDone) << run.output << run.errors;
     bench.ExpectNothingLost();
+    bench.ExpectShrunk();
     bench.ExpectOutsideUntouched();
     const RunResult back = bench.Restore();
     EXPECT_EQ(back.status, kDone) << back.output << back.errors;
     bench.ExpectTreeRestored();
     bench.ExpectOutsideUntouched();
   }
+}
+
+// One file of 1 MB under 20 names on a file system of 8 MB: erasing them
+// frees 1 MB, but the restore writes each name back as a file of its own,
+// 20 MB that can't fit. The shrink refuses for want of space before it
+// erases anything.
+TEST(Links, NamesOfOneFileThatCouldNotComeBackAreNotErased) {
+  NoteFault();
+  ShrinkBench bench;
+  const SmallFileSystem disk(bench.tree(), "8m");
+  if (!disk.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here (needs root and mount rights)";
+  bench.WriteFile("BIG.DAT", std::string(1 << 20, 'z'));
+  std::filesystem::create_directories(bench.tree() + "/MORE");
+  for (int i = 1; i < 20; ++i) {
+    const std::string name = (i % 2 ? "/MORE/NAME" : "/NAME") + std::to_string(i) + ".DAT";
+    ASSERT_EQ(link((bench.tree() + "/BIG.DAT").c_str(), (bench.tree() + name).c_str()), 0);
+  }
+  bench.Start();
+  const RunResult run = bench.Shrink();
+  EXPECT_EQ(run.status, kNoSpace) << run.output << run.errors;
+  EXPECT_NE(run.output.find("Insufficient Disk Space"), std::string::npos) << run.output;
+  const LossReport kept = CheckNothingLost(bench.before(), bench.tree(), "(no archive)");
+  EXPECT_TRUE(kept.lost.empty()) << "erased although the restore could not fit:\n" << Lines(kept.lost);
+  EXPECT_FALSE(testsupport::PathExists(bench.work() + "/SUBDEL.BAT"));
+  bench.ExpectOutsideUntouched();
 }
 
 // Entries that are neither files, directories nor links (a FIFO an archiver

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/reliability/hostile_erase_kit.h"
 #include "tests/reliability/shrink_bench.h"
 #include "tests/support/run_program.h"
 
@@ -110,43 +111,72 @@ TEST(Outcome, InterruptsStopBeforeAnyFurtherEraseAndARerunFinishes) {
   }
 }
 
-// An archiver that ends with 0 but rewrites the archive without some entries
-// (in place, as a careless tool would): the old archive comes back byte for
-// byte and nothing is erased.
-TEST(Outcome, LyingArchiverLeavesTheOldArchiveAndErasesNothing) {
-  NoteFault();
-  ShrinkBench bench;
-  PrepareUpdate(bench);
-  // Readable by others, as a user may have made it: it comes back so.
-  chmod(bench.archive().c_str(), 0644);
-  const std::string oldArchive = ReadAll(bench.archive());
-  const TreeRecord expected = RecordTree(bench.tree());
-  const std::string dropEntries =
-      "'" RELIABILITY_PYTHON "' -c \"import zipfile,sys\n"
-      "z=zipfile.ZipFile(sys.argv[1]); keep=[(i,z.read(i)) for i in z.infolist() if 'SAVE' not in i.filename]; z.close()\n"
-      "o=zipfile.ZipFile(sys.argv[1],'w')\n"
-      "[o.writestr(i,d) for i,d in keep]; o.close()\" \"$archive\"";
-  WriteExecutable(Wrappers() / "lying/pkzip",
-                  "#!/bin/sh\n'" + testsupport::BinPath("pkzip") + "' \"$@\" || exit $?\narchive=\"$4\"\n" +
-                      dropEntries + "\nexit 0\n");
-  bench.PathFirst(Wrappers() / "lying");
-  const RunResult run = bench.Shrink();
-  EXPECT_EQ(run.status, kNothingErased) << run.output << run.errors;
-  EXPECT_NE(run.output.find("Nothing Erased"), std::string::npos) << run.output;
-  EXPECT_EQ(ReadAll(bench.archive()), oldArchive) << "the old archive changed";
-  struct stat archive {};
-  ASSERT_EQ(stat(bench.archive().c_str(), &archive), 0);
-  EXPECT_EQ(archive.st_mode & 07777, 0644u) << "the old archive came back with other permissions";
-  const LossReport kept = CheckNothingLost(expected, bench.tree(), "(no archive)", {bench.archiveName()});
-  EXPECT_TRUE(kept.lost.empty()) << Lines(kept.lost);
-  bench.ExpectOutsideUntouched();
-}
+// An archiver that ends with 0 but lies in the archive it rewrote in place:
+// entries dropped (as a careless tool would), an entry's bytes replaced by
+// others of the same size and CRC, an entry's permission bits dropped or
+// changed. The check refuses, the old archive comes back byte for byte and
+// nothing is erased.
+struct LieCase {
+  const char* what;
+  std::string lie;    // shell lines run on "$archive" after the real archiver
+  const char* named;  // what the refusal names
+};
 
-// True once the path exists, looking for a while (the program that makes
-// it may outlive the run that started it).
-bool AppearsSoon(const std::string& path) {
-  for (int turn = 0; turn < 1000 && !testsupport::PathExists(path); ++turn) usleep(10000);
-  return testsupport::PathExists(path);
+const std::string kForge = "'" RELIABILITY_PYTHON "' '" RELIABILITY_SOURCE_DIR "/forge_archive_entry.py' ";
+
+const LieCase kLies[] = {
+    {"entries dropped",
+     "'" RELIABILITY_PYTHON "' -c \"import zipfile,sys\n"
+     "z=zipfile.ZipFile(sys.argv[1]); keep=[(i,z.read(i)) for i in z.infolist() if 'SAVE' not in i.filename]; z.close()\n"
+     "o=zipfile.ZipFile(sys.argv[1],'w')\n"
+     "[o.writestr(i,d) for i,d in keep]; o.close()\" \"$archive\"",
+     "SAVE"},
+    {"other bytes of the same size and CRC", kForge + "content \"$archive\" NOISE.BIN", "NOISE.BIN: changed since packed"},
+    {"the permission bits dropped", kForge + "no-mode \"$archive\" SECRET.DAT", "SECRET.DAT: the archive keeps no permission bits"},
+    {"other permission bits", kForge + "other-mode \"$archive\" SECRET.DAT",
+     "permission bits differ from the archived copy"},
+};
+
+TEST(Outcome, LyingArchiverLeavesTheOldArchiveAndErasesNothing) {
+  for (const LieCase& c : kLies) {
+    for (const bool update : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (update ? ", update" : ", new archive"));
+      NoteFault();
+      ShrinkBench bench;
+      bench.WriteFile("NOISE.BIN", NoiseBytes(4000, 12));
+      bench.WriteFile("SECRET.DAT", "the owner's alone");
+      chmod((bench.tree() + "/SECRET.DAT").c_str(), 0600);
+      if (update) {
+        PrepareUpdate(bench);
+        // Readable by others, as a user may have made it: it comes back so.
+        chmod(bench.archive().c_str(), 0644);
+      } else {
+        bench.WriteSampleTree();
+        bench.Start();
+      }
+      const std::string oldArchive = update ? ReadAll(bench.archive()) : "";
+      const TreeRecord expected = RecordTree(bench.tree());
+      const std::string lied = Wrappers() / "lied";
+      fs::remove(lied);
+      WriteExecutable(Wrappers() / "lying/pkzip", "#!/bin/sh\n'" + testsupport::BinPath("pkzip") +
+                                                      "' \"$@\" || exit $?\narchive=\"$4\"\n" + c.lie +
+                                                      " && : > '" + lied + "'\nexit 0\n");
+      bench.PathFirst(Wrappers() / "lying");
+      const RunResult run = bench.Shrink();
+      ASSERT_TRUE(testsupport::PathExists(lied)) << "the archiver told no lie\n" << run.output << run.errors;
+      EXPECT_EQ(run.status, kNothingErased) << run.output << run.errors;
+      EXPECT_NE(run.output.find("Nothing Erased"), std::string::npos) << run.output;
+      EXPECT_NE(run.output.find(c.named), std::string::npos) << run.output;
+      if (update) {
+        EXPECT_EQ(ReadAll(bench.archive()), oldArchive) << "the old archive changed";
+        EXPECT_EQ(ModeOf(bench.archive()), 0644) << "the old archive came back with other permissions";
+      }
+      const LossReport kept = CheckNothingLost(expected, bench.tree(), "(no archive)", {bench.archiveName()});
+      EXPECT_TRUE(kept.lost.empty()) << Lines(kept.lost);
+      EXPECT_FALSE(testsupport::PathExists(bench.work() + "/SUBDEL.BAT"));
+      bench.ExpectOutsideUntouched();
+    }
+  }
 }
 
 // A signal sent to trovexcl alone while the archiver runs reaches the
