@@ -132,17 +132,12 @@ TEST(PausedErase, AFileWrittenThroughASharedMappingIsKept) {
   struct Case {
     const char* what;
     bool letGo;  // the mapping is undone right after the second write
-    const char* knownFault;
   };
   const Case cases[] = {
-      {"the mapping still held", false, nullptr},
-      {"the mapping let go after the write", true,
-       "the second write gives no new change time and leaves nothing open: the erase takes the file for the one "
-       "checked and erases bytes no archive holds"},
+      {"the mapping still held", false},
+      {"the mapping let go after the write", true},
   };
-  std::vector<std::string> leftOut;
   for (const Case& c : cases) {
-    if (LeaveOut(c.knownFault, c.what, leftOut)) continue;
     SCOPED_TRACE(c.what);
     NoteFault();
     ShrinkBench bench;
@@ -167,7 +162,6 @@ TEST(PausedErase, AFileWrittenThroughASharedMappingIsKept) {
     bench.ExpectNothingLost({"MAPPED.DAT"});
     bench.ExpectOutsideUntouched();
   }
-  if (!leftOut.empty()) GTEST_SKIP() << KnownFaults(leftOut);
 }
 
 // True once the process has ended (a zombie counts), looking for a while.
