@@ -19,8 +19,10 @@ namespace {
 constexpr const char* kHelp =
     "Usage: treewipe [WORDS]\n"
     "Writes to standard output the erase script of the tree below the current\n"
-    "directory: a header, then one line \"Erase C:\\DIR\\FILE\" for each file, deepest\n"
-    "level last, .DRS archives excepted. Any words leave the header out.\n"
+    "directory: a header, then one line \"Erase C:\\DIR\\FILE\" for each file, .DRS\n"
+    "archives excepted. The walk is depth first: a directory's own files, then each\n"
+    "of its subdirectories, walked whole before the next. Any words leave the\n"
+    "header out.\n"
     "Two empty lines go to standard error.\n"
     "Exit status: 0 done; 1 standard error not writable, the current directory\n"
     "unknown, or the script could not be written in full.\n"
