@@ -57,4 +57,13 @@ std::string ShownName(std::string_view name) {
   return shown;
 }
 
+std::size_t ShownLength(std::string_view name) {
+  // Every character has exactly one byte that is no continuation byte (10xxxxxx).
+  std::size_t characters = 0;
+  for (char c : name) {
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++characters;
+  }
+  return characters;
+}
+
 }  // namespace host

@@ -16,4 +16,9 @@ namespace host {
 // 0x80-0x9F for C1 itself.
 std::string ShownName(std::string_view name);
 
+// How many characters a name of UTF-8 text holds: the columns it takes in a
+// listing, one a character (the toolkit's screens give every character one
+// cell). Lines are laid out by this, not by bytes.
+std::size_t ShownLength(std::string_view name);
+
 }  // namespace host

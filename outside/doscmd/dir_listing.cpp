@@ -36,12 +36,16 @@ std::size_t LineWidth() {
 
 bool IsDirectory(const host::DosEntry& entry) { return (entry.attributes & host::kDirectory) != 0; }
 
+// Padding counts characters, not bytes, so that a name holding letters
+// such as Ä fills its column like any other.
 std::string PadLeft(const std::string& text, std::size_t width) {
-  return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+  const std::size_t length = host::ShownLength(text);
+  return length >= width ? text : std::string(width - length, ' ') + text;
 }
 
 std::string PadRight(const std::string& text, std::size_t width) {
-  return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
+  const std::size_t length = host::ShownLength(text);
+  return length >= width ? text : text + std::string(width - length, ' ');
 }
 
 // "12-22-2026   1:03p", in local time.
@@ -69,7 +73,9 @@ std::string WideName(const host::DosEntry& entry) {
 // as wide as its longest name.
 std::vector<std::size_t> ColumnWidths(const std::vector<std::string>& names, std::size_t count) {
   std::vector<std::size_t> widths(count, kNarrowestWideColumn);
-  for (std::size_t i = 0; i < names.size(); ++i) widths[i % count] = std::max(widths[i % count], names[i].size());
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    widths[i % count] = std::max(widths[i % count], host::ShownLength(names[i]));
+  }
   return widths;
 }
 
@@ -95,15 +101,19 @@ void WriteDirectoryHeader(const std::string& dosDirectory) {
 }
 
 void WriteEntryLines(const std::vector<host::DosEntry>& entries) {
+  std::vector<std::string> names;
   std::size_t longest = 0;
-  for (const host::DosEntry& entry : entries) longest = std::max(longest, entry.name.size());
-  std::size_t column = std::clamp(longest, kShortestNameColumn, LineWidth() - 1 - kDetailsWidth);
   for (const host::DosEntry& entry : entries) {
-    if (entry.name.size() > column) {
-      WriteLine(host::ShownName(entry.name));
-      WriteLine(std::string(column, ' ') + " " + Details(entry));
+    names.push_back(host::ShownName(entry.name));
+    longest = std::max(longest, host::ShownLength(names.back()));
+  }
+  std::size_t column = std::clamp(longest, kShortestNameColumn, LineWidth() - 1 - kDetailsWidth);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (host::ShownLength(names[i]) > column) {
+      WriteLine(names[i]);
+      WriteLine(std::string(column, ' ') + " " + Details(entries[i]));
     } else {
-      WriteLine(PadRight(host::ShownName(entry.name), column) + " " + Details(entry));
+      WriteLine(PadRight(names[i], column) + " " + Details(entries[i]));
     }
   }
 }

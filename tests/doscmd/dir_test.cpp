@@ -16,8 +16,14 @@ using testsupport::TempTree;
 
 const std::string kLongName = "a_really_long_name_without_any_extension_at_all_0123456789";
 
+// The screen columns a line of UTF-8 text takes: one a character.
+std::size_t Columns(std::string_view text) {
+  return static_cast<std::size_t>(
+      std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
 void ExpectFitsEightyColumns(const std::vector<std::string>& lines) {
-  for (const std::string& line : lines) EXPECT_LE(line.size(), 80u) << line;
+  for (const std::string& line : lines) EXPECT_LE(Columns(line), 80u) << line;
 }
 
 // The words of the entry lines of a wide listing: between the three header
@@ -55,37 +61,64 @@ TEST(Dir, NamesWithoutExtensionInWideForm) {
   }
 }
 
-// Where each word of a line starts.
+// The screen column where each word of a line starts.
 std::vector<std::size_t> WordStarts(const std::string& line) {
   std::vector<std::size_t> starts;
   for (std::size_t i = 0; i < line.size(); ++i) {
-    if (line[i] != ' ' && (i == 0 || line[i - 1] == ' ')) starts.push_back(i);
+    if (line[i] != ' ' && (i == 0 || line[i - 1] == ' ')) starts.push_back(Columns(line.substr(0, i)));
   }
   return starts;
 }
 
 // One long name widens only its own column: the others keep several names
-// a line, and every column starts in the same place on each line.
+// a line, and every column starts in the same place on each line, counted
+// in characters whatever bytes the letters take.
 TEST(Dir, WideColumnsEachAsWideAsTheirLongestName) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> names;
+  } cases[] = {
+      {"one long name", {std::string(40, 'L'), "A1", "A2", "A3", "A4", "A5", "A6", "A7", "A8", "A9"}},
+      {"letters of two bytes", {"ÄRGER", "ÜBUNG", "A1", "A2", "A3", "A4", "A5", "A6", "A7", "A8"}},
+      {"a long name of such letters", {std::string(20, 'L') + "ÄÖÜ", "ÄRGER", "ÜBUNG", "A1", "A2", "A3", "A4", "A5"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempTree tree;
+    for (const std::string& name : c.names) tree.WriteFile(name, "x");
+    auto result = RunDoscmd("dir /w", tree.path());
+    EXPECT_EQ(result.status, 0) << result.errors;
+    const std::vector<std::string> lines = Lines(result.output);
+    ASSERT_GE(lines.size(), 6u) << result.output;
+    const std::vector<std::string> entryLines(lines.begin() + 3, lines.end() - 2);
+    // ".", ".." and the names: at least two a line, on more than one line.
+    EXPECT_LE(entryLines.size(), (c.names.size() + 2) / 2) << result.output;
+    ASSERT_GT(entryLines.size(), 1u) << result.output;
+    EXPECT_EQ(WideNames(lines).size(), c.names.size() + 2) << result.output;
+    const std::vector<std::size_t> columns = WordStarts(entryLines.front());
+    for (const std::string& line : entryLines) {
+      const std::vector<std::size_t> starts = WordStarts(line);
+      ASSERT_LE(starts.size(), columns.size()) << result.output;
+      EXPECT_TRUE(std::equal(starts.begin(), starts.end(), columns.begin())) << result.output;
+    }
+    ExpectFitsEightyColumns(lines);
+  }
+}
+
+// In the normal listing too, the size column starts in one place on every
+// line, whatever bytes the names' letters take.
+TEST(Dir, NormalListingAlignsNamesByCharacters) {
   TempTree tree;
-  const std::string longName(40, 'L');
-  tree.WriteFile(longName, "x");
-  for (const char* file : {"A1", "A2", "A3", "A4", "A5", "A6", "A7", "A8", "A9"}) tree.WriteFile(file, "x");
-  auto result = RunDoscmd("dir /w", tree.path());
+  for (const char* name : {"ÄRGER.TXT", "ÜBUNG.TXT", "PLAIN.TXT"}) tree.WriteFile(name, "12345");
+  auto result = RunDoscmd("dir *.txt", tree.path());
   EXPECT_EQ(result.status, 0) << result.errors;
   const std::vector<std::string> lines = Lines(result.output);
-  ASSERT_GE(lines.size(), 6u) << result.output;
-  const std::vector<std::string> entryLines(lines.begin() + 3, lines.end() - 2);
-  // ".", "..", the long name and nine more: at least two a line.
-  EXPECT_LE(entryLines.size(), 6u) << result.output;
-  EXPECT_EQ(WideNames(lines).size(), 12u) << result.output;
-  const std::vector<std::size_t> columns = WordStarts(entryLines.front());
-  for (const std::string& line : entryLines) {
-    const std::vector<std::size_t> starts = WordStarts(line);
-    ASSERT_LE(starts.size(), columns.size()) << result.output;
-    EXPECT_TRUE(std::equal(starts.begin(), starts.end(), columns.begin())) << result.output;
+  ASSERT_EQ(lines.size(), 8u) << result.output;
+  for (int i = 3; i < 6; ++i) {
+    const std::vector<std::size_t> starts = WordStarts(lines[i]);
+    ASSERT_EQ(starts.size(), 4u) << lines[i];  // name, size, date, time
+    EXPECT_EQ(starts[1], WordStarts(lines[5])[1]) << result.output;
   }
-  ExpectFitsEightyColumns(lines);
 }
 
 TEST(Dir, NormalListingWithTotals) {

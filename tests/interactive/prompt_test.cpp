@@ -2,6 +2,9 @@
 // ways out before anything is touched.
 #include <unistd.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "host/dos_path.h"
 #include "interactive/operations.h"
 #include "tests/interactive/trovex_screen.h"
@@ -95,6 +98,32 @@ TEST_F(Prompts, NamesThatAreNoUsableSubdirectoryAreNotFound) {
       EXPECT_EQ(host::CurrentHostDirectory(), tree_.path()) << c.what << shown;
     }
   }
+}
+
+// The listing's columns line up on the screen whatever letters the names
+// hold: a name with Ä takes as many cells as it has characters.
+TEST_F(Prompts, TheListingLinesUpNamesOfAnyLetters) {
+  for (const char* directory : {"ÄRGER", "ÜBUNG", "ÖFEN", "ZEBRA", "ZZTOP"}) tree_.MakeDirectory(directory);
+  Expect([this] {
+    std::vector<std::vector<int>> rows;  // the cell where each bracketed name starts, row by row
+    std::string listing;
+    for (int row = 12; row <= 24; ++row) {
+      listing += Row(row) + "\n";
+      std::vector<int> starts;
+      for (int column = 1; column <= 80; ++column) {
+        if (CharAt(column, row) == U'[') starts.push_back(column);
+      }
+      if (!starts.empty()) rows.push_back(starts);
+    }
+    ASSERT_GE(rows.size(), 2u) << "the names fill more than one row";
+    for (const auto& starts : rows) {
+      ASSERT_LE(starts.size(), rows.front().size());
+      EXPECT_TRUE(std::equal(starts.begin(), starts.end(), rows.front().begin())) << listing;
+    }
+  });
+  Press(KeyCode::kEscape);
+  trovex::ArchiveSubdirectory();
+  EXPECT_TRUE(ScriptUsed());
 }
 
 TEST_F(Prompts, TheFieldTakesEightCharactersInUpperCase) {
