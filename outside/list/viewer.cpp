@@ -92,6 +92,7 @@ void Viewer::Draw() const {
 
 bool Viewer::HandleKey(const textui::Key& key) {
   message_.clear();
+  if (textui::HeldAlt(key)) return true;  // Alt+Q is no Q
   switch (key.code) {
     case KeyCode::kEscape: return false;
     case KeyCode::kUp: ScrollTo(top_ - 1, left_); break;

@@ -125,9 +125,13 @@ TEST_F(MainMenu, KeysThatAreNoCommandChangeNothing) {
   Expect([this, &before] {
     for (int row = 1; row <= 25; ++row) before += memory_->RowText(row) + "\n";
   });
+  // Alt with a letter (Esc and the letter at once) is no Esc and no select
+  // letter; Alt+Enter chooses nothing.
   for (textui::Key key : {textui::CharKey(U'x'), textui::CharKey(U'7'), textui::CharKey(U' '),
                           textui::NamedKey(KeyCode::kUp), textui::NamedKey(KeyCode::kDown),
-                          textui::NamedKey(KeyCode::kF1)}) {
+                          textui::NamedKey(KeyCode::kF1), textui::Key{KeyCode::kChar, U't', textui::kAlt},
+                          textui::Key{KeyCode::kChar, U'E', textui::kAlt}, textui::Key{KeyCode::kEnter, 0, textui::kAlt},
+                          textui::Key{KeyCode::kRight, 0, textui::kCtrl}}) {
     Press(key);
   }
   Expect([this, &before] {
@@ -150,6 +154,24 @@ TEST_F(MainMenu, SelectLettersStartTheirOperationAtOnceInEitherCase) {
     EXPECT_EQ(trovex::RunMainLoop(), 0);
     EXPECT_TRUE(ScriptUsed());
   }
+}
+
+// Alt+E in a prompt leaves the prompt open, and the E never reaches the menu.
+TEST_F(MainMenu, AltLetterInAPromptNeitherLeavesItNorReachesTheMenu) {
+  Press(U'o');
+  Press(textui::Key{KeyCode::kChar, U'e', textui::kAlt});
+  Expect([this] {
+    ExpectFrame(15, 8, 65, 10, kRestoreHeader, 0x2F, 0x78);
+    EXPECT_EQ(Text(43, 9, 8), "        ") << "the field as it was";
+  });
+  Press(KeyCode::kEscape);  // leaves the prompt
+  Expect([this] {
+    EXPECT_EQ(textui::OpenWindowCount(), 0);
+    EXPECT_EQ(Highlighted(), "Trovex");
+  });
+  Press(KeyCode::kEscape);  // leaves the menu
+  EXPECT_EQ(trovex::RunMainLoop(), 0);
+  EXPECT_TRUE(ScriptUsed());
 }
 
 TEST_F(MainMenu, AfterAnOperationTheMenuIsFreshWithTheHighlightOnTrovex) {

@@ -156,6 +156,38 @@ TEST_F(OnATerminal, ShrinkRestoreViewChangeDirectoryAndExit) {
   EXPECT_EQ(screen.substr(0, screen.find('\n')), "Thank you for using Trovex!") << screen;
 }
 
+// The terminal sends Alt+E as Esc and E at once: a key of its own, which
+// neither ends the menu nor leaves a prompt; Esc alone still does both.
+TEST_F(OnATerminal, AltLettersAreNoEscape) {
+  TmuxScreen terminal(tree_.path(), RunLine("trovex"));
+  ASSERT_TRUE(terminal.Started()) << terminal.StartErrors();
+  std::string screen;
+  ASSERT_TRUE(terminal.WaitUntil([&](const std::string& s) { return MenuWaiting(terminal, s); }, &screen)) << screen;
+  terminal.Press("M-e");
+  terminal.Press("Right");
+  ASSERT_TRUE(terminal.WaitUntil(
+      [](const std::string& s) { return Row(s, 1).rfind("Restore a Sub-directory Tree", 0) == 0; }, &screen))
+      << screen;
+  terminal.Press("t");
+  ASSERT_TRUE(terminal.WaitUntil([](const std::string& s) { return Contains(s, "Which Sub-Directory do you wish to ZIP?"); },
+                                 &screen))
+      << screen;
+  terminal.Press("M-o");
+  terminal.Type("x");
+  ASSERT_TRUE(terminal.WaitUntil(
+      [](const std::string& s) {
+        return Contains(s, "Which Sub-Directory do you wish to ZIP?") && Contains(s, "Sub-Directory Name: X");
+      },
+      &screen))
+      << screen;
+  terminal.Press("Escape");
+  ASSERT_TRUE(terminal.WaitUntil([&](const std::string& s) { return MenuWaiting(terminal, s); }, &screen)) << screen;
+  EXPECT_FALSE(PathExists(tree_ / "finished"));
+  terminal.Press("Escape");
+  ASSERT_TRUE(terminal.WaitUntil([&](const std::string&) { return PathExists(tree_ / "finished"); }, &screen)) << screen;
+  EXPECT_EQ(testsupport::ReadFile(tree_ / "finished"), "0 " + tree_ / "W" + "\n");
+}
+
 TEST_F(OnATerminal, TooSmallATerminalIsRefusedInOneLine) {
   for (auto [columns, rows] : {std::pair{79, 24}, std::pair{80, 23}}) {
     fs::remove(tree_ / "finished");

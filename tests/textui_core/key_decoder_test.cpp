@@ -24,6 +24,7 @@ struct DecodeCase {
 Key Char(char32_t ch) { return CharKey(ch); }
 Key Named(KeyCode code) { return NamedKey(code); }
 Key With(std::uint8_t modifiers, KeyCode code) { return Key{code, 0, modifiers}; }
+Key With(std::uint8_t modifiers, char32_t ch) { return Key{KeyCode::kChar, ch, modifiers}; }
 
 std::string Describe(const std::vector<Key>& keys) {
   std::string text;
@@ -42,7 +43,17 @@ const DecodeCase kCases[] = {
     {"Esc then 49 ms gives nothing", {"\x1B", 49}, {}},
     {"Esc then 50 ms gives Esc", {"\x1B", 50}, {Named(KeyCode::kEscape)}},
     {"Esc held until the pause", {"\x1B", 10, 49, 50}, {Named(KeyCode::kEscape)}},
-    {"Esc before a letter is Esc, then the letter", {"\x1Bq"}, {Named(KeyCode::kEscape), Char('q')}},
+    // Esc followed at once by another character: that key typed with Alt.
+    {"Esc before a letter is the letter with Alt", {"\x1Bt"}, {With(kAlt, 't')}},
+    {"Alt letters one after another", {"\x1BT\x1Bo"}, {With(kAlt, 'T'), With(kAlt, 'o')}},
+    {"Alt with a digit and a blank", {"\x1B" "1\x1B "}, {With(kAlt, '1'), With(kAlt, ' ')}},
+    {"Alt with Enter, Backspace and Tab", {"\x1B\r\x1B\x7F\x1B\t"},
+     {With(kAlt, KeyCode::kEnter), With(kAlt, KeyCode::kBackspace), With(kAlt, KeyCode::kTab)}},
+    {"Alt with a control key", {"\x1B\x11"}, {With(kAlt, 0x11)}},
+    {"Alt with a UTF-8 letter", {"\x1B\xC3\xA4"}, {With(kAlt, 0xE4)}},
+    {"Alt letter split across reads", {"\x1B", "t"}, {With(kAlt, 't')}},
+    {"Alt with a UTF-8 letter split across reads", {"\x1B\xC3", "\xA4"}, {With(kAlt, 0xE4)}},
+    {"Esc, a pause, then a letter", {"\x1B", 50, "t"}, {Named(KeyCode::kEscape), Char('t')}},
     {"two Esc", {"\x1B\x1B", 50}, {Named(KeyCode::kEscape), Named(KeyCode::kEscape)}},
     {"Esc before an arrow", {"\x1B\x1B[A"}, {Named(KeyCode::kEscape), Named(KeyCode::kUp)}},
     {"CSI arrows", {"\x1B[A\x1B[B\x1B[C\x1B[D"},
@@ -86,18 +97,16 @@ const DecodeCase kCases[] = {
      {Named(KeyCode::kF1), Named(KeyCode::kF2), Named(KeyCode::kF3), Named(KeyCode::kF4), Named(KeyCode::kF5)}},
     {"keypad Enter", {"\x1BOM"}, {Named(KeyCode::kEnter)}},
     {"back-tab is Shift+Tab", {"\x1B[Z"}, {With(kShift, KeyCode::kTab)}},
-    {"unknown CSI given back", {"\x1B[99~"},
-     {Named(KeyCode::kEscape), Char('['), Char('9'), Char('9'), Char('~')}},
-    {"private CSI given back", {"\x1B[?1h"},
-     {Named(KeyCode::kEscape), Char('['), Char('?'), Char('1'), Char('h')}},
-    {"unknown SS3 given back", {"\x1BOx"}, {Named(KeyCode::kEscape), Char('O'), Char('x')}},
-    {"Linux console sequence of an unknown letter", {"\x1B[[Z"},
-     {Named(KeyCode::kEscape), Char('['), Char('['), Char('Z')}},
-    {"sequence broken by a control byte", {"\x1B[1\x01"},
-     {Named(KeyCode::kEscape), Char('['), Char('1'), Char(0x01)}},
-    {"cut sequence given back after the pause", {"\x1B[1;", 50},
-     {Named(KeyCode::kEscape), Char('['), Char('1'), Char(';')}},
-    {"SS3 introducer alone after the pause", {"\x1BO", 50}, {Named(KeyCode::kEscape), Char('O')}},
+    // Given back as typed: the Esc with the byte after it is that key with
+    // Alt, never an Esc that would leave a menu.
+    {"unknown CSI given back", {"\x1B[99~"}, {With(kAlt, '['), Char('9'), Char('9'), Char('~')}},
+    {"private CSI given back", {"\x1B[?1h"}, {With(kAlt, '['), Char('?'), Char('1'), Char('h')}},
+    {"unknown SS3 given back", {"\x1BOx"}, {With(kAlt, 'O'), Char('x')}},
+    {"Linux console sequence of an unknown letter", {"\x1B[[Z"}, {With(kAlt, '['), Char('['), Char('Z')}},
+    {"sequence broken by a control byte", {"\x1B[1\x01"}, {With(kAlt, '['), Char('1'), Char(0x01)}},
+    {"cut sequence given back after the pause", {"\x1B[1;", 50}, {With(kAlt, '['), Char('1'), Char(';')}},
+    {"Alt+O (SS3 introducer) alone after the pause", {"\x1BO", 50}, {With(kAlt, 'O')}},
+    {"Alt+[ (CSI introducer) alone after the pause", {"\x1B[", 50}, {With(kAlt, '[')}},
     {"UTF-8 characters", {"\xC3\xA9\xE2\x89\xA1\xF0\x9F\x98\x80"}, {Char(0xE9), Char(0x2261), Char(0x1F600)}},
     {"UTF-8 split across reads", {"\xE2\x89", "\xA1"}, {Char(0x2261)}},
     {"UTF-8 cut short, after the pause", {"\xC3", 50}, {Char(0xFFFD)}},

@@ -12,16 +12,18 @@ namespace {
 using namespace textui;
 using textuitest::MemoryScreenTest;
 
-// Keys written as typed text (UTF-8) and named keys.
-using Typed = std::variant<const char*, KeyCode>;
+// Keys written as typed text (UTF-8), named keys, and keys with modifiers.
+using Typed = std::variant<const char*, KeyCode, Key>;
 
 std::deque<Key> Script(std::initializer_list<Typed> typed) {
   std::deque<Key> keys;
   for (const Typed& item : typed) {
     if (const auto* text = std::get_if<const char*>(&item)) {
       for (char32_t ch : DecodeUtf8(*text)) keys.push_back(CharKey(ch));
+    } else if (const auto* code = std::get_if<KeyCode>(&item)) {
+      keys.push_back(NamedKey(*code));
     } else {
-      keys.push_back(NamedKey(std::get<KeyCode>(item)));
+      keys.push_back(std::get<Key>(item));
     }
   }
   return keys;
@@ -66,6 +68,11 @@ const EditCase kEditCases[] = {
     {"leading and trailing blanks stripped", "", 8, false, {" a b  ", kEnter}, "a b", false},
     {"control keys are not typed", "OLD", 8, false, {"\x13", "a", kEnter}, "OLDa", false},
     {"other keys do nothing", "OLD", 8, false, {KeyCode::kTab, KeyCode::kUp, KeyCode::kF1, "a", kEnter}, "OLDa", false},
+    // Alt+T (Esc and T at once) neither types T, nor accepts, nor escapes,
+    // nor counts as the first key.
+    {"keys with Alt do nothing", "OLD", 8, false,
+     {Key{KeyCode::kChar, U't', kAlt}, Key{kEnter, 0, kAlt}, Key{KeyCode::kChar, U'x', kMeta}, "a", kEnter}, "a",
+     false},
 };
 
 using LineEditorTest = MemoryScreenTest;

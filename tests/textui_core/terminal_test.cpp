@@ -224,13 +224,14 @@ TEST(TerminalKeys, ArriveDecodedInRawMode) {
   PtySession session({testsupport::TestBinPath("textui_probe"), "keys"}, 80, 25);
   ASSERT_TRUE(session.ReadUntil("ready"));
   // Arrows in both encodings, Ctrl-S and Ctrl-Q (flow control is off), a
-  // VT220 Delete, CR as Enter, DEL as Backspace, UTF-8, Esc before a letter.
-  session.Type("\x1B[A\x1BOB\x13\x11\x1B[3~\r\x7F\xC3\xA9\x1Bq");
+  // VT220 Delete, CR as Enter, DEL as Backspace, UTF-8, Esc before a letter
+  // (Alt with it).
+  session.Type("\x1B[A\x1BOB\x13\x11\x1B[3~\r\x7F\xC3\xA9\x1Btq");
   const int status = session.Finish();
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
   const VirtualTerminal terminal(80, 25, session.output());
   const char* const lines[] = {"ready", "Up", "Down", "Char 19", "Char 17", "Delete", "Enter",
-                               "Backspace", "Char 233", "Escape", "Char 113"};
+                               "Backspace", "Char 233", "Alt+Char 116", "Char 113"};
   for (int row = 1; row <= 11; ++row) {
     std::string want = lines[row - 1];
     want.resize(80, ' ');

@@ -269,21 +269,23 @@ TEST_F(PickTest, TypedLetterJumpsToTheNextNameBeginningWithIt) {
     return std::vector<std::string>{"cherry", "apple", "blue", "Banana", "berry"};
   };
   struct Case {
-    std::vector<char32_t> typed;
+    std::vector<textui::Key> typed;
     std::string highlighted;
   };
+  const textui::Key b = textui::CharKey(U'b');
   const Case cases[] = {
-      {{U'b'}, "Banana"},                    // case ignored
-      {{U'b', U'B'}, "berry"},               // the next one after the highlight
-      {{U'b', U'b', U'b', U'b'}, "Banana"},  // past the last, from the top again
-      {{U'c'}, "cherry"},
-      {{U'z'}, ".."},                        // no such name: the highlight stays
-      {{U'.'}, ".."},
+      {{b}, "Banana"},                                // case ignored
+      {{b, textui::CharKey(U'B')}, "berry"},          // the next one after the highlight
+      {{b, b, b, b}, "Banana"},                       // past the last, from the top again
+      {{textui::CharKey(U'c')}, "cherry"},
+      {{textui::CharKey(U'z')}, ".."},                // no such name: the highlight stays
+      {{textui::CharKey(U'.')}, ".."},
+      {{textui::Key{KeyCode::kChar, U'c', textui::kAlt}}, ".."},  // Alt+C is no letter typed
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.highlighted);
     std::vector<Step> steps;
-    for (char32_t letter : c.typed) steps.push_back([letter](const PickWindow&) { return textui::CharKey(letter); });
+    for (textui::Key key : c.typed) steps.push_back([key](const PickWindow&) { return key; });
     PickWindow seen;
     steps.push_back([&seen](const PickWindow& w) {
       seen = w;

@@ -25,4 +25,9 @@ struct Key {
   friend bool operator==(const Key&, const Key&) = default;
 };
 
+// A key typed with Alt or Meta held (a terminal sends Alt+T as Esc and T):
+// a key of its own, which neither the menu, the line editor nor the
+// directory pick binds, so that it is never taken for Esc or for the letter.
+inline bool HeldAlt(const Key& key) { return (key.modifiers & (kAlt | kMeta)) != 0; }
+
 }  // namespace textui

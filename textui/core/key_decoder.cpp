@@ -160,23 +160,40 @@ Parse ParseUtf8(std::string_view in) {
   return Parse{Parse::kKey, step.length, Key{KeyCode::kChar, step.ch}};
 }
 
-Parse ParseFront(std::string_view in) {
+// The key of the one character at the front: a byte, or a UTF-8 character.
+Parse ParseCharacter(std::string_view in) {
   const auto first = static_cast<unsigned char>(in[0]);
-  if (first == kEsc) {
-    if (in.size() == 1) return Parse{Parse::kIncomplete};
-    if (in[1] == '[' || in[1] == 'O') return ParseSequence(in);
-    return Parse{Parse::kKey, 1, Named(KeyCode::kEscape)};  // Esc, then the next byte on its own
-  }
   if (first >= 0x80) return ParseUtf8(in);
   return Parse{Parse::kKey, 1, ByteKey(first)};
 }
 
-// The keys of bytes given back as typed: each byte on its own, but a
-// UTF-8 character stays one key.
+// Esc followed at once by another character is that character's key typed
+// with Alt (terminals send Alt+T as ESC t), so it is never taken for Esc.
+// Esc before Esc stays Esc: the second may begin a sequence of its own.
+Parse ParseAltKey(std::string_view in) {
+  if (in[1] == kEsc) return Parse{Parse::kKey, 1, Named(KeyCode::kEscape)};
+  Parse parse = ParseCharacter(in.substr(1));
+  if (parse.kind != Parse::kKey) return parse;
+  parse.length += 1;
+  parse.key.modifiers |= kAlt;
+  return parse;
+}
+
+Parse ParseFront(std::string_view in) {
+  if (in[0] == kEsc) {
+    if (in.size() == 1) return Parse{Parse::kIncomplete};
+    if (in[1] == '[' || in[1] == 'O') return ParseSequence(in);
+    return ParseAltKey(in);
+  }
+  return ParseCharacter(in);
+}
+
+// The keys of bytes given back as typed (a sequence no key has, or one cut
+// short): each character on its own, an Esc with the character after it
+// as that key with Alt, as when typed.
 void GiveBack(std::string_view bytes, std::vector<Key>& keys) {
   while (!bytes.empty()) {
-    const auto first = static_cast<unsigned char>(bytes[0]);
-    Parse parse = first >= 0x80 ? ParseUtf8(bytes) : Parse{Parse::kKey, 1, ByteKey(first)};
+    Parse parse = bytes.size() > 1 && bytes[0] == kEsc ? ParseAltKey(bytes) : ParseCharacter(bytes);
     if (parse.kind != Parse::kKey) parse = Parse{Parse::kKey, bytes.size(), Key{KeyCode::kChar, 0xFFFD}};
     keys.push_back(parse.key);
     bytes.remove_prefix(parse.length);

@@ -2,7 +2,8 @@
 // bytes and the time passed since the last byte go in, keys come out; it
 // reads no file and no clock. It knows the xterm, VT220, rxvt and Linux
 // console sequences; a sequence it does not know is given back as the
-// keys of its bytes, never swallowed.
+// keys of its bytes, never swallowed. Esc followed at once by another
+// character is that character with Alt; Esc alone is Esc after a pause.
 #pragma once
 
 #include <string>

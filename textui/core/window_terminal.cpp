@@ -246,6 +246,11 @@ void WindowTerminal::MoveTo(int column, int row) {
 }
 
 std::string TerminalBytesForKey(Key key) {
+  // A character or control key typed with Alt came as Esc before it, and goes on so.
+  if ((key.modifiers & kAlt) != 0 && key.code != KeyCode::kEscape) {
+    std::string bytes = TerminalBytesForKey(Key{key.code, key.ch, 0});
+    if (!bytes.empty() && bytes[0] != '\x1b') return "\x1b" + bytes;
+  }
   switch (key.code) {
     case KeyCode::kChar: return EncodeUtf8(std::u32string(1, key.ch));
     case KeyCode::kEnter: return "\r";

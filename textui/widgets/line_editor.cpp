@@ -41,6 +41,7 @@ class Field {
   }
 
   Outcome Apply(const Key& key, bool upperCase) {
+    if (HeldAlt(key)) return Outcome::kEditing;  // unbound: it changes nothing, not even the first-key rule
     const bool first = first_;
     first_ = false;
     switch (key.code) {

@@ -28,8 +28,6 @@ MenuPanel* OpenPanel(Menu& menu) { return menu.building ? &menu.panels.back() : 
 enum class Move { kNone, kPrevious, kNext, kFirst, kLast };
 
 Move MoveFor(const MenuPanel& panel, Key key) {
-  // Ctrl+Right and the like are keys of their own, which the menu does not bind.
-  if (key.modifiers != 0) return Move::kNone;
   const bool horizontal = panel.orientation == MenuOrientation::kHorizontal;
   const bool isChar = key.code == KeyCode::kChar;
   if (horizontal && (key.code == KeyCode::kLeft || (isChar && key.ch == kCtrlS))) return Move::kPrevious;
@@ -80,6 +78,8 @@ void HandleKeys(Menu& menu) {
   const std::size_t count = panel.items.size();
   for (;;) {
     const Key key = WaitKey();  // presents what changed first
+    // Ctrl+Right, Alt+T and the like are keys of their own, which the menu does not bind.
+    if (key.modifiers != 0) continue;
     Move move = MoveFor(panel, key);
     if (key.code == KeyCode::kChar && key.ch == kCtrlQ) move = MoveAfterCtrlQ(WaitKey());
     if (move != Move::kNone) {
@@ -103,7 +103,7 @@ void HandleKeys(Menu& menu) {
         return;
       }
     }
-    // Every other key (Up, Down, Ctrl-W, Ctrl-Z, F1, Ctrl+Right, unknown letters) does nothing.
+    // Every other key (Up, Down, Ctrl-W, Ctrl-Z, F1, unknown letters) does nothing.
   }
 }
 

@@ -152,6 +152,7 @@ PickEnd PickOnce(int column, int topRow, int bottomRow, int nameColumns, const P
   view.Draw();
   for (;;) {
     const Key key = WaitKey();
+    if (HeldAlt(key)) continue;
     switch (key.code) {
       case KeyCode::kEscape: CloseTopWindow(); return PickEnd::kEscaped;
       case KeyCode::kEnter: {
