@@ -1,6 +1,7 @@
 // The main menu: its look, its loop and the way out.
 #include "interactive/main_menu.h"
 
+#include <string>
 #include <string_view>
 
 #include "interactive/operations.h"
@@ -8,6 +9,7 @@
 #include "textui/core/cell.h"
 #include "textui/platform/toolkit.h"
 #include "textui/widgets/text_output.h"
+#include "textui/widgets/window.h"
 
 namespace trovex {
 
@@ -46,7 +48,6 @@ constexpr std::string_view kNoMenu = "Trovex: not enough memory to build the mai
 // Runs the operation behind a selected item; returns true for "Exit".
 // result gets the line the menu screen shows next ("" for none).
 bool Dispatch(std::int32_t key, std::string& result) {
-  result.clear();
   switch (key) {
     case kKeyArchive: result = ArchiveSubdirectory(); break;
     case kKeyRestore: result = RestoreSubdirectory(); break;
@@ -67,6 +68,20 @@ void ShowExitScreen(textui::MenuPtr& menu) {
   textui::WriteLine("");
   for (std::string_view line : kNotice) textui::WriteLine(line);
   textui::Refresh();
+}
+
+// The result line below the menu, cut at the screen's edge. Written in
+// place, it leaves the cursor where the cleared screen put it, where the
+// next operation's listing starts.
+void ShowResult(const std::string& result) {
+  if (!result.empty()) textui::WriteInWindow(result, kResultRow, 1, textui::TextAttribute());
+}
+
+// The result line goes once the next operation starts: it told of the last one.
+void EraseResult(std::string& result) {
+  if (result.empty()) return;
+  textui::WriteInWindow(std::string(textui::ScreenColumns(), ' '), kResultRow, 1, textui::TextAttribute());
+  result.clear();
 }
 
 }  // namespace
@@ -94,13 +109,6 @@ textui::MenuPtr BuildMainMenu() {
   return menu;
 }
 
-// The result line below the menu, cut to one row.
-void ShowResult(const std::string& result) {
-  if (result.empty()) return;
-  textui::GotoXY(1, kResultRow);
-  textui::WriteText(result.substr(0, textui::ScreenColumns() - 1));
-}
-
 int RunMainLoop() {
   std::string result;
   for (;;) {
@@ -114,6 +122,7 @@ int RunMainLoop() {
     }
     std::int32_t choice = textui::ChooseFromMenu(*menu);
     int command = textui::LastMenuCommand();
+    if (command == textui::kMenuSelected) EraseResult(result);
     bool exitChosen = command == textui::kMenuSelected && Dispatch(choice, result);
     if (exitChosen || command == textui::kMenuEscaped) {
       ShowExitScreen(menu);

@@ -6,6 +6,7 @@
 
 #include "interactive/main_menu.h"
 #include "tests/interactive/trovex_screen.h"
+#include "textui/core/screen_buffer.h"
 #include "textui/widgets/window.h"
 
 namespace trovextest {
@@ -169,6 +170,32 @@ TEST_F(MainMenu, AltLetterInAPromptNeitherLeavesItNorReachesTheMenu) {
     EXPECT_EQ(textui::OpenWindowCount(), 0);
     EXPECT_EQ(Highlighted(), "Trovex");
   });
+  Press(KeyCode::kEscape);  // leaves the menu
+  EXPECT_EQ(trovex::RunMainLoop(), 0);
+  EXPECT_TRUE(ScriptUsed());
+}
+
+// The result line of a shrink stands on row 24 while the cursor stays
+// top-left, so the next operation's listing starts on row 12 whole; the
+// line goes when that operation starts.
+TEST_F(MainMenu, ResultLineStaysOutOfTheNextListingAndGoesWhenItStarts) {
+  tree_.WriteFile("GAMES/README.TXT", "read me\r\n");
+  Press(U't');
+  Enter(U"GAMES");
+  Expect([this] {
+    EXPECT_EQ(Row(24).rfind("GAMES: 1 file", 0), 0u) << Row(24);
+    EXPECT_EQ(textui::TheScreen().cursorColumn, 1);
+    EXPECT_EQ(textui::TheScreen().cursorRow, 1);
+  });
+  Press(U'o');
+  Expect([this] {
+    ExpectFrame(15, 8, 65, 10, kRestoreHeader, 0x2F, 0x78);
+    EXPECT_EQ(Row(12), " Volume in drive C has no label");
+    EXPECT_NE(Row(15).find("[GAMES]"), std::string::npos) << Row(15);
+    EXPECT_EQ(Row(24).find("GAMES:"), std::string::npos) << Row(24);
+  });
+  Press(KeyCode::kEscape);  // leaves the prompt
+  Expect([this] { EXPECT_EQ(Row(24), ""); });
   Press(KeyCode::kEscape);  // leaves the menu
   EXPECT_EQ(trovex::RunMainLoop(), 0);
   EXPECT_TRUE(ScriptUsed());
