@@ -2,9 +2,14 @@
 // libvterm, must give the glyphs and colours that the memory backend holds
 // for the same drawing; keys arrive decoded in raw mode; an ending signal
 // puts the terminal back; a terminal too small is refused untouched.
-#include <csignal>
-#include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/wait.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+
+#include <gtest/gtest.h>
 #include <vterm.h>
 
 #include "tests/support/run_program.h"
@@ -12,6 +17,7 @@
 #include "tests/textui_core/sample_screen.h"
 #include "textui/core/memory_backend.h"
 #include "textui/core/screen_buffer.h"
+#include "textui/platform/terminal_signals.h"
 #include "textui/platform/toolkit.h"
 
 namespace {
@@ -269,6 +275,34 @@ TEST(TerminalSignals, EndingSignalLeavesTheCursorBelowThePicture) {
     const VirtualTerminal terminal(80, rows, session.output());
     EXPECT_EQ(terminal.Cursor().row, cursorRow) << rows << " rows";  // 0-based
     EXPECT_EQ(terminal.Cursor().col, 0) << rows << " rows";
+  }
+}
+
+// The ending signals and the resizes share one self-pipe. Looking for a
+// resize, or forgetting a Ctrl-C, leaves a signal's wake-up in the pipe for
+// the wait that polls it: taken away, a SIGTERM that came between the
+// looking and the waiting would never end that wait. Run in a child of its
+// own (a death test), which the signals' state may not outlive.
+TEST(TerminalSignalsDeathTest, OnlyThePollerEmptiesTheSelfPipe) {
+  for (const auto& [signal, stays] : {std::pair{SIGTERM, true}, std::pair{SIGINT, false}}) {
+    SCOPED_TRACE(signal);
+    auto run = [signal = signal, stays = stays] {
+      auto fail = [](const char* why) {
+        std::fputs(why, stderr);
+        std::_Exit(1);
+      };
+      if (!textui::CatchEndingSignals() || !textui::CatchResizes()) fail("no self-pipe");
+      std::raise(signal);  // noted: pending, and a byte in the pipe
+      textui::TakeResize();
+      textui::ForgetKeyboardInterrupt();
+      pollfd wake{textui::SignalWakeFd(), POLLIN, 0};
+      if (poll(&wake, 1, 0) != 1) fail("the wake-up was taken away");
+      if ((textui::PendingSignal() == signal) != stays) fail("a SIGTERM is forgotten, or a Ctrl-C kept");
+      textui::TakeWakeUps();
+      if (poll(&wake, 1, 0) != 0) fail("the poller did not empty the pipe");
+      std::_Exit(0);
+    };
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "");
   }
 }
 

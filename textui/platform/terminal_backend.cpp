@@ -125,6 +125,9 @@ class TerminalScreen final : public Backend {
       pollfd ready[2] = {{fd_, POLLIN, 0}, {SignalWakeFd(), POLLIN, 0}};
       const int count = poll(ready, 2, wait);
       if (count < 0 && errno != EINTR) Hangup();
+      // Emptied here alone, before the signals are looked at again: one
+      // that comes after this wakes the next poll.
+      if (count > 0 && (ready[1].revents & POLLIN)) TakeWakeUps();
       // Before the keys are read: those typed after a resize count by the new size.
       CheckResize();
       if (count > 0 && (ready[0].revents & (POLLIN | POLLHUP | POLLERR))) {
@@ -149,7 +152,7 @@ class TerminalScreen final : public Backend {
   void ResumeAfterChild() override {
     if (!taken_ || !suspended_) return;
     // A Ctrl-C typed while the program ran was its own; a SIGTERM or SIGHUP ends us too.
-    if (PendingSignal() == SIGINT) ClearPendingSignal();
+    ForgetKeyboardInterrupt();
     suspended_ = false;
     CheckSignals();
     for (const TerminalChange& change : changes_) {

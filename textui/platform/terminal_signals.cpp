@@ -17,7 +17,8 @@ bool installed = false;
 struct sigaction savedResizeAction;
 bool resizesInstalled = false;
 int wakePipe[2] = {-1, -1};
-volatile std::sig_atomic_t pendingSignal = 0;
+std::atomic<int> pendingSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free, "set from a signal handler");
 // Taken with one exchange, so that a resize noted while it is taken is kept.
 std::atomic<bool> resizePending{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
@@ -73,12 +74,6 @@ struct sigaction ActionOf(void (*handler)(int)) {
   return action;
 }
 
-void DrainWakePipe() {
-  char drain[64];
-  while (wakePipe[0] >= 0 && read(wakePipe[0], drain, sizeof drain) > 0) {
-  }
-}
-
 }  // namespace
 
 bool CatchEndingSignals() {
@@ -106,11 +101,7 @@ void ReleaseResizes() {
   resizePending = false;
 }
 
-bool TakeResize() {
-  // Emptied first: a resize noted after this leaves a byte that wakes the next wait.
-  DrainWakePipe();
-  return resizePending.exchange(false);
-}
+bool TakeResize() { return resizePending.exchange(false); }
 
 void ReleaseEndingSignals() {
   if (!installed) return;
@@ -120,11 +111,18 @@ void ReleaseEndingSignals() {
 
 int SignalWakeFd() { return wakePipe[0]; }
 
-int PendingSignal() { return pendingSignal; }
+void TakeWakeUps() {
+  char drain[64];
+  while (wakePipe[0] >= 0 && read(wakePipe[0], drain, sizeof drain) > 0) {
+  }
+}
 
-void ClearPendingSignal() {
-  pendingSignal = 0;
-  DrainWakePipe();
+int PendingSignal() { return pendingSignal.load(); }
+
+void ForgetKeyboardInterrupt() {
+  // One exchange: a SIGTERM that comes meanwhile is kept, not overwritten.
+  int interrupt = SIGINT;
+  pendingSignal.compare_exchange_strong(interrupt, 0);
 }
 
 void DieBySignal(int signal) {

@@ -22,15 +22,21 @@ void ReleaseEndingSignals();
 
 // The read end of the self-pipe: readable once a signal came.
 int SignalWakeFd();
+// Empties the self-pipe. Only the one that waits on it calls this, as soon
+// as poll says it is readable, and looks at PendingSignal and TakeResize
+// after it: a signal that comes later leaves a byte that wakes the next
+// wait, so none is lost between the looking and the waiting.
+void TakeWakeUps();
 // The signal that came (0: none, and always 0 while an InterruptScope lives).
 int PendingSignal();
-// Forgets a signal that came (and empties the self-pipe).
-void ClearPendingSignal();
+// Forgets a SIGINT that came (a Ctrl-C typed while an outside program ran
+// was meant for it); any other signal stays pending.
+void ForgetKeyboardInterrupt();
 
 // Notes SIGWINCH from now on; false when the self-pipe can't be made.
 bool CatchResizes();
 void ReleaseResizes();
-// True once after each resize (and empties the self-pipe).
+// True once after each resize.
 bool TakeResize();
 
 // Ends the process by the signal: its default action, raised again. The
