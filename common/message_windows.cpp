@@ -29,15 +29,6 @@ MessageWindow ErrorWindow(std::string_view text, std::vector<std::string> detail
   return {10, 11, 70, 13, 0x4E, 0x4E, 0x4F, 0x4F, "**ERROR**", text, {}, std::move(details)};
 }
 
-// The same window on rows 5 to 7, above the rows 12 to 24 where trovex runs
-// the outside programs, so that their complaint stays in sight.
-MessageWindow ErrorWindowAboveOutput(std::string_view text) {
-  MessageWindow window = ErrorWindow(text);
-  window.y1 = 5;
-  window.y2 = 7;
-  return window;
-}
-
 // A detail cut to the window's width from the left: a path's end tells most.
 std::string FitToWidth(const std::string& text, int width) {
   const auto room = static_cast<std::size_t>(std::max(width - 2, 4));
@@ -101,14 +92,6 @@ void ShowInterruptedMessage() { Show(ErrorWindow("  Interrupted: nothing more er
 void ShowArchiveNotAFileMessage() { Show(ErrorWindow("  The .DRS File is no regular file.  Hit any key...")); }
 
 void ShowScriptNotAFileMessage() { Show(ErrorWindow("  SUBDEL.BAT here is no regular file.  Hit any key...")); }
-
-void ShowRestoreIncompleteMessage() {
-  Show(ErrorWindowAboveOutput("  UnTrovex did not complete.  Hit any key to continue..."));
-}
-
-void ShowListingIncompleteMessage() {
-  Show(ErrorWindowAboveOutput("  .DRS Listing did not complete.  Hit any key..."));
-}
 
 void ShowBusyMessage() { Show(ErrorWindow("  Another Trovex is at work here.  Hit any key...")); }
 

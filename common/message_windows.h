@@ -46,12 +46,6 @@ void ShowArchiveNotAFileMessage();
 // SUBDEL.BAT in the directory above is no regular file (a FIFO, a link):
 // it is left alone and nothing is done.
 void ShowScriptNotAFileMessage();
-// The extractor ended with a failure status: the restore did not complete.
-// (10,5)-(70,7), clear of the extractor's output in rows 12 to 24.
-void ShowRestoreIncompleteMessage();
-// The lister ended with a failure status: the listing did not complete.
-// (10,5)-(70,7), like the restore's.
-void ShowListingIncompleteMessage();
 // Another operation holds the lock on the directory above the subdirectory.
 void ShowBusyMessage();
 // A SUBDEL.BAT of another user's lies where the erase script goes.

@@ -66,10 +66,11 @@ std::string RestoreSubdirectory() {
   const std::string command = common::RestoreCommand(entered->subdirectory);
   textui::ScreenBlockPtr screen;
   if (!PrepareScreen(*entered, screen)) return "";
-  int status =
+  // A missing or damaged archive is the extractor's to report, in the
+  // window; the operation goes on to its last steps. Only a restore that
+  // succeeded has a result line.
+  const int status =
       textui::RunCommandInWindow(command, kListing.x1, kListing.y1, kListing.x2, kListing.y2, kListingAttr);
-  // Shown while the extractor's complaint is still on the screen.
-  if (status != 0) common::ShowRestoreIncompleteMessage();
   LeaveAndFinish(screen);
   if (status != 0) return "";
   const std::optional<common::ArchiveTotals> totals = common::ReadArchiveTotals(entered->subdirectory);
@@ -89,13 +90,9 @@ void ViewArchive() {
   const std::string command = common::ListingCommand(entered->subdirectory);
   textui::ScreenBlockPtr screen;
   if (!PrepareScreen(*entered, screen)) return;
-  if (textui::RunCommand(command) == 0) {
-    textui::RunCommand(common::ViewListingCommand());
-  } else {
-    // The lister's complaint is still on the screen; the viewer would only
-    // show an empty or partial listing over it.
-    common::ShowListingIncompleteMessage();
-  }
+  // A missing or damaged archive is the lister's to report; the viewer runs all the same.
+  textui::RunCommand(command);
+  textui::RunCommand(common::ViewListingCommand());
   EraseListing();
   LeaveAndFinish(screen);
 }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 
 #include <filesystem>
 #include <functional>
@@ -235,19 +236,14 @@ TEST_F(Shrinking, ScriptOfTheUsersOrABusyDirectoryStopsTheShrink) {
   }
 }
 
-TEST_F(Shrinking, RestoreWithoutAnArchiveSaysItDidNotComplete) {
+// A missing archive is the extractor's to report: no window of the
+// operation's own waits, and the operation returns with no result line.
+TEST_F(Shrinking, RestoreWithoutAnArchiveRunsTheExtractorAndReturns) {
   const auto before = TreeFiles();
-  Restore(U"GAMES", [this] {
-    Expect([this] {
-      ExpectFrame(10, 5, 70, 7, "**ERROR**", 0x4E, 0x4F);
-      EXPECT_NE(Row(6).find("did not complete"), std::string::npos) << Row(6);
-      // The extractor's complaint is still in sight below.
-      std::string output;
-      for (int row = 12; row <= 24; ++row) output += Row(row);
-      EXPECT_NE(output.find("GAMES.drs"), std::string::npos) << output;
-    });
-    Press(U' ');
-  });
+  Enter(U"GAMES");
+  EXPECT_EQ(trovex::RestoreSubdirectory(), "");
+  ExpectBackInTheTree();
+  EXPECT_EQ(memory_->KeyWaits(), 6) << "the prompt's keys, and no key more";
   EXPECT_EQ(TreeFiles(), before);
 }
 
@@ -276,17 +272,20 @@ TEST_F(Shrinking, ViewingLeavesNothingBehind) {
   EXPECT_EQ(Files(""), before);
 }
 
-TEST_F(Shrinking, ViewingWithoutAnArchiveSaysTheListingDidNotComplete) {
-  const auto before = Files("");
+// Without an archive the lister complains and the viewer still runs; no
+// window of the operation's own waits, and the listing file goes. The
+// viewer here is a batch file first on PATH that notes what it was shown.
+TEST_F(Shrinking, ViewingWithoutAnArchiveStillRunsTheViewer) {
+  const auto before = Files("GAMES");
+  tree_.WriteFile("viewer/LIST.BAT", "@type %1 > SEEN.TXT\r\n");
+  SetEnv("PATH", tree_ / "viewer" + ":" + std::getenv("PATH"));
   Enter(U"GAMES");
-  Expect([this] {
-    ExpectFrame(10, 5, 70, 7, "**ERROR**", 0x4E, 0x4F);
-    EXPECT_NE(Row(6).find("did not complete"), std::string::npos) << Row(6);
-  });
-  Press(U' ');
   trovex::ViewArchive();
   ExpectBackInTheTree();
-  EXPECT_EQ(Files(""), before);
+  EXPECT_EQ(memory_->KeyWaits(), 6) << "the prompt's keys, and no key more";
+  auto after = Files("GAMES");
+  EXPECT_EQ(after.erase("SEEN.TXT"), 1u) << "the viewer ran";
+  EXPECT_EQ(after, before);
 }
 
 TEST_F(Shrinking, ViewingLeavesAListingFileOfTheUsersAlone) {
