@@ -74,12 +74,17 @@ ExitStatus RestoreFromCommandLine(std::string_view name) {
   // An ending signal is passed on to the extractor, which is waited for;
   // the run then says it was interrupted instead of dying with it.
   const textui::InterruptScope interrupts;
-  const int extractorStatus = textui::RunCommand(common::RestoreCommand(*subdirectory));
+  const textui::CommandRun extraction = textui::RunCommandChecked(common::RestoreCommand(*subdirectory));
   common::LeaveSubdirectory();
   textui::ResetScreenAfterRun();
   if (interrupts.Interrupted().load()) return kInterrupted;
+  // An interpreter that can't be run is said as the shrink says it.
+  if (!extraction.Started()) {
+    common::ShowNoInterpreterMessage();
+    return kNoInterpreter;
+  }
   // A failed extraction leaves the extractor's complaint on the screen.
-  if (extractorStatus != 0) return kExtractionFailed;
+  if (extraction.status != 0) return kExtractionFailed;
   textui::ClearScreen();
   textui::WriteLine("UnTrovex Processing Complete!");
   if (auto totals = common::ReadArchiveTotals(*subdirectory)) {

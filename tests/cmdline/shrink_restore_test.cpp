@@ -157,6 +157,22 @@ TEST(Restore, WithoutArchiveLeavesTheComplaintAndNoCompletionLine) {
   EXPECT_EQ(ListTree(w.W()), kGamesFiles);
 }
 
+// An interpreter that can't be run is reported alike by both switches, and
+// nothing is touched.
+TEST(Shrink, InterpreterThatCannotBeRunIsReportedAlikeByBothSwitches) {
+  for (const char* flag : {"-Z", "-U"}) {
+    SCOPED_TRACE(flag);
+    TrovexclTree w;
+    MakeGames(w);
+    RunSettings settings;
+    settings.setEnv["COMSPEC"] = w.tree() / "nonexistent";
+    Outcome outcome = w.Run({flag, "GAMES"}, settings);
+    EXPECT_EQ(outcome.status, kNoInterpreter);
+    EXPECT_TRUE(Contains(outcome.output, "COMSPEC can't be run")) << outcome.output;
+    EXPECT_EQ(ListTree(w.W()), kGamesFiles);
+  }
+}
+
 // A name of more than one component is not found, whatever its form: the
 // archive is always NAME.DRS inside the entered subdirectory, and a name that
 // leads elsewhere would pack and erase a tree that is not W's subdirectory.

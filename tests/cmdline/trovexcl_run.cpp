@@ -41,7 +41,7 @@ Outcome TrovexclTree::Run(const std::vector<std::string>& arguments, const RunSe
   options.standardInput = settings.standardInput;
   options.shellPrefix = settings.shellPrefix;
   options.setEnv = settings.setEnv;
-  options.setEnv["COMSPEC"] = tree_ / "recorder";
+  if (!settings.setEnv.contains("COMSPEC")) options.setEnv["COMSPEC"] = tree_ / "recorder";
   options.setEnv["PATH"] =
       settings.path.empty()
           ? fs::path(testsupport::BinPath("trovexcl")).parent_path().string() + ":/usr/bin:/bin"

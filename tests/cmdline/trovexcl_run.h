@@ -18,6 +18,7 @@ inline constexpr int kNoSpace = 201;
 inline constexpr int kNothingErased = 202;
 inline constexpr int kExtractionFailed = 203;
 inline constexpr int kRefused = 204;
+inline constexpr int kNoInterpreter = 208;
 
 // Texts trovexcl writes.
 inline const std::string kNotFoundText = "     Sub-Directory Not Found.  Hit any key to continue\n";
@@ -39,7 +40,7 @@ struct Outcome {
 
 struct RunSettings {
   std::string standardInput{};                  // the keys for the message windows
-  std::map<std::string, std::string> setEnv{};  // added to the environment
+  std::map<std::string, std::string> setEnv{};  // added to the environment (COMSPEC: in place of the recorder)
   std::string shellPrefix{};                    // e.g. "ulimit -f 10;"
   std::string program{};                        // empty: build/bin/trovexcl
   std::string path{};                           // empty: build/bin and the system directories
