@@ -22,6 +22,8 @@ constexpr const char* kHelp =
     "      DIRECTORY/DIRECTORY.DRS and erase its other files (only those the archive\n"
     "      is proven to give back)\n"
     "  -U  restore the files of DIRECTORY from DIRECTORY/DIRECTORY.DRS\n"
+    "On a terminal a message window first scrolls the outside programs' output up,\n"
+    "out of its way; when it closes, the cursor is back below that output.\n"
     "The switch may be written in either case. With standard output no terminal the\n"
     "program writes plain lines, and each message's \"press any key\" reads one byte of\n"
     "standard input.\n"

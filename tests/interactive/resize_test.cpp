@@ -8,12 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "tests/interactive/tmux_screen.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_tree.h"
+#include "tests/support/tmux_screen.h"
 
 namespace trovextest {
 namespace {
+
+using testsupport::TmuxScreen;
 
 constexpr char kNotice[] = "Please make the terminal at least 80 columns";
 constexpr char kDiskStats[] = "Disk Statistics";

@@ -8,9 +8,9 @@
 #include <regex>
 #include <sstream>
 
-#include "tests/interactive/tmux_screen.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_tree.h"
+#include "tests/support/tmux_screen.h"
 
 namespace fs = std::filesystem;
 
@@ -18,6 +18,7 @@ namespace trovextest {
 namespace {
 
 using testsupport::PathExists;
+using testsupport::TmuxScreen;
 
 std::string BinDirectory() { return fs::path(testsupport::BinPath("trovex")).parent_path().string(); }
 

@@ -2,6 +2,7 @@
 #include "textui/core/key_decoder.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 #include <variant>
 
 #include "tests/textui_core/sample_screen.h"
@@ -126,6 +127,27 @@ TEST(KeyDecoder, DecodesTheTableExactly) {
       }
     }
     EXPECT_EQ(Describe(keys), Describe(c.keys)) << c.name;
+  }
+}
+
+// The terminal's answer to where its cursor is, found among typed keys.
+TEST(CursorReport, IsTakenOutOfTheBytesReadWithTheKeysAroundIt) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::optional<CursorPlace> place;
+    std::string left;
+  } cases[] = {
+      {"the answer alone", "\x1B[12;40R", CursorPlace{40, 12}, ""},
+      {"keys typed before and after", "ab\x1B[3;1Rcd", CursorPlace{1, 3}, "abcd"},
+      {"an arrow before it stays", "\x1B[A\x1B[5;7R", CursorPlace{7, 5}, "\x1B[A"},
+      {"not whole yet", "\x1B[12;4", std::nullopt, "\x1B[12;4"},
+      {"Ctrl+Up is no answer", "\x1B[1;5A", std::nullopt, "\x1B[1;5A"},
+      {"one number is no answer", "\x1B[5R", std::nullopt, "\x1B[5R"},
+  };
+  for (Case& c : cases) {
+    EXPECT_EQ(TakeCursorReport(c.bytes), c.place) << c.name;
+    EXPECT_EQ(c.bytes, c.left) << c.name;
   }
 }
 

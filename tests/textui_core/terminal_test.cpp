@@ -49,6 +49,12 @@ class VirtualTerminal {
     vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
     return cell;
   }
+  // What the terminal answered the program (a cursor report, for one).
+  std::string Answers() {
+    std::string answers(vterm_output_get_buffer_current(vt_), '\0');
+    answers.resize(vterm_output_read(vt_, answers.data(), answers.size()));
+    return answers;
+  }
   VTermPos Cursor() const {
     VTermPos position{};
     vterm_state_get_cursorpos(vterm_obtain_state(vt_), &position);
@@ -170,6 +176,44 @@ TEST(TerminalAfterOutsideProgram, AWindowClosedBeforeTheScreenIsTakenBackLeavesN
   const VirtualTerminal terminal(80, 25, session.output());
   EXPECT_EQ(terminal.RowText(5, 12), "child output") << "untouched by the window";
   for (int row = 11; row <= 13; ++row) EXPECT_EQ(terminal.RowText(row, 80), std::string(80, ' ')) << "row " << row;
+}
+
+// As trovexcl opens a window after an outside program's output: the
+// terminal, asked where its cursor is, answers; the output is scrolled up
+// out of the window's rows (rows 11 to 13), none of it covered: the row
+// the cursor stands on (after the last line) comes above them. Once the
+// window closes the cursor is back there.
+TEST(TerminalAfterOutsideProgram, WindowOverOutputThatStaysMovesItUpAndPutsTheCursorBack) {
+  PtySession session({testsupport::TestBinPath("textui_probe"), "kept-output"}, 80, 24);
+  ASSERT_TRUE(session.ReadUntil("\x1B[6n"));
+  VirtualTerminal terminal(80, 24, session.output());
+  std::size_t fed = session.output().size();
+  session.Type(terminal.Answers());
+  ASSERT_TRUE(session.ReadUntil("Hit any key", fed));
+  session.Type(" ");
+  const int status = session.Finish();
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  terminal.Feed(std::string_view(session.output()).substr(fed));
+  for (int row = 1; row <= 9; ++row) {
+    std::string want = "output line " + std::to_string(row + 11);
+    want.resize(80, ' ');
+    EXPECT_EQ(terminal.RowText(row, 80), want) << "row " << row;
+  }
+  for (int row = 10; row <= 24; ++row) EXPECT_EQ(terminal.RowText(row, 80), std::string(80, ' ')) << "row " << row;
+  EXPECT_EQ(terminal.Cursor().row, 9);  // 0-based: row 10, below the last line
+  EXPECT_EQ(terminal.Cursor().col, 0);
+}
+
+// A terminal that never says where its cursor is: after a bounded wait the
+// window comes all the same, over the output as it stands.
+TEST(TerminalAfterOutsideProgram, WindowOverOutputComesWhenTheTerminalDoesNotAnswer) {
+  PtySession session({testsupport::TestBinPath("textui_probe"), "kept-output"}, 80, 24);
+  ASSERT_TRUE(session.ReadUntil("Hit any key"));
+  session.Type(" ");
+  const int status = session.Finish();
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  const VirtualTerminal terminal(80, 24, session.output());
+  EXPECT_EQ(terminal.RowText(1, 13), "output line 1") << "nothing moved";
 }
 
 // The sample screen as the memory backend holds it, row by row.

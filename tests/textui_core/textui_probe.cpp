@@ -8,11 +8,15 @@
 //   textui_probe child-quiet   the same, but draws nothing afterwards
 //   textui_probe child-window  after the outside program, shows a message
 //                        window, closes it and takes the screen back
+//   textui_probe kept-output   as trovexcl does it: a stand-in outside program
+//                        writes twenty lines, then a message window waits
+//                        for a key over them and closes
 //   textui_probe resize  draws the sample screen and waits for "q"; its exit
 //                        status is the number of other keys that came first
 //   textui_probe fatal   ends with the run-time error report of error 5 while the screen is up
 // Exit status: 0, or 2 without a terminal, 3 on a terminal too small.
 #include <string>
+#include <string_view>
 #include <unistd.h>
 
 #include "host/runtime_error.h"
@@ -70,9 +74,8 @@ int CountKeysBeforeQ() {
 
 // What an outside program run by RunCommand does to the screen, without a
 // program: the toolkit steps aside, bytes go straight to the terminal.
-void RunStandInProgram() {
+void RunStandInProgram(std::string_view child = "\x1B[1;1HXXXXXX\x1B[5;1Hchild output") {
   TheBackend().SuspendForChild();
-  const std::string child = "\x1B[1;1HXXXXXX\x1B[5;1Hchild output";
   [[maybe_unused]] const ssize_t written = write(STDOUT_FILENO, child.data(), child.size());
   TheBackend().ResumeAfterChild();
 }
@@ -89,6 +92,20 @@ void ClosedWindowAfterOutsideProgram() {
     CloseTopWindow();
   }
   ResetScreenAfterRun();
+}
+
+void WindowOverKeptOutput() {
+  ClearScreen();
+  Refresh();
+  std::string lines;
+  for (int line = 1; line <= 20; ++line) lines += "output line " + std::to_string(line) + "\r\n";
+  RunStandInProgram(lines);
+  ResetScreenAfterRun();
+  if (OpenFramedWindow(10, 11, 70, 13, 0x4E, 0x4E, 0x4F, "**ERROR**")) {
+    WriteInWindow("  Hit any key", 1, 1, 0x4F);
+    WaitKey();
+    CloseTopWindow();
+  }
 }
 
 void OutsideProgramSession(bool drawAfterwards) {
@@ -108,7 +125,8 @@ void OutsideProgramSession(bool drawAfterwards) {
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
-  const int status = Started(StartToolkit(mode == "plain" ? ScreenMode::kFullScreenOrPlain : ScreenMode::kFullScreen));
+  const bool likeTrovexcl = mode == "plain" || mode == "kept-output";
+  const int status = Started(StartToolkit(likeTrovexcl ? ScreenMode::kFullScreenOrPlain : ScreenMode::kFullScreen));
   if (status != 0) return status;
   if (mode == "draw") textuitest::DrawSampleScreen();
   if (mode == "keys") EchoKeys();
@@ -120,6 +138,7 @@ int main(int argc, char** argv) {
   }
   if (mode == "child" || mode == "child-quiet") OutsideProgramSession(mode == "child");
   if (mode == "child-window") ClosedWindowAfterOutsideProgram();
+  if (mode == "kept-output") WindowOverKeptOutput();
   int keys = 0;
   if (mode == "resize") {
     textuitest::DrawSampleScreen();

@@ -2,6 +2,9 @@
 // step aside while an outside program uses the terminal.
 #pragma once
 
+#include <optional>
+
+#include "textui/core/cell.h"
 #include "textui/core/key.h"
 #include "textui/core/screen_buffer.h"
 
@@ -30,6 +33,13 @@ class Backend {
   virtual void Restore() = 0;
   // Pause of the growing effect (the memory backend does not really sleep).
   virtual void Pause(int milliseconds) = 0;
+  // A window is about to cover the screen from topRow down. What an outside
+  // program wrote on the device is not in the buffer, so closing the window
+  // would put blanks in its place: a backend whose outside programs' output
+  // is to stay moves that output up out of those rows first, and returns
+  // where the cursor the program left stands now, for the window to put
+  // back when it closes. nullopt when there is nothing to keep.
+  virtual std::optional<CursorPlace> MakeRoomForWindow(int /*topRow*/) { return std::nullopt; }
 };
 
 }  // namespace textui

@@ -19,4 +19,10 @@ struct Cell {
   Attr attr = 0x07;
 };
 
+// A place on a screen, 1-based.
+struct CursorPlace {
+  int column = 1, row = 1;
+  friend bool operator==(const CursorPlace&, const CursorPlace&) = default;
+};
+
 }  // namespace textui

@@ -202,6 +202,18 @@ void GiveBack(std::string_view bytes, std::vector<Key>& keys) {
 
 }  // namespace
 
+std::optional<CursorPlace> TakeCursorReport(std::string& bytes) {
+  for (std::size_t start = bytes.find("\x1B["); start != std::string::npos; start = bytes.find("\x1B[", start + 1)) {
+    const std::size_t end = bytes.find_first_not_of("0123456789;", start + 2);
+    if (end == std::string::npos || bytes[end] != 'R') continue;
+    const std::vector<int> numbers = Numbers(std::string_view(bytes).substr(start + 2, end - start - 2));
+    if (numbers.size() != 2 || numbers[0] < 1 || numbers[1] < 1) continue;
+    bytes.erase(start, end + 1 - start);
+    return CursorPlace{numbers[1], numbers[0]};
+  }
+  return std::nullopt;
+}
+
 void KeyDecoder::Feed(std::string_view bytes, std::vector<Key>& keys) {
   held_.append(bytes);
   Decode(keys);

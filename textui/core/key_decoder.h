@@ -6,10 +6,12 @@
 // character is that character with Alt; Esc alone is Esc after a pause.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "textui/core/cell.h"
 #include "textui/core/key.h"
 
 namespace textui {
@@ -34,5 +36,11 @@ class KeyDecoder {
 
   std::string held_;
 };
+
+// The terminal's answer to "where is the cursor" (CSI 6 n), "CSI row ;
+// column R", found in the bytes read: taken out of them, the bytes around
+// it (keys typed meanwhile) left in order. nullopt, the bytes unchanged,
+// while no whole answer is there.
+std::optional<CursorPlace> TakeCursorReport(std::string& bytes);
 
 }  // namespace textui

@@ -105,6 +105,15 @@ void TerminalPainter::Forget(const ScreenBuffer& screen) {
   forgotVisible_ = screen.cursorVisible;
 }
 
+bool TerminalPainter::KnowsEveryCell() const {
+  for (int row = 0; row < visibleRows_; ++row) {
+    for (bool known : known_[row]) {
+      if (!known) return false;
+    }
+  }
+  return true;
+}
+
 void TerminalPainter::MoveTo(int column, int row, std::string& out) {
   if (column == column_ && row == row_) return;
   out += "\x1B[" + std::to_string(row) + ';' + std::to_string(column) + 'H';

@@ -29,6 +29,13 @@ class TerminalPainter {
   // visibility are sent again when next needed.
   void Forget(const ScreenBuffer& screen);
 
+  // True while, since Forget, nothing was drawn and the cursor not moved:
+  // the terminal's cursor is still where the outside program left it.
+  bool LeavesCursor() const { return leaveCursor_; }
+  // True when every cell the terminal shows was sent since Forget: nothing
+  // an outside program wrote is left on it.
+  bool KnowsEveryCell() const;
+
  private:
   void MoveTo(int column, int row, std::string& out);
   void SetAttr(Attr attr, std::string& out);

@@ -5,6 +5,9 @@
 // changes its size the whole picture is drawn again from the cell buffer;
 // while it is smaller than the screen needs, a one-line notice stands in for
 // the picture and keys are dropped (nobody can see what they would choose).
+// Where the outside programs' output is to stay, a window opened over it
+// first scrolls it up out of the window's rows, and the cursor the program
+// left is found by asking the terminal.
 #include "textui/platform/terminal_backend.h"
 
 #include <algorithm>
@@ -16,6 +19,7 @@
 #include <deque>
 #include <fcntl.h>
 #include <functional>
+#include <optional>
 #include <poll.h>
 #include <string>
 #include <sys/ioctl.h>
@@ -65,11 +69,16 @@ constexpr std::string_view kTooSmallNotice = "Please make the terminal at least 
 
 bool TooSmall(const winsize& size) { return size.ws_col < kScreenColumns || size.ws_row < kScreenRows - 1; }
 
+// How long the terminal is given to say where its cursor is (over a slow
+// link the answer takes a round trip); one that does not answer in that
+// time is not asked again.
+constexpr int kCursorReportWaitMs = 1000;
+
 class TerminalScreen final : public Backend {
  public:
-  TerminalScreen(int fd, int rows, const termios& original)
+  TerminalScreen(int fd, int rows, const termios& original, bool keepsOutsideOutput)
       : fd_(fd), trueColour_(TrueColourWanted()), painter_(trueColour_, rows), pictureRows_(std::min(rows, kScreenRows)),
-        original_(original) {}
+        original_(original), keepsOutsideOutput_(keepsOutsideOutput) {}
 
   ~TerminalScreen() override {
     Restore();
@@ -104,6 +113,7 @@ class TerminalScreen final : public Backend {
     if (tooSmall_) return;
     const std::string bytes = painter_.Paint(screen);
     if (!bytes.empty() && !Send(bytes)) Hangup();
+    if (outsideOutput_ && painter_.KnowsEveryCell()) ForgetOutsideOutput();
   }
 
   Key ReadKey(int timeoutMs) override {
@@ -159,6 +169,8 @@ class TerminalScreen final : public Backend {
       if (!change.keptForChild) change.apply();
     }
     painter_.Forget(TheScreen());
+    outsideOutput_ = keepsOutsideOutput_;
+    outputEnd_.reset();
     CheckResize();
   }
 
@@ -172,6 +184,16 @@ class TerminalScreen final : public Backend {
 
   void Pause(int milliseconds) override {
     if (milliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+  }
+
+  std::optional<CursorPlace> MakeRoomForWindow(int topRow) override {
+    if (!outsideOutput_ || !taken_ || suspended_ || tooSmall_) return std::nullopt;
+    // The terminal's cursor tells where the output ends only while it is
+    // still where the program left it.
+    if (!outputEnd_ && painter_.LeavesCursor()) outputEnd_ = AskCursor();
+    if (!outputEnd_) return std::nullopt;
+    if (outputEnd_->row >= topRow) ScrollOutputAbove(topRow);
+    return outputEnd_;
   }
 
  private:
@@ -188,13 +210,20 @@ class TerminalScreen final : public Backend {
 
   bool Send(std::string_view bytes) { return host::WriteAll(fd_, bytes); }
 
-  void ReadBytes() {
+  // What the terminal has sent, at least one byte.
+  std::string ReadAvailable() {
     char buffer[256];
     const ssize_t got = host::ReadSome(fd_, buffer, sizeof buffer);
     if (got <= 0) Hangup();  // the terminal is gone
+    return std::string(buffer, static_cast<std::size_t>(got));
+  }
+
+  void ReadBytes() { TakeTyped(ReadAvailable()); }
+
+  void TakeTyped(std::string_view bytes) {
     lastByte_ = Clock::now();
     std::vector<Key> decoded;
-    decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(got)), decoded);
+    decoder_.Feed(bytes, decoded);
     // Keys typed while the notice stands in for the picture were typed
     // blind: dropped, with a bell to say so.
     if (!tooSmall_) {
@@ -202,6 +231,49 @@ class TerminalScreen final : public Backend {
     } else if (!decoded.empty() && !Send("\a")) {
       Hangup();
     }
+  }
+
+  // Asks the terminal where its cursor is. What is typed meanwhile is kept
+  // as keys; nullopt when it does not answer in time.
+  std::optional<CursorPlace> AskCursor() {
+    if (!answersCursorReports_) return std::nullopt;
+    if (!Send("\x1B[6n")) Hangup();
+    const Clock::time_point start = Clock::now();
+    std::string input;
+    std::optional<CursorPlace> place;
+    while (!place && Elapsed(start) < kCursorReportWaitMs) {
+      pollfd ready{fd_, POLLIN, 0};
+      const int count = poll(&ready, 1, std::max(0, kCursorReportWaitMs - Elapsed(start)));
+      if (count < 0 && errno != EINTR) Hangup();
+      CheckSignals();
+      if (count <= 0) continue;
+      input += ReadAvailable();
+      place = TakeCursorReport(input);
+    }
+    if (!input.empty()) TakeTyped(input);
+    answersCursorReports_ = place.has_value();
+    return place;
+  }
+
+  // Scrolls the whole terminal up until the outside program's output ends
+  // on the row above topRow. The rows that leave the top go into the
+  // terminal's scrollback; those from topRow down are then blank, as the
+  // program wrote nothing below where its output ends.
+  void ScrollOutputAbove(int topRow) {
+    winsize size{};
+    const int rows = ioctl(fd_, TIOCGWINSZ, &size) == 0 ? size.ws_row : pictureRows_;
+    const int lines = outputEnd_->row - topRow + 1;
+    outputEnd_->row -= lines;
+    const std::string bytes = "\x1B[0m\x1B[" + std::to_string(rows) + ";1H" + std::string(lines, '\n') + "\x1B[" +
+                              std::to_string(outputEnd_->row) + ';' + std::to_string(outputEnd_->column) + 'H';
+    if (!Send(bytes)) Hangup();
+    painter_.Forget(TheScreen());  // every row moved: none shows what the painter remembers
+  }
+
+  // The toolkit drew over all the outside program left, or the terminal was cleared.
+  void ForgetOutsideOutput() {
+    outsideOutput_ = false;
+    outputEnd_.reset();
   }
 
   // An ending signal came: put the terminal back, with the cursor on a line
@@ -224,6 +296,7 @@ class TerminalScreen final : public Backend {
     if (ioctl(fd_, TIOCGWINSZ, &size) != 0) return;
     tooSmall_ = TooSmall(size);
     std::string bytes = "\x1B[0m\x1B[2J\x1B[1;1H";
+    ForgetOutsideOutput();
     if (tooSmall_) {
       keys_.clear();
       bytes += kTooSmallNotice.substr(0, size.ws_col);
@@ -252,11 +325,15 @@ class TerminalScreen final : public Backend {
   KeyDecoder decoder_;
   std::deque<Key> keys_;
   Clock::time_point lastByte_ = Clock::now();
+  bool keepsOutsideOutput_;
+  bool outsideOutput_ = false;  // an outside program wrote on the terminal, and the picture does not yet cover it all
+  std::optional<CursorPlace> outputEnd_;  // where that output ends (the cursor it left), once asked
+  bool answersCursorReports_ = true;
 };
 
 }  // namespace
 
-std::shared_ptr<Backend> OpenTerminalBackend(StartResult& result) {
+std::shared_ptr<Backend> OpenTerminalBackend(StartResult& result, bool keepsOutsideOutput) {
   result = StartResult::kNoTerminal;
   const int fd = open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return nullptr;
@@ -271,7 +348,7 @@ std::shared_ptr<Backend> OpenTerminalBackend(StartResult& result) {
     result = StartResult::kTerminalTooSmall;
     return nullptr;
   }
-  auto screen = std::make_shared<TerminalScreen>(fd, size.ws_row, original);
+  auto screen = std::make_shared<TerminalScreen>(fd, size.ws_row, original, keepsOutsideOutput);
   if (!screen->TakeOver()) return nullptr;
   result = StartResult::kStarted;
   return screen;

@@ -11,6 +11,8 @@ namespace textui {
 
 // Opens the terminal and takes it over; on failure returns null with
 // nothing changed and result says why (kNoTerminal, kTerminalTooSmall).
-std::shared_ptr<Backend> OpenTerminalBackend(StartResult& result);
+// keepsOutsideOutput: what outside programs write on the terminal is to
+// stay, and a window opened over it moves it up out of the way first.
+std::shared_ptr<Backend> OpenTerminalBackend(StartResult& result, bool keepsOutsideOutput);
 
 }  // namespace textui

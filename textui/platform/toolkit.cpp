@@ -71,7 +71,7 @@ StartResult StartToolkit(ScreenMode mode) {
     return StartResult::kStarted;
   }
   StartResult result = StartResult::kNoTerminal;
-  std::shared_ptr<Backend> terminal = OpenTerminalBackend(result);
+  std::shared_ptr<Backend> terminal = OpenTerminalBackend(result, mode == ScreenMode::kFullScreenOrPlain);
   if (terminal) Begin(std::move(terminal));
   return result;
 }

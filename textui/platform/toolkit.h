@@ -12,7 +12,11 @@ namespace textui {
 
 enum class ScreenMode {
   kFullScreen,          // needs a terminal of at least 80 x 24 (trovex, list)
-  kFullScreenOrPlain,   // plain text lines when standard output is not a terminal (trovexcl)
+  // Plain text lines when standard output is not a terminal (trovexcl). On
+  // a terminal, what outside programs write there stays: a window opened
+  // over it first scrolls it up out of the window's rows, and closing the
+  // window puts the cursor back where the program left it.
+  kFullScreenOrPlain,
 };
 
 enum class StartResult { kStarted, kNoTerminal, kTerminalTooSmall };

@@ -1,7 +1,9 @@
 // Framed windows on a stack, WriteInWindow, and saved screen blocks.
 #include "textui/widgets/window.h"
 
+#include <algorithm>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "textui/core/cp437.h"
@@ -77,6 +79,12 @@ bool OpenFramedWindow(int x1, int y1, int x2, int y2, Attr windowAttr, Attr fram
   SavedWindow saved;
   saved.frame = Region{x1, y1, x2, y2};
   if (!CopyOut(saved.frame, saved.under)) return false;
+  // Output of an outside program under the window is moved out of its way,
+  // and the cursor it left is the one to put back.
+  if (const std::optional<CursorPlace> place = TheBackend().MakeRoomForWindow(y1)) {
+    screen.cursorColumn = std::clamp(place->column, 1, kScreenColumns);
+    screen.cursorRow = std::clamp(place->row, 1, kScreenRows);
+  }
   saved.region = state.active;
   saved.textAttr = state.textAttr;
   saved.cursorColumn = screen.cursorColumn;

@@ -1,5 +1,5 @@
 // tmux on a private socket, run through the test support's program runner.
-#include "tests/interactive/tmux_screen.h"
+#include "tests/support/tmux_screen.h"
 
 #include <unistd.h>
 
@@ -7,7 +7,7 @@
 
 #include "tests/support/run_program.h"
 
-namespace trovextest {
+namespace testsupport {
 
 namespace {
 
@@ -63,4 +63,4 @@ bool TmuxScreen::WaitUntil(const std::function<bool(const std::string&)>& done, 
   return false;
 }
 
-}  // namespace trovextest
+}  // namespace testsupport

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace trovextest {
+namespace testsupport {
 
 class TmuxScreen {
  public:
@@ -41,4 +41,4 @@ class TmuxScreen {
   std::string startErrors_;
 };
 
-}  // namespace trovextest
+}  // namespace testsupport
