@@ -130,24 +130,31 @@ TEST(KeyDecoder, DecodesTheTableExactly) {
   }
 }
 
-// The terminal's answer to where its cursor is, found among typed keys.
-TEST(CursorReport, IsTakenOutOfTheBytesReadWithTheKeysAroundIt) {
+// The terminal's answer to where its cursor is, once asked for, among
+// typed keys; the same bytes unasked are a key (Shift+F3 is CSI 1;2R).
+TEST(CursorReport, IsTakenFromTheKeysOnlyWhenAskedFor) {
   struct Case {
     const char* name;
-    std::string bytes;
+    bool asked;
+    std::vector<std::string> reads;
     std::optional<CursorPlace> place;
-    std::string left;
+    std::vector<Key> keys;
   } cases[] = {
-      {"the answer alone", "\x1B[12;40R", CursorPlace{40, 12}, ""},
-      {"keys typed before and after", "ab\x1B[3;1Rcd", CursorPlace{1, 3}, "abcd"},
-      {"an arrow before it stays", "\x1B[A\x1B[5;7R", CursorPlace{7, 5}, "\x1B[A"},
-      {"not whole yet", "\x1B[12;4", std::nullopt, "\x1B[12;4"},
-      {"Ctrl+Up is no answer", "\x1B[1;5A", std::nullopt, "\x1B[1;5A"},
-      {"one number is no answer", "\x1B[5R", std::nullopt, "\x1B[5R"},
+      {"the answer alone", true, {"\x1B[12;40R"}, CursorPlace{40, 12}, {}},
+      {"keys typed before and after", true, {"a\x1B[3;1Rb"}, CursorPlace{1, 3}, {Char('a'), Char('b')}},
+      {"an arrow before it", true, {"\x1B[A\x1B[5;7R"}, CursorPlace{7, 5}, {Named(KeyCode::kUp)}},
+      {"split across reads", true, {"\x1B[2", "4;1", "R"}, CursorPlace{1, 24}, {}},
+      {"unasked it is a key", false, {"\x1B[1;2R"}, std::nullopt, {With(kShift, KeyCode::kF3)}},
+      {"only the first answer is taken", true, {"\x1B[1;2R\x1B[1;2R"}, CursorPlace{2, 1}, {With(kShift, KeyCode::kF3)}},
+      {"Ctrl+Up is no answer", true, {"\x1B[1;5A"}, std::nullopt, {With(kCtrl, KeyCode::kUp)}},
   };
-  for (Case& c : cases) {
-    EXPECT_EQ(TakeCursorReport(c.bytes), c.place) << c.name;
-    EXPECT_EQ(c.bytes, c.left) << c.name;
+  for (const Case& c : cases) {
+    KeyDecoder decoder;
+    if (c.asked) decoder.ExpectCursorReport();
+    std::vector<Key> keys;
+    for (const std::string& bytes : c.reads) decoder.Feed(bytes, keys);
+    EXPECT_EQ(decoder.TakeCursorReport(), c.place) << c.name;
+    EXPECT_EQ(Describe(keys), Describe(c.keys)) << c.name;
   }
 }
 

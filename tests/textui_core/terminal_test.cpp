@@ -199,21 +199,23 @@ TEST(TerminalAfterOutsideProgram, WindowOverOutputThatStaysMovesItUpAndPutsTheCu
     want.resize(80, ' ');
     EXPECT_EQ(terminal.RowText(row, 80), want) << "row " << row;
   }
-  for (int row = 10; row <= 24; ++row) EXPECT_EQ(terminal.RowText(row, 80), std::string(80, ' ')) << "row " << row;
+  for (int row = 10; row <= 23; ++row) EXPECT_EQ(terminal.RowText(row, 80), std::string(80, ' ')) << "row " << row;
   EXPECT_EQ(terminal.Cursor().row, 9);  // 0-based: row 10, below the last line
   EXPECT_EQ(terminal.Cursor().col, 0);
 }
 
-// A terminal that never says where its cursor is: after a bounded wait the
-// window comes all the same, over the output as it stands.
-TEST(TerminalAfterOutsideProgram, WindowOverOutputComesWhenTheTerminalDoesNotAnswer) {
+// A terminal that does not say where its cursor is in time: after a bounded
+// wait the window comes all the same, over the output as it stands, and an
+// answer that comes late is no key that would close it.
+TEST(TerminalAfterOutsideProgram, WindowOverOutputComesWhenTheTerminalDoesNotAnswerInTime) {
   PtySession session({testsupport::TestBinPath("textui_probe"), "kept-output"}, 80, 24);
   ASSERT_TRUE(session.ReadUntil("Hit any key"));
-  session.Type(" ");
+  session.Type("\x1B[21;1Rq");
   const int status = session.Finish();
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
   const VirtualTerminal terminal(80, 24, session.output());
   EXPECT_EQ(terminal.RowText(1, 13), "output line 1") << "nothing moved";
+  EXPECT_EQ(terminal.RowText(24, 13), "key: Char 113");
 }
 
 // The sample screen as the memory backend holds it, row by row.

@@ -10,7 +10,7 @@
 //                        window, closes it and takes the screen back
 //   textui_probe kept-output   as trovexcl does it: a stand-in outside program
 //                        writes twenty lines, then a message window waits
-//                        for a key over them and closes
+//                        for a key over them and closes; the key is named on row 24
 //   textui_probe resize  draws the sample screen and waits for "q"; its exit
 //                        status is the number of other keys that came first
 //   textui_probe fatal   ends with the run-time error report of error 5 while the screen is up
@@ -103,8 +103,9 @@ void WindowOverKeptOutput() {
   ResetScreenAfterRun();
   if (OpenFramedWindow(10, 11, 70, 13, 0x4E, 0x4E, 0x4F, "**ERROR**")) {
     WriteInWindow("  Hit any key", 1, 1, 0x4F);
-    WaitKey();
+    const Key key = WaitKey();
     CloseTopWindow();
+    WriteInWindow("key: " + textuitest::DescribeKey(key), 24, 1, 0x07);
   }
 }
 

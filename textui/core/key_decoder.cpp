@@ -15,9 +15,10 @@ constexpr char kEsc = '\x1B';
 
 // What the bytes at the front of the held input make up.
 struct Parse {
-  enum Kind { kKey, kUnknown, kIncomplete } kind;
-  std::size_t length = 0;  // bytes taken (kKey, kUnknown)
+  enum Kind { kKey, kReport, kUnknown, kIncomplete } kind;
+  std::size_t length = 0;  // bytes taken (kKey, kReport, kUnknown)
   Key key{};
+  CursorPlace place{};  // kReport
 };
 
 Key Named(KeyCode code) { return Key{code, 0}; }
@@ -130,8 +131,16 @@ std::optional<Key> SequenceKey(char introducer, std::string_view params, char fi
   return Key{*code, 0, modifiers};
 }
 
+// The place a cursor position report names: "CSI row ; column R".
+std::optional<CursorPlace> ReportedPlace(char introducer, std::string_view params, char final) {
+  if (introducer != '[' || final != 'R' || params.empty() || params[0] < '0' || params[0] > '9') return std::nullopt;
+  const std::vector<int> numbers = Numbers(params);
+  if (numbers.size() != 2 || numbers[0] < 1 || numbers[1] < 1) return std::nullopt;
+  return CursorPlace{numbers[1], numbers[0]};
+}
+
 // ESC [ or ESC O, then parameter bytes, then one final byte.
-Parse ParseSequence(std::string_view in) {
+Parse ParseSequence(std::string_view in, bool reportExpected) {
   const char introducer = in[1];
   if (introducer == '[' && in.size() >= 3 && in[2] == '[') {  // Linux console F1 to F5: ESC [ [ A..E
     if (in.size() < 4) return Parse{Parse::kIncomplete};
@@ -148,6 +157,11 @@ Parse ParseSequence(std::string_view in) {
   const char final = in[at];
   if (final < 0x40 || final > 0x7E) return Parse{Parse::kUnknown, at};  // broken off: give back what came
   const std::string_view params = in.substr(2, paramsEnd - 2);
+  if (reportExpected && paramsEnd == at) {
+    if (const std::optional<CursorPlace> place = ReportedPlace(introducer, params, final)) {
+      return Parse{Parse::kReport, at + 1, {}, *place};
+    }
+  }
   const std::optional<Key> key = paramsEnd == at ? SequenceKey(introducer, params, final) : std::nullopt;
   if (!key) return Parse{Parse::kUnknown, at + 1};
   return Parse{Parse::kKey, at + 1, *key};
@@ -179,10 +193,10 @@ Parse ParseAltKey(std::string_view in) {
   return parse;
 }
 
-Parse ParseFront(std::string_view in) {
+Parse ParseFront(std::string_view in, bool reportExpected) {
   if (in[0] == kEsc) {
     if (in.size() == 1) return Parse{Parse::kIncomplete};
-    if (in[1] == '[' || in[1] == 'O') return ParseSequence(in);
+    if (in[1] == '[' || in[1] == 'O') return ParseSequence(in, reportExpected);
     return ParseAltKey(in);
   }
   return ParseCharacter(in);
@@ -202,18 +216,6 @@ void GiveBack(std::string_view bytes, std::vector<Key>& keys) {
 
 }  // namespace
 
-std::optional<CursorPlace> TakeCursorReport(std::string& bytes) {
-  for (std::size_t start = bytes.find("\x1B["); start != std::string::npos; start = bytes.find("\x1B[", start + 1)) {
-    const std::size_t end = bytes.find_first_not_of("0123456789;", start + 2);
-    if (end == std::string::npos || bytes[end] != 'R') continue;
-    const std::vector<int> numbers = Numbers(std::string_view(bytes).substr(start + 2, end - start - 2));
-    if (numbers.size() != 2 || numbers[0] < 1 || numbers[1] < 1) continue;
-    bytes.erase(start, end + 1 - start);
-    return CursorPlace{numbers[1], numbers[0]};
-  }
-  return std::nullopt;
-}
-
 void KeyDecoder::Feed(std::string_view bytes, std::vector<Key>& keys) {
   held_.append(bytes);
   Decode(keys);
@@ -228,10 +230,13 @@ void KeyDecoder::Idle(int sinceLastByteMs, std::vector<Key>& keys) {
 void KeyDecoder::Decode(std::vector<Key>& keys) {
   std::string_view in = held_;
   while (!in.empty()) {
-    const Parse parse = ParseFront(in);
+    const Parse parse = ParseFront(in, reportExpected_);
     if (parse.kind == Parse::kIncomplete) break;
     if (parse.kind == Parse::kKey) {
       keys.push_back(parse.key);
+    } else if (parse.kind == Parse::kReport) {
+      report_ = parse.place;
+      reportExpected_ = false;
     } else {
       GiveBack(in.substr(0, parse.length), keys);
     }

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "textui/core/cell.h"
@@ -31,16 +32,19 @@ class KeyDecoder {
   // True while bytes are held waiting for more.
   bool Holding() const { return !held_.empty(); }
 
+  // The terminal was asked where its cursor is (CSI 6 n): the next
+  // "CSI row ; column R" is its answer, not a key (Shift+F3 and the like
+  // send the same bytes), however late it comes.
+  void ExpectCursorReport() { reportExpected_ = true; }
+  // The answer, once it came; nullopt before.
+  std::optional<CursorPlace> TakeCursorReport() { return std::exchange(report_, std::nullopt); }
+
  private:
   void Decode(std::vector<Key>& keys);
 
   std::string held_;
+  bool reportExpected_ = false;
+  std::optional<CursorPlace> report_;
 };
-
-// The terminal's answer to "where is the cursor" (CSI 6 n), "CSI row ;
-// column R", found in the bytes read: taken out of them, the bytes around
-// it (keys typed meanwhile) left in order. nullopt, the bytes unchanged,
-// while no whole answer is there.
-std::optional<CursorPlace> TakeCursorReport(std::string& bytes);
 
 }  // namespace textui

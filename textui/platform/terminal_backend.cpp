@@ -72,7 +72,7 @@ bool TooSmall(const winsize& size) { return size.ws_col < kScreenColumns || size
 // How long the terminal is given to say where its cursor is (over a slow
 // link the answer takes a round trip); one that does not answer in that
 // time is not asked again.
-constexpr int kCursorReportWaitMs = 1000;
+constexpr int kCursorReportWaitMs = 2000;
 
 class TerminalScreen final : public Backend {
  public:
@@ -210,20 +210,13 @@ class TerminalScreen final : public Backend {
 
   bool Send(std::string_view bytes) { return host::WriteAll(fd_, bytes); }
 
-  // What the terminal has sent, at least one byte.
-  std::string ReadAvailable() {
+  void ReadBytes() {
     char buffer[256];
     const ssize_t got = host::ReadSome(fd_, buffer, sizeof buffer);
     if (got <= 0) Hangup();  // the terminal is gone
-    return std::string(buffer, static_cast<std::size_t>(got));
-  }
-
-  void ReadBytes() { TakeTyped(ReadAvailable()); }
-
-  void TakeTyped(std::string_view bytes) {
     lastByte_ = Clock::now();
     std::vector<Key> decoded;
-    decoder_.Feed(bytes, decoded);
+    decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(got)), decoded);
     // Keys typed while the notice stands in for the picture were typed
     // blind: dropped, with a bell to say so.
     if (!tooSmall_) {
@@ -233,24 +226,23 @@ class TerminalScreen final : public Backend {
     }
   }
 
-  // Asks the terminal where its cursor is. What is typed meanwhile is kept
-  // as keys; nullopt when it does not answer in time.
+  // Asks the terminal where its cursor is. What is typed meanwhile goes on
+  // as keys; nullopt when it does not answer in time (an answer that comes
+  // later is still taken out of the keys, never read as one).
   std::optional<CursorPlace> AskCursor() {
     if (!answersCursorReports_) return std::nullopt;
+    decoder_.ExpectCursorReport();
     if (!Send("\x1B[6n")) Hangup();
     const Clock::time_point start = Clock::now();
-    std::string input;
     std::optional<CursorPlace> place;
     while (!place && Elapsed(start) < kCursorReportWaitMs) {
       pollfd ready{fd_, POLLIN, 0};
       const int count = poll(&ready, 1, std::max(0, kCursorReportWaitMs - Elapsed(start)));
       if (count < 0 && errno != EINTR) Hangup();
       CheckSignals();
-      if (count <= 0) continue;
-      input += ReadAvailable();
-      place = TakeCursorReport(input);
+      if (count > 0) ReadBytes();
+      place = decoder_.TakeCursorReport();
     }
-    if (!input.empty()) TakeTyped(input);
     answersCursorReports_ = place.has_value();
     return place;
   }
