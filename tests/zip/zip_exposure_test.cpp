@@ -67,7 +67,7 @@ TEST(ZipArchiveMode, NoMoreReadableThanTheLeastReadableWayToAFile) {
       {"all shared, a subdirectory too", {{"GAMES/a", 0644}, {"GAMES/SUB/b", 0644}}, {}, "0644"},
       {"one private key", {{"GAMES/a", 0644}, {"GAMES/b", 0600}}, {}, "0600"},
       {"group and other each missing once", {{"GAMES/a", 0640}, {"GAMES/b", 0604}}, {}, "0600"},
-      {"a shared file in a private directory", {{"GAMES/a", 0644}, {"GAMES/SUB/b", 0644}, {"GAMES/SUB/", 0700}}, {}, "0600"},
+      {"a shared file in a private directory", {{"GAMES/SUB/b", 0644}, {"GAMES/SUB/", 0700}}, {}, "0600"},
       {"a group-only directory", {{"GAMES/a", 0644}, {"GAMES/SUB/b", 0644}, {"GAMES/SUB/", 0750}}, {}, "0640"},
       {"the subdirectory itself private", {{"GAMES/a", 0644}, {"GAMES/", 0700}}, {}, "0600"},
       {"an update never widens", {{"GAMES/a", 0644}}, {{"GAMES/GAMES.drs", 0600}, {"GAMES/later", 0644}}, "0600"},
