@@ -20,6 +20,8 @@
 
 #include "host/shown_name.h"
 #include "host/thread_room.h"
+#include "host/unique_fd.h"
+#include "outside/zip/archive_mode.h"
 #include "outside/zip/archive_writer.h"
 #include "outside/zip/compress_task.h"
 #include "outside/zip/console_progress.h"
@@ -48,6 +50,7 @@ constexpr std::size_t kMaxTasksAhead = 1024;
 struct PlanItem {
   const SourceFile* file = nullptr;
   const zipread::ArchiveEntry* kept = nullptr;
+  const SourceFile* keptInTree = nullptr;  // kept: the walked file of its name, when there is one
 };
 
 std::uint64_t TaskCount(const PlanItem& item) {
@@ -164,14 +167,13 @@ std::uint64_t ItemBytes(const PlanItem& item) {
   return item.file->kind == SourceKind::kFile ? item.file->size : 0;
 }
 
-// The archive is no more readable than the most private file packed into
-// it: group and other keep a permission bit only when every file has it.
-mode_t NarrowedMode(mode_t start, const std::vector<PlanItem>& plan) {
-  mode_t shared = 0077;
-  for (const PlanItem& item : plan) {
-    if (item.file != nullptr && item.file->kind == SourceKind::kFile) shared &= item.file->mode;
-  }
-  return start & (0700 | shared);
+// Whether a walked file that an update keeps the copy of has an access
+// list; one that can't be opened any more counts as having one.
+bool KeptFileHasAccessList(const SourceFile& file) {
+  if (file.kind != SourceKind::kFile) return false;
+  const host::UniqueFd fd(OpenSourceFile(file.hostPath));
+  if (!fd.valid()) return ThrowWhenMemoryShort(errno), true;
+  return (AttributeKinds(fd.get()) & kUnkeptAcl) != 0;
 }
 
 std::string Percent(std::uint64_t size, std::uint64_t compressed) {
@@ -188,7 +190,7 @@ class Builder {
     if (int status = OpenArchives(); status != kExitOk) return status;
     if (int status = WalkAndPlan(); status != kExitOk) return status;
     if (int status = WriteAll(); status != kExitOk) return status;
-    if (!writer_->Commit()) return Report(writer_->error(), kExitWriteFailed);
+    if (!writer_->SetMode(archiveMode_.mode()) || !writer_->Commit()) return Report(writer_->error(), kExitWriteFailed);
     progress_.Finish();
     if (std::string notice = unkept_.Notice(); !notice.empty()) progress_.Message("pkzip: " + notice);
     progress_.Message(Summary());
@@ -204,10 +206,11 @@ class Builder {
     if (!NoClashes(IndexByRestoredName(OldEntries(), oldByName_))) return kExitNamesClash;
     std::string error;
     writer_ = ArchiveWriter::Create(place_, error);
+    archiveMode_ = ArchiveMode(old_.reader() ? old_.mode() : NewFileMode());
     return writer_ ? kExitOk : Report(error, kExitWriteFailed);
   }
 
-  // The walk, the plan, and the archive's mode from what the plan packs.
+  // The walk and the plan.
   int WalkAndPlan() {
     WalkOptions walk = options_.walk;
     walk.excluded.emplace_back(writer_->device(), writer_->inode());
@@ -225,9 +228,6 @@ class Builder {
     std::vector<const SourceFile*> files = DistinctFiles();
     if (old_.reader() && !NoClashes(KindClashes(OldEntries(), oldByName_, files))) return kExitNamesClash;
     MakePlan(files);
-    if (!writer_->SetMode(NarrowedMode(old_.reader() ? old_.mode() : NewFileMode(), plan_))) {
-      return Report(writer_->error(), kExitWriteFailed);
-    }
     return kExitOk;
   }
 
@@ -298,6 +298,8 @@ class Builder {
         plan_.push_back({file, nullptr});
       } else if (!options_.onlyNewer || ReplacesCopy(*file, oldEntries[found->second])) {
         plan_[found->second] = {file, nullptr};
+      } else {
+        plan_[found->second].keptInTree = file;
       }
     }
   }
@@ -310,6 +312,7 @@ class Builder {
       ShowProgress(0);
       std::string error;
       std::string note;
+      if (item.keptInTree) archiveMode_.Add(*item.keptInTree, KeptFileHasAccessList(*item.keptInTree));
       bool ok = item.kept ? CopyKept(*item.kept, error) : WriteFile(*item.file, dispatcher, error, note);
       if (!ok) {
         std::string name = item.kept ? item.kept->name : item.file->hostPath;
@@ -353,6 +356,14 @@ class Builder {
     return writer_->AddCentralEntry(header);
   }
 
+  // What reading a file saw: what the archive won't keep of it, and who may
+  // read it. A regular file has no default access list, so an access list
+  // attribute of it is one that grants.
+  void NoteRead(const SourceFile& file, const CompressedPiece& piece) {
+    unkept_.Add(piece.unkept);
+    archiveMode_.Add(file, (piece.unkept & kUnkeptAcl) != 0);
+  }
+
   // False with error empty for a write failure, error set for a read failure.
   bool WriteFile(const SourceFile& file, Dispatcher& dispatcher, std::string& error, std::string& note) {
     EntryHeader header = HeaderFor(file);
@@ -365,13 +376,14 @@ class Builder {
       target.resize(static_cast<std::size_t>(n));
       header.size = target.size();
       header.crc = static_cast<std::uint32_t>(libdeflate_crc32(0, target.data(), target.size()));
+      archiveMode_.Add(file, false);
       return WriteWhole(header, target);
     }
     std::uint64_t tasks = TaskCount({&file, nullptr});
     if (file.size <= kWholeFileLimit) {
       CompressedPiece piece = dispatcher.Next();
       if (!piece.error.empty()) return error = piece.error, false;
-      unkept_.Add(piece.unkept);
+      NoteRead(file, piece);
       header.crc = piece.crc;
       header.method = piece.stored ? kMethodStored : kMethodDeflated;
       note = piece.stored ? "  (stored 0%)" : "  (deflated " + Percent(file.size, piece.data.size()) + ")";
@@ -393,7 +405,7 @@ class Builder {
         for (++t; t < tasks; ++t) dispatcher.Next();  // let the remaining chunks drain
         return false;
       }
-      unkept_.Add(piece.unkept);
+      NoteRead(file, piece);
       crc = static_cast<std::uint32_t>(crc32_combine64(crc, piece.crc, static_cast<z_off64_t>(piece.rawSize)));
       if (!writer_->Write(piece.data)) return false;
       ShowProgress(std::min(file.size, (t + 1) * kChunkSize));
@@ -474,6 +486,7 @@ class Builder {
   std::size_t added_ = 0;
   bool warnings_ = false;
   UnkeptTally unkept_;
+  ArchiveMode archiveMode_{0};  // from the start mode once the old archive is open
   std::uint64_t totalBytes_ = 0;  // of the whole plan (ItemBytes)
   std::uint64_t doneBytes_ = 0;   // of the entries written
   std::string shownName_;         // of the entry being written, control characters rendered

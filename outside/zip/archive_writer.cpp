@@ -11,6 +11,7 @@
 #include <random>
 
 #include "host/fd_io.h"
+#include "host/inherited_acl.h"
 #include "host/name_parts.h"
 #include "outside/zip/memory_short.h"
 
@@ -53,7 +54,9 @@ std::unique_ptr<ArchiveWriter> ArchiveWriter::Create(const ArchivePlace& place, 
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     std::string name = TempNameFor(place.name());
     // Owner-only until SetMode: nothing is readable by others before the
-    // archive's own mode is known.
+    // archive's own mode is known. An ACL inherited from the directory goes
+    // before anything is written: SetMode would widen its mask, and with it
+    // what the named users and groups of the ACL may read.
     host::UniqueFd fd(
         openat(place.directoryFd(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!fd.valid() && errno == EEXIST) continue;
@@ -64,7 +67,14 @@ std::unique_ptr<ArchiveWriter> ArchiveWriter::Create(const ArchivePlace& place, 
     }
     struct stat st;
     const bool known = fstat(fd.get(), &st) == 0;
+    const int aclFailure = host::DropInheritedAcl(fd.get());
     std::unique_ptr<ArchiveWriter> writer(new ArchiveWriter(place, std::move(fd), std::move(name)));
+    if (aclFailure != 0) {  // the writer going removes the file
+      ThrowWhenMemoryShort(aclFailure);
+      error = "cannot remove the access list inherited by a temporary file beside " + place.path() + ": " +
+              std::strerror(aclFailure);
+      return nullptr;
+    }
     if (known) writer->device_ = st.st_dev, writer->inode_ = st.st_ino;
     return writer;
   }

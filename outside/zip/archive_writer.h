@@ -53,8 +53,9 @@ class ArchiveWriter {
   std::uint64_t position() const { return position_; }
   const std::string& error() const { return error_; }
 
-  // Sets the archive's permission bits; called before any data is written,
-  // so the data is never more readable than the archive will be.
+  // Sets the archive's permission bits, once what decides them is known.
+  // Until then the file is its owner's alone, with no inherited ACL, so
+  // its data is never more readable than the archive will be.
   bool SetMode(mode_t mode);
 
   // Appends bytes. False (error() set) once any write failed.

@@ -26,6 +26,7 @@
 #include "host/thread_room.h"
 #include "host/dos_quote.h"
 #include "host/dos_search.h"
+#include "host/inherited_acl.h"
 #include "host/unique_fd.h"
 #include "outside/zip/console_progress.h"
 #include "outside/zip/existing_file.h"
@@ -142,13 +143,18 @@ class Extractor {
 
   bool OpenTarget() {
     const std::string& target = options_.targetDirectory;
-    if (mkdir(target.c_str(), 0777) != 0 && errno != EEXIST) {
+    const bool made = mkdir(target.c_str(), 0777) == 0;
+    if (!made && errno != EEXIST) {
       Problem(target + ": " + std::strerror(errno), kExitWriteFailed);
       return false;
     }
     rootFd_.reset(open(target.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!rootFd_.valid()) {
-      Problem(target + ": " + std::strerror(errno), kExitWriteFailed);
+    int failure = rootFd_.valid() ? 0 : errno;
+    // A target made here is one of the directories the extraction creates:
+    // no inherited access ACL, as for those below it.
+    if (failure == 0 && made) failure = host::DropInheritedAcl(rootFd_.get());
+    if (failure != 0) {
+      Problem(target + ": " + std::strerror(failure), kExitWriteFailed);
       return false;
     }
     rootPath_ = AbsolutePath(target);

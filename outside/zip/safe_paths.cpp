@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <optional>
 
+#include "host/inherited_acl.h"
+
 namespace zipio {
 
 namespace {
@@ -25,11 +27,29 @@ std::optional<Identity> IdentityOf(int fd) {
   return Identity{st.st_dev, st.st_ino};
 }
 
+constexpr int kDirectoryFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
 // Closes fd, keeping errno.
 void CloseKeepingErrno(int fd) {
   int saved = errno;
   close(fd);
   errno = saved;
+}
+
+// Makes the directory name in parentFd (or finds it made meanwhile) and
+// opens it. One made here loses the access ACL a default ACL of its parent
+// gave it: its mode alone says who may enter it. -1 with errno set.
+int MakeDirectory(int parentFd, const char* name) {
+  const bool made = mkdirat(parentFd, name, 0755) == 0;
+  if (!made && errno != EEXIST) return -1;
+  const int fd = openat(parentFd, name, kDirectoryFlags);
+  if (fd < 0 || !made) return fd;
+  if (const int error = host::DropInheritedAcl(fd); error != 0) {
+    close(fd);
+    errno = error;
+    return -1;
+  }
+  return fd;
 }
 
 // The last directory one thread opened below a target, with the identity of
@@ -78,7 +98,7 @@ class DirectoryCursor {
   int Climb(std::size_t level) {
     int current = dup(fd_);
     for (std::size_t at = parts_.size(); at > level && current >= 0; --at) {
-      int up = openat(current, "..", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      int up = openat(current, "..", kDirectoryFlags);
       close(current);
       current = up;
       if (current >= 0 && IdentityOf(current) != identities_[at - 1]) {
@@ -92,14 +112,8 @@ class DirectoryCursor {
   // Steps from current (closed) into part, made first when missing and
   // create is set; records the step. -1 with errno set on failure.
   int Descend(int current, const std::string& part, bool create) {
-    int next = openat(current, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (next < 0 && errno == ENOENT && create) {
-      if (mkdirat(current, part.c_str(), 0755) != 0 && errno != EEXIST) {
-        CloseKeepingErrno(current);
-        return -1;
-      }
-      next = openat(current, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    }
+    int next = openat(current, part.c_str(), kDirectoryFlags);
+    if (next < 0 && errno == ENOENT && create) next = MakeDirectory(current, part.c_str());
     CloseKeepingErrno(current);
     if (next < 0) return -1;
     std::optional<Identity> identity = IdentityOf(next);

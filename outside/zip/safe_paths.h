@@ -9,9 +9,10 @@
 namespace zipio {
 
 // Opens the directory parts[0 .. count) below rootFd, making missing ones
-// (mode 0755) when create is true. Never follows a link: a component that is
-// a link or not a directory fails (errno ELOOP or ENOTDIR). Returns a new
-// descriptor the caller closes, or -1 with errno set.
+// (mode 0755, without an inherited access ACL) when create is true. Never
+// follows a link: a component that is a link or not a directory fails
+// (errno ELOOP or ENOTDIR). Returns a new descriptor the caller closes, or
+// -1 with errno set.
 int OpenDirectoryBelow(int rootFd, const std::vector<std::string>& parts, std::size_t count, bool create);
 
 }  // namespace zipio

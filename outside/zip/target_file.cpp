@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "host/fd_io.h"
+#include "host/inherited_acl.h"
 #include "outside/zip/safe_paths.h"
 #include "zipread/entry_names.h"
 
@@ -60,6 +61,13 @@ bool TargetFile::Open(std::string& error) {
   guard_ = TempPathGuard(parent_.path() + "/" + tempName_);
   fd_.reset(openat(parent_.fd(), tempName_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (!fd_.valid()) return tempName_.clear(), Fail("cannot create", error);
+  // The file comes back with the archived mode alone: an access ACL
+  // inherited from a default ACL of its directory would, once Commit sets
+  // the mode, let its named users and groups in as well.
+  if (const int failure = host::DropInheritedAcl(fd_.get()); failure != 0) {
+    errno = failure;
+    return Fail("cannot create", error);
+  }
   return true;
 }
 

@@ -60,7 +60,8 @@ class TargetFile {
   TargetFile(const TargetFile&) = delete;
   TargetFile& operator=(const TargetFile&) = delete;
 
-  // Makes the temporary file. False with error set.
+  // Makes the temporary file, without an inherited access ACL. False with
+  // error set.
   bool Open(std::string& error);
   // Appends content. Runs of zero blocks become holes, so a sparse file
   // restored takes no more disk than it did.

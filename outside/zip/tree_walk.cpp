@@ -24,6 +24,7 @@
 #include "host/name_parts.h"
 #include "host/no_follow_path.h"
 #include "host/unique_fd.h"
+#include "outside/zip/archive_mode.h"
 #include "outside/zip/memory_short.h"
 #include "outside/zip/unkept_metadata.h"
 
@@ -94,6 +95,7 @@ struct Walker {
     file.mode = st.st_mode;
     file.uid = st.st_uid;
     file.gid = st.st_gid;
+    file.wayBits = wayBits;
     file.unkept = unkept | StatusKinds(st);
     result.files.push_back(std::move(file));
   }
@@ -121,6 +123,8 @@ struct Walker {
   // path for each level.
   std::string hostDir;
   std::string archiveDir;
+  // What the directories from the start down to the one walked let through.
+  std::uint16_t wayBits = 0777;
 
   static void AppendName(std::string& path, const std::string& name) {
     if (!path.empty()) path += '/';
@@ -143,6 +147,8 @@ struct Walker {
     if (fstat(dir.get(), &dirStat) != 0 || !ReadNames(dir.get(), names)) {
       return Fail(hostDir.empty() ? "." : hostDir, errno);
     }
+    const std::uint16_t outerWayBits = wayBits;
+    wayBits &= BitsPastDirectory(dir.get(), dirStat);
     // Everything is looked at first, so a closed descriptor is needed again
     // only for a later subdirectory.
     std::vector<Child> children;
@@ -168,6 +174,7 @@ struct Walker {
       hostDir.resize(hostMark);
       archiveDir.resize(archiveMark);
     }
+    wayBits = outerWayBits;
     return true;
   }
 

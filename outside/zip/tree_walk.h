@@ -24,6 +24,9 @@ struct SourceFile {
   std::uint32_t mode = 0;  // st_mode
   std::uint32_t uid = 0;
   std::uint32_t gid = 0;
+  // The bits the directories on its way let through, the walk's start
+  // included (BitsPastDirectory of each, ANDed): who may reach it.
+  std::uint16_t wayBits = 0777;
   // What the archive won't keep of it (UnkeptKind bits) as far as the walk
   // saw: a file's extended attributes are looked at when it is read.
   std::uint8_t unkept = 0;

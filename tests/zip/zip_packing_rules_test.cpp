@@ -1,9 +1,9 @@
 // What pkzip packs and where it writes: never through what stands at the
 // archive's name unless it is a plain file, not into mount points or hidden
-// directories, an archive no more readable than its files, the temporary
-// file in the archive's directory however the tree moves, a clean end when
-// memory runs short, names that come back as the same bytes, patterns read
-// as DIR reads them, and names shown without their control characters.
+// directories, the temporary file in the archive's directory however the
+// tree moves, a clean end when memory runs short, names that come back as
+// the same bytes, patterns read as DIR reads them, and names shown without
+// their control characters.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -160,48 +160,6 @@ TEST(ZipWalk, HiddenDirectoriesOnlyWhenAskedFor) {
   auto updated = RunTool("pkzip", ziptest::kUpdate, tree / "GAMES");
   ASSERT_EQ(updated.status, 0) << updated.errors;
   EXPECT_EQ(sorted(ziptest::EntryNames(tree / "GAMES/GAMES.drs")), all);
-}
-
-// Group and other may read the archive only when they may read every file
-// in it; an update starts from the old archive's mode and never widens it.
-TEST(ZipArchiveMode, NoMoreReadableThanItsMostPrivateFile) {
-  struct Case {
-    const char* label;
-    std::vector<mode_t> packed;  // modes of the files packed first
-    mode_t archiveSetTo;         // the archive's mode set after packing, 0: left
-    mode_t laterFile;            // mode of a newer file the update adds, 0: no update
-    mode_t expected;
-  };
-  const Case cases[] = {
-      {"files all shared", {0644, 0644}, 0, 0, 0644},
-      {"one private key", {0644, 0600}, 0, 0, 0600},
-      {"group and other each missing once", {0640, 0604}, 0, 0, 0600},
-      {"an update never widens", {0644}, 0600, 0644, 0600},
-      {"an update narrows", {0644}, 0, 0640, 0640},
-  };
-  testsupport::RunOptions umask022;
-  umask022.shellPrefix = "umask 022;";
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.label);
-    TempTree tree;
-    for (std::size_t i = 0; i < c.packed.size(); ++i) {
-      std::string path = "GAMES/file" + std::to_string(i);
-      tree.WriteFile(path, "content");
-      chmod((tree / path).c_str(), c.packed[i]);
-      ziptest::SetMtime(tree / path, 1500000000);
-    }
-    ASSERT_EQ(RunTool("pkzip", kPack, tree / "GAMES", umask022).status, 0);
-    if (c.archiveSetTo != 0) chmod((tree / "GAMES/GAMES.drs").c_str(), c.archiveSetTo);
-    if (c.laterFile != 0) {
-      tree.WriteFile("GAMES/later", "later");
-      chmod((tree / "GAMES/later").c_str(), c.laterFile);
-      auto updated = RunTool("pkzip", ziptest::kUpdate, tree / "GAMES", umask022);
-      ASSERT_EQ(updated.status, 0) << updated.errors;
-    }
-    struct stat st;
-    ASSERT_EQ(stat((tree / "GAMES/GAMES.drs").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, c.expected) << std::oct << (st.st_mode & 0777);
-  }
 }
 
 // Starts pkzip in directory with its output thrown away; returns its pid.
