@@ -560,14 +560,15 @@ class TestExtraction {
   // Under a memory limit, the blocks in flight take at most a quarter of it.
   static std::uint64_t InFlightBudget() { return host::WithinMemoryLimit(kInFlightBudget, 4); }
 
-  // As many workers as this process has processors beside this thread, as
+  // As many workers as this process has processors (this thread, which
+  // reads the archive, mostly waits for them while the budget is full), as
   // fit its memory limit (each holds, beside its blocks, a read buffer and
   // one entry decoded in memory), and as can be started: none at all leaves
   // the work to this thread.
   void StartWorkers(std::vector<std::jthread>& workers) {
     const std::size_t processors = std::min<std::size_t>(host::UsableProcessors(), kMaxThreads);
     const std::size_t blocks = (index_.offsets.size() + kBlockLines - 1) / kBlockLines;
-    const std::size_t wanted = host::ThreadsThatFit(std::min(processors - 1, blocks),
+    const std::size_t wanted = host::ThreadsThatFit(std::min(processors, blocks),
                                                     kReadBufferBytes + zipread::kInMemoryLimit);
     try {
       workers.reserve(wanted);

@@ -15,9 +15,12 @@ namespace doscmd {
 
 namespace {
 
-constexpr unsigned kMaxThreads = 16;
+constexpr std::size_t kMaxThreads = 16;
 
-unsigned ThreadCount() { return std::clamp(2 * host::UsableProcessors(), 2u, kMaxThreads); }
+// Not fitted to the processors: an erase mostly waits for the disk (a file
+// system mounted with discard trims a file's blocks while its erase waits),
+// so a machine of two processors keeps as many in flight as one of sixteen.
+std::size_t ThreadCount() { return std::max<std::size_t>(1, host::ThreadsThatFit(kMaxThreads, 0)); }
 
 }  // namespace
 
@@ -35,7 +38,7 @@ void ForEachInParallel(std::size_t count, const std::function<void(std::size_t)>
     }
   };
   {
-    const std::size_t threads = std::min<std::size_t>(count, ThreadCount());
+    const std::size_t threads = std::min(count, ThreadCount());
     std::vector<std::jthread> helpers;
     helpers.reserve(threads);
     try {

@@ -223,8 +223,8 @@ std::string OnTwoProcessors() {
 // data limit (32 MB, thread stacks included) that holding every erase line
 // and archive entry, about 600 bytes each, would not fit in. On all the
 // processors, it starts only the workers whose stacks the limit leaves room
-// for; on two, its one worker compares files far more slowly than the
-// archive is read, so what waits for it is held back. The programs the
+// for; on two, its two workers compare files far more slowly than the
+// archive is read, so what waits for them is held back. The programs the
 // shrink starts have the limit lifted.
 TEST(Scale, TheArchiveCheckFitsADataLimit) {
   if (RELIABILITY_SANITIZED) GTEST_SKIP() << "the sanitizers' shadow memory counts against the limit";
