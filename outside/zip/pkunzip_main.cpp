@@ -23,6 +23,8 @@ constexpr const char* kUsage =
     "  -o    overwrite existing files that differ, without asking\n"
     "  -t    test: check every entry, write nothing\n"
     "  -v    list the archive\n"
+    "  -q    quiet: nothing on standard output but questions (no line per entry, no\n"
+    "        progress, no summary)\n"
     "  -h    show this text\n"
     "Options may be written in either case. FILES are DOS patterns matched against the\n"
     "entries' names (default *.*, every entry). DIRECTORY, ending in \\ or /, is where the\n"
@@ -44,7 +46,7 @@ constexpr const char* kUsage =
 bool IsDirectoryWord(const std::string& word) { return word.back() == '/' || word.back() == '\\'; }
 
 int Run(int argc, char** argv) {
-  zipio::CommandLine line = zipio::ParseCommandLine(argc, argv, "dotvh", "");
+  zipio::CommandLine line = zipio::ParseCommandLine(argc, argv, "dotvqh", "");
   if (auto status = zipio::EarlyExit(line, "pkunzip", kUsage)) return *status;
   std::optional<std::string> archive = host::ToHostPath(line.words[0]);
   struct stat st;
@@ -71,6 +73,7 @@ int Run(int argc, char** argv) {
   options.keepPaths = zipio::HasOption(line, 'd');
   options.overwrite = zipio::HasOption(line, 'o');
   options.testOnly = zipio::HasOption(line, 't');
+  options.quiet = zipio::HasOption(line, 'q');
   options.threads = zipio::WorkerThreadCount(zipread::kInMemoryLimit);  // one entry decoded
   return zipio::ExtractArchive(options);
 }

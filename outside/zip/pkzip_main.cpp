@@ -24,6 +24,8 @@ constexpr const char* kUsage =
     "  -i    with -r, recurse into directories whose name begins with \".\" too\n"
     "  -p    store paths relative to the current directory (else names only)\n"
     "  -v    list the archive\n"
+    "  -q    quiet: nothing on standard output (no line per entry, no progress, no summary);\n"
+    "        warnings and errors still go to standard error\n"
     "  -e0   store without compression  -es fastest  -ef fast  -en normal (default)  -ex most\n"
     "        (the level is recorded in each deflated entry)\n"
     "  -h    show this text\n"
@@ -62,7 +64,7 @@ int Level(char compression) {
 }
 
 int Run(int argc, char** argv) {
-  zipio::CommandLine line = zipio::ParseCommandLine(argc, argv, "aurpvieh", "0sfnx");
+  zipio::CommandLine line = zipio::ParseCommandLine(argc, argv, "aurpviqeh", "0sfnx");
   if (auto status = zipio::EarlyExit(line, "pkzip", kUsage)) return *status;
   bool list = zipio::HasOption(line, 'v');
   if (list && (zipio::HasOption(line, 'a') || zipio::HasOption(line, 'u'))) {
@@ -88,6 +90,7 @@ int Run(int argc, char** argv) {
   if (options.walk.patterns.empty()) options.walk.patterns.push_back("*.*");
   options.level = Level(line.compression);
   options.threads = zipio::WorkerThreadCount(zipio::kWholeFileLimit);  // a whole file's compressed copy
+  options.quiet = zipio::HasOption(line, 'q');
   return zipio::BuildArchive(options);
 }
 
