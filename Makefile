@@ -1,10 +1,11 @@
 # Thin wrapper around the CMake build.
-#   make          build everything into build/bin
-#   make test     build and run every test (CTest with GoogleTest)
-#   make demo     build, make a demo tree in a temporary directory, run trovex there
-#   make fuzz     run each fuzzer for FUZZ_SECONDS
-#   make install  build and install into PREFIX (default /usr/local)
-#   make deb      build the Debian package into build/package
+#   make            build the programs and the test suites into build/
+#   make test       build and run every test (CTest with GoogleTest)
+#   make demo       build the programs only, make a demo tree in a temporary directory, run trovex there
+#   make fuzz       run each fuzzer for FUZZ_SECONDS
+#   make install    build the programs and install them into PREFIX (default /usr/local)
+#   make uninstall  remove from PREFIX what make install put there
+#   make deb        build the Debian package into build/package
 # SANITIZE=1 builds with AddressSanitizer and UndefinedBehaviorSanitizer into build-sanitize/.
 
 SANITIZE ?= 0
@@ -21,34 +22,51 @@ BUILD := build
 CMAKE_FLAGS :=
 endif
 
-.PHONY: all deps configure test demo fuzz clean install deb
+.PHONY: all deps test-deps configure configure-programs programs test demo fuzz clean install uninstall deb
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
+# What building the programs needs, and that with what the tests need.
 deps:
-	@scripts/install-deps
+	@scripts/install-deps build
+test-deps:
+	@scripts/install-deps test
 
-configure: deps
-	@test -f $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) $(GENERATOR) $(CMAKE_FLAGS)
+# A build with its test suites; a build made only for the programs gets them
+# when it is configured again here.
+configure: test-deps
+	@grep -qx 'TROVEX_TESTS:BOOL=ON' $(BUILD)/CMakeCache.txt 2>/dev/null || \
+	  cmake -S . -B $(BUILD) $(GENERATOR) $(CMAKE_FLAGS) -DTROVEX_TESTS=ON
+
+# Any build will do for the programs; a new one is made without the tests,
+# so that GoogleTest is not needed.
+configure-programs: deps
+	@test -f $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) $(GENERATOR) $(CMAKE_FLAGS) -DTROVEX_TESTS=OFF
+
+programs: configure-programs
+	cmake --build $(BUILD) -j $(JOBS) --target programs
 
 test: all
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	scripts/run-tests $(BUILD) --output-on-failure -j $(JOBS)
 
-install: all
+install: programs
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
-deb: all
+uninstall: programs
+	scripts/uninstall $(BUILD) $(PREFIX)
+
+deb: programs
 	cd $(BUILD) && cpack -G DEB
 
-demo: all
+demo: programs
 	scripts/demo $(BUILD)/bin
 
 clean:
 	rm -rf build build-sanitize
 
 FUZZ_SECONDS ?= 60
-fuzz: deps
+fuzz: test-deps
 	@test -f build-fuzz/CMakeCache.txt || CC=clang CXX=clang++ cmake -S . -B build-fuzz $(GENERATOR) -DTROVEX_FUZZ=ON -DCMAKE_BUILD_TYPE=Debug
 	cmake --build build-fuzz -j $(JOBS)
 	scripts/run-fuzzers build-fuzz $(FUZZ_SECONDS)

@@ -84,7 +84,7 @@ void ShowNoInterpreterMessage() {
 }
 
 void ShowNoEraseInterpreterMessage() {
-  Show(ErrorWindow("  DOSCMD beside Trovex can't be run, Nothing Done.  Hit any key..."));
+  Show(ErrorWindow("  Trovex's own DOSCMD can't be run, Nothing Done.  Hit any key..."));
 }
 
 void ShowInterruptedMessage() { Show(ErrorWindow("  Interrupted: nothing more erased.  Hit any key...")); }

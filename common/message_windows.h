@@ -35,8 +35,8 @@ void ShowNotAllErasedMessage(const std::vector<std::string>& details);
 void ShowOutOfMemoryMessage();
 // The command interpreter named by COMSPEC can't be run: nothing was done.
 void ShowNoInterpreterMessage();
-// The erase always runs through the interpreter installed beside the
-// programs, whatever COMSPEC names; it is missing or can't be run.
+// The erase always runs through the bundled interpreter, whatever COMSPEC
+// names; it is missing or can't be run.
 void ShowNoEraseInterpreterMessage();
 // The shrink was interrupted: nothing more was erased.
 void ShowInterruptedMessage();

@@ -29,7 +29,6 @@
 #include "erase_format/erase_script_format.h"
 #include "host/dos_path.h"
 #include "host/dos_search.h"
-#include "host/environment.h"
 #include "host/program_search.h"
 #include "host/tree_path.h"
 #include "host/unique_fd.h"
@@ -52,8 +51,8 @@ bool IsRegularOrMissing(const std::string& hostPath) {
 }
 
 // The interpreter that runs the erase, whatever COMSPEC names: the bundled
-// one beside this program, which erases by the check's proof alone.
-std::string EraseInterpreter() { return host::ProgramDirectory() + "/doscmd"; }
+// one, which erases by the check's proof alone.
+std::string EraseInterpreter() { return host::BundledProgramDirectory() + "/doscmd"; }
 
 // Descriptors handed to the erase's interpreter: copies that a program it
 // starts inherits, closed again when the erase has run.

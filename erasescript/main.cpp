@@ -13,20 +13,9 @@
 #include "host/fd_io.h"
 #include "host/program_help.h"
 #include "host/program_start.h"
+#include "treewipe_help.h"
 
 namespace {
-
-constexpr const char* kHelp =
-    "Usage: treewipe [WORDS]\n"
-    "Writes to standard output the erase script of the tree below the current\n"
-    "directory: a header, then one line \"Erase C:\\DIR\\FILE\" for each file, .DRS\n"
-    "archives excepted. The walk is depth first: a directory's own files, then each\n"
-    "of its subdirectories, walked whole before the next. Any words leave the\n"
-    "header out.\n"
-    "Two empty lines go to standard error.\n"
-    "Exit status: 0 done; 1 standard error not writable, the current directory\n"
-    "unknown, or the script could not be written in full.\n"
-    "See treewipe(1).\n";
 
 // Words are runs of characters other than blanks and control characters;
 // they are only counted.
@@ -53,7 +42,7 @@ void WriteEmptyLinesToStandardError() { host::WriteAll(STDERR_FILENO, "\r\n\r\n"
 int main(int argc, char** argv) {
   host::StartProgram();  // before anything is opened
   // Exactly these two words are questions; any other words mean "no header".
-  if (auto status = host::AnswerHelpRequest(argc, argv, {"treewipe", kHelp})) return *status;
+  if (auto status = host::AnswerHelpRequest(argc, argv, {"treewipe", kHelpText})) return *status;
   // A closed pipe or a file-size limit makes a write fail instead of ending
   // the program by a signal.
   std::signal(SIGPIPE, SIG_IGN);

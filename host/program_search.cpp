@@ -1,9 +1,11 @@
-// The program search: absolute PATH directories, then the program's own
-// directory, with the DOS order of program extensions in each.
+// The program search: absolute PATH directories, then the directory of the
+// bundled programs, with the DOS order of program extensions in each.
 #include "host/program_search.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <filesystem>
 
 #include "host/dos_path.h"
 #include "host/environment.h"
@@ -82,8 +84,15 @@ std::optional<FoundProgram> FindProgram(std::string_view commandWord) {
     if (std::optional<FoundProgram> found = FindIn(directory, candidates)) return found;
   }
   // Unreadable /proc/self/exe gives "." for the own directory: never that.
+  const std::string bundled = BundledProgramDirectory();
+  return bundled.starts_with('/') ? FindIn(bundled, candidates) : std::nullopt;
+}
+
+std::string BundledProgramDirectory() {
   const std::string own = ProgramDirectory();
-  return own.starts_with('/') ? FindIn(own, candidates) : std::nullopt;
+  if (!own.starts_with('/')) return own;
+  const std::string installed = std::filesystem::path(own).parent_path() / "lib/trovex";
+  return IsRunnableFile(installed + "/doscmd") ? installed : own;
 }
 
 bool IsRunnableFile(const std::string& hostPath) { return Usable(hostPath, ProgramKind::kExecutable); }

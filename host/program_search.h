@@ -24,9 +24,18 @@ struct FoundProgram {
 // one, which is the user's tree or the directory that holds it.
 std::vector<std::string> PathDirectories();
 
+// The directory of the programs that come with Trovex (doscmd, treewipe,
+// pkzip, pkunzip, list). Installed, they live apart from those on the user's
+// PATH: with trovex in PREFIX/bin they are in PREFIX/lib/trovex, and that is
+// taken when it holds doscmd. Otherwise (the build's bin, or a bundled
+// program itself) it is the running program's own directory. The installed
+// directory comes first, so that programs an older installation left in
+// PREFIX/bin never run in its stead.
+std::string BundledProgramDirectory();
+
 // A word with a directory part ("..\TOOLS\X", "C:\BIN\PKZIP.EXE") is looked
 // up in that directory only. A bare word is looked up in each directory of
-// PathDirectories(), then in the running program's own directory, and never
+// PathDirectories(), then in BundledProgramDirectory(), and never
 // in the current directory. In each, NAME.COM, NAME.EXE, NAME.BAT, then NAME
 // are tried, case ignored. A word that has one of those extensions is tried
 // as given, and a .COM or .EXE also without it (PKZIP.EXE finds the

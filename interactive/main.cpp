@@ -9,27 +9,11 @@
 #include "interactive/last_directory.h"
 #include "interactive/main_menu.h"
 #include "textui/platform/toolkit.h"
-
-namespace {
-
-constexpr const char* kHelp =
-    "Usage: trovex\n"
-    "The full-screen bar menu that shrinks a subdirectory tree into the archive\n"
-    "NAME/NAME.DRS kept inside it, erases the tree's other files, and restores them.\n"
-    "Items (first key, or the arrows and Enter): Trovex (T) shrinks, UnTrovex (O)\n"
-    "restores, .DRS Viewer (V) lists an archive, Disk Stats (D), Change Dir (C),\n"
-    "Exit (E). After a shrink or restore its result shows below the menu until\n"
-    "the next item is chosen.\n"
-    "Needs a terminal of at least 80 columns and 24 rows. On exit the final\n"
-    "directory is written to the file named by TROVEX_LASTDIR (see the trovexcd\n"
-    "shell function).\n"
-    "See trovex(1).\n";
-
-}  // namespace
+#include "trovex_help.h"
 
 int main(int argc, char** argv) {
   host::StartProgram();  // before anything is opened
-  if (auto status = host::AnswerHelpRequest(argc, argv, {"trovex", kHelp})) return *status;
+  if (auto status = host::AnswerHelpRequest(argc, argv, {"trovex", kHelpText})) return *status;
   host::PinLocalTimeZone();  // the archivers and checks convert many file times
   switch (textui::StartToolkit(textui::ScreenMode::kFullScreen)) {
     case textui::StartResult::kStarted: break;

@@ -18,20 +18,9 @@
 #include "outside/doscmd/console.h"
 #include "outside/doscmd/interpreter.h"
 #include "outside/doscmd/session.h"
+#include "doscmd_help.h"
 
 namespace {
-
-constexpr const char* kHelp =
-    "Usage: doscmd [/C LINE]\n"
-    "The command interpreter. With /C it runs one line (the words after /C joined\n"
-    "with blanks) and ends with its status; without arguments it reads lines at a\n"
-    "C:\\DIR> prompt until EXIT or the end of input.\n"
-    "Built-in commands: CD CHDIR CLS DEL DIR ECHO ERASE EXIT PAUSE REM TYPE; any\n"
-    "other word is a batch file NAME.BAT in the current directory, or a program\n"
-    "(NAME.COM, NAME.EXE, NAME.BAT or NAME) along PATH or in doscmd's own directory.\n"
-    "Redirection: >FILE >>FILE <FILE.\n"
-    "Status: that of the line or batch file run; 8 when memory runs out.\n"
-    "See doscmd(1).\n";
 
 // DOS's error number for "Insufficient memory".
 constexpr int kNoMemoryStatus = 8;
@@ -86,7 +75,7 @@ void ReportNoMemory() {
 
 int main(int argc, char** argv) {
   host::StartProgram();  // before anything is opened
-  if (auto status = host::AnswerHelpRequest(argc, argv, {"doscmd", kHelp, true})) return *status;
+  if (auto status = host::AnswerHelpRequest(argc, argv, {"doscmd", kHelpText, true})) return *status;
   host::PinLocalTimeZone();  // the archivers and checks convert many file times
   // Running out of memory ends the run with a message and a status that
   // can't be taken for success, whatever it was doing (an erase script

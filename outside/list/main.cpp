@@ -6,23 +6,11 @@
 #include "outside/list/text_document.h"
 #include "outside/list/viewer.h"
 #include "textui/platform/toolkit.h"
-
-namespace {
-
-constexpr const char* kHelp =
-    "Usage: list FILE\n"
-    "Shows a text file full screen.\n"
-    "Keys: arrows, PgUp, PgDn, Home, End move; / searches (case ignored), n or F3\n"
-    "finds the next match; q or Esc leaves.\n"
-    "Needs a terminal of at least 80 columns and 24 rows.\n"
-    "Exit status: 0 done; 1 no file named, the file unreadable, or no terminal.\n"
-    "See list(1).\n";
-
-}  // namespace
+#include "list_help.h"
 
 int main(int argc, char** argv) {
   host::StartProgram();  // before anything is opened
-  if (auto status = host::AnswerHelpRequest(argc, argv, {"list", kHelp, true})) return *status;
+  if (auto status = host::AnswerHelpRequest(argc, argv, {"list", kHelpText, true})) return *status;
   if (argc != 2) {
     std::fprintf(stderr, "Usage: list FILE\n");
     return 1;

@@ -184,7 +184,7 @@ std::string Percent(std::uint64_t size, std::uint64_t compressed) {
 class Builder {
  public:
   explicit Builder(const BuildOptions& options)
-      : options_(options), progress_("Adding"), place_(options.archivePath) {}
+      : options_(options), progress_("Adding", options.quiet), place_(options.archivePath) {}
 
   int Run() {
     if (int status = OpenArchives(); status != kExitOk) return status;
@@ -192,7 +192,8 @@ class Builder {
     if (int status = WriteAll(); status != kExitOk) return status;
     if (!writer_->SetMode(archiveMode_.mode()) || !writer_->Commit()) return Report(writer_->error(), kExitWriteFailed);
     progress_.Finish();
-    if (std::string notice = unkept_.Notice(); !notice.empty()) progress_.Message("pkzip: " + notice);
+    // Quiet, the notice of what the archive lost is a warning on standard error.
+    if (std::string notice = unkept_.Notice(); !notice.empty()) progress_.Message("pkzip: " + notice, options_.quiet);
     progress_.Message(Summary());
     return warnings_ ? kExitIncomplete : kExitOk;
   }

@@ -17,6 +17,7 @@ struct BuildOptions {
   WalkOptions walk;          // what to add
   int level = 6;             // 0 (store) .. 9
   int threads = 1;
+  bool quiet = false;        // -q: nothing on standard output
 };
 
 // Returns the exit status; the archive is replaced only when it is 0 or

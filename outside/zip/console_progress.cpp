@@ -9,12 +9,13 @@
 
 namespace zipio {
 
-ConsoleProgress::ConsoleProgress(std::string verb) : verb_(std::move(verb)), terminal_(isatty(1) == 1) {}
+ConsoleProgress::ConsoleProgress(std::string verb, bool quiet)
+    : verb_(std::move(verb)), quiet_(quiet), terminal_(!quiet && isatty(1) == 1) {}
 
 ConsoleProgress::~ConsoleProgress() { Finish(); }
 
 void ConsoleProgress::Entry(const std::string& line) {
-  if (terminal_) return;
+  if (terminal_ || quiet_) return;
   std::fputs(line.c_str(), stdout);
   std::fputc('\n', stdout);
 }
@@ -38,6 +39,7 @@ bool ConsoleProgress::DueForDraw(bool final) {
 }
 
 void ConsoleProgress::Message(const std::string& line, bool toErrors) {
+  if (quiet_ && !toErrors) return;
   if (lineShown_) std::fputs("\r\x1b[K", stdout);
   lineShown_ = false;
   std::fflush(stdout);

@@ -1,6 +1,8 @@
 // Per-entry output of the archiver and the extractor: one line per entry
 // when standard output is not a terminal; on a terminal a single progress
-// line redrawn in place, so thousands of entries don't scroll past.
+// line redrawn in place, so thousands of entries don't scroll past. Quiet
+// (-q), nothing goes to standard output: no entry lines, no progress line, no
+// summary; messages to standard error still show.
 #pragma once
 
 #include <chrono>
@@ -12,7 +14,7 @@ namespace zipio {
 class ConsoleProgress {
  public:
   // verb names the work in the progress line ("Adding", "Extracting").
-  explicit ConsoleProgress(std::string verb);
+  ConsoleProgress(std::string verb, bool quiet);
   ~ConsoleProgress();  // ends the progress line
   ConsoleProgress(const ConsoleProgress&) = delete;
   ConsoleProgress& operator=(const ConsoleProgress&) = delete;
@@ -24,8 +26,9 @@ class ConsoleProgress {
   // being worked on (ByteProgressLine), redrawn in place a few times a
   // second, and always when done reaches total.
   void Bytes(std::uint64_t done, std::uint64_t total, const std::string& name);
-  // A line that always shows (warnings, errors on standard error): the
-  // progress line is cleared first.
+  // A line that shows even without a terminal (warnings and errors on
+  // standard error always, the summary on standard output unless quiet):
+  // the progress line is cleared first.
   void Message(const std::string& line, bool toErrors = false);
   void Finish();
   // Whether the progress line is drawn: callers skip gathering what only
@@ -34,7 +37,8 @@ class ConsoleProgress {
 
  private:
   std::string verb_;
-  bool terminal_;
+  bool quiet_;
+  bool terminal_;  // the progress line is drawn
   bool lineShown_ = false;
   bool finalShown_ = false;  // the line shows the total reached
   std::chrono::steady_clock::time_point lastDraw_{};

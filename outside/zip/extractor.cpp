@@ -99,7 +99,7 @@ std::string AbsolutePath(const std::string& path) {
 class Extractor {
  public:
   explicit Extractor(const ExtractOptions& options)
-      : options_(options), progress_(options.testOnly ? "Testing" : "Extracting"), fileMask_(NewFileMode()) {}
+      : options_(options), progress_(options.testOnly ? "Testing" : "Extracting", options.quiet), fileMask_(NewFileMode()) {}
 
   int Run() {
     InstallInterruptCleanup();
@@ -124,7 +124,7 @@ class Extractor {
                           (options_.testOnly ? "tested OK" : "extracted");
     if (identical_ > 0) summary += ", " + std::to_string(identical_) + " identical and skipped";
     if (failed_ > 0) summary += ", " + std::to_string(failed_) + " not";
-    std::printf("%s\n", summary.c_str());
+    progress_.Message(summary);
     return status_;
   }
 

@@ -18,6 +18,7 @@ struct ExtractOptions {
   bool overwrite = false;             // -o: replace differing files without asking
   bool testOnly = false;              // -t: decode and check, write nothing
   int threads = 1;
+  bool quiet = false;                 // -q: nothing on standard output but questions
 };
 
 // Returns the exit status.

@@ -14,38 +14,15 @@
 #include "outside/zip/listing.h"
 #include "outside/zip/worker_pool.h"
 #include "zipread/entry_decoder.h"
+#include "pkunzip_help.h"
 
 namespace {
-
-constexpr const char* kUsage =
-    "Usage: pkunzip [options] ARCHIVE [FILES...] [DIRECTORY\\]\n"
-    "  -d    recreate the stored directories (else every file lands in DIRECTORY itself)\n"
-    "  -o    overwrite existing files that differ, without asking\n"
-    "  -t    test: check every entry, write nothing\n"
-    "  -v    list the archive\n"
-    "  -h    show this text\n"
-    "Options may be written in either case. FILES are DOS patterns matched against the\n"
-    "entries' names (default *.*, every entry). DIRECTORY, ending in \\ or /, is where the\n"
-    "files go (default: the current directory). Identical existing files are skipped; an\n"
-    "existing file that differs is asked about on a terminal and otherwise kept.\n"
-    "Nothing is written outside DIRECTORY, and no file appears under its name before its\n"
-    "content has been checked.\n"
-    "Work runs on every processor; TROVEX_ZIP_THREADS=N sets the number of threads.\n"
-    "Exit status:\n"
-    "  0  every entry extracted (or tested) and correct\n"
-    "  1  some entries not extracted: existing files kept, unsafe names, duplicate names,\n"
-    "     unsupported compression or encryption\n"
-    "  2  unknown option or missing argument\n"
-    "  3  the archive is missing, unreadable or damaged (CRC or size errors)\n"
-    "  5  a file could not be written (disk full, file size limit, permissions)\n"
-    "  6  memory ran short\n"
-    "  a signal's usual status when interrupted\n";
 
 bool IsDirectoryWord(const std::string& word) { return word.back() == '/' || word.back() == '\\'; }
 
 int Run(int argc, char** argv) {
-  zipio::CommandLine line = zipio::ParseCommandLine(argc, argv, "dotvh", "");
-  if (auto status = zipio::EarlyExit(line, "pkunzip", kUsage)) return *status;
+  zipio::CommandLine line = zipio::ParseCommandLine(argc, argv, "dotvqh", "");
+  if (auto status = zipio::EarlyExit(line, "pkunzip", kHelpText)) return *status;
   std::optional<std::string> archive = host::ToHostPath(line.words[0]);
   struct stat st;
   if (!archive || stat(archive->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -61,7 +38,7 @@ int Run(int argc, char** argv) {
     const std::string& word = line.words[i];
     if (i + 1 == line.words.size() && IsDirectoryWord(word)) {
       std::optional<std::string> target = host::ToHostPath(word);
-      if (!target) return zipio::UsageError("pkunzip", kUsage, word + ": invalid drive");
+      if (!target) return zipio::UsageError("pkunzip", kHelpText, word + ": invalid drive");
       options.targetDirectory = *target;
     } else {
       options.patterns.push_back(word);
@@ -71,6 +48,7 @@ int Run(int argc, char** argv) {
   options.keepPaths = zipio::HasOption(line, 'd');
   options.overwrite = zipio::HasOption(line, 'o');
   options.testOnly = zipio::HasOption(line, 't');
+  options.quiet = zipio::HasOption(line, 'q');
   options.threads = zipio::WorkerThreadCount(zipread::kInMemoryLimit);  // one entry decoded
   return zipio::ExtractArchive(options);
 }
@@ -79,7 +57,7 @@ int Run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   host::StartProgram();  // before anything is opened
-  if (auto status = host::AnswerHelpRequest(argc, argv, {"pkunzip", kUsage})) return *status;
+  if (auto status = host::AnswerHelpRequest(argc, argv, {"pkunzip", kHelpText})) return *status;
   try {
     return Run(argc, argv);
   } catch (const std::bad_alloc&) {

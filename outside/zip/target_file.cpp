@@ -119,7 +119,8 @@ bool TargetFile::CommitLink(const std::string& target, FileTime mtime, std::stri
     return tempName_.clear(), Fail("cannot link", error);
   }
   timespec times[2] = {{0, UTIME_NOW}, {static_cast<time_t>(mtime.seconds), static_cast<long>(mtime.nanoseconds)}};
-  if (owner.set) fchownat(parent_.fd(), tempName_.c_str(), owner.uid, owner.gid, AT_SYMLINK_NOFOLLOW);
+  // The link's owner is kept where it may be (as root); else it stays ours.
+  if (owner.set) (void)!fchownat(parent_.fd(), tempName_.c_str(), owner.uid, owner.gid, AT_SYMLINK_NOFOLLOW);
   utimensat(parent_.fd(), tempName_.c_str(), times, AT_SYMLINK_NOFOLLOW);
   if (renameat(parent_.fd(), tempName_.c_str(), parent_.fd(), leaf_.c_str()) != 0) return Fail("cannot rename", error);
   committed_ = true;

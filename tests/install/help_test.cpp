@@ -1,8 +1,11 @@
 // Every program answers --help and --version on standard output with status
 // 0, before it looks for a terminal or its tools; other words keep their
-// meaning.
+// meaning. The help is made from the manual page, and the pages render
+// cleanly.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -104,6 +107,48 @@ TEST(HelpAndVersion, HelpAndManualPageListTheSameStatuses) {
     const std::set<std::string> inHelp = StatusesInHelp(help.output);
     EXPECT_TRUE(inHelp.count("0") && inHelp.size() > 2) << help.output;
     EXPECT_EQ(StatusesInManualPage(program), inHelp);
+  }
+}
+
+// The help text is made from the manual page at build time: each program
+// prints exactly what help_from_manual makes of its page, as plain text in
+// 79 columns with nothing of the page's markup left.
+TEST(HelpAndVersion, HelpIsTheTextMadeFromTheManualPage) {
+  testsupport::TempTree temp;
+  for (const char* program : kPrograms) {
+    SCOPED_TRACE(program);
+    const std::string header = temp / (std::string(program) + "_help.h");
+    const testsupport::RunResult made = RunProgram(
+        {TROVEX_BUILD_DIR "/man/help_from_manual", std::string(TROVEX_SOURCE_DIR) + "/man/" + program + ".1", header});
+    ASSERT_EQ(made.status, 0) << made.errors;
+    const std::string text = testsupport::ReadFile(header);
+    const std::size_t start = text.find("R\"help(") + 7;
+    const std::string fromPage = text.substr(start, text.rfind(")help\"") - start);
+    const testsupport::RunResult help = RunProgram({testsupport::BinPath(program), "--help"});
+    EXPECT_EQ(help.output, fromPage);
+    std::istringstream lines(help.output);
+    for (std::string line; std::getline(lines, line);) {
+      EXPECT_LE(line.size(), 79u) << line;
+      EXPECT_FALSE(line.starts_with(".") || line.find("\\f") != std::string::npos) << line;
+    }
+  }
+}
+
+// Each manual page renders without a warning in the C locale too (no
+// character the ASCII device lacks), and its quotes pair up (a quote that
+// opens a macro argument vanishes from the page).
+TEST(HelpAndVersion, ManualPagesRenderInAnyLocale) {
+  if (access("/usr/bin/man", X_OK) != 0) GTEST_SKIP() << "man is not installed: the pages are not rendered";
+  testsupport::RunOptions options;
+  options.setEnv["LC_ALL"] = "C";
+  options.setEnv["MANWIDTH"] = "80";
+  for (const char* program : kPrograms) {
+    SCOPED_TRACE(program);
+    const testsupport::RunResult shown = RunProgram(
+        {"/usr/bin/man", "--warnings", "-l", std::string(TROVEX_SOURCE_DIR) + "/man/" + program + ".1"}, options);
+    EXPECT_EQ(shown.status, 0);
+    EXPECT_EQ(shown.errors, "");
+    EXPECT_EQ(std::count(shown.output.begin(), shown.output.end(), '"') % 2, 0) << shown.output;
   }
 }
 

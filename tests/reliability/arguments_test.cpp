@@ -38,9 +38,13 @@ std::vector<ArgumentCase> Cases() {
     cases.push_back({program, {"-ex", "-e"}, false});
     cases.push_back({program, {kLong}, false});
     cases.push_back({program, {kBytes, kBytes, kBytes}, false});
-    cases.push_back({program, {"/C"}, false});
-    cases.push_back({program, {"/C", ""}, false});
-    cases.push_back({program, {"/C", "\"unclosed"}, false});
+    // To pkzip "/C" is an archive at the root of the file system, which it
+    // would make there; the rows are for the words of the others.
+    if (std::string(program) != "pkzip") {
+      cases.push_back({program, {"/C"}, false});
+      cases.push_back({program, {"/C", ""}, false});
+      cases.push_back({program, {"/C", "\"unclosed"}, false});
+    }
     cases.push_back({program, {"-v", "NOSUCH.ZIP"}, false});
     cases.push_back({program, {"-d", "NOSUCH.ZIP", "*.*", "Q:\\"}, false});
     cases.push_back({program, {"NOSUCH.ZIP", "\\\\\\", "..\\..\\..\\", "C:"}, false});

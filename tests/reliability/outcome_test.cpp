@@ -347,7 +347,7 @@ const RefusalCase kRefusals[] = {
        bench.InterpreterBeside(bench.temp() / "nothing");
        options.setEnv["COMSPEC"] = testsupport::BinPath("doscmd");
      },
-     kNoInterpreter, "DOSCMD beside Trovex can't be run"},
+     kNoInterpreter, "Trovex's own DOSCMD can't be run"},
 };
 
 TEST(Outcome, RefusalsTouchNothing) {

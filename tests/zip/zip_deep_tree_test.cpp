@@ -63,7 +63,8 @@ std::map<std::string, std::string> Listing(int dir) {
     std::string content(static_cast<std::size_t>(st.st_size), '\0');
     if (S_ISLNK(st.st_mode)) {
       content = "-> " + std::string(content.size(), '\0');
-      readlinkat(dir, name.c_str(), content.data() + 3, content.size() - 3);
+      EXPECT_EQ(readlinkat(dir, name.c_str(), content.data() + 3, content.size() - 3),
+                static_cast<ssize_t>(content.size() - 3));
     } else if (S_ISDIR(st.st_mode)) {
       content = "<dir>";
     } else {

@@ -330,6 +330,9 @@ TEST_P(ZipInterop, ReaderBringsBackTheTree) {
   testsupport::RunOptions withOurs;
   std::string bin = testsupport::BinPath("pkzip");
   withOurs.setEnv["PATH"] = bin.substr(0, bin.rfind('/')) + ":" + std::getenv("PATH");
+  // unzip and bsdtar turn UTF-8 names into the locale's characters: without a
+  // UTF-8 locale they write "d#U00efr" or refuse. Debian always has C.UTF-8.
+  withOurs.setEnv["LC_ALL"] = "C.UTF-8";
   auto written = RunTool("/bin/sh", {"-c", c.write}, tree / "SRC", withOurs);
   ASSERT_EQ(written.status, 0) << c.write << "\n" << written.output << written.errors;
   tree.MakeDirectory("OUT");

@@ -198,7 +198,7 @@ TEST(ZipCommandLine, UsageErrorsAndHelp) {
   };
   const std::vector<Case> cases = {
       {"pkzip", {}, 2, "no archive named"},
-      {"pkzip", {"-q", "a.zip"}, 2, "unknown option -q"},
+      {"pkzip", {"-k", "a.zip"}, 2, "unknown option -k"},
       {"pkzip", {"-e", "a.zip"}, 2, "-e needs one of"},
       {"pkzip", {"-ez", "a.zip"}, 2, "-e needs one of"},
       {"pkzip", {"-v", "-a", "a.zip"}, 2, "can't be combined"},

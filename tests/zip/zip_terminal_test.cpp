@@ -1,5 +1,6 @@
 // On a terminal: pkunzip asks before replacing a differing file, and both
-// programs draw one progress line in place instead of a line per entry.
+// programs draw one progress line in place instead of a line per entry;
+// quiet (-q), neither writes anything to standard output.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
@@ -131,6 +132,56 @@ TEST(ZipTerminal, ProgressCountsBytesThroughALargeFile) {
     EXPECT_EQ(redirected.output.find('\r'), std::string::npos) << redirected.output;
     EXPECT_EQ(redirected.output.find(c.verb + " "), std::string::npos) << redirected.output;
   }
+}
+
+// -q leaves standard output empty, on a terminal and redirected alike, while
+// warnings and errors still reach standard error: the terminal, which gets
+// both, shows exactly what standard error gets when redirected.
+TEST(ZipTerminal, QuietWritesNothingToStandardOutput) {
+  TempTree tree;
+  tree.WriteFile("SRC/big.bin", std::string(2u << 20, 'b'));
+  tree.WriteFile("SRC/small.txt", "small");
+  ASSERT_EQ(link((tree / "SRC/small.txt").c_str(), (tree / "SRC/twin.txt").c_str()), 0);
+  ASSERT_EQ(ziptest::RunTool("pkzip", {"-a", "../a.zip", "*.*"}, tree / "SRC").status, 0);
+  tree.MakeDirectory("OUT");
+  struct Case {
+    std::string program;
+    std::vector<std::string> arguments;  // % stands for T on the terminal, R redirected
+    std::string directory;
+    std::string errors;  // what standard error still gets
+  };
+  const Case cases[] = {
+      {"pkzip", {"-q", "-a", "../%.zip", "*.*"}, "SRC",
+       "pkzip: not kept in the archive: hard links (each name stored as a copy of its own) (2 files)\n"},
+      {"pkunzip", {"-Q", "../a.zip", "%/"}, "OUT", ""},
+      {"pkunzip", {"-q", "-t", "../a.zip"}, "OUT", ""},
+      {"pkunzip", {"-q", "../NO%.ZIP"}, "OUT", "pkunzip: ../NO%.ZIP: archive not found\n"},
+  };
+  for (const Case& c : cases) {
+    for (const std::string mode : {"T", "R"}) {
+      auto mark = [&](std::string text) {
+        if (std::size_t at = text.find('%'); at != std::string::npos) text.replace(at, 1, mode);
+        return text;
+      };
+      std::vector<std::string> argv = {testsupport::BinPath(c.program)};
+      for (const std::string& word : c.arguments) argv.push_back(mark(word));
+      SCOPED_TRACE(mode + " " + c.program + " " + argv[2]);
+      if (mode == "T") {
+        const TerminalRun shown = RunOnTerminal(argv, tree / c.directory, "");
+        std::string screen = shown.screen;
+        for (std::size_t at; (at = screen.find("\r\n")) != std::string::npos;) screen.replace(at, 2, "\n");
+        EXPECT_EQ(screen, mark(c.errors));
+      } else {
+        testsupport::RunOptions options;
+        options.directory = tree / c.directory;
+        const auto redirected = testsupport::RunProgram(argv, options);
+        EXPECT_EQ(redirected.output, "");
+        EXPECT_EQ(redirected.errors, mark(c.errors));
+      }
+    }
+  }
+  EXPECT_EQ(ReadFile(tree / "OUT/T/big.bin"), std::string(2u << 20, 'b'));
+  EXPECT_EQ(ReadFile(tree / "OUT/R/small.txt"), "small");
 }
 
 }  // namespace

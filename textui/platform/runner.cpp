@@ -19,6 +19,7 @@
 
 #include "host/dos_path.h"
 #include "host/environment.h"
+#include "host/program_search.h"
 #include "host/unique_fd.h"
 #include "host/wait_status.h"
 #include "textui/core/screen_buffer.h"
@@ -250,7 +251,7 @@ int PumpUntilDone(pid_t pid, int masterFd, WindowTerminal& window) {
 
 std::string CommandInterpreter() {
   const std::optional<std::string> comspec = host::GetEnvironment("COMSPEC");
-  if (!comspec || comspec->empty()) return host::ProgramDirectory() + "/doscmd";
+  if (!comspec || comspec->empty()) return host::BundledProgramDirectory() + "/doscmd";
   if (comspec->front() == '/') return *comspec;
   // A DOS path such as C:\BIN\DOSCMD names a host file.
   return host::ToHostPath(*comspec).value_or(*comspec);

@@ -1,5 +1,5 @@
 // Running a command line through the command interpreter named by COMSPEC
-// (the bundled doscmd beside the program when COMSPEC is unset).
+// (the bundled doscmd when COMSPEC is unset).
 #pragma once
 
 #include <string>
