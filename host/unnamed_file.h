@@ -1,6 +1,7 @@
 // A new file made in a directory before it takes its name, so that it
-// appears under the name only once it is ready (locked, its mode set): a run
-// racing for the name never finds it half made.
+// appears under the name only once it is ready (locked, its mode set, its
+// bytes written): a run racing for the name never finds it half made, and a
+// process killed before then leaves nothing behind.
 #pragma once
 
 #include <sys/types.h>
@@ -14,9 +15,11 @@ namespace host {
 class UnnamedFile {
  public:
   // A file of the given mode in the directory directoryFd: unnamed where the
-  // file system makes such files, elsewhere under a passing name of this
-  // process beside the final one (".NAME.PID"). valid() false on failure,
-  // with errno set.
+  // file system makes such files, elsewhere under passingName (one the
+  // caller's programs know as theirs, e.g. with the process ID in it).
+  // valid() false on failure, with errno set.
+  UnnamedFile(int directoryFd, std::string finalName, std::string passingName, mode_t mode);
+  // The passing name ".NAME.PID".
   UnnamedFile(int directoryFd, const std::string& finalName, mode_t mode);
   ~UnnamedFile();
   UnnamedFile(const UnnamedFile&) = delete;
@@ -24,16 +27,24 @@ class UnnamedFile {
 
   bool valid() const { return fd_.valid(); }
   int fd() const { return fd_.get(); }
+  const std::string& passingName() const { return passingName_; }
   // Gives the file its final name, never over an existing one; false with
-  // errno (EEXIST when the name is taken). The passing name goes either way.
+  // errno (EEXIST when the name is taken).
   bool Publish();
+  // Gives the file its final name in place of whatever has it: linked under
+  // the passing name, then renamed over the final one. False with errno.
+  bool Replace();
   // The descriptor, now the caller's.
   UniqueFd Release() { return std::move(fd_); }
 
  private:
+  bool LinkAs(const std::string& name);
+  void DropPassingName();
+
   int directoryFd_;
   std::string finalName_;
-  std::string passingName_;  // empty when the file was made unnamed
+  std::string passingName_;
+  bool named_ = false;  // the file is under passingName_ now
   UniqueFd fd_;
 };
 

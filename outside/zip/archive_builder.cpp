@@ -222,6 +222,14 @@ class Builder {
       progress_.Message("pkzip: " + host::ShownName(path) + ": left out, its name is no DOS name", true);
       warnings_ = true;
     }
+    for (const std::string& path : walked_.leftoversRemoved) {
+      progress_.Message("pkzip: " + host::ShownName(path) + ": removed, left by a run that was cut off", true);
+    }
+    for (const std::string& path : walked_.liveWorkFiles) {
+      progress_.Message("pkzip: " + host::ShownName(path) + ": a running pkzip's or pkunzip's work file, left out",
+                        true);
+      warnings_ = true;
+    }
     for (const std::string& path : walked_.mountRoots) {
       progress_.Message("pkzip: " + host::ShownName(path) + ": another file system is mounted here, not entered",
                         true);

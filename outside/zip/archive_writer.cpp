@@ -8,11 +8,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <random>
 
 #include "host/fd_io.h"
 #include "host/inherited_acl.h"
 #include "host/name_parts.h"
+#include "outside/zip/work_files.h"
 #include "outside/zip/memory_short.h"
 
 namespace zipio {
@@ -23,17 +23,6 @@ constexpr std::size_t kBufferSize = 1u << 20;
 constexpr int kNameAttempts = 100;
 
 std::string DirectoryOf(const std::string& path) { return std::string(host::SplitHostPath(path).directory); }
-
-// ".NAME.XXXXXX" with six random letters or digits.
-std::string TempNameFor(std::string base) {
-  static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  static std::mt19937 generator{std::random_device{}()};
-  std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
-  if (base.size() > 200) base.resize(200);
-  std::string name = "." + base + ".";
-  for (int i = 0; i < 6; ++i) name += kLetters[pick(generator)];
-  return name;
-}
 
 }  // namespace
 
@@ -52,23 +41,21 @@ ArchivePlace::ArchivePlace(const std::string& archivePath) : path_(archivePath),
 std::unique_ptr<ArchiveWriter> ArchiveWriter::Create(const ArchivePlace& place, std::string& error) {
   InstallInterruptCleanup();
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-    std::string name = TempNameFor(place.name());
     // Owner-only until SetMode: nothing is readable by others before the
     // archive's own mode is known. An ACL inherited from the directory goes
     // before anything is written: SetMode would widen its mask, and with it
     // what the named users and groups of the ACL may read.
-    host::UniqueFd fd(
-        openat(place.directoryFd(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (!fd.valid() && errno == EEXIST) continue;
-    if (!fd.valid()) {
+    auto file = std::make_unique<host::UnnamedFile>(place.directoryFd(), place.name(), ArchiveWorkName(), 0600);
+    if (!file->valid() && errno == EEXIST) continue;
+    if (!file->valid()) {
       ThrowWhenMemoryShort(errno);
       error = "cannot create a temporary file beside " + place.path() + ": " + std::strerror(errno);
       return nullptr;
     }
     struct stat st;
-    const bool known = fstat(fd.get(), &st) == 0;
-    const int aclFailure = host::DropInheritedAcl(fd.get());
-    std::unique_ptr<ArchiveWriter> writer(new ArchiveWriter(place, std::move(fd), std::move(name)));
+    const bool known = fstat(file->fd(), &st) == 0;
+    const int aclFailure = host::DropInheritedAcl(file->fd());
+    std::unique_ptr<ArchiveWriter> writer(new ArchiveWriter(place, std::move(file)));
     if (aclFailure != 0) {  // the writer going removes the file
       ThrowWhenMemoryShort(aclFailure);
       error = "cannot remove the access list inherited by a temporary file beside " + place.path() + ": " +
@@ -82,19 +69,15 @@ std::unique_ptr<ArchiveWriter> ArchiveWriter::Create(const ArchivePlace& place, 
   return nullptr;
 }
 
-ArchiveWriter::ArchiveWriter(const ArchivePlace& place, host::UniqueFd fd, std::string tempName)
-    : place_(place), fd_(std::move(fd)), tempName_(std::move(tempName)), guard_(place.directoryFd(), tempName_) {
+ArchiveWriter::ArchiveWriter(const ArchivePlace& place, std::unique_ptr<host::UnnamedFile> file)
+    : place_(place), file_(std::move(file)), guard_(place.directoryFd(), file_->passingName()) {
   buffer_.reserve(kBufferSize);
   // On the archive's file system: it has room for the records, which take
   // as much as they will in the archive.
   centralFd_.reset(openat(place.directoryFd(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
 }
 
-ArchiveWriter::~ArchiveWriter() {
-  fd_.reset();
-  centralFd_.reset();
-  if (!committed_) unlinkat(place_.directoryFd(), tempName_.c_str(), 0);
-}
+ArchiveWriter::~ArchiveWriter() = default;  // an uncommitted file goes with its work name, if it had one
 
 bool ArchiveWriter::Fail(const std::string& what, int error) {
   ThrowWhenMemoryShort(error);
@@ -103,13 +86,13 @@ bool ArchiveWriter::Fail(const std::string& what, int error) {
 }
 
 bool ArchiveWriter::SetMode(mode_t mode) {
-  if (fchmod(fd_.get(), mode) != 0) return Fail("cannot set the archive's mode", errno);
+  if (fchmod(fd(), mode) != 0) return Fail("cannot set the archive's mode", errno);
   return true;
 }
 
 bool ArchiveWriter::Flush() {
   if (!error_.empty()) return false;
-  if (!host::WriteAll(fd_.get(), buffer_.data(), buffer_.size())) return Fail("cannot write the archive", errno);
+  if (!host::WriteAll(fd(), buffer_.data(), buffer_.size())) return Fail("cannot write the archive", errno);
   buffer_.clear();
   return true;
 }
@@ -128,7 +111,7 @@ bool ArchiveWriter::Write(const std::uint8_t* data, std::size_t length) {
 
 bool ArchiveWriter::Rewrite(std::uint64_t offset, const std::vector<std::uint8_t>& bytes) {
   if (!Flush()) return false;
-  if (!host::WriteAllAt(fd_.get(), bytes.data(), bytes.size(), offset)) return Fail("cannot write the archive", errno);
+  if (!host::WriteAllAt(fd(), bytes.data(), bytes.size(), offset)) return Fail("cannot write the archive", errno);
   return true;
 }
 
@@ -164,8 +147,8 @@ bool ArchiveWriter::CopySpilledCentral() {
 
 bool ArchiveWriter::TruncateTo(std::uint64_t offset) {
   if (!Flush()) return false;
-  if (ftruncate(fd_.get(), static_cast<off_t>(offset)) != 0) return Fail("cannot write the archive", errno);
-  if (lseek(fd_.get(), static_cast<off_t>(offset), SEEK_SET) < 0) return Fail("cannot write the archive", errno);
+  if (ftruncate(fd(), static_cast<off_t>(offset)) != 0) return Fail("cannot write the archive", errno);
+  if (lseek(fd(), static_cast<off_t>(offset), SEEK_SET) < 0) return Fail("cannot write the archive", errno);
   position_ = offset;
   return true;
 }
@@ -175,14 +158,9 @@ bool ArchiveWriter::Commit() {
   if (!CopySpilledCentral() || !Write(central_)) return false;
   if (!Write(EndRecords(centralEntries_, centralOffset, position_ - centralOffset))) return false;
   if (!Flush()) return false;
-  if (fsync(fd_.get()) != 0) return Fail("cannot write the archive", errno);
-  if (close(fd_.release()) != 0) return Fail("cannot write the archive", errno);
-  const int dir = place_.directoryFd();
-  if (renameat(dir, tempName_.c_str(), dir, place_.name().c_str()) != 0) {
-    return Fail("cannot rename into " + place_.path(), errno);
-  }
-  committed_ = true;
-  fsync(dir);
+  if (fsync(fd()) != 0) return Fail("cannot write the archive", errno);
+  if (!file_->Replace()) return Fail("cannot rename into " + place_.path(), errno);
+  fsync(place_.directoryFd());
   return true;
 }
 

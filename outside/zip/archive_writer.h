@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/unique_fd.h"
+#include "host/unnamed_file.h"
 #include "outside/zip/interrupt_cleanup.h"
 #include "outside/zip/zip_format.h"
 
@@ -78,7 +79,8 @@ class ArchiveWriter {
   bool Commit();
 
  private:
-  ArchiveWriter(const ArchivePlace& place, host::UniqueFd fd, std::string tempName);
+  ArchiveWriter(const ArchivePlace& place, std::unique_ptr<host::UnnamedFile> file);
+  int fd() const { return file_->fd(); }
   bool Flush();
   bool Fail(const std::string& what, int error);
   // Moves the records made so far into the file that holds them.
@@ -87,8 +89,9 @@ class ArchiveWriter {
   bool CopySpilledCentral();
 
   const ArchivePlace& place_;
-  host::UniqueFd fd_;
-  std::string tempName_;
+  // Unnamed until Commit where the file system allows: a killed run leaves
+  // nothing; elsewhere under a work name (work_files.h).
+  std::unique_ptr<host::UnnamedFile> file_;
   TempPathGuard guard_;
   dev_t device_ = 0;
   ino_t inode_ = 0;
@@ -99,7 +102,6 @@ class ArchiveWriter {
   std::vector<std::uint8_t> central_;  // records not yet in it
   std::uint64_t centralEntries_ = 0;
   std::string error_;
-  bool committed_ = false;
 };
 
 }  // namespace zipio

@@ -6,13 +6,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 
 #include "host/fd_io.h"
 #include "host/inherited_acl.h"
 #include "outside/zip/safe_paths.h"
+#include "outside/zip/work_files.h"
 #include "zipread/entry_names.h"
 
 namespace zipio {
@@ -22,11 +22,6 @@ namespace {
 // Zero runs of whole blocks of this size are skipped instead of written.
 constexpr std::size_t kHoleBlock = 64 * 1024;
 
-std::string NewTempName() {
-  static std::atomic<unsigned long> counter{0};
-  static const std::string prefix = ".pkunzip-" + std::to_string(getpid()) + "-";
-  return prefix + std::to_string(counter++);
-}
 
 }  // namespace
 
@@ -46,8 +41,7 @@ ParentDirectory::ParentDirectory(int rootFd, const std::string& rootPath, const 
 TargetFile::TargetFile(const ParentDirectory& parent, std::string leaf) : parent_(parent), leaf_(std::move(leaf)) {}
 
 TargetFile::~TargetFile() {
-  fd_.reset();
-  if (!committed_ && !tempName_.empty()) unlinkat(parent_.fd(), tempName_.c_str(), 0);
+  if (!linkName_.empty()) unlinkat(parent_.fd(), linkName_.c_str(), 0);
 }
 
 bool TargetFile::Fail(const std::string& what, std::string& error) {
@@ -57,14 +51,13 @@ bool TargetFile::Fail(const std::string& what, std::string& error) {
 }
 
 bool TargetFile::Open(std::string& error) {
-  tempName_ = NewTempName();
-  guard_ = TempPathGuard(parent_.path() + "/" + tempName_);
-  fd_.reset(openat(parent_.fd(), tempName_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-  if (!fd_.valid()) return tempName_.clear(), Fail("cannot create", error);
+  file_ = std::make_unique<host::UnnamedFile>(parent_.fd(), leaf_, ExtractedWorkName(), 0600);
+  guard_ = TempPathGuard(parent_.path() + "/" + file_->passingName());
+  if (!file_->valid()) return Fail("cannot create", error);
   // The file comes back with the archived mode alone: an access ACL
   // inherited from a default ACL of its directory would, once Commit sets
   // the mode, let its named users and groups in as well.
-  if (const int failure = host::DropInheritedAcl(fd_.get()); failure != 0) {
+  if (const int failure = host::DropInheritedAcl(fd()); failure != 0) {
     errno = failure;
     return Fail("cannot create", error);
   }
@@ -72,7 +65,7 @@ bool TargetFile::Open(std::string& error) {
 }
 
 bool TargetFile::WriteAll(const std::uint8_t* data, std::size_t length, std::string& error) {
-  return host::WriteAll(fd_.get(), data, length) || Fail("cannot write", error);
+  return host::WriteAll(fd(), data, length) || Fail("cannot write", error);
 }
 
 bool TargetFile::Write(const std::uint8_t* data, std::size_t length, std::string& error) {
@@ -82,7 +75,7 @@ bool TargetFile::Write(const std::uint8_t* data, std::size_t length, std::string
     std::size_t piece = std::min(kHoleBlock, length - at);
     if (piece < kHoleBlock || std::memcmp(data + at, kZeros, piece) != 0) continue;
     if (!WriteAll(data + start, at - start, error)) return false;
-    if (lseek(fd_.get(), static_cast<off_t>(piece), SEEK_CUR) < 0) return Fail("cannot write", error);
+    if (lseek(fd(), static_cast<off_t>(piece), SEEK_CUR) < 0) return Fail("cannot write", error);
     start = at + piece;
   }
   if (!WriteAll(data + start, length - start, error)) return false;
@@ -102,28 +95,26 @@ void GiveOwner(int fd, const FileOwner& owner) {
 
 bool TargetFile::Commit(std::uint32_t mode, FileTime mtime, std::string& error, FileOwner owner) {
   // A hole at the end has no bytes written after it: the length sets it.
-  if (ftruncate(fd_.get(), static_cast<off_t>(size_)) != 0) return Fail("cannot write", error);
+  if (ftruncate(fd(), static_cast<off_t>(size_)) != 0) return Fail("cannot write", error);
   timespec times[2] = {{0, UTIME_NOW}, {static_cast<time_t>(mtime.seconds), static_cast<long>(mtime.nanoseconds)}};
-  GiveOwner(fd_.get(), owner);  // before the mode: a change of owner may clear mode bits
-  if (fchmod(fd_.get(), mode) != 0 || futimens(fd_.get(), times) != 0) return Fail("cannot set its attributes", error);
-  if (close(fd_.release()) != 0) return Fail("cannot write", error);
-  if (renameat(parent_.fd(), tempName_.c_str(), parent_.fd(), leaf_.c_str()) != 0) return Fail("cannot rename", error);
-  committed_ = true;
+  GiveOwner(fd(), owner);  // before the mode: a change of owner may clear mode bits
+  if (fchmod(fd(), mode) != 0 || futimens(fd(), times) != 0) return Fail("cannot set its attributes", error);
+  if (!file_->Replace()) return Fail("cannot rename", error);
+  if (close(file_->Release().release()) != 0) return Fail("cannot write", error);
   return true;
 }
 
 bool TargetFile::CommitLink(const std::string& target, FileTime mtime, std::string& error, FileOwner owner) {
-  tempName_ = NewTempName();
-  guard_ = TempPathGuard(parent_.path() + "/" + tempName_);
-  if (symlinkat(target.c_str(), parent_.fd(), tempName_.c_str()) != 0) {
-    return tempName_.clear(), Fail("cannot link", error);
-  }
+  const std::string workName = ExtractedWorkName();
+  guard_ = TempPathGuard(parent_.path() + "/" + workName);
+  if (symlinkat(target.c_str(), parent_.fd(), workName.c_str()) != 0) return Fail("cannot link", error);
+  linkName_ = workName;
   timespec times[2] = {{0, UTIME_NOW}, {static_cast<time_t>(mtime.seconds), static_cast<long>(mtime.nanoseconds)}};
   // The link's owner is kept where it may be (as root); else it stays ours.
-  if (owner.set) (void)!fchownat(parent_.fd(), tempName_.c_str(), owner.uid, owner.gid, AT_SYMLINK_NOFOLLOW);
-  utimensat(parent_.fd(), tempName_.c_str(), times, AT_SYMLINK_NOFOLLOW);
-  if (renameat(parent_.fd(), tempName_.c_str(), parent_.fd(), leaf_.c_str()) != 0) return Fail("cannot rename", error);
-  committed_ = true;
+  if (owner.set) (void)!fchownat(parent_.fd(), linkName_.c_str(), owner.uid, owner.gid, AT_SYMLINK_NOFOLLOW);
+  utimensat(parent_.fd(), linkName_.c_str(), times, AT_SYMLINK_NOFOLLOW);
+  if (renameat(parent_.fd(), linkName_.c_str(), parent_.fd(), leaf_.c_str()) != 0) return Fail("cannot rename", error);
+  linkName_.clear();
   return true;
 }
 

@@ -6,10 +6,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "host/unique_fd.h"
+#include "host/unnamed_file.h"
 #include "outside/zip/interrupt_cleanup.h"
 
 namespace zipio {
@@ -56,7 +58,7 @@ class TargetFile {
  public:
   // parent must outlive the object.
   TargetFile(const ParentDirectory& parent, std::string leaf);
-  ~TargetFile();  // removes the temporary file unless committed
+  ~TargetFile();  // removes the file unless committed
   TargetFile(const TargetFile&) = delete;
   TargetFile& operator=(const TargetFile&) = delete;
 
@@ -81,11 +83,15 @@ class TargetFile {
   std::string leaf_;
   bool WriteAll(const std::uint8_t* data, std::size_t length, std::string& error);
 
-  host::UniqueFd fd_;
+  int fd() const { return file_->fd(); }
+
+  // Unnamed until Commit where the file system allows, so an interrupted or
+  // killed run leaves nothing; elsewhere, and for a link, under a work name
+  // (work_files.h) that goes with the object unless committed.
+  std::unique_ptr<host::UnnamedFile> file_;
   std::uint64_t size_ = 0;  // content length so far, holes included
-  std::string tempName_;
+  std::string linkName_;    // a link's work name until it is renamed into place
   TempPathGuard guard_;
-  bool committed_ = false;
   int failure_ = 0;
 };
 

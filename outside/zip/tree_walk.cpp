@@ -27,6 +27,7 @@
 #include "outside/zip/archive_mode.h"
 #include "outside/zip/memory_short.h"
 #include "outside/zip/unkept_metadata.h"
+#include "outside/zip/work_files.h"
 
 namespace zipio {
 
@@ -138,6 +139,16 @@ struct Walker {
     return path;
   }
 
+  // A work file of pkzip or pkunzip is never packed; one a run that is gone
+  // left behind is removed.
+  void TakeWorkFile(int dirFd, const std::string& name) {
+    if (IsLeftoverWorkFile(name) && unlinkat(dirFd, name.c_str(), 0) == 0) {
+      result.leftoversRemoved.push_back(PathBelow(name));
+    } else {
+      result.liveWorkFiles.push_back(PathBelow(name));
+    }
+  }
+
   // Lists the open directory hostDir (at depth levels below the walk's
   // start): files matching the pattern, then (recursing) each subdirectory
   // in name order. False after an error was recorded.
@@ -158,6 +169,10 @@ struct Walker {
         return Fail(PathBelow(child.name), errno);
       }
       if (IsNotEntered(child)) continue;
+      if (S_ISREG(child.st.st_mode) && WorkFileProcess(child.name)) {
+        TakeWorkFile(dir.get(), child.name);
+        continue;
+      }
       if (!host::IsDosAddressable(child.name)) {
         result.skipped.push_back(PathBelow(child.name));
         continue;

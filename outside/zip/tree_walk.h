@@ -51,6 +51,11 @@ struct WalkResult {
   // Host paths of directories not entered because another file system (or
   // another place of this one) is mounted there: their files live elsewhere.
   std::vector<std::string> mountRoots;
+  // Host paths of the work files of pkzip and pkunzip (work_files.h), never
+  // packed: those of runs that are gone were removed, those of live runs
+  // left alone.
+  std::vector<std::string> leftoversRemoved;
+  std::vector<std::string> liveWorkFiles;
   std::string error;  // empty on success; else what could not be read
 };
 

@@ -4,6 +4,7 @@
 // loses a file or the old archive.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -411,6 +412,43 @@ TEST(Outcome, AFileSizeLimitEndsCleanly) {
       }
     }
     bench.ExpectOutsideUntouched(false);
+  }
+}
+
+// The work files a killed pkzip or pkunzip may leave (named with its
+// process): a gone run's are removed and said so, a live run's are left
+// alone; neither is ever packed.
+TEST(Outcome, WorkFilesOfOtherRunsAreNeverPacked) {
+  const pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  ASSERT_GT(gone, 0);
+  waitpid(gone, nullptr, 0);
+  const std::string dead = std::to_string(gone), live = std::to_string(getpid());
+  const struct {
+    const char* what;
+    std::string name;
+    int status;
+    const char* said;
+  } cases[] = {
+      {"an archive a killed pkzip was writing", ".pkzip-" + dead + "-Ab3xYz", kDone, "removed, left by a run"},
+      {"a file a killed pkunzip was writing", "SAVE/.pkunzip-" + dead + "-7", kDone, "removed, left by a run"},
+      {"a file a running pkunzip is writing", "SAVE/.pkunzip-" + live + "-2", kNothingErased, "work file, left out"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    NoteFault();
+    ShrinkBench bench;
+    bench.WriteSampleTree();
+    bench.WriteFile(c.name, std::string(100000, 'w'));
+    bench.Start();
+    const RunResult run = bench.Shrink();
+    EXPECT_EQ(run.status, c.status) << run.output << run.errors;
+    EXPECT_NE((run.output + run.errors).find(c.said), std::string::npos) << run.output << run.errors;
+    EXPECT_EQ(fs::exists(bench.tree() + "/" + c.name), c.status != kDone);
+    const ArchiveView archive = ExtractForCheck(bench.archive());
+    EXPECT_TRUE(archive.extracted) << archive.messages;
+    EXPECT_FALSE(archive.files.contains(c.name)) << "a work file was packed";
+    bench.ExpectNothingLost({c.name});
   }
 }
 

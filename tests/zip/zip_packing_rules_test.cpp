@@ -163,8 +163,8 @@ TEST(ZipWalk, HiddenDirectoriesOnlyWhenAskedFor) {
 }
 
 // Starts pkzip in directory with its output thrown away; returns its pid.
-pid_t StartPkzip(const std::string& directory, const std::vector<std::string>& args) {
-  std::vector<std::string> words{testsupport::BinPath("pkzip")};
+pid_t StartTool(const std::string& tool, const std::string& directory, const std::vector<std::string>& args) {
+  std::vector<std::string> words{testsupport::BinPath(tool)};
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& word : words) argv.push_back(word.data());
@@ -180,9 +180,9 @@ pid_t StartPkzip(const std::string& directory, const std::vector<std::string>& a
   return pid;
 }
 
-// Waits (bounded) until a file whose name begins with prefix is made in the
-// directory watched by inotifyFd.
-bool WaitForCreation(int inotifyFd, const std::string& prefix) {
+// Waits (bounded) until an event of the directory watched by inotifyFd
+// names a file whose name begins with prefix.
+bool WaitForEventOn(int inotifyFd, const std::string& prefix) {
   alignas(inotify_event) char buffer[4096];
   pollfd ready{inotifyFd, POLLIN, 0};
   while (poll(&ready, 1, 60000) == 1) {
@@ -198,32 +198,58 @@ bool WaitForCreation(int inotifyFd, const std::string& prefix) {
 
 // The tree is moved while pkzip writes: the archive lands in the directory
 // it was in, wherever that went, and no temporary file is left there, also
-// when pkzip is interrupted after the move.
+// when pkzip is interrupted or killed after the move.
 TEST(ZipTemporaryFile, StaysWithTheArchiveWhenTheTreeMoves) {
-  for (bool interrupt : {false, true}) {
-    SCOPED_TRACE(interrupt ? "interrupted" : "finishing");
+  for (int signal : {0, SIGTERM, SIGKILL}) {
+    const bool interrupt = signal != 0;
+    SCOPED_TRACE(signal == 0 ? "finishing" : strsignal(signal));
     TempTree tree;
     tree.WriteFile("GAMES/big.bin", RandomBytes(24 << 20));
     tree.WriteFile("GAMES/small.txt", "small");
     int watch = inotify_init1(IN_CLOEXEC);
-    ASSERT_GE(inotify_add_watch(watch, (tree / "GAMES").c_str(), IN_CREATE), 0);
-    pid_t pid = StartPkzip(tree / "GAMES", {"-A", "-ex", "-p", "-r", "GAMES.drs", "*.*"});
+    // The archive being written (a file without a name where the file
+    // system makes such files) is there once pkzip reads the files to pack.
+    ASSERT_GE(inotify_add_watch(watch, (tree / "GAMES").c_str(), IN_OPEN), 0);
+    pid_t pid = StartTool("pkzip", tree / "GAMES", {"-A", "-ex", "-p", "-r", "GAMES.drs", "*.*"});
     ASSERT_GT(pid, 0);
-    EXPECT_TRUE(WaitForCreation(watch, ".GAMES.drs."));
+    EXPECT_TRUE(WaitForEventOn(watch, "big.bin"));
     close(watch);
     fs::rename(tree / "GAMES", tree / "MOVED");
-    if (interrupt) kill(pid, SIGTERM);
+    if (interrupt) kill(pid, signal);
     int status = 0;
     waitpid(pid, &status, 0);
 
     EXPECT_FALSE(fs::exists(tree / "GAMES"));
     std::vector<std::string> names = Names(tree / "MOVED");
-    EXPECT_TRUE(std::none_of(names.begin(), names.end(), [](const std::string& n) { return n.starts_with(".GAMES"); }))
+    EXPECT_TRUE(std::none_of(names.begin(), names.end(), [](const std::string& n) { return n.starts_with("."); }))
         << "a temporary file was left";
     if (!interrupt) {
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
       EXPECT_EQ(RunTool("/usr/bin/unzip", {"-tq", tree / "MOVED/GAMES.drs"}, tree.path()).status, 0);
     }
+  }
+}
+
+// pkunzip stopped while it writes files, by a signal it can answer or by
+// SIGKILL: the files not done yet had no name, so none is left behind.
+TEST(ZipTemporaryFile, AStoppedExtractionLeavesNoWorkFile) {
+  TempTree tree;
+  for (int i = 0; i < 60; ++i) tree.WriteFile("GAMES/f" + std::to_string(i) + ".bin", RandomBytes(1 << 20));
+  ASSERT_EQ(RunTool("pkzip", {"-a", "-e0", "GAMES.drs", "*.*"}, tree / "GAMES").status, 0);
+  for (int signal : {SIGTERM, SIGKILL}) {
+    SCOPED_TRACE(strsignal(signal));
+    fs::remove_all(tree / "OUT");
+    tree.MakeDirectory("OUT");
+    int watch = inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(inotify_add_watch(watch, (tree / "OUT").c_str(), IN_MOVED_TO), 0);
+    pid_t pid = StartTool("pkunzip", tree / "OUT", {"-d", "../GAMES/GAMES.drs"});
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(WaitForEventOn(watch, "f"));  // the first file is in place, others are being written
+    close(watch);
+    kill(pid, signal);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    for (const std::string& name : Names(tree / "OUT")) EXPECT_FALSE(name.starts_with(".")) << name << " was left";
   }
 }
 
