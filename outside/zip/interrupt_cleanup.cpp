@@ -59,7 +59,6 @@ void InstallInterruptCleanup() {
     action.sa_handler = OnInterrupt;
     sigemptyset(&action.sa_mask);
     for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaction(s, &action, nullptr);
-    signal(SIGXFSZ, SIG_IGN);
   });
 }
 

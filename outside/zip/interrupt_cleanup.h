@@ -7,8 +7,7 @@
 
 namespace zipio {
 
-// Installs the handlers once; also makes SIGXFSZ ignored, so exceeding the
-// file size limit shows as EFBIG from write() instead of killing the process.
+// Installs the handlers once.
 void InstallInterruptCleanup();
 
 // A registered temporary file; unregisters itself when it goes.
