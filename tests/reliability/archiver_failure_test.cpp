@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "tests/reliability/shrink_bench.h"
+#include "tests/support/access_lists.h"
 #include "tests/support/run_program.h"
 
 namespace reliability {
@@ -75,6 +76,27 @@ TEST(ArchiverFailure, FileSizeLimitOnUpdateKeepsOldArchiveAndFiles) {
   EXPECT_TRUE(archive.extracted) << archive.messages;
   EXPECT_EQ(DescribeChanges(oldArchive, archive.files), std::vector<std::string>{}) << "the old archive changed";
   bench.ExpectOutsideUntouched();
+}
+
+// The copy an update keeps of the old archive gets no access list from a
+// default list on the subdirectory: put back, it is the archive again.
+TEST(ArchiverFailure, ArchivePutBackCarriesNoInheritedAccessList) {
+  NoteFault();
+  ShrinkBench bench;
+  bench.WriteSampleTree();
+  bench.WriteFile("NOISE.BIN", NoiseBytes(200000, 2));
+  bench.Start();
+  ASSERT_EQ(bench.Shrink().status, kDone);
+  ASSERT_EQ(bench.Restore().status, kDone);
+  if (std::string refused = testsupport::SetAccessList({"-d", "-m", "u:4321:rwx", bench.tree()}); !refused.empty()) {
+    GTEST_SKIP() << "this file system takes no access control lists here: " << refused;
+  }
+  bench.WriteFile("NEW/MORE.BIN", NoiseBytes(300000, 3));
+  RunOptions options;
+  options.shellPrefix = "ulimit -f 700;";  // the old archive fits, the new one does not
+  EXPECT_NE(bench.Shrink(options).status, kDone);
+  const std::string list = testsupport::AccessListOf(bench.archive());
+  EXPECT_EQ(list.find("4321"), std::string::npos) << list;
 }
 
 // A small tmpfs mounted over the subdirectory; unmounted when the test ends.
