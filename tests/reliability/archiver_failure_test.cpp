@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -54,6 +55,8 @@ TEST(ArchiverFailure, FileSizeLimitOnNewArchiveErasesNothing) {
   }
 }
 
+// The old archive put back is as it was, and takes no access list from a
+// default list on the subdirectory (the copy kept meanwhile was made there).
 TEST(ArchiverFailure, FileSizeLimitOnUpdateKeepsOldArchiveAndFiles) {
   NoteFault();
   ShrinkBench bench;
@@ -62,6 +65,8 @@ TEST(ArchiverFailure, FileSizeLimitOnUpdateKeepsOldArchiveAndFiles) {
   bench.Start();
   ASSERT_EQ(bench.Shrink().status, kDone);
   ASSERT_EQ(bench.Restore().status, kDone);
+  const std::string refused = testsupport::SetAccessList({"-d", "-m", "u:4321:rwx", bench.tree()});
+  if (!refused.empty()) std::printf("no default access list on this file system, left out: %s\n", refused.c_str());
   const TreeRecord oldArchive = ExtractForCheck(bench.archive()).files;
   bench.WriteFile("NEW/MORE.BIN", NoiseBytes(300000, 3));
   const TreeRecord expected = RecordTree(bench.tree());
@@ -75,28 +80,9 @@ TEST(ArchiverFailure, FileSizeLimitOnUpdateKeepsOldArchiveAndFiles) {
   const ArchiveView archive = ExtractForCheck(bench.archive());
   EXPECT_TRUE(archive.extracted) << archive.messages;
   EXPECT_EQ(DescribeChanges(oldArchive, archive.files), std::vector<std::string>{}) << "the old archive changed";
-  bench.ExpectOutsideUntouched();
-}
-
-// The copy an update keeps of the old archive gets no access list from a
-// default list on the subdirectory: put back, it is the archive again.
-TEST(ArchiverFailure, ArchivePutBackCarriesNoInheritedAccessList) {
-  NoteFault();
-  ShrinkBench bench;
-  bench.WriteSampleTree();
-  bench.WriteFile("NOISE.BIN", NoiseBytes(200000, 2));
-  bench.Start();
-  ASSERT_EQ(bench.Shrink().status, kDone);
-  ASSERT_EQ(bench.Restore().status, kDone);
-  if (std::string refused = testsupport::SetAccessList({"-d", "-m", "u:4321:rwx", bench.tree()}); !refused.empty()) {
-    GTEST_SKIP() << "this file system takes no access control lists here: " << refused;
-  }
-  bench.WriteFile("NEW/MORE.BIN", NoiseBytes(300000, 3));
-  RunOptions options;
-  options.shellPrefix = "ulimit -f 700;";  // the old archive fits, the new one does not
-  EXPECT_NE(bench.Shrink(options).status, kDone);
   const std::string list = testsupport::AccessListOf(bench.archive());
   EXPECT_EQ(list.find("4321"), std::string::npos) << list;
+  bench.ExpectOutsideUntouched();
 }
 
 // A small tmpfs mounted over the subdirectory; unmounted when the test ends.
