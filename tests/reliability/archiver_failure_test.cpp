@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
 #include "tests/reliability/hostile_erase_kit.h"
 #include "tests/reliability/shrink_bench.h"
+#include "tests/support/access_lists.h"
 #include "tests/support/run_program.h"
 
 namespace reliability {
@@ -53,6 +55,8 @@ TEST(ArchiverFailure, FileSizeLimitOnNewArchiveErasesNothing) {
   }
 }
 
+// The old archive put back is as it was, and takes no access list from a
+// default list on the subdirectory (the copy kept meanwhile was made there).
 TEST(ArchiverFailure, FileSizeLimitOnUpdateKeepsOldArchiveAndFiles) {
   NoteFault();
   ShrinkBench bench;
@@ -61,6 +65,8 @@ TEST(ArchiverFailure, FileSizeLimitOnUpdateKeepsOldArchiveAndFiles) {
   bench.Start();
   ASSERT_EQ(bench.Shrink().status, kDone);
   ASSERT_EQ(bench.Restore().status, kDone);
+  const std::string refused = testsupport::SetAccessList({"-d", "-m", "u:4321:rwx", bench.tree()});
+  if (!refused.empty()) std::printf("no default access list on this file system, left out: %s\n", refused.c_str());
   const TreeRecord oldArchive = ExtractForCheck(bench.archive()).files;
   bench.WriteFile("NEW/MORE.BIN", NoiseBytes(300000, 3));
   const TreeRecord expected = RecordTree(bench.tree());
@@ -74,6 +80,8 @@ TEST(ArchiverFailure, FileSizeLimitOnUpdateKeepsOldArchiveAndFiles) {
   const ArchiveView archive = ExtractForCheck(bench.archive());
   EXPECT_TRUE(archive.extracted) << archive.messages;
   EXPECT_EQ(DescribeChanges(oldArchive, archive.files), std::vector<std::string>{}) << "the old archive changed";
+  const std::string list = testsupport::AccessListOf(bench.archive());
+  EXPECT_EQ(list.find("4321"), std::string::npos) << list;
   bench.ExpectOutsideUntouched();
 }
 
