@@ -49,6 +49,11 @@ namespace {
 constexpr std::uint64_t kInFlightBudget = 24u << 20;
 // Entries planned, checked against the disk and extracted together.
 constexpr std::size_t kJobsPerRound = 8192;
+// A directory made again gets its set-group-ID bit (new files take its
+// group) and sticky bit (only owners may remove files) as archived, where the
+// user may set them; a file never gets set-user-ID, set-group-ID or sticky.
+constexpr std::uint32_t kDirectoryModeBits = 0777 | S_ISGID | S_ISVTX;
+
 // Directory paths held at once while their attributes are set.
 constexpr std::uint64_t kDirectoryBudget = 16u << 20;
 constexpr std::uint64_t kDirectoryOverhead = 64;
@@ -585,7 +590,8 @@ class Extractor {
   void SetAttributesAtDepths(std::size_t shallowest, std::size_t deepest) {
     std::vector<Job> held;
     auto apply = [&](const Job& job) {
-      SetDirectoryAttributes(rootFd_.get(), job.Parts(), job.entry.unixMode & 0777, MtimeOf(job.entry), OwnerOf(job.entry));
+      SetDirectoryAttributes(rootFd_.get(), job.Parts(), job.entry.unixMode & kDirectoryModeBits, MtimeOf(job.entry),
+                             OwnerOf(job.entry));
     };
     Walk(false, [&](Job& job) {
       if (job.entry.kind != zipread::EntryKind::kDirectory || job.depth < shallowest || job.depth > deepest ||

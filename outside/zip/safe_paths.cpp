@@ -7,7 +7,10 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <mutex>
 #include <optional>
+#include <set>
+#include <utility>
 
 #include "host/inherited_acl.h"
 
@@ -39,6 +42,10 @@ void CloseKeepingErrno(int fd) {
 // Makes the directory name in parentFd (or finds it made meanwhile) and
 // opens it. One made here loses the access ACL a default ACL of its parent
 // gave it: its mode alone says who may enter it. -1 with errno set.
+// The directories this process made, by identity.
+std::mutex madeMutex;
+std::set<std::pair<dev_t, ino_t>> madeDirectories;
+
 int MakeDirectory(int parentFd, const char* name) {
   const bool made = mkdirat(parentFd, name, 0755) == 0;
   if (!made && errno != EEXIST) return -1;
@@ -48,6 +55,10 @@ int MakeDirectory(int parentFd, const char* name) {
     close(fd);
     errno = error;
     return -1;
+  }
+  if (const std::optional<Identity> identity = IdentityOf(fd)) {
+    const std::lock_guard lock(madeMutex);
+    madeDirectories.emplace(identity->device, identity->inode);
   }
   return fd;
 }
@@ -141,6 +152,12 @@ class DirectoryCursor {
 int OpenDirectoryBelow(int rootFd, const std::vector<std::string>& parts, std::size_t count, bool create) {
   thread_local DirectoryCursor cursor;
   return cursor.Open(rootFd, parts, count, create);
+}
+
+bool MadeByThisRun(int fd) {
+  const std::optional<Identity> identity = IdentityOf(fd);
+  const std::lock_guard lock(madeMutex);
+  return identity && madeDirectories.contains({identity->device, identity->inode});
 }
 
 }  // namespace zipio

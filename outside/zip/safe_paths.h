@@ -15,4 +15,10 @@ namespace zipio {
 // -1 with errno set.
 int OpenDirectoryBelow(int rootFd, const std::vector<std::string>& parts, std::size_t count, bool create);
 
+// True when the open directory fd was made by this process's
+// OpenDirectoryBelow. Only those get the archived mode and owner: a
+// directory that was there before is the user's as it is (a shrink never
+// removes directories, so most of a restored tree's are).
+bool MadeByThisRun(int fd);
+
 }  // namespace zipio

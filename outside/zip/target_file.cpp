@@ -122,6 +122,7 @@ bool SetDirectoryAttributes(int rootFd, const std::vector<std::string>& parts, s
                             FileOwner owner) {
   int fd = OpenDirectoryBelow(rootFd, parts, parts.size(), false);
   if (fd < 0) return false;
+  if (!MadeByThisRun(fd)) mode = 0, owner = {};  // the user's as it was
   GiveOwner(fd, owner);
   timespec times[2] = {{0, UTIME_NOW}, {static_cast<time_t>(mtime.seconds), static_cast<long>(mtime.nanoseconds)}};
   bool ok = (mode == 0 || fchmod(fd, mode) == 0) && futimens(fd, times) == 0;

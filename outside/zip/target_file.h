@@ -95,7 +95,8 @@ class TargetFile {
   int failure_ = 0;
 };
 
-// Directory mode and time restored after everything else was written.
+// Directory mode and time restored after everything else was written; the
+// mode and owner only on a directory this run made (mode 0: left alone).
 bool SetDirectoryAttributes(int rootFd, const std::vector<std::string>& parts, std::uint32_t mode, FileTime mtime,
                             FileOwner owner = {});
 

@@ -49,7 +49,9 @@ std::uint8_t AttributeKinds(int fd) {
 std::uint8_t StatusKinds(const struct stat& st) {
   std::uint8_t kinds = 0;
   if (S_ISREG(st.st_mode) && st.st_nlink > 1) kinds |= kUnkeptHardLink;
-  if ((st.st_mode & (S_ISUID | S_ISGID | S_ISVTX)) != 0) kinds |= kUnkeptModeBits;
+  // A directory's set-group-ID and sticky bits come back with it.
+  const mode_t dropped = S_ISDIR(st.st_mode) ? S_ISUID : (S_ISUID | S_ISGID | S_ISVTX);
+  if ((st.st_mode & dropped) != 0) kinds |= kUnkeptModeBits;
   return kinds;
 }
 

@@ -216,6 +216,42 @@ bool AccessList(const TempTree& tree) {
   return setxattr((tree / "SRC/plain.txt").c_str(), "system.posix_acl_access", value.data(), value.size(), 0) == 0;
 }
 
+// Directories a restore makes come back with their set-group-ID and sticky
+// bits; directories that were there before keep the mode they have (a
+// shrink never removes directories, so a restore finds most of them).
+TEST(ZipKeptMode, DirectoriesMadeAgainGetTheirBitsAndOthersStayAsTheyAre) {
+  TempTree tree;
+  tree.WriteFile("SRC/group/a.txt", "a");
+  tree.WriteFile("SRC/shared/b.txt", "b");
+  ASSERT_EQ(chmod((tree / "SRC/group").c_str(), 02775), 0);
+  ASSERT_EQ(chmod((tree / "SRC/shared").c_str(), 01777), 0);
+  ASSERT_EQ(RunTool("pkzip", {"-a", "-r", "-p", "../t.zip", "*.*"}, tree / "SRC").status, 0);
+  const struct {
+    const char* what;
+    mode_t before;  // 0: not there
+    mode_t group, shared;
+  } cases[] = {
+      {"made again", 0, 02775, 01777},
+      {"there before", 0700, 0700, 0700},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(tree / "OUT");
+    tree.MakeDirectory("OUT");
+    for (const char* name : {"OUT/group", "OUT/shared"}) {
+      if (c.before == 0) continue;
+      ASSERT_EQ(mkdir((tree / name).c_str(), c.before), 0);
+    }
+    ASSERT_EQ(RunTool("pkunzip", {"-d", "../t.zip"}, tree / "OUT").status, 0);
+    struct stat group {}, shared {};
+    ASSERT_EQ(stat((tree / "OUT/group").c_str(), &group), 0);
+    ASSERT_EQ(stat((tree / "OUT/shared").c_str(), &shared), 0);
+    EXPECT_EQ(group.st_mode & 07777, c.group);
+    EXPECT_EQ(shared.st_mode & 07777, c.shared);
+    EXPECT_EQ(testsupport::ReadFile(tree / "OUT/group/a.txt"), "a");
+  }
+}
+
 bool HardLink(const TempTree& tree) { return link((tree / "SRC/plain.txt").c_str(), (tree / "SRC/second.txt").c_str()) == 0; }
 
 bool SetUserId(const TempTree& tree) { return chmod((tree / "SRC/plain.txt").c_str(), 04755) == 0; }
@@ -236,11 +272,11 @@ TEST(ZipUnkept, OneNoticeNamesWhatIsNotKept) {
       {"access list", {AccessList}, "access control lists (1 file)"},
       {"hard link", {HardLink}, "hard links (each name stored as a copy of its own) (2 files)"},
       {"set-user-ID", {SetUserId}, "set-user-ID, set-group-ID or sticky bits (1 file)"},
-      {"sticky directory", {StickyDirectory}, "set-user-ID, set-group-ID or sticky bits (1 file)"},
+      {"sticky directory (kept: a directory's comes back)", {StickyDirectory}, ""},
       {"all at once",
        {ExtendedAttribute, HardLink, SetUserId, StickyDirectory},
        "extended attributes (2 files), hard links (each name stored as a copy of its own) (2 files), "
-       "set-user-ID, set-group-ID or sticky bits (3 files)"},
+       "set-user-ID, set-group-ID or sticky bits (2 files)"},
   };
   for (const Case& c : cases) {
     TempTree tree;
