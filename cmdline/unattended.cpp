@@ -37,18 +37,31 @@ ExitStatus StatusOf(ShrinkOutcome outcome) {
     case ShrinkOutcome::kNotAllErased: return kNotAllErased;
     case ShrinkOutcome::kOutOfMemory: return kOutOfMemory;
     case ShrinkOutcome::kNoInterpreter: return kNoInterpreter;
+    case ShrinkOutcome::kToolMissing: return kToolMissing;
   }
   return kNothingErased;
 }
 
+// What standard error gets beside the windows: no window waits for a key
+// after an interrupt (whoever sent it may be gone), and a script needs to
+// know which program is missing.
+std::vector<std::string> ErrorLines(const std::string& name, ShrinkOutcome outcome) {
+  switch (outcome) {
+    case ShrinkOutcome::kInterrupted: return {name + ": interrupted; nothing more was erased"};
+    case ShrinkOutcome::kToolMissing:
+      return {name + ": " + std::string(common::kGeneratorWord) + " not found along PATH or beside trovexcl"};
+    default: return {};
+  }
+}
+
 }  // namespace
 
-ExitStatus ArchiveFromCommandLine(std::string_view name) {
+Ending ArchiveFromCommandLine(std::string_view name) {
   // A blank name, one that is refused, or one that can't be entered.
   std::optional<common::Subdirectory> subdirectory = common::EnterSubdirectory(name);
   if (!subdirectory) {
     common::ShowNotFoundMessage();
-    return kNotFound;
+    return {kNotFound};
   }
   FullScreen screen;
   const common::ShrinkResult result = common::ShrinkSubdirectory(*subdirectory, screen);
@@ -62,14 +75,14 @@ ExitStatus ArchiveFromCommandLine(std::string_view name) {
       textui::WriteLine(common::ShrinkResultLine(subdirectory->name, *totals));
     }
   }
-  return StatusOf(result.outcome);
+  return {StatusOf(result.outcome), ErrorLines(subdirectory->name, result.outcome)};
 }
 
-ExitStatus RestoreFromCommandLine(std::string_view name) {
+Ending RestoreFromCommandLine(std::string_view name) {
   std::optional<common::Subdirectory> subdirectory = common::EnterSubdirectory(name);
   if (!subdirectory) {
     common::ShowNotFoundMessage();
-    return kNotFound;
+    return {kNotFound};
   }
   // An ending signal is passed on to the extractor, which is waited for;
   // the run then says it was interrupted instead of dying with it.
@@ -77,15 +90,15 @@ ExitStatus RestoreFromCommandLine(std::string_view name) {
   const int extractorStatus = textui::RunCommand(common::RestoreCommand(*subdirectory));
   common::LeaveSubdirectory();
   textui::ResetScreenAfterRun();
-  if (interrupts.Interrupted().load()) return kInterrupted;
+  if (interrupts.Interrupted().load()) return {kInterrupted, {subdirectory->name + ": interrupted"}};
   // A failed extraction leaves the extractor's complaint on the screen.
-  if (extractorStatus != 0) return kExtractionFailed;
+  if (extractorStatus != 0) return {kExtractionFailed};
   textui::ClearScreen();
   textui::WriteLine("UnTrovex Processing Complete!");
   if (auto totals = common::ReadArchiveTotals(*subdirectory)) {
     textui::WriteLine(common::RestoreResultLine(subdirectory->name, *totals));
   }
-  return kDone;
+  return {kDone};
 }
 
 }  // namespace cmdline

@@ -15,6 +15,8 @@ namespace common {
 inline constexpr std::string_view kArchiverWord = "PKZIP";
 inline constexpr std::string_view kExtractorWord = "PKUNZIP";
 inline constexpr std::string_view kViewerWord = "LIST";
+// The erase-script generator's word, which the shrink looks up before it starts.
+inline constexpr std::string_view kGeneratorWord = "TREEWIPE";
 
 inline constexpr std::string_view kEraseScriptFile = erase_format::kEraseScriptFile;  // in the directory above
 inline constexpr std::string_view kListingFile = "DRS.LST";         // in the subdirectory

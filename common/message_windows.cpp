@@ -16,7 +16,7 @@ struct MessageWindow {
   int x1, y1, x2, y2;
   textui::Attr windowAttr, frameAttr, headerAttr, textAttr;
   std::string_view header;
-  std::string_view row1;
+  std::string row1;
   std::string_view row2;  // empty: the window has one text row
   std::vector<std::string> details = {};  // more rows below, the window grown by as many
 };
@@ -25,14 +25,14 @@ struct MessageWindow {
 constexpr std::size_t kMostDetailRows = 8;
 
 // The "**ERROR**" windows share corners and colours; only the text differs.
-MessageWindow ErrorWindow(std::string_view text, std::vector<std::string> details = {}) {
-  return {10, 11, 70, 13, 0x4E, 0x4E, 0x4F, 0x4F, "**ERROR**", text, {}, std::move(details)};
+MessageWindow ErrorWindow(std::string text, std::vector<std::string> details = {}) {
+  return {10, 11, 70, 13, 0x4E, 0x4E, 0x4F, 0x4F, "**ERROR**", std::move(text), {}, std::move(details)};
 }
 
 // The same window on rows 5 to 7, above the rows 12 to 24 where trovex runs
 // the outside programs, so that their complaint stays in sight.
-MessageWindow ErrorWindowAboveOutput(std::string_view text) {
-  MessageWindow window = ErrorWindow(text);
+MessageWindow ErrorWindowAboveOutput(std::string text) {
+  MessageWindow window = ErrorWindow(std::move(text));
   window.y1 = 5;
   window.y2 = 7;
   return window;
@@ -94,6 +94,10 @@ void ShowNoInterpreterMessage() {
 
 void ShowNoEraseInterpreterMessage() {
   Show(ErrorWindow("  DOSCMD beside Trovex can't be run, Nothing Done.  Hit any key..."));
+}
+
+void ShowToolMissingMessage(std::string_view tool) {
+  Show(ErrorWindow("  " + std::string(tool) + " can't be found, Nothing Done.  Hit any key..."));
 }
 
 void ShowInterruptedMessage() { Show(ErrorWindow("  Interrupted: nothing more erased.  Hit any key...")); }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace common {
@@ -38,6 +39,9 @@ void ShowNoInterpreterMessage();
 // The erase always runs through the interpreter installed beside the
 // programs, whatever COMSPEC names; it is missing or can't be run.
 void ShowNoEraseInterpreterMessage();
+// An outside program the operation starts can't be found along PATH or
+// beside the programs: nothing was done.
+void ShowToolMissingMessage(std::string_view tool);
 // The shrink was interrupted: nothing more was erased.
 void ShowInterruptedMessage();
 // NAME.DRS in the subdirectory is no regular file (a link, a FIFO, a

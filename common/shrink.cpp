@@ -113,6 +113,12 @@ class ShrinkRun {
       ShowNoEraseInterpreterMessage();
       return Refused(ShrinkOutcome::kNoInterpreter);
     }
+    // A generator that can't be found would write no script, which is no
+    // matter of disk space.
+    if (!host::FindProgram(kGeneratorWord)) {
+      ShowToolMissingMessage(kGeneratorWord);
+      return Refused(ShrinkOutcome::kToolMissing);
+    }
     subdirectoryFd_.reset(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     kept_.emplace(subdirectoryFd_.get(), ArchiveHostPath(), subdirectory_.name);
     if (!kept_->RecoverLeftover()) return NothingErased({"the old archive could not be put back"});

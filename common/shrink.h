@@ -22,6 +22,7 @@ enum class ShrinkOutcome {
   kNotAllErased,      // files the script named are left: window shown
   kOutOfMemory,       // memory ran short (here or in the archiver): nothing erased, window shown
   kNoInterpreter,     // COMSPEC can't be run: nothing done, window shown
+  kToolMissing,       // the generator TREEWIPE can't be found: nothing done, window shown
   kAbandoned,         // the front end could not prepare the archiver's screen: all undone silently
 };
 

@@ -20,7 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kUsage =
+const std::string kUsageText =
     " Trovex-CL  Ver. 1.0  \u2261  Subdirectory Shrinker\n"
     " Command Line Version of Trovex.\n"
     " Syntax: TROVEXCL {-U|-Z} DIRECTORY\n"
@@ -28,37 +28,52 @@ const std::string kUsage =
     " TROVEXCL -U GAMES   -will UnTrovex GAMES Subdirectory.\n"
     " TROVEXCL -Z GAMES   -will Trovex GAMES Subdirectory.\n";
 
-const std::string kToolsMissing =
-    "***Error*** Necessary files not found!\n"
-    "Please make sure PKZIP.EXE, PKUNZIP.EXE and LIST.COM\n"
-    "are in your DOS path statement.\n";
+// The tool check's lines, the last naming the tools missing.
+std::string ToolsMissing(const std::string& missing) {
+  return "***Error*** Necessary files not found!\n"
+         "Please make sure PKZIP.EXE, PKUNZIP.EXE and LIST.COM\n"
+         "are in your DOS path statement.\n"
+         "Not found: " + missing + ".\n";
+}
 
-TEST(CommandLine, UsageTextOrSilentEndWithoutTouchingTheTree) {
+// A command line of another form is a usage error with a status of its own,
+// so that a script stops at a typo; the reason goes to standard error. More
+// than one word after the switch (a name with blanks not quoted) is refused
+// before anything is done, where it would have shrunk the first word alone.
+TEST(CommandLine, UsageErrorsAndExtraWordsEndWithTheirOwnStatus) {
   const struct {
     std::vector<std::string> arguments;
-    const std::string& output;
+    int status;
+    std::string output;
+    std::string why;  // on standard error
   } cases[] = {
-      {{}, kUsage},
-      {{"-Z"}, kUsage},
-      {{"-X", "GAMES"}, kUsage},
-      {{"-x", "GAMES", "EXTRA"}, kUsage},
-      {{"Z", "GAMES"}, ""},
-      {{"/Z", "GAMES"}, ""},
-      {{"-ZIP", "GAMES"}, ""},
-      {{"GAMES", "-Z"}, ""},
-      {{"--", "GAMES"}, kUsage},
+      {{}, kUsage, kUsageText, "trovexcl: no switch given"},
+      {{"-Z"}, kUsage, kUsageText, "trovexcl: no DIRECTORY given after -Z"},
+      {{"-X", "GAMES"}, kUsage, kUsageText, "unknown switch \"-X\""},
+      {{"-x", "GAMES", "EXTRA"}, kUsage, kUsageText, "unknown switch \"-x\""},
+      {{"Z", "GAMES"}, kUsage, kUsageText, "unknown switch \"Z\""},
+      {{"/Z", "GAMES"}, kUsage, kUsageText, "unknown switch \"/Z\""},
+      {{"-ZIP", "GAMES"}, kUsage, kUsageText, "unknown switch \"-ZIP\""},
+      {{"-Zx", "GAMES"}, kUsage, kUsageText, "unknown switch \"-Zx\""},
+      {{"--shrink", "GAMES"}, kUsage, kUsageText, "unknown switch \"--shrink\""},
+      {{"GAMES", "-Z"}, kUsage, kUsageText, "unknown switch \"GAMES\""},
+      {{"--", "GAMES"}, kUsage, kUsageText, "unknown switch \"--\""},
+      {{"-Z", "MY", "GAMES"}, kExtraWords, "", "one DIRECTORY only, but given \"MY GAMES\""},
+      {{"-U", "GAMES", "EXTRA"}, kExtraWords, "", "given \"GAMES EXTRA\""},
   };
   TrovexclTree w;
   w.WriteFile("GAMES/README.TXT", "read me");
+  w.WriteFile("MY/README.TXT", "read me");
   for (const auto& c : cases) {
     std::string line;
     for (const std::string& argument : c.arguments) line += " " + argument;
     SCOPED_TRACE("trovexcl" + line);
     Outcome outcome = w.Run(c.arguments);
-    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.status, c.status);
     EXPECT_EQ(outcome.output, c.output);
+    EXPECT_NE(outcome.errors.find(c.why), std::string::npos) << outcome.errors;
     EXPECT_EQ(outcome.commands, std::vector<std::string>{});
-    EXPECT_EQ(ListTree(w.W()), (std::vector<std::string>{"GAMES/", "GAMES/README.TXT"}));
+    EXPECT_EQ(ListTree(w.W()), (std::vector<std::string>{"GAMES/", "GAMES/README.TXT", "MY/", "MY/README.TXT"}));
   }
 }
 
@@ -81,37 +96,51 @@ TEST(CommandLine, ToolCheckComesBeforeEverything) {
   settings.program = alone + "/trovexcl";
   settings.path = toolsDir + ":/usr/bin:/bin";
 
-  // LIST.COM missing: even a command that never starts it ends here.
+  // LIST.COM missing: even a command that never starts it ends here, with
+  // a status of its own and the tool named on standard error.
   for (const std::vector<std::string>& arguments : {std::vector<std::string>{}, {"-Z", "GAMES"}}) {
     Outcome outcome = w.Run(arguments, settings);
-    EXPECT_EQ(outcome.status, 0);
-    EXPECT_EQ(outcome.output, kToolsMissing);
+    EXPECT_EQ(outcome.status, kToolMissing);
+    EXPECT_EQ(outcome.output, ToolsMissing("LIST.COM"));
+    EXPECT_EQ(outcome.errors, "trovexcl: not found along PATH or beside trovexcl: LIST.COM\n");
     EXPECT_EQ(outcome.commands, std::vector<std::string>{});
   }
   // A directory of that name is no tool.
   fs::create_directories(toolsDir + "/LIST.COM");
-  EXPECT_EQ(w.Run({}, settings).output, kToolsMissing);
+  EXPECT_EQ(w.Run({}, settings).output, ToolsMissing("LIST.COM"));
   // All three in the current directory only: no program is run from there,
   // so none counts.
   for (const char* tool : {"pkzip", "pkunzip", "list"}) linkTool(w.W(), tool, tool);
   settings.path = "/usr/bin:/bin";
-  EXPECT_EQ(w.Run({}, settings).output, kToolsMissing);
+  EXPECT_EQ(w.Run({}, settings).output, ToolsMissing("PKZIP.EXE, PKUNZIP.EXE and LIST.COM"));
   // Nor reached through relative PATH entries, which the interpreter skips.
   fs::create_directories(w.W("bin"));
   for (const char* tool : {"pkzip", "pkunzip", "list"}) linkTool(w.W("bin"), tool, tool);
   settings.path = ".:bin::/usr/bin:/bin";
-  EXPECT_EQ(w.Run({}, settings).output, kToolsMissing);
+  EXPECT_EQ(w.Run({}, settings).output, ToolsMissing("PKZIP.EXE, PKUNZIP.EXE and LIST.COM"));
   // All three along the search path.
   linkTool(toolsDir, "list", "list");
   settings.path = toolsDir + ":/usr/bin:/bin";
   Outcome found = w.Run({}, settings);
-  EXPECT_EQ(found.status, 0);
-  EXPECT_EQ(found.output, kUsage);
+  EXPECT_EQ(found.status, kUsage);
+  EXPECT_EQ(found.output, kUsageText);
+  // The generator, which the start-up check does not ask for, is looked up
+  // before a shrink starts anything: missing, it is named, and that is no
+  // matter of disk space.
+  linkTool(alone, "doscmd", "doscmd");
+  Outcome noGenerator = w.Run({"-Z", "GAMES"}, settings);
+  EXPECT_EQ(noGenerator.status, kToolMissing);
+  EXPECT_NE(noGenerator.output.find("  TREEWIPE can't be found, Nothing Done.  Hit any key...\n"), std::string::npos)
+      << noGenerator.output;
+  EXPECT_NE(noGenerator.errors.find("GAMES: TREEWIPE not found"), std::string::npos) << noGenerator.errors;
+  EXPECT_EQ(noGenerator.commands, std::vector<std::string>{});
+  EXPECT_TRUE(testsupport::PathExists(w.W("GAMES/README.TXT")));
+  EXPECT_FALSE(testsupport::PathExists(w.W("SUBDEL.BAT")));
   // The check looks up the words the command lines start, as the
   // interpreter does: a batch file PKZIP.BAT is the archiver that would run.
   fs::remove(toolsDir + "/pkzip");
   w.tree().WriteFile("tools/PKZIP.BAT", "@echo stand-in\r\n");
-  EXPECT_EQ(w.Run({}, settings).output, kUsage);
+  EXPECT_EQ(w.Run({}, settings).output, kUsageText);
 }
 
 // On a terminal of 40 x 10 the program says so in one line and ends with 1.

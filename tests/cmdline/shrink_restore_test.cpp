@@ -96,7 +96,7 @@ TEST(Shrink, NewArchiveThenRestoreThenUpdate) {
 }
 
 // The switch letter in either case, the name used as typed whatever the
-// directory's case, extra parameters ignored; the archive's name quoted
+// directory's case; the archive's name quoted
 // where it holds a blank, and given as ".\-X.drs" where it begins with "-"
 // (the archiver would take "-X.drs" for an option).
 TEST(Shrink, SwitchCaseAndNameAsTyped) {
@@ -107,7 +107,6 @@ TEST(Shrink, SwitchCaseAndNameAsTyped) {
   } cases[] = {
       {"GAMES", {"-z", "games"}, "GAMES: PKZIP -A -p -r games.drs *.*"},
       {"games", {"-z", "games"}, "games: PKZIP -A -p -r games.drs *.*"},
-      {"GAMES", {"-Z", "GAMES", "EXTRA"}, "GAMES: PKZIP -A -p -r GAMES.drs *.*"},
       {"MY GAMES", {"-Z", "MY GAMES"}, "MY GAMES: PKZIP -A -p -r \"MY GAMES.drs\" *.*"},
       {"-X", {"-Z", "-X"}, "-X: PKZIP -A -p -r .\\-X.drs *.*"},
   };

@@ -18,6 +18,9 @@ inline constexpr int kNoSpace = 201;
 inline constexpr int kNothingErased = 202;
 inline constexpr int kExtractionFailed = 203;
 inline constexpr int kRefused = 204;
+inline constexpr int kUsage = 209;
+inline constexpr int kExtraWords = 210;
+inline constexpr int kToolMissing = 211;
 
 // Texts trovexcl writes.
 inline const std::string kNotFoundText = "     Sub-Directory Not Found.  Hit any key to continue\n";

@@ -194,7 +194,8 @@ TEST_F(OnATerminal, MissingToolsStopTheProgramBeforeTheMenu) {
   EXPECT_EQ(screen.substr(0, screen.find("\n\n")),
             "***Error*** Necessary files not found!\n"
             "Please make sure PKZIP.EXE, PKUNZIP.EXE and LIST.COM\n"
-            "are in your DOS path statement.");
+            "are in your DOS path statement.\n"
+            "Not found: PKZIP.EXE, PKUNZIP.EXE and LIST.COM.");
   EXPECT_FALSE(Contains(screen, "Trovex  Ver. 1.0"));
 }
 

@@ -26,6 +26,9 @@ enum TrovexclStatus : int {
   kNotAllErased = 206,
   kOutOfMemory = 207,
   kNoInterpreter = 208,
+  kUsage = 209,
+  kExtraWords = 210,
+  kToolMissing = 211,
 };
 
 class ShrinkBench {
