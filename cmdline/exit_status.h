@@ -23,7 +23,6 @@ enum ExitStatus : int {
   kUsage = 209,             // no switch, an unknown switch, or no DIRECTORY: the usage text, nothing done
   kExtraWords = 210,        // more than one word after the switch (a name with blanks not quoted): nothing done
   kToolMissing = 211,       // an outside program the operation starts can't be found: nothing done
-  kNoScreen = 1,            // the terminal is smaller than 80 x 24
 };
 
 // How a run ends: its status, and the lines standard error gets once the

@@ -13,6 +13,7 @@
 #include "host/shown_name.h"
 #include "host/program_help.h"
 #include "host/standard_descriptors.h"
+#include "textui/platform/plain_backend.h"
 #include "textui/platform/toolkit.h"
 #include "textui/widgets/line_editor.h"
 #include "textui/widgets/text_output.h"
@@ -25,14 +26,14 @@ constexpr const char* kHelp =
     "      DIRECTORY/DIRECTORY.DRS and erase its other files (only those the archive\n"
     "      is proven to give back)\n"
     "  -U  restore the files of DIRECTORY from DIRECTORY/DIRECTORY.DRS\n"
-    "The switch may be written in either case. With standard output no terminal the\n"
-    "program writes plain lines, and each message's \"press any key\" reads one byte of\n"
-    "standard input.\n"
+    "The switch may be written in either case. With standard output no terminal (or\n"
+    "a terminal smaller than 80 x 24) the program writes plain lines, and each\n"
+    "message's \"press any key\" reads one byte of standard input.\n"
     "Every end but work done has a status of its own, and a usage error or a\n"
     "failure says why on standard error, so that a script stops at it.\n"
     "Exit status:\n"
     "  0    done\n"
-    "  1    the terminal is smaller than 80 x 24\n"
+
     "  1-133  a fatal step failed: \"Runtime error N\" on standard error\n"
     "  200  sub-directory not found, or a name refused (., .., an ancestor, a root,\n"
     "       a link, more than one component); nothing was started\n"
@@ -107,9 +108,10 @@ int main(int argc, char** argv) {
   host::EnsureStandardDescriptors();  // before anything is opened
   if (auto status = host::AnswerHelpRequest(argc, argv, {"trovexcl", kHelp})) return *status;
   host::PinLocalTimeZone();  // the archivers and checks convert many file times
+  // Nothing trovexcl shows needs the full screen: on a terminal smaller than
+  // it (or one that can't be opened) it writes plain lines.
   if (textui::StartToolkit(textui::ScreenMode::kFullScreenOrPlain) != textui::StartResult::kStarted) {
-    std::fputs("trovexcl needs a screen of at least 80 columns and 24 rows.\n", stderr);
-    return cmdline::kNoScreen;
+    textui::StartToolkitOn(textui::MakePlainBackend());
   }
   const cmdline::Ending ending = Run(argc, argv);
   textui::StopToolkit();

@@ -1,14 +1,6 @@
-// trovexcl's command line: the tool check before anything, the usage text,
-// the silent end on a first parameter of another form, the screen-size
-// refusal on a small terminal, and the message windows shown on standard
-// error when output goes to a file but the key comes from a terminal.
-#include <poll.h>
-#include <pty.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <fcntl.h>
-
+// trovexcl's command line: the tool check before anything, the usage
+// errors, plain lines on a small terminal, and the message windows shown on
+// standard error when output goes to a file but the key comes from a terminal.
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -143,84 +135,21 @@ TEST(CommandLine, ToolCheckComesBeforeEverything) {
   EXPECT_EQ(w.Run({}, settings).output, kUsageText);
 }
 
-// On a terminal of 40 x 10 the program says so in one line and ends with 1.
-TEST(CommandLine, RefusesATerminalSmallerThanTheScreen) {
+// A terminal smaller than the screen (40 x 10) is no reason to stop:
+// nothing trovexcl shows needs the full screen, so it writes plain lines
+// there, with no escape sequences, and does its work.
+TEST(CommandLine, WritesPlainLinesOnATerminalSmallerThanTheScreen) {
   TrovexclTree w;
-  winsize size{};
-  size.ws_col = 40;
-  size.ws_row = 10;
-  int terminal = -1;
-  const pid_t pid = forkpty(&terminal, nullptr, nullptr, &size);
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    const std::string program = testsupport::BinPath("trovexcl");
-    setenv("PATH", (fs::path(program).parent_path().string() + ":/usr/bin:/bin").c_str(), 1);
-    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  std::string output;
-  char buffer[4096];
-  for (ssize_t n; (n = read(terminal, buffer, sizeof buffer)) > 0;)
-    output.append(buffer, static_cast<size_t>(n));
-  close(terminal);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output;
-  EXPECT_NE(output.find("80"), std::string::npos) << output;
-}
+  w.WriteFile("GAMES/README.TXT", "read me");
+  const TerminalRun usage = RunOnATerminal(w, {.arguments = {}, .columns = 40, .rows = 10});
+  EXPECT_EQ(usage.status, kUsage);
+  EXPECT_NE(usage.terminal.find(" Syntax: TROVEXCL {-U|-Z} DIRECTORY\r\n"), std::string::npos) << usage.terminal;
+  EXPECT_EQ(usage.terminal.find('\x1B'), std::string::npos) << usage.terminal;
 
-// trovexcl -Z NAME run with standard input and standard error on a terminal
-// and standard output into a file, as in "trovexcl -Z GAMES > log". Types a
-// key once the terminal shows waitFor; what the terminal showed, the status
-// and the file's content come back.
-struct TerminalRun {
-  int status = -1;
-  std::string terminal;
-  std::string log;
-};
-
-TerminalRun RunWithOutputToAFile(const TrovexclTree& w, const std::string& name, const std::string& waitFor) {
-  TerminalRun run;
-  const std::string logPath = w.tree() / "log";
-  winsize size{};
-  size.ws_col = 80;
-  size.ws_row = 25;
-  int terminal = -1;
-  const pid_t pid = forkpty(&terminal, nullptr, nullptr, &size);
-  if (pid < 0) return run;
-  if (pid == 0) {
-    const std::string program = testsupport::BinPath("trovexcl");
-    setenv("PATH", (fs::path(program).parent_path().string() + ":/usr/bin:/bin").c_str(), 1);
-    const int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (log < 0 || dup2(log, STDOUT_FILENO) < 0 || chdir(w.W().c_str()) != 0) _exit(127);
-    execl(program.c_str(), program.c_str(), "-Z", name.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  char buffer[4096];
-  bool typed = false;
-  // The terminal is in line mode: the key arrives with its Enter.
-  auto typeKey = [&] { typed = write(terminal, "x\n", 2) == 2; };
-  for (;;) {
-    pollfd ready{terminal, POLLIN, 0};
-    // Silent for long with the text not shown: the program waits unseen, as
-    // the user would; the key is typed all the same so that the run ends.
-    if (poll(&ready, 1, 20000) == 0 && !typed) {
-      typeKey();
-      continue;
-    }
-    const ssize_t n = read(terminal, buffer, sizeof buffer);
-    if (n <= 0) break;
-    run.terminal.append(buffer, static_cast<size_t>(n));
-    if (!typed && run.terminal.find(waitFor) != std::string::npos) typeKey();
-  }
-  close(terminal);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  run.log = testsupport::ReadFile(logPath);
-  return run;
+  const TerminalRun shrink = RunOnATerminal(w, {.arguments = {"-Z", "GAMES"}, .columns = 40, .rows = 10});
+  EXPECT_EQ(shrink.status, 0) << shrink.terminal;
+  EXPECT_NE(shrink.terminal.find("Trovex Processing Complete!\r\n"), std::string::npos) << shrink.terminal;
+  EXPECT_EQ(ListTree(w.W()), (std::vector<std::string>{"GAMES/", "GAMES/GAMES.drs"}));
 }
 
 TEST(CommandLine, WindowWaitingForAKeyIsShownOnTheTerminalWhenOutputGoesToAFile) {
@@ -240,7 +169,8 @@ TEST(CommandLine, WindowWaitingForAKeyIsShownOnTheTerminalWhenOutputGoesToAFile)
     w.WriteFile("GAMES/README.TXT", "read me\r\n");
     ASSERT_EQ(w.Run({"-Z", "GAMES"}).status, 0);  // the archive of the second run
     const std::string firstRow = c.window.substr(0, c.window.find('\n'));
-    const TerminalRun run = RunWithOutputToAFile(w, c.name, firstRow);
+    const TerminalRun run =
+        RunOnATerminal(w, {.arguments = {"-Z", c.name}, .outputToAFile = true, .typeKeyOnceShown = firstRow});
     EXPECT_EQ(run.status, c.status) << run.terminal;
     EXPECT_NE(run.terminal.find(firstRow), std::string::npos) << run.terminal;
     EXPECT_NE(run.log.find(c.window), std::string::npos) << run.log;

@@ -69,6 +69,24 @@ class TrovexclTree {
   std::string log_;
 };
 
+// A run of trovexcl on a pseudo-terminal of its own, in W.
+struct TerminalSession {
+  std::vector<std::string> arguments{};
+  int columns = 80;
+  int rows = 25;
+  bool outputToAFile = false;    // standard output into a file, as in "trovexcl -Z GAMES > log"
+  std::string typeKeyOnceShown{};  // once the terminal shows it, "x" and Enter are typed; empty: never
+};
+
+// What the terminal showed, the status, and the file standard output went to.
+struct TerminalRun {
+  int status = -1;
+  std::string terminal;
+  std::string log;
+};
+
+TerminalRun RunOnATerminal(const TrovexclTree& w, const TerminalSession& session);
+
 // Every regular file below a directory, as paths relative to it, sorted;
 // directories are listed with a trailing "/".
 std::vector<std::string> ListTree(const std::string& hostDirectory);
