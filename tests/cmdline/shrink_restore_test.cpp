@@ -79,10 +79,10 @@ TEST(Shrink, NewArchiveThenRestoreThenUpdate) {
   EXPECT_EQ(ReadFile(w.W("GAMES/SUB/DATA.BIN")), std::string(3000, 'd'));
   EXPECT_EQ(ReadFile(w.W("GAMES/100%.TXT")), "percent in the name");
 
-  // The second shrink finds the archive: the window waits for a key (one
-  // byte of standard input), the archive is updated, no completion line.
+  // The second shrink finds the archive: its window shows (with no terminal
+  // it waits for no key), the archive is updated, no completion line.
   w.WriteFile("GAMES/NEW.TXT", "added later");
-  Outcome update = w.Run({"-Z", "GAMES"}, {.standardInput = "x"});
+  Outcome update = w.Run({"-Z", "GAMES"});
   EXPECT_EQ(update.status, 0) << update.output << update.errors;
   EXPECT_EQ(update.commands,
             (Lines{"GAMES: TREEWIPE >..\\SUBDEL.BAT", "GAMES: PKZIP -U -R -p GAMES.drs *.*"}));
@@ -93,6 +93,31 @@ TEST(Shrink, NewArchiveThenRestoreThenUpdate) {
   Outcome again = w.Run({"-U", "GAMES"});
   EXPECT_EQ(again.status, 0);
   EXPECT_EQ(ReadFile(w.W("GAMES/NEW.TXT")), "added later");
+}
+
+// A script that reads its names from standard input, as "while read d; do
+// trovexcl -Z "$d"; done < list" does: the window of the update (A has its
+// archive) takes no key from that list, so every name of it is shrunk.
+TEST(Shrink, AScriptsOwnInputIsNeverTakenForAKey) {
+  TrovexclTree w;
+  for (const char* name : {"A", "B", "C"}) MakeGames(w, name);
+  ASSERT_EQ(w.Run({"-Z", "A"}).status, 0);
+  w.WriteFile("A/NEW.TXT", "added later");
+  testsupport::RunOptions options;
+  options.directory = w.W();
+  options.standardInput = "A\nB\nC\n";
+  options.setEnv["PATH"] = fs::path(testsupport::BinPath("trovexcl")).parent_path().string() + ":/usr/bin:/bin";
+  options.unsetEnv = {"COMSPEC", "TROVEX_FREE_BYTES"};
+  const testsupport::RunResult loop = testsupport::RunProgram(
+      {"/bin/sh", "-c", "while read d; do trovexcl -Z \"$d\" || exit; done; echo all done"}, options);
+  EXPECT_EQ(loop.status, 0) << loop.output << loop.errors;
+  EXPECT_TRUE(Contains(loop.output, kArchiveExistsText)) << loop.output;
+  EXPECT_TRUE(Contains(loop.output, "all done\n")) << loop.output;
+  for (const char* name : {"A", "B", "C"}) {
+    EXPECT_TRUE(PathExists(w.W(std::string(name) + "/" + name + ".drs"))) << name;
+    EXPECT_FALSE(PathExists(w.W(std::string(name) + "/README.TXT"))) << name;
+  }
+  EXPECT_FALSE(PathExists(w.W("A/NEW.TXT")));
 }
 
 // The switch letter in either case, the name used as typed whatever the
@@ -204,7 +229,7 @@ TEST(Shrink, FreeSpaceBeforeAnUpdate) {
   w.WriteFile("GAMES/NEW.TXT", "added later");
 
   Outcome tooLittle = w.Run(
-      {"-Z", "GAMES"}, {.standardInput = "xy", .setEnv = {{"TROVEX_FREE_BYTES", std::to_string(size - 1)}}});
+      {"-Z", "GAMES"}, {.setEnv = {{"TROVEX_FREE_BYTES", std::to_string(size - 1)}}});
   EXPECT_EQ(tooLittle.status, kNoSpace);
   EXPECT_EQ(tooLittle.output, kArchiveExistsText + kNoSpaceText);
   EXPECT_EQ(tooLittle.commands, Lines{"GAMES: TREEWIPE >..\\SUBDEL.BAT"});
@@ -212,7 +237,7 @@ TEST(Shrink, FreeSpaceBeforeAnUpdate) {
   EXPECT_FALSE(PathExists(w.W("SUBDEL.BAT")));
 
   Outcome exact =
-      w.Run({"-Z", "GAMES"}, {.standardInput = "x", .setEnv = {{"TROVEX_FREE_BYTES", std::to_string(size)}}});
+      w.Run({"-Z", "GAMES"}, {.setEnv = {{"TROVEX_FREE_BYTES", std::to_string(size)}}});
   EXPECT_EQ(exact.status, 0);
   EXPECT_EQ(exact.commands.size(), 2u);
   EXPECT_FALSE(PathExists(w.W("GAMES/NEW.TXT")));
@@ -246,7 +271,7 @@ TEST(Shrink, FailingArchiverErasesNothing) {
   ASSERT_EQ(w.Run({"-Z", "GAMES"}).status, 0);
   MakeGames(w);
   fs::rename(w.W("BIG.BIN"), w.W("GAMES/BIG.BIN"));
-  Outcome update = w.Run({"-Z", "GAMES"}, {.standardInput = "xy", .shellPrefix = "ulimit -f 10;"});
+  Outcome update = w.Run({"-Z", "GAMES"}, {.shellPrefix = "ulimit -f 10;"});
   EXPECT_EQ(update.status, kNothingErased) << update.output << update.errors;
   EXPECT_TRUE(Contains(update.output, "Nothing Erased")) << update.output;
   EXPECT_EQ(update.commands.size(), 2u);  // no SUBDEL
@@ -274,7 +299,7 @@ TEST(Shrink, SubdelOfTheUsersIsLeftAlone) {
   MakeGames(w);
   const std::string users = "@echo off\r\necho my own batch file\r\n";
   w.WriteFile("SUBDEL.BAT", users);
-  Outcome refused = w.Run({"-Z", "GAMES"}, {.standardInput = "x"});
+  Outcome refused = w.Run({"-Z", "GAMES"});
   EXPECT_EQ(refused.status, kRefused);
   EXPECT_TRUE(Contains(refused.output, "SUBDEL.BAT")) << refused.output;
   EXPECT_EQ(refused.commands, Lines{});
@@ -286,7 +311,7 @@ TEST(Shrink, SubdelOfTheUsersIsLeftAlone) {
   // Cut short by a crash: private, as this system makes it, and locked by
   // no live run. The same with room for others to read it is not ours.
   w.WriteFile("SUBDEL.BAT", erase_format::HeaderText() + "Erase C:\\OLD\\GO");
-  EXPECT_EQ(w.Run({"-Z", "GAMES"}, {.standardInput = "x"}).status, kRefused);
+  EXPECT_EQ(w.Run({"-Z", "GAMES"}).status, kRefused);
   ASSERT_EQ(chmod(w.W("SUBDEL.BAT").c_str(), 0600), 0);
   Outcome replaced = w.Run({"-Z", "GAMES"});
   EXPECT_EQ(replaced.status, 0) << replaced.output << replaced.errors;
@@ -298,8 +323,7 @@ TEST(Shrink, SubdelOfTheUsersIsLeftAlone) {
 TEST(Shrink, AScriptReplacedDuringTheRunErasesNothing) {
   TrovexclTree w;
   MakeGames(w);
-  Outcome outcome = w.Run({"-Z", "GAMES"}, {.standardInput = "x",
-                                            .afterCommand = "case \"$2\" in PKZIP*) mv ../SUBDEL.BAT ../MOVED.BAT; "
+  Outcome outcome = w.Run({"-Z", "GAMES"}, {.afterCommand = "case \"$2\" in PKZIP*) mv ../SUBDEL.BAT ../MOVED.BAT; "
                                                             "printf 'Erase C:\\\\X\\r\\n' > ../SUBDEL.BAT;; esac"});
   EXPECT_EQ(outcome.status, kNothingErased) << outcome.output << outcome.errors;
   EXPECT_TRUE(Contains(outcome.output, "SUBDEL.BAT was replaced during the run")) << outcome.output;
@@ -321,7 +345,7 @@ TEST(Shrink, ALiveRunsScriptIsBusyButALockOnWIsNot) {
   const int script = open(w.W("SUBDEL.BAT").c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(script, 0);
   ASSERT_EQ(flock(script, LOCK_EX | LOCK_NB), 0);
-  Outcome busy = w.Run({"-Z", "GAMES"}, {.standardInput = "x"});
+  Outcome busy = w.Run({"-Z", "GAMES"});
   close(script);
   EXPECT_EQ(busy.status, kRefused);
   EXPECT_TRUE(Contains(busy.output, "Another Trovex is at work here")) << busy.output;

@@ -43,7 +43,6 @@ Outcome TrovexclTree::Run(const std::vector<std::string>& arguments, const RunSe
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   testsupport::RunOptions options;
   options.directory = W();
-  options.standardInput = settings.standardInput;
   options.shellPrefix = settings.shellPrefix;
   options.setEnv = settings.setEnv;
   options.setEnv["COMSPEC"] = tree_ / "recorder";

@@ -41,7 +41,6 @@ struct Outcome {
 };
 
 struct RunSettings {
-  std::string standardInput{};                  // the keys for the message windows
   std::map<std::string, std::string> setEnv{};  // added to the environment
   std::string shellPrefix{};                    // e.g. "ulimit -f 10;"
   std::string program{};                        // empty: build/bin/trovexcl
