@@ -30,8 +30,10 @@ constexpr const char* kHelp =
     "a terminal smaller than 80 x 24) the program writes plain lines. A message's\n"
     "\"press any key\" reads a line from the terminal (/dev/tty), never standard\n"
     "input; with no terminal it does not wait.\n"
-    "Every end but work done has a status of its own, and a usage error or a\n"
-    "failure says why on standard error, so that a script stops at it.\n"
+    "In plain lines each failure also goes to standard error, with the name and\n"
+    "the reasons (\"trovexcl: NAME: Sub-Directory Not Found: no such subdirectory\").\n"
+    "Every end but work done has a status of its own, so that a script stops at it;\n"
+    "a usage error says why on standard error.\n"
     "Exit status:\n"
     "  0    done\n"
 

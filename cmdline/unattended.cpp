@@ -7,6 +7,7 @@
 #include "common/result_line.h"
 #include "common/shrink.h"
 #include "common/subdirectory.h"
+#include "host/shown_name.h"
 #include "textui/platform/runner.h"
 #include "textui/platform/terminal_signals.h"
 #include "textui/platform/toolkit.h"
@@ -42,27 +43,36 @@ ExitStatus StatusOf(ShrinkOutcome outcome) {
   return kNothingErased;
 }
 
-// What standard error gets beside the windows: no window waits for a key
-// after an interrupt (whoever sent it may be gone), and a script needs to
-// know which program is missing.
-std::vector<std::string> ErrorLines(const std::string& name, ShrinkOutcome outcome) {
-  switch (outcome) {
-    case ShrinkOutcome::kInterrupted: return {name + ": interrupted; nothing more was erased"};
-    case ShrinkOutcome::kToolMissing:
-      return {name + ": " + std::string(common::kGeneratorWord) + " not found along PATH or beside trovexcl"};
-    default: return {};
+// Where no one may see the windows (plain lines), standard error gets what
+// each error window said, with the name it was about and the reasons.
+std::vector<std::string> FailureLines(const std::string& name, const std::string& why = "") {
+  std::vector<std::string> lines;
+  for (const common::ShownError& error : common::TakeShownErrors()) {
+    std::vector<std::string> reasons = error.details;
+    if (!why.empty()) reasons.insert(reasons.begin(), why);
+    std::string line = name + ": " + error.message;
+    for (std::size_t i = 0; i < reasons.size(); ++i) line += (i == 0 ? ": " : "; ") + reasons[i];
+    lines.push_back(host::ShownName(line));
   }
+  return lines;
+}
+
+// The subdirectory entered, or the not-found window and why.
+std::optional<common::Subdirectory> Enter(std::string_view name, Ending& ending) {
+  common::EnteredOrWhyNot result = common::TryEnterSubdirectory(name);
+  if (result.entered) return std::move(result.entered);
+  common::ShowNotFoundMessage();
+  ending = {kNotFound, FailureLines(std::string(name), result.whyNot)};
+  return std::nullopt;
 }
 
 }  // namespace
 
 Ending ArchiveFromCommandLine(std::string_view name) {
+  Ending ending;
   // A blank name, one that is refused, or one that can't be entered.
-  std::optional<common::Subdirectory> subdirectory = common::EnterSubdirectory(name);
-  if (!subdirectory) {
-    common::ShowNotFoundMessage();
-    return {kNotFound};
-  }
+  const std::optional<common::Subdirectory> subdirectory = Enter(name, ending);
+  if (!subdirectory) return ending;
   FullScreen screen;
   const common::ShrinkResult result = common::ShrinkSubdirectory(*subdirectory, screen);
   textui::ResetScreenAfterRun();
@@ -75,15 +85,18 @@ Ending ArchiveFromCommandLine(std::string_view name) {
       textui::WriteLine(common::ShrinkResultLine(subdirectory->name, *totals));
     }
   }
-  return {StatusOf(result.outcome), ErrorLines(subdirectory->name, result.outcome)};
+  ending = {StatusOf(result.outcome), FailureLines(subdirectory->name)};
+  // No window waits for a key after an interrupt: whoever sent it may be gone.
+  if (result.outcome == ShrinkOutcome::kInterrupted) {
+    ending.errorLines.push_back(subdirectory->name + ": interrupted; nothing more was erased");
+  }
+  return ending;
 }
 
 Ending RestoreFromCommandLine(std::string_view name) {
-  std::optional<common::Subdirectory> subdirectory = common::EnterSubdirectory(name);
-  if (!subdirectory) {
-    common::ShowNotFoundMessage();
-    return {kNotFound};
-  }
+  Ending ending;
+  const std::optional<common::Subdirectory> subdirectory = Enter(name, ending);
+  if (!subdirectory) return ending;
   // An ending signal is passed on to the extractor, which is waited for;
   // the run then says it was interrupted instead of dying with it.
   const textui::InterruptScope interrupts;
@@ -92,7 +105,10 @@ Ending RestoreFromCommandLine(std::string_view name) {
   textui::ResetScreenAfterRun();
   if (interrupts.Interrupted().load()) return {kInterrupted, {subdirectory->name + ": interrupted"}};
   // A failed extraction leaves the extractor's complaint on the screen.
-  if (extractorStatus != 0) return {kExtractionFailed};
+  if (extractorStatus != 0) {
+    return {kExtractionFailed, {subdirectory->name + ": UnTrovex did not complete: the extractor ended with status " +
+                                std::to_string(extractorStatus)}};
+  }
   textui::ClearScreen();
   textui::WriteLine("UnTrovex Processing Complete!");
   if (auto totals = common::ReadArchiveTotals(*subdirectory)) {

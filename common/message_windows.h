@@ -67,4 +67,15 @@ void ShowScriptInTheWayMessage();
 // left alone and nothing is done.
 void ShowListingInTheWayMessage();
 
+// What an error window said, for a log of a run no one watches: its
+// message without the prompt for a key ("Insufficient Disk Space"), and its
+// detail rows in full.
+struct ShownError {
+  std::string message;
+  std::vector<std::string> details;
+};
+// The error windows shown in plain mode (textui::PlainMode) since the last
+// call, oldest first.
+std::vector<ShownError> TakeShownErrors();
+
 }  // namespace common

@@ -124,7 +124,7 @@ TEST(CommandLine, ToolCheckComesBeforeEverything) {
   EXPECT_EQ(noGenerator.status, kToolMissing);
   EXPECT_NE(noGenerator.output.find("  TREEWIPE can't be found, Nothing Done.  Hit any key...\n"), std::string::npos)
       << noGenerator.output;
-  EXPECT_NE(noGenerator.errors.find("GAMES: TREEWIPE not found"), std::string::npos) << noGenerator.errors;
+  EXPECT_NE(noGenerator.errors.find("trovexcl: GAMES: TREEWIPE can't be found, Nothing Done\n"), std::string::npos) << noGenerator.errors;
   EXPECT_EQ(noGenerator.commands, std::vector<std::string>{});
   EXPECT_TRUE(testsupport::PathExists(w.W("GAMES/README.TXT")));
   EXPECT_FALSE(testsupport::PathExists(w.W("SUBDEL.BAT")));

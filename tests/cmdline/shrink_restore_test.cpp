@@ -149,22 +149,37 @@ TEST(Shrink, SwitchCaseAndNameAsTyped) {
 }
 
 // Names that are not a subdirectory below the current directory: the
-// not-found window, no outside program, nothing touched.
+// not-found window, no outside program, nothing touched; standard error
+// names the name and why, for a script whose output goes elsewhere.
 TEST(Shrink, NotFoundStartsNothing) {
   TrovexclTree w;
   MakeGames(w);
+  w.WriteFile("FILE.TXT", "a file");
   const std::string here = host::ToDosPath(fs::canonical(w.W()).string());
   const std::string parent = host::ToDosPath(fs::canonical(w.tree().path()).string());
+  const std::string above = "the current directory or one above it";
+  const std::string path = "a path, not the name of one subdirectory of the current directory";
+  const struct {
+    std::string name;
+    std::string why;
+  } cases[] = {
+      {"NOSUCH", "no such subdirectory"}, {"", "no name given"},   {"  ", "no name given"},
+      {".", above},                       {"..", above},            {here, path},
+      {parent, path},                     {"C:\\", "a root or a drive, not a subdirectory"},
+      {"GAMES\\..", path},               {"FILE.TXT", "not a directory"},
+  };
+  Lines files = kGamesFiles;
+  files.push_back("FILE.TXT");
+  std::sort(files.begin(), files.end());
   for (const char* flag : {"-Z", "-U"}) {
-    for (const std::string& name :
-         {std::string("NOSUCH"), std::string(""), std::string("  "), std::string("."), std::string(".."),
-          here, parent, std::string("C:\\"), std::string("GAMES\\..")}) {
-      SCOPED_TRACE(std::string(flag) + " [" + name + "]");
-      Outcome outcome = w.Run({flag, name});
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(flag) + " [" + c.name + "]");
+      Outcome outcome = w.Run({flag, c.name});
       EXPECT_EQ(outcome.status, kNotFound);
       EXPECT_EQ(outcome.output, kNotFoundText);
+      EXPECT_EQ(outcome.errors, "trovexcl: " + c.name + ": Sub-Directory Not Found: " + c.why + "\n");
       EXPECT_EQ(outcome.commands, Lines{});
-      EXPECT_EQ(ListTree(w.W()), kGamesFiles);
+      EXPECT_EQ(ListTree(w.W()), files);
     }
   }
 }
@@ -177,7 +192,9 @@ TEST(Restore, WithoutArchiveLeavesTheComplaintAndNoCompletionLine) {
   EXPECT_EQ(outcome.status, kExtractionFailed);
   EXPECT_EQ(outcome.commands, Lines{"GAMES: PKUNZIP -d  GAMES.drs *.*"});
   EXPECT_FALSE(Contains(outcome.output, kUnTrovexComplete));
-  EXPECT_FALSE(outcome.output.empty() && outcome.errors.empty());  // the extractor's complaint
+  EXPECT_TRUE(Contains(outcome.errors, "GAMES.drs")) << outcome.errors;  // the extractor's complaint
+  EXPECT_TRUE(Contains(outcome.errors, "trovexcl: GAMES: UnTrovex did not complete: the extractor ended with status 3\n"))
+      << outcome.errors;
   EXPECT_EQ(ListTree(w.W()), kGamesFiles);
 }
 
@@ -232,6 +249,7 @@ TEST(Shrink, FreeSpaceBeforeAnUpdate) {
       {"-Z", "GAMES"}, {.setEnv = {{"TROVEX_FREE_BYTES", std::to_string(size - 1)}}});
   EXPECT_EQ(tooLittle.status, kNoSpace);
   EXPECT_EQ(tooLittle.output, kArchiveExistsText + kNoSpaceText);
+  EXPECT_TRUE(Contains(tooLittle.errors, "trovexcl: GAMES: Insufficient Disk Space\n")) << tooLittle.errors;
   EXPECT_EQ(tooLittle.commands, Lines{"GAMES: TREEWIPE >..\\SUBDEL.BAT"});
   EXPECT_TRUE(PathExists(w.W("GAMES/NEW.TXT")));
   EXPECT_FALSE(PathExists(w.W("SUBDEL.BAT")));
@@ -274,6 +292,8 @@ TEST(Shrink, FailingArchiverErasesNothing) {
   Outcome update = w.Run({"-Z", "GAMES"}, {.shellPrefix = "ulimit -f 10;"});
   EXPECT_EQ(update.status, kNothingErased) << update.output << update.errors;
   EXPECT_TRUE(Contains(update.output, "Nothing Erased")) << update.output;
+  EXPECT_TRUE(Contains(update.errors, "trovexcl: GAMES: Archive check failed, Nothing Erased: the archiver ended with status"))
+      << update.errors;
   EXPECT_EQ(update.commands.size(), 2u);  // no SUBDEL
   withBig.push_back("GAMES/GAMES.drs");
   std::sort(withBig.begin(), withBig.end());
@@ -302,6 +322,7 @@ TEST(Shrink, SubdelOfTheUsersIsLeftAlone) {
   Outcome refused = w.Run({"-Z", "GAMES"});
   EXPECT_EQ(refused.status, kRefused);
   EXPECT_TRUE(Contains(refused.output, "SUBDEL.BAT")) << refused.output;
+  EXPECT_TRUE(Contains(refused.errors, "trovexcl: GAMES: A SUBDEL.BAT of yours is in the way\n")) << refused.errors;
   EXPECT_EQ(refused.commands, Lines{});
   EXPECT_EQ(ReadFile(w.W("SUBDEL.BAT")), users);
   EXPECT_EQ(ListTree(w.W()), (Lines{"GAMES/", "GAMES/100%.TXT", "GAMES/EMPTY/", "GAMES/MY FILE.TXT",
