@@ -23,6 +23,7 @@ enum ExitStatus : int {
   kUsage = 209,             // no switch, an unknown switch, or no DIRECTORY: the usage text, nothing done
   kExtraWords = 210,        // more than one word after the switch (a name with blanks not quoted): nothing done
   kToolMissing = 211,       // an outside program the operation starts can't be found: nothing done
+  kCantWrite = 212,         // no right to write SUBDEL.BAT here or the archive there: nothing erased
 };
 
 // How a run ends: its status, and the lines standard error gets once the

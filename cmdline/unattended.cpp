@@ -39,6 +39,7 @@ ExitStatus StatusOf(ShrinkOutcome outcome) {
     case ShrinkOutcome::kOutOfMemory: return kOutOfMemory;
     case ShrinkOutcome::kNoInterpreter: return kNoInterpreter;
     case ShrinkOutcome::kToolMissing: return kToolMissing;
+    case ShrinkOutcome::kCantWrite: return kCantWrite;
   }
   return kNothingErased;
 }

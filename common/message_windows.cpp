@@ -113,6 +113,14 @@ void ShowNothingErasedBecause(const std::vector<std::string>& details) {
   Show(ErrorWindow({.message = "Archive check failed, Nothing Erased."}, details));
 }
 
+void ShowProgramFailedMessage(std::string_view program, const std::vector<std::string>& details) {
+  Show(ErrorWindow({.message = std::string(program) + " failed, Nothing Erased."}, details));
+}
+
+void ShowCantWriteMessage(std::string_view what, const std::vector<std::string>& details) {
+  Show(ErrorWindow({.message = std::string(what) + " can't be written."}, details));
+}
+
 void ShowNotAllErasedMessage(const std::vector<std::string>& details) {
   Show(ErrorWindow({.message = "Not everything was erased; files left:"}, details));
 }
@@ -120,6 +128,8 @@ void ShowNotAllErasedMessage(const std::vector<std::string>& details) {
 void ShowOutOfMemoryMessage() { Show(ErrorWindow({.message = "Memory ran short, Nothing Erased."})); }
 
 void ShowNoInterpreterMessage() { Show(ErrorWindow({.message = "COMSPEC can't be run, Nothing Done."})); }
+
+void ShowNotAnInterpreterMessage() { Show(ErrorWindow({.message = "COMSPEC is no DOS interpreter."})); }
 
 void ShowNoEraseInterpreterMessage() {
   Show(ErrorWindow({.message = "DOSCMD beside Trovex can't be run, Nothing Done."}));

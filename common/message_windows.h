@@ -29,6 +29,14 @@ void ShowArchiveExistsMessage();
 // downwards by as many rows.
 void ShowNothingErasedMessage();
 void ShowNothingErasedBecause(const std::vector<std::string>& details);
+// An outside program of the shrink (the generator, the archiver) failed for
+// another reason than the disk's room: nothing was erased. A detail row
+// each (how it ended, what it means).
+void ShowProgramFailedMessage(std::string_view program, const std::vector<std::string>& details);
+// What the shrink must write can't be written for another reason than the
+// disk's room (no right to write there, a read-only file system): nothing
+// was erased. what: "SUBDEL.BAT here", "The .DRS File"; a detail row each.
+void ShowCantWriteMessage(std::string_view what, const std::vector<std::string>& details);
 // The erase script ran, but files it named are still there (read-only,
 // changed after the check, or the interpreter ended early): one row each.
 void ShowNotAllErasedMessage(const std::vector<std::string>& details);
@@ -36,6 +44,9 @@ void ShowNotAllErasedMessage(const std::vector<std::string>& details);
 void ShowOutOfMemoryMessage();
 // The command interpreter named by COMSPEC can't be run: nothing was done.
 void ShowNoInterpreterMessage();
+// The command interpreter named by COMSPEC ran, but carried out no DOS
+// command line (a shell): nothing was done.
+void ShowNotAnInterpreterMessage();
 // The erase always runs through the interpreter installed beside the
 // programs, whatever COMSPEC names; it is missing or can't be run.
 void ShowNoEraseInterpreterMessage();

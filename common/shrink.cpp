@@ -5,6 +5,7 @@
 #include "common/shrink.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -12,6 +13,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <functional>
 #include <initializer_list>
@@ -43,6 +45,7 @@ namespace {
 constexpr std::size_t kShownFilesLeft = kShownFailures;
 constexpr const char* kMovedAway = "the subdirectory was moved during the run";
 constexpr const char* kScriptReplaced = "SUBDEL.BAT was replaced during the run";
+constexpr const char* kTheArchive = "The .DRS File";
 // Statuses above this are 128 + the signal that ended a program.
 constexpr int kKilledBySignal = 128;
 
@@ -86,6 +89,25 @@ std::vector<std::string> FirstFew(const std::vector<std::string>& firstNames, st
   if (count > rows.size()) rows.push_back("and " + std::to_string(count - rows.size()) + " more");
   return rows;
 }
+
+// While it lives, a file size limit makes a write fail (EFBIG), a failure
+// the shrink reports, instead of ending the process by SIGXFSZ between two
+// steps, with the old archive's copy half made and SUBDEL.BAT left behind.
+// The programs the shrink starts meanwhile inherit it.
+class FileSizeLimitAsError {
+ public:
+  FileSizeLimitAsError() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &before_);
+  }
+  ~FileSizeLimitAsError() { sigaction(SIGXFSZ, &before_, nullptr); }
+  FileSizeLimitAsError(const FileSizeLimitAsError&) = delete;
+  FileSizeLimitAsError& operator=(const FileSizeLimitAsError&) = delete;
+
+ private:
+  struct sigaction before_ {};
+};
 
 class ShrinkRun {
  public:
@@ -133,22 +155,32 @@ class ShrinkRun {
     if (!result_.newArchive) {
       ShowArchiveExistsMessage();
       if (Interrupted()) return StopForInterrupt();
-      if (!EnoughSpaceToUpdate(ArchiveFileName(subdirectory_)) || !kept_->Keep()) return NoSpace();
+      if (!EnoughSpaceToUpdate(ArchiveFileName(subdirectory_))) return NoSpace();
+      if (const int error = kept_->Keep(); error != 0) {
+        return IsNoRoomError(error) ? NoSpace() : CantWrite(kTheArchive, {"its copy: " + std::string(strerror(error))});
+      }
     }
     return PackAndErase();
   }
 
-  // The erase-script step; nullopt when the script was written.
+  // The erase-script step; nullopt when the script was written. Only a disk
+  // without room is "Insufficient Disk Space"; each other cause has a
+  // message of its own.
   std::optional<ShrinkResult> WriteScript() {
-    ScriptStart start = script_.Make(parent_.fd());
-    if (start == ScriptStart::kWritten) start = WriteEraseScript(script_);
-    switch (start) {
+    GeneratorRun run{script_.Make(parent_.fd())};
+    if (run.start == ScriptStart::kWritten) run = WriteEraseScript(script_);
+    if (run.start != ScriptStart::kWritten && Interrupted()) return StopForInterrupt();
+    switch (run.start) {
       case ScriptStart::kWritten: return std::nullopt;
-      case ScriptStart::kNotWritten:
-      case ScriptStart::kNotMade: return Interrupted() ? StopForInterrupt() : NoSpace();
+      case ScriptStart::kNoRoom: return NoSpace();
+      case ScriptStart::kGeneratorFailed: return ProgramFailed(kGeneratorWord, {EndedWith(run.status)});
+      case ScriptStart::kNotMade: return CantWrite("SUBDEL.BAT here", {strerror(script_.error())});
       case ScriptStart::kOutOfMemory: return OutOfMemory();
       case ScriptStart::kNoInterpreter:
         ShowNoInterpreterMessage();
+        return Undo(ShrinkOutcome::kNoInterpreter);
+      case ScriptStart::kNotAnInterpreter:
+        ShowNotAnInterpreterMessage();
         return Undo(ShrinkOutcome::kNoInterpreter);
       case ScriptStart::kReplaced: return NothingErased({kScriptReplaced});
       case ScriptStart::kBusy: ShowBusyMessage(); return Refused();
@@ -171,17 +203,36 @@ class ShrinkRun {
       return Undo(ShrinkOutcome::kNoInterpreter);
     }
     if (archiver.status == kArchiverOutOfMemory) return OutOfMemory();
-    const std::vector<std::string> archiverFailed = {
-        archiver.status == kArchiverNamesClash
-            ? "names clash: the update would lose an entry"
-            : "the archiver ended with status " + std::to_string(archiver.status)};
     // An archiver that died by a signal (a thread it could not start, a
     // crash) says nothing about the disk.
-    if (archiver.status > kKilledBySignal) return NothingErased(archiverFailed);
-    if (result_.newArchive && !host::FileExists(ArchiveFileName(subdirectory_))) return NoSpace();
-    if (archiver.status != 0 && archiver.status != kArchiverLeftSomeOut) return NothingErased(archiverFailed);
-    return CheckAndErase();
+    if (archiver.status > kKilledBySignal) return ArchiverFailed(archiver.status);
+    if (archiver.status == 0 || archiver.status == kArchiverLeftSomeOut) {
+      // The one sign of an archiver of unknown statuses that it had no room.
+      if (result_.newArchive && !host::FileExists(ArchiveFileName(subdirectory_))) return NoSpace();
+      return CheckAndErase();
+    }
+    if (archiver.status == kArchiverCantWrite) return ArchiveNotWritten();
+    return ArchiverFailed(archiver.status);
   }
+
+  // The archiver could not write its archive: no room (a full disk, a file
+  // size limit), or no right to write in the subdirectory.
+  ShrinkResult ArchiveNotWritten() {
+    if (faccessat(subdirectoryFd_.get(), ".", W_OK, AT_EACCESS) != 0) {
+      return CantWrite(kTheArchive, {"the subdirectory: " + std::string(strerror(errno))});
+    }
+    return NoSpace();
+  }
+
+  ShrinkResult ArchiverFailed(int status) {
+    if (status == kArchiverNamesClash) return ProgramFailed(kArchiverWord, {"names clash: the update would lose an entry"});
+    if (status == kArchiverCantRead) {
+      return ProgramFailed(kArchiverWord, {EndedWith(status), "a file could not be read, or changed while it was packed"});
+    }
+    return ProgramFailed(kArchiverWord, {EndedWith(status)});
+  }
+
+  static std::string EndedWith(int status) { return "it ended with status " + std::to_string(status); }
 
   ShrinkResult CheckAndErase() {
     // Moved away, the tree no longer lies under the names the script gives.
@@ -300,6 +351,16 @@ class ShrinkRun {
     return Undo(ShrinkOutcome::kNothingErased);
   }
 
+  ShrinkResult ProgramFailed(std::string_view program, const std::vector<std::string>& details) {
+    ShowProgramFailedMessage(program, details);
+    return Undo(ShrinkOutcome::kNothingErased);
+  }
+
+  ShrinkResult CantWrite(std::string_view what, const std::vector<std::string>& details) {
+    ShowCantWriteMessage(what, details);
+    return Undo(ShrinkOutcome::kCantWrite);
+  }
+
   ShrinkResult OutOfMemory() {
     ShowOutOfMemoryMessage();
     return Undo(ShrinkOutcome::kOutOfMemory);
@@ -344,6 +405,7 @@ class ShrinkRun {
 
   const Subdirectory& subdirectory_;
   ShrinkFrontEnd& frontEnd_;
+  const FileSizeLimitAsError fileSizeLimit_;
   textui::InterruptScope interrupts_;
   ParentDirectory parent_;
   EraseScriptFile script_;

@@ -15,7 +15,7 @@ namespace common {
 enum class ShrinkOutcome {
   kDone,              // the erase script ran and every file it named is gone
   kNoSpace,           // no room to update, or no archive made: "Insufficient Disk Space" shown
-  kNothingErased,     // the archiver failed or the check refused: its window shown
+  kNothingErased,     // the generator or the archiver failed, or the check refused: its window shown
   kArchiveNotAFile,   // NAME.DRS is a link, a FIFO or a directory: nothing packed, window shown
   kRefused,           // another run holds the lock, or SUBDEL.BAT is in the way: window shown
   kInterrupted,       // SIGINT, SIGTERM or SIGHUP came: stopped before any further erase, no window
@@ -23,6 +23,7 @@ enum class ShrinkOutcome {
   kOutOfMemory,       // memory ran short (here or in the archiver): nothing erased, window shown
   kNoInterpreter,     // COMSPEC can't be run: nothing done, window shown
   kToolMissing,       // the generator TREEWIPE can't be found: nothing done, window shown
+  kCantWrite,         // no right to write SUBDEL.BAT or the archive (nor a read-only disk): nothing erased, window shown
   kAbandoned,         // the front end could not prepare the archiver's screen: all undone silently
 };
 

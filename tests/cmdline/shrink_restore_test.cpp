@@ -269,47 +269,72 @@ std::string RandomBytes(size_t count) {
   return bytes;
 }
 
-// An archiver that can't write its archive (file size limit of 10 blocks):
-// every file stays. Without an archive that is the no-space way out; with
-// the old archive left in place the archive check stops the erase script.
-TEST(Shrink, FailingArchiverErasesNothing) {
-  TrovexclTree w;
-  MakeGames(w);
-  w.WriteFile("GAMES/BIG.BIN", RandomBytes(64 * 1024));
-  Lines withBig = kGamesFiles;
-  withBig.push_back("GAMES/BIG.BIN");
-  std::sort(withBig.begin(), withBig.end());
-
-  Outcome fresh = w.Run({"-Z", "GAMES"}, {.shellPrefix = "ulimit -f 10;"});
-  EXPECT_EQ(fresh.status, kNoSpace) << fresh.output << fresh.errors;
-  EXPECT_TRUE(Contains(fresh.output, kNoSpaceText));
-  EXPECT_EQ(ListTree(w.W()), withBig);
-
-  fs::rename(w.W("GAMES/BIG.BIN"), w.W("BIG.BIN"));
-  ASSERT_EQ(w.Run({"-Z", "GAMES"}).status, 0);
-  MakeGames(w);
-  fs::rename(w.W("BIG.BIN"), w.W("GAMES/BIG.BIN"));
-  Outcome update = w.Run({"-Z", "GAMES"}, {.shellPrefix = "ulimit -f 10;"});
-  EXPECT_EQ(update.status, kNothingErased) << update.output << update.errors;
-  EXPECT_TRUE(Contains(update.output, "Nothing Erased")) << update.output;
-  EXPECT_TRUE(Contains(update.errors, "trovexcl: GAMES: Archive check failed, Nothing Erased: the archiver ended with status"))
-      << update.errors;
-  EXPECT_EQ(update.commands.size(), 2u);  // no SUBDEL
-  withBig.push_back("GAMES/GAMES.drs");
-  std::sort(withBig.begin(), withBig.end());
-  EXPECT_EQ(ListTree(w.W()), withBig);
-}
-
-// A generator that fails (a full disk cuts its script short) stops the
-// shrink before the archiver: the no-space way out, the script erased.
-TEST(Shrink, FailingGeneratorErasesNothing) {
-  TrovexclTree w;
-  MakeGames(w);
-  Outcome outcome = w.Run({"-Z", "GAMES"}, {.afterCommand = "case \"$2\" in TREEWIPE*) status=1;; esac"});
-  EXPECT_EQ(outcome.status, kNoSpace) << outcome.output << outcome.errors;
-  EXPECT_TRUE(Contains(outcome.output, kNoSpaceText)) << outcome.output;
-  EXPECT_EQ(outcome.commands, Lines{"GAMES: TREEWIPE >..\\SUBDEL.BAT"});
-  EXPECT_EQ(ListTree(w.W()), kGamesFiles);
+// How a failing step ends the shrink: only a lack of room (a file size
+// limit stands in for a full disk) is "Insufficient Disk Space"; an archiver
+// that failed otherwise, a generator that failed with room on the disk and
+// an interpreter that runs no DOS command line each say what happened.
+// Whatever the cause, every file stays, the old archive too, and SUBDEL.BAT
+// is gone.
+TEST(Shrink, EachFailingStepEndsWithItsOwnStatusAndErasesNothing) {
+  struct Case {
+    const char* what;
+    bool update;
+    RunSettings settings;
+    std::string archiver;  // the body of a stand-in archiver's script; empty: the bundled one
+    int status;
+    std::string window;  // a part of the window's text
+    std::string why;     // a part of standard error
+  };
+  const Case cases[] = {
+      {"no room for a new archive", false, {.shellPrefix = "ulimit -f 10;"}, "", kNoSpace, kNoSpaceText,
+       "trovexcl: GAMES: Insufficient Disk Space\n"},
+      {"no room for the updated archive", true, {.shellPrefix = "ulimit -f 10;"}, "", kNoSpace, kNoSpaceText,
+       "trovexcl: GAMES: Insufficient Disk Space\n"},
+      {"no archive made, no failure told", false, {}, "exit 0", kNoSpace, kNoSpaceText, "Insufficient Disk Space"},
+      {"a file unreadable or changed while packed", false, {}, "exit 4", kNothingErased,
+       "  PKZIP failed, Nothing Erased.  Hit any key...\n  it ended with status 4\n"
+       "  a file could not be read, or changed while it was packed\n",
+       "trovexcl: GAMES: PKZIP failed, Nothing Erased: it ended with status 4; a file could not be read, or changed "
+       "while it was packed\n"},
+      {"the archiver fails on an update", true, {}, "exit 3", kNothingErased,
+       "  PKZIP failed, Nothing Erased.  Hit any key...\n  it ended with status 3\n",
+       "trovexcl: GAMES: PKZIP failed, Nothing Erased: it ended with status 3\n"},
+      {"the generator fails with room on the disk", false,
+       {.afterCommand = "case \"$2\" in TREEWIPE*) status=1;; esac"}, "", kNothingErased,
+       "  TREEWIPE failed, Nothing Erased.  Hit any key...\n  it ended with status 1\n",
+       "trovexcl: GAMES: TREEWIPE failed, Nothing Erased: it ended with status 1\n"},
+      {"COMSPEC is a shell", false, {.interpreter = "/bin/sh"}, "", kNoInterpreter,
+       "  COMSPEC is no DOS interpreter.  Hit any key...\n", "trovexcl: GAMES: COMSPEC is no DOS interpreter\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TrovexclTree w;
+    MakeGames(w);
+    w.WriteFile("GAMES/BIG.BIN", RandomBytes(64 * 1024));
+    if (c.update) {
+      ASSERT_EQ(w.Run({"-Z", "GAMES"}).status, 0);
+      MakeGames(w);
+      w.WriteFile("GAMES/BIG.BIN", RandomBytes(64 * 1024));
+    }
+    RunSettings settings = c.settings;
+    if (!c.archiver.empty()) {
+      w.tree().WriteFile("standin/pkzip", "#!/bin/sh\n" + c.archiver + "\n");
+      fs::permissions(w.tree() / "standin/pkzip", fs::perms::owner_all);
+      settings.path = w.tree() / "standin:" + fs::path(testsupport::BinPath("pkzip")).parent_path().string() +
+                      ":/usr/bin:/bin";
+    }
+    const Lines before = ListTree(w.W());
+    const std::string archiveBefore = c.update ? ReadFile(w.W("GAMES/GAMES.drs")) : "";
+    Outcome outcome = w.Run({"-Z", "GAMES"}, settings);
+    EXPECT_EQ(outcome.status, c.status) << outcome.output << outcome.errors;
+    EXPECT_TRUE(Contains(outcome.output, c.window)) << outcome.output;
+    EXPECT_TRUE(Contains(outcome.errors, c.why)) << outcome.errors;
+    EXPECT_FALSE(Contains(outcome.output, "Cleanup in Process!")) << "SUBDEL ran";
+    EXPECT_EQ(ListTree(w.W()), before);
+    if (c.update) {
+      EXPECT_EQ(ReadFile(w.W("GAMES/GAMES.drs")), archiveBefore);
+    }
+  }
 }
 
 // A SUBDEL.BAT of the user's is never overwritten or run; one this system

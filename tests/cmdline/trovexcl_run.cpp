@@ -45,7 +45,7 @@ Outcome TrovexclTree::Run(const std::vector<std::string>& arguments, const RunSe
   options.directory = W();
   options.shellPrefix = settings.shellPrefix;
   options.setEnv = settings.setEnv;
-  options.setEnv["COMSPEC"] = tree_ / "recorder";
+  options.setEnv["COMSPEC"] = settings.interpreter.empty() ? tree_ / "recorder" : settings.interpreter;
   options.setEnv["PATH"] =
       settings.path.empty()
           ? fs::path(testsupport::BinPath("trovexcl")).parent_path().string() + ":/usr/bin:/bin"

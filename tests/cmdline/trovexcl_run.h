@@ -18,9 +18,12 @@ inline constexpr int kNoSpace = 201;
 inline constexpr int kNothingErased = 202;
 inline constexpr int kExtractionFailed = 203;
 inline constexpr int kRefused = 204;
+inline constexpr int kInterrupted = 205;
+inline constexpr int kNoInterpreter = 208;
 inline constexpr int kUsage = 209;
 inline constexpr int kExtraWords = 210;
 inline constexpr int kToolMissing = 211;
+inline constexpr int kCantWrite = 212;
 
 // Texts trovexcl writes.
 inline const std::string kNotFoundText = "     Sub-Directory Not Found.  Hit any key to continue\n";
@@ -44,6 +47,7 @@ struct RunSettings {
   std::map<std::string, std::string> setEnv{};  // added to the environment
   std::string shellPrefix{};                    // e.g. "ulimit -f 10;"
   std::string program{};                        // empty: build/bin/trovexcl
+  std::string interpreter{};                    // COMSPEC; empty: the recording interpreter
   std::string path{};                           // empty: build/bin and the system directories
   // Shell lines the recording interpreter runs after each command, which is
   // "$2" there (to stage a failure of a step that follows a command).

@@ -192,10 +192,9 @@ TEST_F(Shrinking, FailedUpdateErasesNothing) {
     Shrink(U"GAMES", [this] {
       ExpectArchiveExistsWindow();
       Expect([this] {
-        // One row more, naming why: the archiver's failure status.
-        ExpectFrame(10, 11, 70, 14, "**ERROR**", 0x4E, 0x4F);
-        EXPECT_NE(Row(12).find("Nothing Erased"), std::string::npos) << Row(12);
-        EXPECT_NE(Row(13).find("the archiver ended with status"), std::string::npos) << Row(13);
+        // The archiver could not write its archive: no room.
+        ExpectFrame(10, 11, 70, 13, "**ERROR**", 0x4E, 0x4F);
+        EXPECT_NE(Row(12).find("Insufficient Disk Space"), std::string::npos) << Row(12);
       });
       Press(U' ');
     });

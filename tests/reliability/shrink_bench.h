@@ -29,6 +29,7 @@ enum TrovexclStatus : int {
   kUsage = 209,
   kExtraWords = 210,
   kToolMissing = 211,
+  kCantWrite = 212,
 };
 
 class ShrinkBench {
