@@ -196,7 +196,8 @@ class ShrinkRun {
     const textui::CommandRun archiver = frontEnd_.RunArchiver(result_.newArchive
                                                                  ? NewArchiveCommand(subdirectory_)
                                                                  : UpdateArchiveCommand(subdirectory_));
-    if (Interrupted()) return StopForInterrupt();
+    // Ctrl-C typed in trovex's window reaches the archiver alone.
+    if (Interrupted() || archiver.status == kKilledBySignal + SIGINT) return StopForInterrupt();
     if (!archiver.Started()) {
       if (archiver.startError == ENOMEM || archiver.startError == EAGAIN) return OutOfMemory();
       ShowNoInterpreterMessage();
@@ -323,7 +324,9 @@ class ShrinkRun {
 
   ShrinkResult Stopped(ShrinkOutcome outcome) {
     result_.outcome = outcome;
-    result_.signal = outcome == ShrinkOutcome::kInterrupted ? interrupts_.Signal() : 0;
+    result_.signal = 0;
+    // An interrupt that reached none but a program in its window was typed there.
+    if (outcome == ShrinkOutcome::kInterrupted) result_.signal = Interrupted() ? interrupts_.Signal() : SIGINT;
     return result_;
   }
 

@@ -271,8 +271,9 @@ std::string RandomBytes(size_t count) {
 
 // How a failing step ends the shrink: only a lack of room (a file size
 // limit stands in for a full disk) is "Insufficient Disk Space"; an archiver
-// that failed otherwise, a generator that failed with room on the disk and
-// an interpreter that runs no DOS command line each say what happened.
+// that failed otherwise or was interrupted, a generator that failed with
+// room on the disk and an interpreter that runs no DOS command line each say
+// what happened.
 // Whatever the cause, every file stays, the old archive too, and SUBDEL.BAT
 // is gone.
 TEST(Shrink, EachFailingStepEndsWithItsOwnStatusAndErasesNothing) {
@@ -303,6 +304,9 @@ TEST(Shrink, EachFailingStepEndsWithItsOwnStatusAndErasesNothing) {
        {.afterCommand = "case \"$2\" in TREEWIPE*) status=1;; esac"}, "", kNothingErased,
        "  TREEWIPE failed, Nothing Erased.  Hit any key...\n  it ended with status 1\n",
        "trovexcl: GAMES: TREEWIPE failed, Nothing Erased: it ended with status 1\n"},
+      // As Ctrl-C typed in trovex's window reaches the archiver alone.
+      {"the archiver is interrupted", false, {}, "kill -INT $$", kInterrupted, "",
+       "trovexcl: GAMES: interrupted; nothing more was erased\n"},
       {"COMSPEC is a shell", false, {.interpreter = "/bin/sh"}, "", kNoInterpreter,
        "  COMSPEC is no DOS interpreter.  Hit any key...\n", "trovexcl: GAMES: COMSPEC is no DOS interpreter\n"},
   };

@@ -203,6 +203,19 @@ TEST_F(Shrinking, FailedUpdateErasesNothing) {
   EXPECT_EQ(testsupport::ReadFile(tree_ / "GAMES/GAMES.drs"), archiveBefore);
 }
 
+// Ctrl-C typed while the archiver runs in the lower rectangle reaches the
+// archiver alone (a stand-in that ends by it): the shrink says it was
+// interrupted, never that the archive check failed, and erases nothing.
+TEST_F(Shrinking, CtrlCInTheArchiversWindowIsAnInterrupt) {
+  const testsupport::TempTree standin;
+  standin.WriteFile("pkzip", "#!/bin/sh\nkill -INT $$\n");
+  fs::permissions(standin / "pkzip", fs::perms::owner_all);
+  SetEnv("PATH", standin.path() + ":" + std::getenv("PATH"));
+  const auto before = TreeFiles();
+  Shrink(U"GAMES", [this] { ExpectErrorWindow("  Interrupted: nothing more erased.  Hit any key..."); });
+  EXPECT_EQ(TreeFiles(), before);
+}
+
 // A SUBDEL.BAT of the user's own, or another shrink at work in the same
 // directory: the operation says so and touches nothing.
 TEST_F(Shrinking, ScriptOfTheUsersOrABusyDirectoryStopsTheShrink) {
