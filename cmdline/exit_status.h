@@ -26,11 +26,14 @@ enum ExitStatus : int {
   kCantWrite = 212,         // no right to write SUBDEL.BAT here or the archive there: nothing erased
 };
 
-// How a run ends: its status, and the lines standard error gets once the
-// screen is let go (without the "trovexcl: " each begins with).
+// How a run ends: its status, and the lines standard output and standard
+// error get once the screen is let go: they follow what the outside
+// programs left on the terminal, where the toolkit can't know the cursor to
+// be. The error lines are written without the "trovexcl: " each begins with.
 struct Ending {
   ExitStatus status = kDone;
   std::vector<std::string> errorLines{};
+  std::vector<std::string> outputLines{};
 };
 
 }  // namespace cmdline

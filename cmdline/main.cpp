@@ -124,6 +124,8 @@ int main(int argc, char** argv) {
   }
   const cmdline::Ending ending = Run(argc, argv);
   textui::StopToolkit();
+  for (const std::string& line : ending.outputLines) std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
   for (const std::string& line : ending.errorLines) std::fprintf(stderr, "trovexcl: %s\n", line.c_str());
   return ending.status;
 }

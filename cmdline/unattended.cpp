@@ -77,19 +77,22 @@ Ending ArchiveFromCommandLine(std::string_view name) {
   FullScreen screen;
   const common::ShrinkResult result = common::ShrinkSubdirectory(*subdirectory, screen);
   textui::ResetScreenAfterRun();
-  // Only a new archive ends with the completion line; an update leaves the
-  // outside programs' output on the screen.
-  if (result.outcome == ShrinkOutcome::kDone && result.newArchive) {
-    textui::ClearScreen();
-    textui::WriteLine("Trovex Processing Complete!");
-    if (auto totals = common::ReadArchiveTotals(*subdirectory)) {
-      textui::WriteLine(common::ShrinkResultLine(subdirectory->name, *totals));
-    }
-  }
   ending = {StatusOf(result.outcome), FailureLines(subdirectory->name)};
   // No window waits for a key after an interrupt: whoever sent it may be gone.
   if (result.outcome == ShrinkOutcome::kInterrupted) {
     ending.errorLines.push_back(subdirectory->name + ": interrupted; nothing more was erased");
+  }
+  if (result.outcome != ShrinkOutcome::kDone) return ending;
+  const std::optional<common::ArchiveTotals> totals = common::ReadArchiveTotals(*subdirectory);
+  const std::string resultLine = totals ? common::ShrinkResultLine(subdirectory->name, *totals) : "";
+  // Only a new archive ends with the completion line; an update leaves the
+  // outside programs' output on the screen, and its result line follows it.
+  if (result.newArchive) {
+    textui::ClearScreen();
+    textui::WriteLine("Trovex Processing Complete!");
+    if (!resultLine.empty()) textui::WriteLine(resultLine);
+  } else if (!resultLine.empty()) {
+    ending.outputLines.push_back(resultLine);
   }
   return ending;
 }

@@ -40,8 +40,8 @@ const Lines kGamesFiles = {
     "GAMES/SUB/", "GAMES/SUB/DATA.BIN", "GAMES/SUB/DEEP/", "GAMES/SUB/DEEP/X.TXT"};
 const Lines kGamesShrunk = {"GAMES/", "GAMES/EMPTY/", "GAMES/GAMES.drs", "GAMES/SUB/", "GAMES/SUB/DEEP/"};
 
-// The output ends with the completion line and then one result line that
-// matches the pattern.
+// The output ends with the completion line (or the erase's last line) and
+// then one result line that matches the pattern.
 bool EndsWithCompletionAndResult(const std::string& output, const std::string& completion,
                                  const std::string& resultPattern) {
   const std::size_t at = output.rfind(completion);
@@ -80,7 +80,8 @@ TEST(Shrink, NewArchiveThenRestoreThenUpdate) {
   EXPECT_EQ(ReadFile(w.W("GAMES/100%.TXT")), "percent in the name");
 
   // The second shrink finds the archive: its window shows (with no terminal
-  // it waits for no key), the archive is updated, no completion line.
+  // it waits for no key), the archive is updated, no completion line, but
+  // the result line after the erase's output.
   w.WriteFile("GAMES/NEW.TXT", "added later");
   Outcome update = w.Run({"-Z", "GAMES"});
   EXPECT_EQ(update.status, 0) << update.output << update.errors;
@@ -88,11 +89,34 @@ TEST(Shrink, NewArchiveThenRestoreThenUpdate) {
             (Lines{"GAMES: TREEWIPE >..\\SUBDEL.BAT", "GAMES: PKZIP -U -R -p GAMES.drs *.*"}));
   EXPECT_TRUE(Contains(update.output, kArchiveExistsText)) << update.output;
   EXPECT_FALSE(Contains(update.output, kTrovexComplete)) << update.output;
+  EXPECT_TRUE(EndsWithCompletionAndResult(update.output, "Cleanup in Process!\r\n",
+                                          "GAMES: 6 files, 3\\.1 KB -> [0-9.]+ (bytes|KB), ([0-9]+% saved|nothing saved)"))
+      << update.output;
   EXPECT_EQ(ListTree(w.W()), kGamesShrunk);
 
   Outcome again = w.Run({"-U", "GAMES"});
   EXPECT_EQ(again.status, 0);
   EXPECT_EQ(ReadFile(w.W("GAMES/NEW.TXT")), "added later");
+}
+
+// On a terminal the update's result line follows the erase's output where
+// it ended: nothing moves the cursor or clears the screen in between.
+TEST(Shrink, AnUpdatesResultLineFollowsTheEraseOnTheTerminal) {
+  TrovexclTree w;
+  MakeGames(w);
+  ASSERT_EQ(w.Run({"-Z", "GAMES"}).status, 0);
+  w.WriteFile("GAMES/NEW.TXT", "added later");
+  const TerminalRun update =
+      RunOnATerminal(w, {.arguments = {"-Z", "GAMES"}, .typeKeyOnceShown = "Press any key to continue"});
+  EXPECT_EQ(update.status, 0) << update.terminal;
+  const std::size_t erase = update.terminal.rfind("Cleanup in Process!");
+  ASSERT_NE(erase, std::string::npos) << update.terminal;
+  // Only sequences that set modes (wrap, colours, the cursor shown) may come
+  // between, when the program lets the terminal go.
+  const std::string after = update.terminal.substr(update.terminal.find('\n', erase) + 1);
+  EXPECT_TRUE(std::regex_match(after, std::regex("(\x1B\\[[?0-9;]*[hlm])*GAMES: 6 files, 3\\.1 KB -> [0-9.]+ "
+                                                 "(bytes|KB), ([0-9]+% saved|nothing saved)\r\n")))
+      << after;
 }
 
 // A script that reads its names from standard input, as "while read d; do
