@@ -87,12 +87,18 @@ Ending ArchiveFromCommandLine(std::string_view name) {
   const std::string resultLine = totals ? common::ShrinkResultLine(subdirectory->name, *totals) : "";
   // Only a new archive ends with the completion line; an update leaves the
   // outside programs' output on the screen, and its result line follows it.
+  // What the archive does not keep of the files erased stays in sight with
+  // the result.
+  std::vector<std::string> lines;
+  for (const std::string& line : {resultLine, result.unkeptNotice}) {
+    if (!line.empty()) lines.push_back(line);
+  }
   if (result.newArchive) {
     textui::ClearScreen();
     textui::WriteLine("Trovex Processing Complete!");
-    if (!resultLine.empty()) textui::WriteLine(resultLine);
-  } else if (!resultLine.empty()) {
-    ending.outputLines.push_back(resultLine);
+    for (const std::string& line : lines) textui::WriteLine(line);
+  } else {
+    ending.outputLines = lines;
   }
   return ending;
 }

@@ -43,6 +43,7 @@
 #include "erase_format/erase_script_format.h"
 #include "host/change_time.h"
 #include "host/tree_path.h"
+#include "host/unkept_metadata.h"
 #include "host/thread_room.h"
 #include "host/unique_fd.h"
 #include "zipread/archive_reader.h"
@@ -267,10 +268,29 @@ class SpaceTally {
 
 // What the lines' checks share: where the names are looked up, what they
 // proved, and what stops them.
+// What the archive does not keep of the files proven, which the erase
+// takes: each thread counts its own, added up here when it is done.
+class UnkeptOfProven {
+ public:
+  void Merge(const host::UnkeptTally& counted) {
+    std::lock_guard lock(mutex_);
+    tally_.Add(counted);
+  }
+  std::string Notice() {
+    std::lock_guard lock(mutex_);
+    return tally_.Notice();
+  }
+
+ private:
+  std::mutex mutex_;
+  host::UnkeptTally tally_;
+};
+
 struct CheckShared {
   int subdirectoryFd;
   erase_format::ProofWriter& proof;
   SpaceTally& space;
+  UnkeptOfProven& unkept;
   FailureList& failures;
   StopSignals& stop;
 };
@@ -285,6 +305,7 @@ struct WorkerScratch {
   host::TreeResolver resolver;
   std::vector<std::uint8_t> readBuffer;
   std::vector<std::uint8_t> decoded;
+  host::UnkeptTally unkept;  // of the files this thread proved
 };
 
 // The path below the subdirectory that an erase line's DOS path names, as
@@ -376,11 +397,13 @@ class LineChecker {
   // goes into the proof, a failure into the list.
   void CheckLine(const LineWork& work, WorkerScratch& scratch, const DecodedBytes& decoded) const {
     struct stat proven {};
-    std::optional<CheckProblem> problem = Check(work, scratch, decoded, proven);
+    std::uint8_t attributes = 0;
+    std::optional<CheckProblem> problem = Check(work, scratch, decoded, proven, attributes);
     erase_format::ProvenFile file;  // nothing there: the erase leaves the name alone
     if (!problem && proven.st_nlink > 0) {
       file = Proven(proven);
       shared_.space.Add(proven);
+      scratch.unkept.Add(host::StatusKinds(proven) | attributes);
     }
     if (!problem && !shared_.proof.Record(work.line, file)) problem = CheckProblem::kUnreadable;
     if (problem) shared_.failures.Add(Stage::kScriptLine, work.line, work.dosPath, *problem);
@@ -388,9 +411,10 @@ class LineChecker {
 
  private:
   // proven gets the file's status as the check last saw it; left empty
-  // (no links) when nothing is there to erase.
+  // (no links) when nothing is there to erase. attributes gets the kinds of
+  // extended attributes a regular file has, which the archive does not keep.
   std::optional<CheckProblem> Check(const LineWork& work, WorkerScratch& scratch, const DecodedBytes& decoded,
-                                    struct stat& proven) const {
+                                    struct stat& proven, std::uint8_t& attributes) const {
     const std::optional<std::string> name = names_.ArchiveName(work.dosPath);
     if (!name) return CheckProblem::kOutsideOrBehindLink;
     // The file the erase will act on: found from the subdirectory by its
@@ -411,7 +435,9 @@ class LineChecker {
     if (KindOnDisk(status.st_mode) != work.entry->kind) return CheckProblem::kNameChangedKind;
     if (!zipread::WhyNotDecodable(*work.entry).empty()) return CheckProblem::kDataDoesNotDecode;
     if (std::optional<CheckProblem> problem = CompareAttributes(status, *work.entry)) return problem;
-    if (std::optional<CheckProblem> problem = CompareContent(*parent, status, decoded, scratch)) return problem;
+    if (std::optional<CheckProblem> problem = CompareContent(*parent, status, decoded, scratch, attributes)) {
+      return problem;
+    }
     proven = status;
     return std::nullopt;
   }
@@ -441,7 +467,8 @@ class LineChecker {
   // The decoded bytes against the link's target or the file's content, the
   // file unchanged from the first look to the last.
   static std::optional<CheckProblem> CompareContent(const host::TreeResolver::Parent& parent, const struct stat& status,
-                                                    const DecodedBytes& decoded, WorkerScratch& scratch) {
+                                                    const DecodedBytes& decoded, WorkerScratch& scratch,
+                                                    std::uint8_t& attributes) {
     if (S_ISLNK(status.st_mode)) {
       std::string target(static_cast<size_t>(status.st_size), '\0');
       if (readlinkat(parent.directoryFd, parent.name.c_str(), target.data(), target.size()) != status.st_size) {
@@ -462,6 +489,7 @@ class LineChecker {
     struct stat opened {};
     if (!file.valid() || fstat(file.get(), &opened) != 0) return CheckProblem::kUnreadable;
     if (!SameStatus(opened, status)) return CheckProblem::kChangedSincePacked;
+    attributes = host::AttributeKinds(file.get());
     ContentComparer comparer(file.get(), scratch.readBuffer);
     bool same = true;
     const bool decodes = decoded([&](const std::uint8_t* data, std::size_t length) {
@@ -548,6 +576,7 @@ class TestExtraction {
       CheckUnmatchedLines();
       Hand();
     }
+    shared_.unkept.Merge(scratch_.unkept);
   }
 
  private:
@@ -586,6 +615,7 @@ class TestExtraction {
       }
       queue_.Done(*block);
     }
+    shared_.unkept.Merge(scratch.unkept);
   }
 
   // Each entry that comes back under a path, with the erase lines naming
@@ -815,10 +845,12 @@ void RunCheck(const CheckRequest& request, ArchiveCheck& check, FailureList& fai
   }
   erase_format::ProofWriter proof(request.proofFd, index.offsets.size());
   SpaceTally space;
-  const CheckShared shared{request.subdirectoryFd, proof, space, failures, stop};
+  UnkeptOfProven unkept;
+  const CheckShared shared{request.subdirectoryFd, proof, space, unkept, failures, stop};
   TestExtraction(*reader, judge, script, index, names, shared).Run();
   check.restoreBytes = space.restoreBytes();
   check.freedBytes = space.FreedBytes();
+  check.unkeptNotice = unkept.Notice();
   if (!proof.Finish({*seen, check.moment, request.subdirectoryDosPath, host::IdentityOf(subdirectory)})) {
     failures.Add(Stage::kRun, 0, "the erase script's proof", CheckProblem::kUnreadable);
   }

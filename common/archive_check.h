@@ -54,6 +54,10 @@ struct ArchiveCheck {
   // are freed only with the last of its names.
   std::uint64_t restoreBytes = 0;
   std::uint64_t freedBytes = 0;
+  // What the archive does not keep of the files proven, which the erase
+  // takes: "not kept in the archive: hard links (...) (2 files)"; empty
+  // when it keeps all of them.
+  std::string unkeptNotice;
   // The first failure as one line ("C:\W\G\A.TXT: changed since packed"),
   // for messages and tests; empty when the check passed.
   std::string reason;

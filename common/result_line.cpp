@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <string_view>
 
 #include "host/dos_path.h"
 #include "host/thousands.h"
@@ -57,6 +58,20 @@ std::string ShrinkResultLine(const std::string& name, const ArchiveTotals& total
 std::string RestoreResultLine(const std::string& name, const ArchiveTotals& totals) {
   return name + ": " + FilesText(totals.files) + " restored, " + SizeText(totals.archiveBytes) + " -> " +
          SizeText(totals.bytes);
+}
+
+std::vector<std::string> WrapToWidth(const std::string& text, std::size_t width) {
+  std::vector<std::string> rows;
+  std::string_view rest = text;
+  while (rest.size() > width) {
+    std::size_t cut = rest.rfind(' ', width);
+    if (cut == std::string_view::npos || cut == 0) cut = width;
+    rows.emplace_back(rest.substr(0, cut));
+    rest.remove_prefix(cut);
+    if (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+  }
+  if (!rest.empty()) rows.emplace_back(rest);
+  return rows;
 }
 
 std::string SizeText(std::uint64_t bytes) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/subdirectory.h"
 
@@ -26,6 +27,10 @@ std::optional<ArchiveTotals> ReadArchiveTotals(const Subdirectory& subdirectory)
 std::string ShrinkResultLine(const std::string& name, const ArchiveTotals& totals);
 // "GAMES: 7,966 files restored, 26.4 MB -> 131.2 MB"
 std::string RestoreResultLine(const std::string& name, const ArchiveTotals& totals);
+
+// The text cut into rows of at most width characters, at blanks where it
+// has them (a notice shown below the menu).
+std::vector<std::string> WrapToWidth(const std::string& text, std::size_t width);
 
 // "812 bytes", "1.5 KB", "131.2 MB", "2.0 GB" (powers of 1000).
 std::string SizeText(std::uint64_t bytes);

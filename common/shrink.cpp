@@ -251,6 +251,7 @@ class ShrinkRun {
       reasons.push_back(failure.name + ": " + std::string(ProblemText(failure.problem)));
     }
     if (!check.passed) return NothingErased(reasons);
+    result_.unkeptNotice = check.unkeptNotice;
     if (!script_.StillInPlace()) return NothingErased({kScriptReplaced});
     if (!RoomToRestore(check)) return NoSpace();
     // From here on the new archive is the only one: the old one must never

@@ -31,6 +31,10 @@ struct ShrinkResult {
   ShrinkOutcome outcome = ShrinkOutcome::kDone;
   bool newArchive = false;  // the new-archive branch was taken
   int signal = 0;           // for kInterrupted: the signal that came first
+  // What the archive does not keep of the files erased ("not kept in the
+  // archive: ..."), for the front end to show with the result; empty when
+  // it keeps all of it.
+  std::string unkeptNotice;
 };
 
 // What a front end supplies: how the archiver is shown.

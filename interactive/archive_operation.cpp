@@ -73,8 +73,12 @@ std::string ArchiveSubdirectory() {
   textui::CloseTopWindow();
   textui::ResetScreenAfterRun();
   if (result.outcome != common::ShrinkOutcome::kDone) return "";
+  // What the archive does not keep of the files erased stays in sight, on
+  // the rows above the result.
+  std::string shown;
+  for (const std::string& row : common::WrapToWidth(result.unkeptNotice, kResultWidth)) shown += row + "\n";
   const std::optional<common::ArchiveTotals> totals = common::ReadArchiveTotals(entered->subdirectory);
-  return totals ? common::ShrinkResultLine(entered->subdirectory.name, *totals) : "";
+  return shown + (totals ? common::ShrinkResultLine(entered->subdirectory.name, *totals) : "");
 }
 
 }  // namespace trovex

@@ -1,6 +1,7 @@
 // The main menu: its look, its loop and the way out.
 #include "interactive/main_menu.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "interactive/operations.h"
@@ -94,11 +95,18 @@ textui::MenuPtr BuildMainMenu() {
   return menu;
 }
 
-// The result line below the menu, cut to one row.
+// The result below the menu, its last line on the result row and the ones
+// before it above, each cut to one row.
 void ShowResult(const std::string& result) {
   if (result.empty()) return;
-  textui::GotoXY(1, kResultRow);
-  textui::WriteText(result.substr(0, textui::ScreenColumns() - 1));
+  const auto lines = static_cast<int>(std::count(result.begin(), result.end(), '\n'));
+  std::string_view rest = result;
+  for (int row = kResultRow - lines; row <= kResultRow; ++row) {
+    const std::string_view line = rest.substr(0, rest.find('\n'));
+    textui::GotoXY(1, row);
+    textui::WriteText(line.substr(0, kResultWidth));
+    rest.remove_prefix(std::min(rest.size(), line.size() + 1));
+  }
 }
 
 int RunMainLoop() {

@@ -30,7 +30,7 @@
 #include "outside/zip/new_file_mode.h"
 #include "outside/zip/old_archive.h"
 #include "outside/zip/source_open.h"
-#include "outside/zip/unkept_metadata.h"
+#include "host/unkept_metadata.h"
 #include "outside/zip/worker_pool.h"
 #include "zipread/archive_reader.h"
 #include "zipread/extra_fields.h"
@@ -473,7 +473,7 @@ class Builder {
   std::vector<PlanItem> plan_;
   std::size_t added_ = 0;
   bool warnings_ = false;
-  UnkeptTally unkept_;
+  host::UnkeptTally unkept_;
   std::uint64_t totalBytes_ = 0;  // of the whole plan (ItemBytes)
   std::uint64_t doneBytes_ = 0;   // of the entries written
   std::string shownName_;         // of the entry being written, control characters rendered

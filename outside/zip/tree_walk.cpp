@@ -25,7 +25,7 @@
 #include "host/no_follow_path.h"
 #include "host/unique_fd.h"
 #include "outside/zip/memory_short.h"
-#include "outside/zip/unkept_metadata.h"
+#include "host/unkept_metadata.h"
 
 namespace zipio {
 
@@ -94,7 +94,7 @@ struct Walker {
     file.mode = st.st_mode;
     file.uid = st.st_uid;
     file.gid = st.st_gid;
-    file.unkept = unkept | StatusKinds(st);
+    file.unkept = unkept | host::StatusKinds(st);
     result.files.push_back(std::move(file));
   }
 
@@ -203,7 +203,7 @@ struct Walker {
     const bool impliedWhenFilled = archiveDir.size() > PATH_MAX;
     host::UniqueFd sub(OpenSubdirectory(dir.get(), child.name.c_str()));
     if (sub.get() < 0) return Fail(hostDir, errno);
-    const std::uint8_t unkept = options.keepPaths ? AttributeKinds(sub.get()) : 0;
+    const std::uint8_t unkept = options.keepPaths ? host::AttributeKinds(sub.get()) : 0;
     if (options.keepPaths && !impliedWhenFilled) {
       Add(dirStat, child.name, hostDir, archiveDir, st, SourceKind::kDirectory, unkept);
     }

@@ -3,6 +3,7 @@
 // the completion lines and the exit statuses.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -117,6 +118,47 @@ TEST(Shrink, AnUpdatesResultLineFollowsTheEraseOnTheTerminal) {
   EXPECT_TRUE(std::regex_match(after, std::regex("(\x1B\\[[?0-9;]*[hlm])*GAMES: 6 files, 3\\.1 KB -> [0-9.]+ "
                                                  "(bytes|KB), ([0-9]+% saved|nothing saved)\r\n")))
       << after;
+}
+
+// What the archive does not keep of the files erased (a second name, an
+// extended attribute) is told after the result line, new archive or
+// update, so that it is still there once the erase has run.
+TEST(Shrink, WhatTheArchiveDoesNotKeepIsToldWithTheResult) {
+  const struct {
+    const char* what;
+    bool (*make)(const TrovexclTree& w);  // false: not possible on this file system
+    std::string notice;
+  } cases[] = {
+      {"a hard link",
+       [](const TrovexclTree& w) { return link(w.W("GAMES/README.TXT").c_str(), w.W("GAMES/SECOND.TXT").c_str()) == 0; },
+       "not kept in the archive: hard links (each name stored as a copy of its own) (2 files)"},
+      {"an extended attribute",
+       [](const TrovexclTree& w) { return setxattr(w.W("GAMES/README.TXT").c_str(), "user.note", "x", 1, 0) == 0; },
+       "not kept in the archive: extended attributes (1 file)"},
+  };
+  for (const auto& c : cases) {
+    for (const bool update : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (update ? ", update" : ", new archive"));
+      TrovexclTree w;
+      MakeGames(w);
+      if (update) {
+        ASSERT_EQ(w.Run({"-Z", "GAMES"}).status, 0);
+        w.WriteFile("GAMES/README.TXT", "read me\r\n");
+      }
+      if (!c.make(w)) {
+        std::printf("%s: not possible on this file system, left out\n", c.what);
+        continue;
+      }
+      Outcome outcome = w.Run({"-Z", "GAMES"});
+      EXPECT_EQ(outcome.status, 0) << outcome.output << outcome.errors;
+      // The result line, then the notice, last.
+      const std::string ending = "\n" + c.notice + "\n";
+      ASSERT_TRUE(outcome.output.ends_with(ending)) << outcome.output;
+      const std::string before = outcome.output.substr(0, outcome.output.size() - ending.size());
+      EXPECT_TRUE(before.substr(before.rfind('\n') + 1).starts_with("GAMES: ")) << outcome.output;
+      EXPECT_FALSE(PathExists(w.W("GAMES/README.TXT")));
+    }
+  }
 }
 
 // A script that reads its names from standard input, as "while read d; do

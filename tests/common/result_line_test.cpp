@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/support/run_program.h"
 #include "tests/support/temp_tree.h"
@@ -47,6 +48,22 @@ TEST(ResultLine, ShrinkAndRestoreLines) {
     EXPECT_EQ(common::ShrinkResultLine("GAMES", c.totals), c.shrink);
     EXPECT_EQ(common::RestoreResultLine("GAMES", c.totals), c.restore);
   }
+}
+
+// A notice cut into rows for the menu screen: at the last blank that fits,
+// a word longer than a row cut where the row ends.
+TEST(ResultLine, NoticeRowsAreCutAtBlanks) {
+  const struct {
+    std::string text;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {"", {}},
+      {"short", {"short"}},
+      {"ten chars!", {"ten chars!"}},
+      {"one two three four", {"one two", "three four"}},
+      {"abcdefghijklmno pq", {"abcdefghij", "klmno pq"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(common::WrapToWidth(c.text, 10), c.rows) << c.text;
 }
 
 // Files are counted, directories are not; the archive's size is its own.

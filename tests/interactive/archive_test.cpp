@@ -12,6 +12,7 @@
 #include "common/shrink_steps.h"
 #include "host/dos_path.h"
 #include "host/unique_fd.h"
+#include "interactive/main_menu.h"
 #include "interactive/operations.h"
 #include "tests/interactive/trovex_screen.h"
 #include "tests/support/run_program.h"
@@ -201,6 +202,24 @@ TEST_F(Shrinking, FailedUpdateErasesNothing) {
   }
   EXPECT_EQ(TreeFiles(), before);
   EXPECT_EQ(testsupport::ReadFile(tree_ / "GAMES/GAMES.drs"), archiveBefore);
+}
+
+// What the archive does not keep of the files erased (here a second name)
+// stays on the menu screen with the result line, on the rows above it, cut
+// at blanks to fit.
+TEST_F(Shrinking, WhatTheArchiveDoesNotKeepStaysOnTheMenuScreen) {
+  ASSERT_EQ(link((tree_ / "GAMES/README.TXT").c_str(), (tree_ / "GAMES/SECOND.TXT").c_str()), 0);
+  Press(U't');
+  Enter(U"GAMES");
+  Expect([this] {
+    EXPECT_EQ(Row(22), "not kept in the archive: hard links (each name stored as a copy of its own) (2");
+    EXPECT_EQ(Row(23), "files)");
+    EXPECT_TRUE(Row(24).starts_with("GAMES: 4 files, ")) << Row(24);
+  });
+  Press(KeyCode::kEscape);
+  EXPECT_EQ(trovex::RunMainLoop(), 0);
+  EXPECT_TRUE(ScriptUsed());
+  EXPECT_EQ(Files("GAMES").size(), 1u);
 }
 
 // Ctrl-C typed while the archiver runs in the lower rectangle reaches the
