@@ -68,8 +68,7 @@ std::string UnkeptTally::Notice() const {
   for (std::size_t i = 0; i < counts_.size(); ++i) {
     if (counts_[i] == 0) continue;
     if (!kinds.empty()) kinds += ", ";
-    kinds += std::string(kKindNames[i]) + " (" + WithThousands(static_cast<long long>(counts_[i])) +
-             (counts_[i] == 1 ? " file)" : " files)");
+    kinds += std::string(kKindNames[i]) + " (" + Counted(counts_[i], "file", "files") + ")";
   }
   return kinds.empty() ? "" : "not kept in the archive: " + kinds;
 }

@@ -19,11 +19,11 @@
 #include <unordered_map>
 
 #include "host/shown_name.h"
+#include "host/thousands.h"
 #include "host/thread_room.h"
 #include "outside/zip/archive_writer.h"
 #include "outside/zip/compress_task.h"
 #include "outside/zip/console_progress.h"
-#include "outside/zip/counted_words.h"
 #include "outside/zip/exit_status.h"
 #include "outside/zip/memory_short.h"
 #include "outside/zip/name_clashes.h"
@@ -235,13 +235,15 @@ class Builder {
   // each count left out when it is 0.
   std::string Summary() const {
     std::vector<std::string> parts;
-    if (added_ > 0) parts.push_back(std::to_string(added_) + " added or replaced");
-    if (plan_.size() > added_) parts.push_back(std::to_string(plan_.size() - added_) + " kept");
-    std::string line = Counted(plan_.size(), "entry", "entries") + " written";
+    if (added_ > 0) parts.push_back(host::WithThousands(static_cast<long long>(added_)) + " added or replaced");
+    if (plan_.size() > added_) {
+      parts.push_back(host::WithThousands(static_cast<long long>(plan_.size() - added_)) + " kept");
+    }
+    std::string line = host::Counted(plan_.size(), "entry", "entries") + " written";
     for (std::size_t i = 0; i < parts.size(); ++i) line += (i == 0 ? " (" : ", ") + parts[i];
     if (!parts.empty()) line += ")";
     return line + " to " + host::ShownName(options_.archivePath) + ", " +
-           Counted(writer_->position(), "byte", "bytes");
+           host::Counted(writer_->position(), "byte", "bytes");
   }
 
   int Report(const std::string& error, int status) {

@@ -3,9 +3,10 @@
 // line redrawn in place, so thousands of entries don't scroll past.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <string>
+
+#include "host/progress_line.h"
 
 namespace zipio {
 
@@ -21,8 +22,8 @@ class ConsoleProgress {
   // terminal (on a terminal the progress line stands for it).
   void Entry(const std::string& line);
   // On a terminal only: bytes done of the total, the percent and the name
-  // being worked on (ByteProgressLine), redrawn in place a few times a
-  // second, and always when done reaches total.
+  // being worked on (host::ByteProgressLine), redrawn in place a few times
+  // a second, and always when done reaches total.
   void Bytes(std::uint64_t done, std::uint64_t total, const std::string& name);
   // A line that always shows (warnings, errors on standard error): the
   // progress line is cleared first.
@@ -30,15 +31,11 @@ class ConsoleProgress {
   void Finish();
   // Whether the progress line is drawn: callers skip gathering what only
   // it shows.
-  bool onTerminal() const { return terminal_; }
+  bool onTerminal() const { return line_.onTerminal(); }
 
  private:
   std::string verb_;
-  bool terminal_;
-  bool lineShown_ = false;
-  bool finalShown_ = false;  // the line shows the total reached
-  std::chrono::steady_clock::time_point lastDraw_{};
-  bool DueForDraw(bool final);
+  host::TerminalProgressLine line_;
 };
 
 }  // namespace zipio

@@ -63,7 +63,7 @@ TEST(Shrink, NewArchiveThenRestoreThenUpdate) {
             (Lines{"GAMES: TREEWIPE >..\\SUBDEL.BAT", "GAMES: PKZIP -A -p -r GAMES.drs *.*"}));
   // Five files of 3,049 bytes in all, packed into a few hundred.
   EXPECT_TRUE(EndsWithCompletionAndResult(shrink.output, kTrovexComplete,
-                                          "GAMES: 5 files, 3\\.0 KB -> [0-9.]+ (bytes|KB), ([0-9]+% saved|nothing saved)"))
+                                          "GAMES: 5 files, 3\\.0 kB -> [0-9.]+ (bytes|kB), ([0-9]+% saved|nothing saved)"))
       << shrink.output;
   EXPECT_EQ(ListTree(w.W()), kGamesShrunk);
 
@@ -71,7 +71,7 @@ TEST(Shrink, NewArchiveThenRestoreThenUpdate) {
   EXPECT_EQ(restore.status, 0) << restore.output << restore.errors;
   EXPECT_EQ(restore.commands, Lines{"GAMES: PKUNZIP -d  GAMES.drs *.*"});
   EXPECT_TRUE(EndsWithCompletionAndResult(restore.output, kUnTrovexComplete,
-                                          "GAMES: 5 files restored, [0-9.]+ (bytes|KB) -> 3\\.0 KB"))
+                                          "GAMES: 5 files restored, [0-9.]+ (bytes|kB) -> 3\\.0 kB"))
       << restore.output;
   Lines restored = kGamesFiles;
   restored.push_back("GAMES/GAMES.drs");
@@ -91,7 +91,7 @@ TEST(Shrink, NewArchiveThenRestoreThenUpdate) {
   EXPECT_TRUE(Contains(update.output, kArchiveExistsText)) << update.output;
   EXPECT_FALSE(Contains(update.output, kTrovexComplete)) << update.output;
   EXPECT_TRUE(EndsWithCompletionAndResult(update.output, "Cleanup in Process!\r\n",
-                                          "GAMES: 6 files, 3\\.1 KB -> [0-9.]+ (bytes|KB), ([0-9]+% saved|nothing saved)"))
+                                          "GAMES: 6 files, 3\\.1 kB -> [0-9.]+ (bytes|kB), ([0-9]+% saved|nothing saved)"))
       << update.output;
   EXPECT_EQ(ListTree(w.W()), kGamesShrunk);
 
@@ -115,8 +115,8 @@ TEST(Shrink, AnUpdatesResultLineFollowsTheEraseOnTheTerminal) {
   // Only sequences that set modes (wrap, colours, the cursor shown) may come
   // between, when the program lets the terminal go.
   const std::string after = update.terminal.substr(update.terminal.find('\n', erase) + 1);
-  EXPECT_TRUE(std::regex_match(after, std::regex("(\x1B\\[[?0-9;]*[hlm])*GAMES: 6 files, 3\\.1 KB -> [0-9.]+ "
-                                                 "(bytes|KB), ([0-9]+% saved|nothing saved)\r\n")))
+  EXPECT_TRUE(std::regex_match(after, std::regex("(\x1B\\[[?0-9;]*[hlm])*GAMES: 6 files, 3\\.1 kB -> [0-9.]+ "
+                                                 "(bytes|kB), ([0-9]+% saved|nothing saved)\r\n")))
       << after;
 }
 
