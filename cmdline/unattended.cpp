@@ -2,11 +2,14 @@
 // without their windows, every outside program on the full screen.
 #include "cmdline/unattended.h"
 
+#include <unistd.h>
+
 #include "common/commands.h"
 #include "common/message_windows.h"
 #include "common/result_line.h"
 #include "common/shrink.h"
 #include "common/subdirectory.h"
+#include "host/progress_line.h"
 #include "host/shown_name.h"
 #include "textui/platform/runner.h"
 #include "textui/platform/terminal_signals.h"
@@ -19,11 +22,21 @@ namespace {
 
 using common::ShrinkOutcome;
 
-// trovexcl shows the archiver on the full screen, like every outside program.
+// trovexcl shows the archiver on the full screen, like every outside
+// program, and the check's progress line below the archiver's own, on a
+// terminal only.
 class FullScreen final : public common::ShrinkFrontEnd {
  public:
   bool BeforeArchiver(bool) override { return true; }
   textui::CommandRun RunArchiver(const std::string& command) override { return textui::RunCommandChecked(command); }
+  bool ShowsCheckProgress() const override { return line_.onTerminal(); }
+  void ShowCheckProgress(std::uint64_t done, std::uint64_t total, bool final) override {
+    line_.Draw(host::ByteProgressLine("Checking", done, total, "", line_.width()));
+    if (final) line_.End();
+  }
+
+ private:
+  host::TerminalProgressLine line_{STDOUT_FILENO};
 };
 
 ExitStatus StatusOf(ShrinkOutcome outcome) {

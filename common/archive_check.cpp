@@ -42,6 +42,7 @@
 #include "erase_format/erase_proof.h"
 #include "erase_format/erase_script_format.h"
 #include "host/change_time.h"
+#include "host/progress_line.h"
 #include "host/tree_path.h"
 #include "host/unkept_metadata.h"
 #include "host/thread_room.h"
@@ -286,11 +287,44 @@ class UnkeptOfProven {
   host::UnkeptTally tally_;
 };
 
+// How far the check is: the bytes of the entries done, added by whichever
+// thread did them, shown by the caller's thread when its throttle says so.
+class ProgressMeter {
+ public:
+  explicit ProgressMeter(const CheckRequest& request) : report_(request.progress) {}
+  // The total, from the archive's entry list; the line shows from here on.
+  void Start(zipread::ArchiveReader& reader) {
+    if (!report_) return;
+    reader.ForEachEntry([&](const ArchiveEntry& entry) {
+      if (entry.kind != EntryKind::kDirectory) total_ += entry.size;
+      return true;
+    });
+    started_ = true;
+    Tick();
+  }
+  // Any thread.
+  void Add(std::uint64_t bytes) {
+    if (started_) done_.fetch_add(bytes, std::memory_order_relaxed);
+  }
+  // The caller's thread only. Once started, the final tick is always given.
+  void Tick(bool final = false) {
+    if (started_ && throttle_.Due(final)) report_(done_.load(std::memory_order_relaxed), total_, final);
+  }
+
+ private:
+  const std::function<void(std::uint64_t, std::uint64_t, bool)>& report_;
+  bool started_ = false;
+  std::uint64_t total_ = 0;
+  std::atomic<std::uint64_t> done_{0};
+  host::ProgressThrottle throttle_;
+};
+
 struct CheckShared {
   int subdirectoryFd;
   erase_format::ProofWriter& proof;
   SpaceTally& space;
   UnkeptOfProven& unkept;
+  ProgressMeter& progress;
   FailureList& failures;
   StopSignals& stop;
 };
@@ -389,6 +423,7 @@ class LineChecker {
     for (LineWork& work : block.lines) {
       if (shared_.stop.Stopping()) return;
       CheckLine(work, scratch, [&](const zipread::ByteSink& sink) { return DecodeInMemory(work, scratch, sink); });
+      if (work.entry && work.entry->kind != EntryKind::kDirectory) shared_.progress.Add(work.entry->size);
       work.raw = {};
     }
   }
@@ -624,9 +659,11 @@ class TestExtraction {
     judge_.StartWalk();
     reader_.ForEachEntry([&](const ArchiveEntry& entry) {
       if (stop_.Stopping()) return false;
+      shared_.progress.Tick();
       std::optional<std::string> path = RestoredPath(entry);
       if (!path) {
         refusedHashes_.push_back(zipread::HashPath(zipread::AimedAtName(entry.name)));
+        CountUnchecked(entry);
         return true;
       }
       std::string other;
@@ -635,18 +672,27 @@ class TestExtraction {
         failures_.Add(Stage::kNameClash, entry.index, other + " and " + entry.name, CheckProblem::kNameRefused);
       }
       if (verdict == zipread::PathJudge::Verdict::kTake || verdict == zipread::PathJudge::Verdict::kBelowLink) {
-        MatchLines(entry, *path, verdict == zipread::PathJudge::Verdict::kBelowLink);
+        if (MatchLines(entry, *path, verdict == zipread::PathJudge::Verdict::kBelowLink) > 0) return true;
       }
+      CountUnchecked(entry);
       return true;
     });
   }
 
-  void MatchLines(const ArchiveEntry& entry, const std::string& path, bool belowLink) {
+  // An entry no line is checked against is done as soon as it is passed.
+  void CountUnchecked(const ArchiveEntry& entry) {
+    if (entry.kind != EntryKind::kDirectory) shared_.progress.Add(entry.size);
+  }
+
+  // The lines checked against the entry; returns how many there are.
+  std::size_t MatchLines(const ArchiveEntry& entry, const std::string& path, bool belowLink) {
+    std::size_t matched = 0;
     auto [begin, end] = index_.WithHash(zipread::HashPath(path));
     for (auto at = begin; at != end; ++at) {
       std::optional<std::string> dosPath = script_.NameAt(index_.offsets[at->line]);
       if (!dosPath || names_.ArchiveName(*dosPath) != path) continue;  // another name of that hash
       matched_[at->line] = true;
+      ++matched;
       LineWork work;
       work.line = at->line;
       work.dosPath = std::move(*dosPath);
@@ -659,6 +705,7 @@ class TestExtraction {
       if (NeedsDecoding(work)) ReadRaw(work);
       Add(std::move(work));
     }
+    return matched;
   }
 
   // The lines no entry comes back under, in script order.
@@ -716,12 +763,18 @@ class TestExtraction {
   // A large entry is checked here, decoded piece by piece against the file,
   // as only this thread may read the archive.
   void CheckStreaming(const LineWork& work) {
+    std::uint64_t counted = 0;
     checker_.CheckLine(work, scratch_, [&](const zipread::ByteSink& sink) {
       std::string error;
       return zipread::DecodeStreaming(reader_, *work.entry, [&](const std::uint8_t* data, std::size_t length) {
+        shared_.progress.Add(length);
+        counted += length;
+        shared_.progress.Tick();
         return sink(data, length) && !stop_.Stopping();
       }, error);
     });
+    // What the decoding did not get to (the check stopped before) is done all the same.
+    if (counted < work.entry->size) shared_.progress.Add(work.entry->size - counted);
   }
 
   zipread::ArchiveReader& reader_;
@@ -826,7 +879,8 @@ std::optional<erase_format::ScriptSeen> ReadScript(int scriptFd, erase_format::E
   return seen;
 }
 
-void RunCheck(const CheckRequest& request, ArchiveCheck& check, FailureList& failures, StopSignals& stop) {
+void RunCheck(const CheckRequest& request, ArchiveCheck& check, FailureList& failures, StopSignals& stop,
+              ProgressMeter& progress) {
   const LineNames names(request.subdirectoryDosPath);
   erase_format::EraseScriptReader script;
   ScriptIndex index;
@@ -846,7 +900,8 @@ void RunCheck(const CheckRequest& request, ArchiveCheck& check, FailureList& fai
   erase_format::ProofWriter proof(request.proofFd, index.offsets.size());
   SpaceTally space;
   UnkeptOfProven unkept;
-  const CheckShared shared{request.subdirectoryFd, proof, space, unkept, failures, stop};
+  progress.Start(*reader);
+  const CheckShared shared{request.subdirectoryFd, proof, space, unkept, progress, failures, stop};
   TestExtraction(*reader, judge, script, index, names, shared).Run();
   check.restoreBytes = space.restoreBytes();
   check.freedBytes = space.FreedBytes();
@@ -885,8 +940,14 @@ ArchiveCheck CheckArchive(const CheckRequest& request) {
   FailureList failures;
   StopSignals stop;
   stop.interrupted = request.interrupted;
+  ProgressMeter progress(request);
   try {
-    if (!stop.Interrupted()) RunCheck(request, check, failures, stop);
+    if (!stop.Interrupted()) RunCheck(request, check, failures, stop, progress);
+  } catch (const std::bad_alloc&) {
+    stop.outOfMemory = true;
+  }
+  try {
+    progress.Tick(true);
   } catch (const std::bad_alloc&) {
     stop.outOfMemory = true;
   }

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,6 +76,12 @@ struct CheckRequest {
   // Set from a signal handler; the check stops soon after it becomes true
   // and fails with kInterrupted. May be null.
   const std::atomic<bool>* interrupted = nullptr;
+  // How far the check is, for a progress line: the bytes of the archive's
+  // entries done of all of theirs. Called on the caller's thread only: once
+  // the archive is open, then a few times a second, and, once it was
+  // called, always once more at the check's end (final), whatever the end.
+  // May be empty: then nothing is counted.
+  std::function<void(std::uint64_t done, std::uint64_t total, bool final)> progress{};
 };
 
 // Checks the erase script against the archive. Every erase line must name a

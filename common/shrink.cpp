@@ -240,9 +240,15 @@ class ShrinkRun {
     if (!InPlace()) return NothingErased({kMovedAway});
     proof_.reset(memfd_create("trovex-erase-proof", MFD_CLOEXEC));
     if (!proof_.valid()) return errno == ENOMEM ? OutOfMemory() : NothingErased({"the check's proof can't be made"});
-    const ArchiveCheck check = CheckArchive({script_.fd(), subdirectoryFd_.get(), proof_.get(), ArchiveHostPath(),
-                                             kept_->Held() ? kept_->HostPath() : std::string(), subdirectory_.dosPath,
-                                             &interrupts_.Interrupted()});
+    CheckRequest request{script_.fd(), subdirectoryFd_.get(), proof_.get(), ArchiveHostPath(),
+                         kept_->Held() ? kept_->HostPath() : std::string(), subdirectory_.dosPath,
+                         &interrupts_.Interrupted()};
+    if (frontEnd_.ShowsCheckProgress()) {
+      request.progress = [this](std::uint64_t done, std::uint64_t total, bool final) {
+        frontEnd_.ShowCheckProgress(done, total, final);
+      };
+    }
+    const ArchiveCheck check = CheckArchive(request);
     if (Interrupted()) return StopForInterrupt();
     std::vector<std::string> reasons;
     for (const CheckFailure& failure : check.failures) {

@@ -5,6 +5,7 @@
 // and how the outcome is reported after the windows shown here.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "common/subdirectory.h"
@@ -44,6 +45,12 @@ class ShrinkFrontEnd {
   // erased, everything undone).
   virtual bool BeforeArchiver(bool newArchive) = 0;
   virtual textui::CommandRun RunArchiver(const std::string& command) = 0;
+  // While the archive check runs: how far it is, the bytes of the archive's
+  // entries done of all of theirs, at its start, a few times a second and,
+  // once called, always once more at its end (final). Asked for only where
+  // it can be shown.
+  virtual bool ShowsCheckProgress() const = 0;
+  virtual void ShowCheckProgress(std::uint64_t done, std::uint64_t total, bool final) = 0;
 
  protected:
   ~ShrinkFrontEnd() = default;

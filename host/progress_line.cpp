@@ -43,11 +43,10 @@ std::string ByteProgressLine(const std::string& verb, std::uint64_t done, std::u
   return line + "..." + Tail(name, room - 3);
 }
 
-std::string CountProgressLine(const std::string& verb, std::uint64_t done, std::uint64_t total,
-                              const std::string& noun, std::size_t width) {
+std::string CountProgressLine(const std::string& verb, std::uint64_t done, std::uint64_t total, const char* one,
+                              const char* many, std::size_t width) {
   const std::string line = verb + " " + WithThousands(static_cast<long long>(done)) + " of " +
-                           WithThousands(static_cast<long long>(total)) + " " + noun + "  " +
-                           std::to_string(Percent(done, total)) + "%";
+                           Counted(total, one, many) + "  " + std::to_string(Percent(done, total)) + "%";
   return line.substr(0, width);
 }
 

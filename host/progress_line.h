@@ -17,9 +17,10 @@ namespace host {
 std::string ByteProgressLine(const std::string& verb, std::uint64_t done, std::uint64_t total,
                              const std::string& name, std::size_t width);
 
-// "Erasing 1,234 of 20,632 files  5%" in at most width columns.
-std::string CountProgressLine(const std::string& verb, std::uint64_t done, std::uint64_t total,
-                              const std::string& noun, std::size_t width);
+// "Erasing 1,234 of 20,632 files  5%" in at most width columns; the noun
+// as the total wants it.
+std::string CountProgressLine(const std::string& verb, std::uint64_t done, std::uint64_t total, const char* one,
+                              const char* many, std::size_t width);
 
 // The columns of the terminal fd is, less one (a full last column makes
 // some terminals wrap); 79 when it can't be told.
@@ -43,7 +44,6 @@ class ProgressThrottle {
 class TerminalProgressLine {
  public:
   explicit TerminalProgressLine(int fd);
-  ~TerminalProgressLine() { End(); }
   TerminalProgressLine(const TerminalProgressLine&) = delete;
   TerminalProgressLine& operator=(const TerminalProgressLine&) = delete;
 

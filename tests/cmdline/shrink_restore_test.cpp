@@ -101,7 +101,8 @@ TEST(Shrink, NewArchiveThenRestoreThenUpdate) {
 }
 
 // On a terminal the update's result line follows the erase's output where
-// it ended: nothing moves the cursor or clears the screen in between.
+// it ended: nothing moves the cursor or clears the screen in between. The
+// erase shows its progress line there, the files done of the script's.
 TEST(Shrink, AnUpdatesResultLineFollowsTheEraseOnTheTerminal) {
   TrovexclTree w;
   MakeGames(w);
@@ -112,10 +113,12 @@ TEST(Shrink, AnUpdatesResultLineFollowsTheEraseOnTheTerminal) {
   EXPECT_EQ(update.status, 0) << update.terminal;
   const std::size_t erase = update.terminal.rfind("Cleanup in Process!");
   ASSERT_NE(erase, std::string::npos) << update.terminal;
-  // Only sequences that set modes (wrap, colours, the cursor shown) may come
-  // between, when the program lets the terminal go.
+  // The erase's progress line, first and last, then only sequences that set
+  // modes (wrap, colours, the cursor shown) as the program lets the terminal
+  // go, and the result line.
   const std::string after = update.terminal.substr(update.terminal.find('\n', erase) + 1);
-  EXPECT_TRUE(std::regex_match(after, std::regex("(\x1B\\[[?0-9;]*[hlm])*GAMES: 6 files, 3\\.1 kB -> [0-9.]+ "
+  EXPECT_TRUE(std::regex_match(after, std::regex("\rErasing 0 of 1 file  0%\x1B\\[K(\rErasing [01] of 1 file  [0-9]+%\x1B\\[K)*"
+                                                 "\r\n(\x1B\\[[?0-9;]*[hlm])*GAMES: 6 files, 3\\.1 kB -> [0-9.]+ "
                                                  "(bytes|kB), ([0-9]+% saved|nothing saved)\r\n")))
       << after;
 }
@@ -159,6 +162,30 @@ TEST(Shrink, WhatTheArchiveDoesNotKeepIsToldWithTheResult) {
       EXPECT_FALSE(PathExists(w.W("GAMES/README.TXT")));
     }
   }
+}
+
+// The archive check and the erase, which can take a while, show their
+// progress on a terminal as the archiver does: the first line and the last
+// always (done of total and the percent), whatever the speed. Redirected,
+// the output holds none of it.
+TEST(Shrink, TheCheckAndTheEraseShowTheirProgressOnATerminalOnly) {
+  TrovexclTree w;
+  MakeGames(w);
+  const TerminalRun shown = RunOnATerminal(w, {.arguments = {"-Z", "GAMES"}});
+  EXPECT_EQ(shown.status, 0) << shown.terminal;
+  for (const std::string line : {"\rChecking 0.0 of 3.0 kB  0%\x1B[K", "\rChecking 3.0 of 3.0 kB  100%\x1B[K\r\n",
+                                 "\rErasing 0 of 5 files  0%\x1B[K", "\rErasing 5 of 5 files  100%\x1B[K\r\n"}) {
+    EXPECT_TRUE(Contains(shown.terminal, line)) << line.substr(1) << " in\n" << shown.terminal;
+  }
+  // The check's line follows the archiver's, the erase's the script's header.
+  EXPECT_LT(shown.terminal.find("entries written"), shown.terminal.find("Checking"));
+  EXPECT_LT(shown.terminal.rfind("Cleanup in Process!"), shown.terminal.find("Erasing"));
+
+  MakeGames(w, "OTHER");
+  const Outcome redirected = w.Run({"-Z", "OTHER"});
+  EXPECT_EQ(redirected.status, 0);
+  EXPECT_FALSE(Contains(redirected.output, "Checking") || Contains(redirected.output, "Erasing")) << redirected.output;
+  EXPECT_FALSE(Contains(redirected.output, "\r\x1B[K")) << redirected.output;
 }
 
 // A script that reads its names from standard input, as "while read d; do

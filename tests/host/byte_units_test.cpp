@@ -48,8 +48,9 @@ TEST(ProgressLine, LinesFitTheirWidthAndKeepTheNamesEnd) {
        "Adding 1.5 of 3.0 kB  50%  ...me.bin"},
       {host::ByteProgressLine("Checking", 3000, 3000, "", 79), "Checking 3.0 of 3.0 kB  100%"},
       {host::ByteProgressLine("Checking", 0, 3000, "", 12), "Checking 0.0"},
-      {host::CountProgressLine("Erasing", 1234, 20632, "files", 79), "Erasing 1,234 of 20,632 files  5%"},
-      {host::CountProgressLine("Erasing", 0, 0, "files", 79), "Erasing 0 of 0 files  100%"},
+      {host::CountProgressLine("Erasing", 1234, 20632, "file", "files", 79), "Erasing 1,234 of 20,632 files  5%"},
+      {host::CountProgressLine("Erasing", 0, 1, "file", "files", 79), "Erasing 0 of 1 file  0%"},
+      {host::CountProgressLine("Erasing", 0, 0, "file", "files", 79), "Erasing 0 of 0 files  100%"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.line, c.expected);
 }

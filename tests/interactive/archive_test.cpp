@@ -204,6 +204,26 @@ TEST_F(Shrinking, FailedUpdateErasesNothing) {
   EXPECT_EQ(testsupport::ReadFile(tree_ / "GAMES/GAMES.drs"), archiveBefore);
 }
 
+// While the archive check runs, a window over the last rows of the lower
+// rectangle shows how far it is: its first line and its last always; it is
+// gone again once the check is over.
+TEST_F(Shrinking, TheCheckShowsItsProgressInAWindowOfItsOwn) {
+  std::vector<std::string> shown;
+  memory_->SetPresentObserver([&](textui::MemoryBackend& screen) {
+    if (screen.RowText(22).find("*** Archive Check ***") == std::string::npos) return;
+    const std::string row = screen.RowText(23);
+    if (shown.empty() || shown.back() != row) shown.push_back(row);
+  });
+  Shrink(U"GAMES");
+  memory_->SetPresentObserver(nullptr);
+  ASSERT_GE(shown.size(), 2u);
+  const std::string frame = "\u2502";
+  EXPECT_EQ(shown.front(), frame + " Checking 0.0 of 5.0 kB  0%" + std::string(51, ' ') + frame);
+  EXPECT_EQ(shown.back(), frame + " Checking 5.0 of 5.0 kB  100%" + std::string(49, ' ') + frame);
+  EXPECT_EQ(Files("GAMES").size(), 1u);
+  EXPECT_EQ(textui::OpenWindowCount(), 0);
+}
+
 // What the archive does not keep of the files erased (here a second name)
 // stays on the menu screen with the result line, on the rows above it, cut
 // at blanks to fit.
