@@ -43,10 +43,10 @@
 #include "erase_format/erase_script_format.h"
 #include "host/change_time.h"
 #include "host/progress_line.h"
-#include "host/tree_path.h"
-#include "host/unkept_metadata.h"
 #include "host/thread_room.h"
+#include "host/tree_path.h"
 #include "host/unique_fd.h"
+#include "host/unkept_metadata.h"
 #include "zipread/archive_reader.h"
 #include "zipread/entry_decoder.h"
 #include "zipread/entry_names.h"
@@ -267,8 +267,6 @@ class SpaceTally {
   std::vector<Named> named_;
 };
 
-// What the lines' checks share: where the names are looked up, what they
-// proved, and what stops them.
 // What the archive does not keep of the files proven, which the erase
 // takes: each thread counts its own, added up here when it is done.
 class UnkeptOfProven {
@@ -319,6 +317,8 @@ class ProgressMeter {
   host::ProgressThrottle throttle_;
 };
 
+// What the lines' checks share: where the names are looked up, what they
+// proved, how far they are, and what stops them.
 struct CheckShared {
   int subdirectoryFd;
   erase_format::ProofWriter& proof;
