@@ -61,7 +61,7 @@ constexpr const char* kHelp =
     "  210  more than one word after the switch (put a name with blanks in quotes);\n"
     "       nothing done\n"
     "  211  an outside program can't be found (PKZIP, PKUNZIP, LIST, or TREEWIPE\n"
-    "       before a shrink); it is named on standard error, nothing done\n"
+    "       before a shrink); it is named, nothing done\n"
     "  212  no right to write SUBDEL.BAT here or DIRECTORY.DRS there (or a read-only\n"
     "       file system); nothing erased\n"
     "See trovexcl(1).\n";
