@@ -2,14 +2,18 @@
 // the switch and the subdirectory name, and runs one unattended operation
 // or writes the usage text.
 #include <cstdio>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "cmdline/exit_status.h"
 #include "cmdline/unattended.h"
 #include "common/tool_check.h"
 #include "host/environment.h"
+#include "host/shown_name.h"
 #include "host/program_help.h"
 #include "host/program_start.h"
+#include "textui/platform/plain_backend.h"
 #include "textui/platform/toolkit.h"
 #include "textui/widgets/line_editor.h"
 #include "textui/widgets/text_output.h"
@@ -26,26 +30,40 @@ void ShowUsage() {
   textui::WriteLine(" TROVEXCL -Z GAMES   -will Trovex GAMES Subdirectory.");
 }
 
-// The switch, the directory parameter (extra parameters are ignored), and
-// the operation they select.
-cmdline::ExitStatus Dispatch(int argc, char** argv) {
-  if (argc < 3) {
-    ShowUsage();
-    return cmdline::kDone;
-  }
+// A command line of another form than "{-Z|-U} DIRECTORY": the usage text,
+// and why on standard error, so that a script stops at the typo.
+cmdline::Ending UsageError(const std::string& why) {
+  ShowUsage();
+  return {cmdline::kUsage, {why}};
+}
+
+// The switch, the one directory parameter, and the operation they select.
+cmdline::Ending Dispatch(int argc, char** argv) {
+  if (argc < 2) return UsageError("no switch given: -Z shrinks, -U restores");
   const std::string_view flag = argv[1];
-  const std::string_view name = argv[2];
-  // Any other form of the first parameter ends silently.
-  if (flag.size() != 2 || flag[0] != '-') return cmdline::kDone;
-  switch (textui::UpcaseChar(static_cast<unsigned char>(flag[1]))) {
-    case U'U':
-      return cmdline::RestoreFromCommandLine(name);
-    case U'Z':
-      return cmdline::ArchiveFromCommandLine(name);
-    default:
-      ShowUsage();
-      return cmdline::kDone;
+  const char32_t letter =
+      flag.size() == 2 && flag[0] == '-' ? textui::UpcaseChar(static_cast<unsigned char>(flag[1])) : U'\0';
+  if (letter != U'U' && letter != U'Z') {
+    return UsageError("unknown switch \"" + host::ShownName(flag) + "\": -Z shrinks, -U restores");
   }
+  if (argc < 3) return UsageError("no DIRECTORY given after " + std::string(flag));
+  // "trovexcl -Z my docs" would otherwise work on "my" alone.
+  if (argc > 3) {
+    std::string words = argv[2];
+    for (int i = 3; i < argc; ++i) words += std::string(" ") + argv[i];
+    return {cmdline::kExtraWords,
+            {"one DIRECTORY only, but given \"" + host::ShownName(words) + "\" (put a name with blanks in quotes)"}};
+  }
+  return letter == U'U' ? cmdline::RestoreFromCommandLine(argv[2]) : cmdline::ArchiveFromCommandLine(argv[2]);
+}
+
+// The tool check comes before the command line is looked at.
+cmdline::Ending Run(int argc, char** argv) {
+  if (const std::vector<std::string> missing = common::CheckOutsideTools(); !missing.empty()) {
+    return {cmdline::kToolMissing, {"not found along PATH or beside trovexcl: " + common::JoinedNames(missing)}};
+  }
+  textui::ClearScreen();
+  return Dispatch(argc, argv);
 }
 
 }  // namespace
@@ -54,15 +72,15 @@ int main(int argc, char** argv) {
   host::StartProgram();  // before anything is opened
   if (auto status = host::AnswerHelpRequest(argc, argv, {"trovexcl", kHelpText})) return *status;
   host::PinLocalTimeZone();  // the archivers and checks convert many file times
+  // Nothing trovexcl shows needs the full screen: on a terminal smaller than
+  // it (or one that can't be opened) it writes plain lines.
   if (textui::StartToolkit(textui::ScreenMode::kFullScreenOrPlain) != textui::StartResult::kStarted) {
-    std::fputs("trovexcl needs a screen of at least 80 columns and 24 rows.\n", stderr);
-    return cmdline::kNoScreen;
+    textui::StartToolkitOn(textui::MakePlainBackend());
   }
-  common::CheckOutsideTools();
-  textui::ClearScreen();
-  const cmdline::ExitStatus status = Dispatch(argc, argv);
+  const cmdline::Ending ending = Run(argc, argv);
   textui::StopToolkit();
-  // No window waits for a key after an interrupt: whoever sent it may be gone.
-  if (status == cmdline::kInterrupted) std::fputs("trovexcl: interrupted; nothing more was erased.\n", stderr);
-  return status;
+  for (const std::string& line : ending.outputLines) std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
+  for (const std::string& line : ending.errorLines) std::fprintf(stderr, "trovexcl: %s\n", line.c_str());
+  return ending.status;
 }

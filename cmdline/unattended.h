@@ -11,10 +11,10 @@ namespace cmdline {
 // Shrinks the subdirectory `name` of the current directory (used exactly as
 // given) into NAME.DRS inside it and erases the tree's other files. Ends in
 // the directory above the subdirectory once it was entered.
-ExitStatus ArchiveFromCommandLine(std::string_view name);
+Ending ArchiveFromCommandLine(std::string_view name);
 
 // Restores the subdirectory `name` from NAME.DRS inside it. Ends in the
 // directory above the subdirectory once it was entered.
-ExitStatus RestoreFromCommandLine(std::string_view name);
+Ending RestoreFromCommandLine(std::string_view name);
 
 }  // namespace cmdline

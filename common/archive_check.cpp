@@ -42,9 +42,11 @@
 #include "erase_format/erase_proof.h"
 #include "erase_format/erase_script_format.h"
 #include "host/change_time.h"
-#include "host/tree_path.h"
+#include "host/progress_line.h"
 #include "host/thread_room.h"
+#include "host/tree_path.h"
 #include "host/unique_fd.h"
+#include "host/unkept_metadata.h"
 #include "zipread/archive_reader.h"
 #include "zipread/entry_decoder.h"
 #include "zipread/entry_names.h"
@@ -265,12 +267,64 @@ class SpaceTally {
   std::vector<Named> named_;
 };
 
+// What the archive does not keep of the files proven, which the erase
+// takes: each thread counts its own, added up here when it is done.
+class UnkeptOfProven {
+ public:
+  void Merge(const host::UnkeptTally& counted) {
+    std::lock_guard lock(mutex_);
+    tally_.Add(counted);
+  }
+  std::string Notice() {
+    std::lock_guard lock(mutex_);
+    return tally_.Notice();
+  }
+
+ private:
+  std::mutex mutex_;
+  host::UnkeptTally tally_;
+};
+
+// How far the check is: the bytes of the entries done, added by whichever
+// thread did them, shown by the caller's thread when its throttle says so.
+class ProgressMeter {
+ public:
+  explicit ProgressMeter(const CheckRequest& request) : report_(request.progress) {}
+  // The total, from the archive's entry list; the line shows from here on.
+  void Start(zipread::ArchiveReader& reader) {
+    if (!report_) return;
+    reader.ForEachEntry([&](const ArchiveEntry& entry) {
+      if (entry.kind != EntryKind::kDirectory) total_ += entry.size;
+      return true;
+    });
+    started_ = true;
+    Tick();
+  }
+  // Any thread.
+  void Add(std::uint64_t bytes) {
+    if (started_) done_.fetch_add(bytes, std::memory_order_relaxed);
+  }
+  // The caller's thread only. Once started, the final tick is always given.
+  void Tick(bool final = false) {
+    if (started_ && throttle_.Due(final)) report_(done_.load(std::memory_order_relaxed), total_, final);
+  }
+
+ private:
+  const std::function<void(std::uint64_t, std::uint64_t, bool)>& report_;
+  bool started_ = false;
+  std::uint64_t total_ = 0;
+  std::atomic<std::uint64_t> done_{0};
+  host::ProgressThrottle throttle_;
+};
+
 // What the lines' checks share: where the names are looked up, what they
-// proved, and what stops them.
+// proved, how far they are, and what stops them.
 struct CheckShared {
   int subdirectoryFd;
   erase_format::ProofWriter& proof;
   SpaceTally& space;
+  UnkeptOfProven& unkept;
+  ProgressMeter& progress;
   FailureList& failures;
   StopSignals& stop;
 };
@@ -285,6 +339,7 @@ struct WorkerScratch {
   host::TreeResolver resolver;
   std::vector<std::uint8_t> readBuffer;
   std::vector<std::uint8_t> decoded;
+  host::UnkeptTally unkept;  // of the files this thread proved
 };
 
 // The path below the subdirectory that an erase line's DOS path names, as
@@ -368,6 +423,7 @@ class LineChecker {
     for (LineWork& work : block.lines) {
       if (shared_.stop.Stopping()) return;
       CheckLine(work, scratch, [&](const zipread::ByteSink& sink) { return DecodeInMemory(work, scratch, sink); });
+      if (work.entry && work.entry->kind != EntryKind::kDirectory) shared_.progress.Add(work.entry->size);
       work.raw = {};
     }
   }
@@ -376,12 +432,14 @@ class LineChecker {
   // goes into the proof, a failure into the list.
   void CheckLine(const LineWork& work, WorkerScratch& scratch, const DecodedBytes& decoded) const {
     struct stat proven {};
-    std::optional<CheckProblem> problem = Check(work, scratch, decoded, proven);
+    std::uint8_t attributes = 0;
+    std::optional<CheckProblem> problem = Check(work, scratch, decoded, proven, attributes);
     erase_format::ProvenFile file;  // nothing there: the erase leaves the name alone
     if (!problem && proven.st_nlink > 0) {
       file = Proven(proven);
       if (file.kind == erase_format::ProvenKind::kFile && work.entry) file.crc = work.entry->crc;
       shared_.space.Add(proven);
+      scratch.unkept.Add(host::StatusKinds(proven) | attributes);
     }
     if (!problem && !shared_.proof.Record(work.line, file)) problem = CheckProblem::kUnreadable;
     if (problem) shared_.failures.Add(Stage::kScriptLine, work.line, work.dosPath, *problem);
@@ -389,9 +447,10 @@ class LineChecker {
 
  private:
   // proven gets the file's status as the check last saw it; left empty
-  // (no links) when nothing is there to erase.
+  // (no links) when nothing is there to erase. attributes gets the kinds of
+  // extended attributes a regular file has, which the archive does not keep.
   std::optional<CheckProblem> Check(const LineWork& work, WorkerScratch& scratch, const DecodedBytes& decoded,
-                                    struct stat& proven) const {
+                                    struct stat& proven, std::uint8_t& attributes) const {
     const std::optional<std::string> name = names_.ArchiveName(work.dosPath);
     if (!name) return CheckProblem::kOutsideOrBehindLink;
     // The file the erase will act on: found from the subdirectory by its
@@ -412,7 +471,9 @@ class LineChecker {
     if (KindOnDisk(status.st_mode) != work.entry->kind) return CheckProblem::kNameChangedKind;
     if (!zipread::WhyNotDecodable(*work.entry).empty()) return CheckProblem::kDataDoesNotDecode;
     if (std::optional<CheckProblem> problem = CompareAttributes(status, *work.entry)) return problem;
-    if (std::optional<CheckProblem> problem = CompareContent(*parent, status, decoded, scratch)) return problem;
+    if (std::optional<CheckProblem> problem = CompareContent(*parent, status, decoded, scratch, attributes)) {
+      return problem;
+    }
     proven = status;
     return std::nullopt;
   }
@@ -442,7 +503,8 @@ class LineChecker {
   // The decoded bytes against the link's target or the file's content, the
   // file unchanged from the first look to the last.
   static std::optional<CheckProblem> CompareContent(const host::TreeResolver::Parent& parent, const struct stat& status,
-                                                    const DecodedBytes& decoded, WorkerScratch& scratch) {
+                                                    const DecodedBytes& decoded, WorkerScratch& scratch,
+                                                    std::uint8_t& attributes) {
     if (S_ISLNK(status.st_mode)) {
       std::string target(static_cast<size_t>(status.st_size), '\0');
       if (readlinkat(parent.directoryFd, parent.name.c_str(), target.data(), target.size()) != status.st_size) {
@@ -463,6 +525,7 @@ class LineChecker {
     struct stat opened {};
     if (!file.valid() || fstat(file.get(), &opened) != 0) return CheckProblem::kUnreadable;
     if (!SameStatus(opened, status)) return CheckProblem::kChangedSincePacked;
+    attributes = host::AttributeKinds(file.get());
     ContentComparer comparer(file.get(), scratch.readBuffer);
     bool same = true;
     const bool decodes = decoded([&](const std::uint8_t* data, std::size_t length) {
@@ -549,6 +612,7 @@ class TestExtraction {
       CheckUnmatchedLines();
       Hand();
     }
+    shared_.unkept.Merge(scratch_.unkept);
   }
 
  private:
@@ -588,6 +652,7 @@ class TestExtraction {
       }
       queue_.Done(*block);
     }
+    shared_.unkept.Merge(scratch.unkept);
   }
 
   // Each entry that comes back under a path, with the erase lines naming
@@ -596,9 +661,11 @@ class TestExtraction {
     judge_.StartWalk();
     reader_.ForEachEntry([&](const ArchiveEntry& entry) {
       if (stop_.Stopping()) return false;
+      shared_.progress.Tick();
       std::optional<std::string> path = RestoredPath(entry);
       if (!path) {
         refusedHashes_.push_back(zipread::HashPath(zipread::AimedAtName(entry.name)));
+        CountUnchecked(entry);
         return true;
       }
       std::string other;
@@ -607,18 +674,27 @@ class TestExtraction {
         failures_.Add(Stage::kNameClash, entry.index, other + " and " + entry.name, CheckProblem::kNameRefused);
       }
       if (verdict == zipread::PathJudge::Verdict::kTake || verdict == zipread::PathJudge::Verdict::kBelowLink) {
-        MatchLines(entry, *path, verdict == zipread::PathJudge::Verdict::kBelowLink);
+        if (MatchLines(entry, *path, verdict == zipread::PathJudge::Verdict::kBelowLink) > 0) return true;
       }
+      CountUnchecked(entry);
       return true;
     });
   }
 
-  void MatchLines(const ArchiveEntry& entry, const std::string& path, bool belowLink) {
+  // An entry no line is checked against is done as soon as it is passed.
+  void CountUnchecked(const ArchiveEntry& entry) {
+    if (entry.kind != EntryKind::kDirectory) shared_.progress.Add(entry.size);
+  }
+
+  // The lines checked against the entry; returns how many there are.
+  std::size_t MatchLines(const ArchiveEntry& entry, const std::string& path, bool belowLink) {
+    std::size_t matched = 0;
     auto [begin, end] = index_.WithHash(zipread::HashPath(path));
     for (auto at = begin; at != end; ++at) {
       std::optional<std::string> dosPath = script_.NameAt(index_.offsets[at->line]);
       if (!dosPath || names_.ArchiveName(*dosPath) != path) continue;  // another name of that hash
       matched_[at->line] = true;
+      ++matched;
       LineWork work;
       work.line = at->line;
       work.dosPath = std::move(*dosPath);
@@ -631,6 +707,7 @@ class TestExtraction {
       if (NeedsDecoding(work)) ReadRaw(work);
       Add(std::move(work));
     }
+    return matched;
   }
 
   // The lines no entry comes back under, in script order.
@@ -688,12 +765,18 @@ class TestExtraction {
   // A large entry is checked here, decoded piece by piece against the file,
   // as only this thread may read the archive.
   void CheckStreaming(const LineWork& work) {
+    std::uint64_t counted = 0;
     checker_.CheckLine(work, scratch_, [&](const zipread::ByteSink& sink) {
       std::string error;
       return zipread::DecodeStreaming(reader_, *work.entry, [&](const std::uint8_t* data, std::size_t length) {
+        shared_.progress.Add(length);
+        counted += length;
+        shared_.progress.Tick();
         return sink(data, length) && !stop_.Stopping();
       }, error);
     });
+    // What the decoding did not get to (the check stopped before) is done all the same.
+    if (counted < work.entry->size) shared_.progress.Add(work.entry->size - counted);
   }
 
   zipread::ArchiveReader& reader_;
@@ -798,7 +881,8 @@ std::optional<erase_format::ScriptSeen> ReadScript(int scriptFd, erase_format::E
   return seen;
 }
 
-void RunCheck(const CheckRequest& request, ArchiveCheck& check, FailureList& failures, StopSignals& stop) {
+void RunCheck(const CheckRequest& request, ArchiveCheck& check, FailureList& failures, StopSignals& stop,
+              ProgressMeter& progress) {
   const LineNames names(request.subdirectoryDosPath);
   erase_format::EraseScriptReader script;
   ScriptIndex index;
@@ -817,10 +901,13 @@ void RunCheck(const CheckRequest& request, ArchiveCheck& check, FailureList& fai
   }
   erase_format::ProofWriter proof(request.proofFd, index.offsets.size());
   SpaceTally space;
-  const CheckShared shared{request.subdirectoryFd, proof, space, failures, stop};
+  UnkeptOfProven unkept;
+  progress.Start(*reader);
+  const CheckShared shared{request.subdirectoryFd, proof, space, unkept, progress, failures, stop};
   TestExtraction(*reader, judge, script, index, names, shared).Run();
   check.restoreBytes = space.restoreBytes();
   check.freedBytes = space.FreedBytes();
+  check.unkeptNotice = unkept.Notice();
   if (!proof.Finish({*seen, check.moment, request.subdirectoryDosPath, host::IdentityOf(subdirectory)})) {
     failures.Add(Stage::kRun, 0, "the erase script's proof", CheckProblem::kUnreadable);
   }
@@ -855,8 +942,14 @@ ArchiveCheck CheckArchive(const CheckRequest& request) {
   FailureList failures;
   StopSignals stop;
   stop.interrupted = request.interrupted;
+  ProgressMeter progress(request);
   try {
-    if (!stop.Interrupted()) RunCheck(request, check, failures, stop);
+    if (!stop.Interrupted()) RunCheck(request, check, failures, stop, progress);
+  } catch (const std::bad_alloc&) {
+    stop.outOfMemory = true;
+  }
+  try {
+    progress.Tick(true);
   } catch (const std::bad_alloc&) {
     stop.outOfMemory = true;
   }

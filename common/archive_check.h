@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,6 +55,10 @@ struct ArchiveCheck {
   // are freed only with the last of its names.
   std::uint64_t restoreBytes = 0;
   std::uint64_t freedBytes = 0;
+  // What the archive does not keep of the files proven, which the erase
+  // takes: "not kept in the archive: hard links (...) (2 files)"; empty
+  // when it keeps all of them.
+  std::string unkeptNotice;
   // The first failure as one line ("C:\W\G\A.TXT: changed since packed"),
   // for messages and tests; empty when the check passed.
   std::string reason;
@@ -71,6 +76,12 @@ struct CheckRequest {
   // Set from a signal handler; the check stops soon after it becomes true
   // and fails with kInterrupted. May be null.
   const std::atomic<bool>* interrupted = nullptr;
+  // How far the check is, for a progress line: the bytes of the archive's
+  // entries done of all of theirs. Called on the caller's thread only: once
+  // the archive is open, then a few times a second, and, once it was
+  // called, always once more at the check's end (final), whatever the end.
+  // May be empty: then nothing is counted.
+  std::function<void(std::uint64_t done, std::uint64_t total, bool final)> progress{};
 };
 
 // Checks the erase script against the archive. Every erase line must name a

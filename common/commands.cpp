@@ -5,7 +5,7 @@ namespace common {
 
 std::string DirectoryListCommand() { return "dir *./w"; }
 
-std::string EraseScriptCommand() { return "TREEWIPE >..\\" + std::string(kEraseScriptFile); }
+std::string EraseScriptCommand() { return std::string(kGeneratorWord) + " >..\\" + std::string(kEraseScriptFile); }
 
 std::string RunEraseScriptCommand() { return "SUBDEL"; }
 

@@ -15,6 +15,8 @@ namespace common {
 inline constexpr std::string_view kArchiverWord = "PKZIP";
 inline constexpr std::string_view kExtractorWord = "PKUNZIP";
 inline constexpr std::string_view kViewerWord = "LIST";
+// The erase-script generator's word, which the shrink looks up before it starts.
+inline constexpr std::string_view kGeneratorWord = "TREEWIPE";
 
 inline constexpr std::string_view kEraseScriptFile = erase_format::kEraseScriptFile;  // in the directory above
 inline constexpr std::string_view kListingFile = "DRS.LST";         // in the subdirectory
@@ -25,6 +27,11 @@ inline constexpr int kArchiverOutOfMemory = 6;
 inline constexpr int kArchiverLeftSomeOut = 1;
 // The bundled archiver's refusal of an update that would lose an entry.
 inline constexpr int kArchiverNamesClash = 7;
+// The bundled archiver's "a file could not be read, or changed while it was
+// added", and "the archive could not be written" (a full disk, a file size
+// limit, no right to write).
+inline constexpr int kArchiverCantRead = 4;
+inline constexpr int kArchiverCantWrite = 5;
 
 // "dir *./w": the names without extension in the current directory.
 std::string DirectoryListCommand();

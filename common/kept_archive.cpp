@@ -62,25 +62,28 @@ bool KeptArchive::RecoverLeftover() {
   return true;
 }
 
-bool KeptArchive::Keep() {
-  if (mkdirat(directoryFd_, directoryName_.c_str(), 0700) != 0 || !OpenDirectory()) return false;
+int KeptArchive::Keep() {
+  if (mkdirat(directoryFd_, directoryName_.c_str(), 0700) != 0 || !OpenDirectory()) return errno;
   const host::UniqueFd in(openat(directoryFd_, archiveName_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   const int out = openat(keptFd_.get(), kPartName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   // The permissions come along, and no access list inherited from the
   // subdirectory: the copy may be put back as the archive.
   struct stat original {};
-  bool copied = in.valid() && out >= 0 && fstat(in.get(), &original) == 0 && host::DropInheritedAcl(out) == 0 &&
-                fchmod(out, original.st_mode & 07777) == 0 && CopyContent(in.get(), out) && fsync(out) == 0;
-  if (out >= 0 && close(out) != 0) copied = false;
-  copied = copied && renameat(keptFd_.get(), kPartName, keptFd_.get(), kCopyName) == 0 && fsync(keptFd_.get()) == 0;
-  if (!copied) {
+  const bool copied = in.valid() && out >= 0 && fstat(in.get(), &original) == 0 && host::DropInheritedAcl(out) == 0 &&
+                      fchmod(out, original.st_mode & 07777) == 0 && CopyContent(in.get(), out) && fsync(out) == 0;
+  int error = copied ? 0 : (errno != 0 ? errno : EIO);
+  if (out >= 0 && close(out) != 0 && error == 0) error = errno;
+  if (error == 0 && (renameat(keptFd_.get(), kPartName, keptFd_.get(), kCopyName) != 0 || fsync(keptFd_.get()) != 0)) {
+    error = errno;
+  }
+  if (error != 0) {
     unlinkat(keptFd_.get(), kPartName, 0);
     unlinkat(keptFd_.get(), kCopyName, 0);
     RemoveDirectory();
-    return false;
+    return error;
   }
   held_ = true;
-  return true;
+  return 0;
 }
 
 bool KeptArchive::PutBack() {

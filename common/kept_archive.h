@@ -25,8 +25,9 @@ class KeptArchive {
   // the archive until a check passes, so it goes back. True when nothing was
   // left or it went back.
   bool RecoverLeftover();
-  // Keeps a copy of the archive; false (and nothing left) when that fails.
-  bool Keep();
+  // Keeps a copy of the archive: 0, or the errno (and nothing left) when
+  // that fails.
+  int Keep();
   // Puts the kept copy back over the archive. Async-signal-safe.
   bool PutBack();
   // Forgets the kept copy: the new archive is now the only one.

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <utility>
 
 #include "textui/core/cell.h"
 #include "textui/platform/toolkit.h"
@@ -16,17 +17,40 @@ struct MessageWindow {
   int x1, y1, x2, y2;
   textui::Attr windowAttr, frameAttr, headerAttr, textAttr;
   std::string_view header;
-  std::string_view row1;
+  std::string row1;
   std::string_view row2;  // empty: the window has one text row
   std::vector<std::string> details = {};  // more rows below, the window grown by as many
+  std::string failure = {};  // an error window's message, for a log; empty for the others
 };
+
+// An error window's text row: its message between the lead blanks and the
+// prompt for a key.
+struct ErrorText {
+  std::string_view lead = "  ";
+  std::string message;
+  std::string_view prompt = "Hit any key...";
+};
+
+// Error windows shown in plain mode, where no one may see them.
+std::vector<ShownError>& ShownErrors() {
+  static std::vector<ShownError> shown;
+  return shown;
+}
+
+// The message as a log line has it: without its closing "." or ":".
+std::string LogMessage(std::string message) {
+  if (!message.empty() && (message.back() == '.' || message.back() == ':')) message.pop_back();
+  return message;
+}
 
 // The most detail rows a window shows, so that it stays on the screen.
 constexpr std::size_t kMostDetailRows = 8;
 
 // The "**ERROR**" windows share corners and colours; only the text differs.
-MessageWindow ErrorWindow(std::string_view text, std::vector<std::string> details = {}) {
-  return {10, 11, 70, 13, 0x4E, 0x4E, 0x4F, 0x4F, "**ERROR**", text, {}, std::move(details)};
+MessageWindow ErrorWindow(const ErrorText& text, std::vector<std::string> details = {}) {
+  std::string row = std::string(text.lead) + text.message + "  " + std::string(text.prompt);
+  return {10, 11, 70, 13, 0x4E, 0x4E, 0x4F, 0x4F, "**ERROR**", std::move(row), {}, std::move(details),
+          LogMessage(text.message)};
 }
 
 // A detail cut to the window's width from the left: a path's end tells most.
@@ -37,6 +61,7 @@ std::string FitToWidth(const std::string& text, int width) {
 }
 
 void Show(const MessageWindow& window) {
+  if (!window.failure.empty() && textui::PlainMode()) ShownErrors().push_back({window.failure, window.details});
   const std::size_t details = std::min(window.details.size(), kMostDetailRows);
   const int y2 = window.y2 + static_cast<int>(details);
   if (!textui::OpenFramedWindow(window.x1, window.y1, window.x2, y2, window.windowAttr, window.frameAttr,
@@ -57,9 +82,15 @@ void Show(const MessageWindow& window) {
 
 }  // namespace
 
-void ShowNotFoundMessage() { Show(ErrorWindow("     Sub-Directory Not Found.  Hit any key to continue")); }
+std::vector<ShownError> TakeShownErrors() { return std::exchange(ShownErrors(), {}); }
 
-void ShowNoSpaceMessage() { Show(ErrorWindow("  Insufficient Disk Space.  Hit any key to continue...")); }
+void ShowNotFoundMessage() {
+  Show(ErrorWindow({"     ", "Sub-Directory Not Found.", "Hit any key to continue"}));
+}
+
+void ShowNoSpaceMessage() {
+  Show(ErrorWindow({.message = "Insufficient Disk Space.", .prompt = "Hit any key to continue..."}));
+}
 
 void ShowArchiveExistsMessage() {
   Show({5, 12, 75, 15, 0x1E, 0x1E, 0x1F, 0x1F, "*** .DRS File Exists ***",
@@ -70,39 +101,47 @@ void ShowArchiveExistsMessage() {
 void ShowNothingErasedMessage() { ShowNothingErasedBecause({}); }
 
 void ShowNothingErasedBecause(const std::vector<std::string>& details) {
-  Show(ErrorWindow("  Archive check failed, Nothing Erased.  Hit any key...", details));
+  Show(ErrorWindow({.message = "Archive check failed, Nothing Erased."}, details));
+}
+
+void ShowProgramFailedMessage(std::string_view program, const std::vector<std::string>& details) {
+  Show(ErrorWindow({.message = std::string(program) + " failed, Nothing Erased."}, details));
+}
+
+void ShowCantWriteMessage(std::string_view what, const std::vector<std::string>& details) {
+  Show(ErrorWindow({.message = std::string(what) + " can't be written."}, details));
 }
 
 void ShowNotAllErasedMessage(const std::vector<std::string>& details) {
-  Show(ErrorWindow("  Not everything was erased; files left:  Hit any key...", details));
+  Show(ErrorWindow({.message = "Not everything was erased; files left:"}, details));
 }
 
-void ShowOutOfMemoryMessage() { Show(ErrorWindow("  Memory ran short, Nothing Erased.  Hit any key...")); }
+void ShowOutOfMemoryMessage() { Show(ErrorWindow({.message = "Memory ran short, Nothing Erased."})); }
 
-void ShowNoInterpreterMessage() {
-  Show(ErrorWindow("  COMSPEC can't be run, Nothing Done.  Hit any key..."));
-}
+void ShowNoInterpreterMessage() { Show(ErrorWindow({.message = "COMSPEC can't be run, Nothing Done."})); }
+
+void ShowNotAnInterpreterMessage() { Show(ErrorWindow({.message = "COMSPEC is no DOS interpreter."})); }
 
 void ShowNoEraseInterpreterMessage() {
-  Show(ErrorWindow("  Trovex's own DOSCMD can't be run, Nothing Done.  Hit any key..."));
+  Show(ErrorWindow({.message = "Trovex's own DOSCMD can't be run, Nothing Done."}));
 }
 
-void ShowInterruptedMessage() { Show(ErrorWindow("  Interrupted: nothing more erased.  Hit any key...")); }
-
-void ShowArchiveNotAFileMessage() { Show(ErrorWindow("  The .DRS File is no regular file.  Hit any key...")); }
-
-void ShowScriptNotAFileMessage() { Show(ErrorWindow("  SUBDEL.BAT here is no regular file.  Hit any key...")); }
-
-void ShowBusyMessage() { Show(ErrorWindow("  Another Trovex is at work here.  Hit any key...")); }
-
-void ShowScriptOfAnotherUserMessage() { Show(ErrorWindow("  SUBDEL.BAT here is another user's.  Hit any key...")); }
-
-void ShowScriptInTheWayMessage() {
-  Show(ErrorWindow("  A SUBDEL.BAT of yours is in the way.  Hit any key..."));
+void ShowToolMissingMessage(std::string_view tool) {
+  Show(ErrorWindow({.message = std::string(tool) + " can't be found, Nothing Done."}));
 }
 
-void ShowListingInTheWayMessage() {
-  Show(ErrorWindow("  A DRS.LST of yours is in the way.  Hit any key..."));
-}
+void ShowInterruptedMessage() { Show(ErrorWindow({.message = "Interrupted: nothing more erased."})); }
+
+void ShowArchiveNotAFileMessage() { Show(ErrorWindow({.message = "The .DRS File is no regular file."})); }
+
+void ShowScriptNotAFileMessage() { Show(ErrorWindow({.message = "SUBDEL.BAT here is no regular file."})); }
+
+void ShowBusyMessage() { Show(ErrorWindow({.message = "Another Trovex is at work here."})); }
+
+void ShowScriptOfAnotherUserMessage() { Show(ErrorWindow({.message = "SUBDEL.BAT here is another user's."})); }
+
+void ShowScriptInTheWayMessage() { Show(ErrorWindow({.message = "A SUBDEL.BAT of yours is in the way."})); }
+
+void ShowListingInTheWayMessage() { Show(ErrorWindow({.message = "A DRS.LST of yours is in the way."})); }
 
 }  // namespace common

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace common {
@@ -28,6 +29,14 @@ void ShowArchiveExistsMessage();
 // downwards by as many rows.
 void ShowNothingErasedMessage();
 void ShowNothingErasedBecause(const std::vector<std::string>& details);
+// An outside program of the shrink (the generator, the archiver) failed for
+// another reason than the disk's room: nothing was erased. A detail row
+// each (how it ended, what it means).
+void ShowProgramFailedMessage(std::string_view program, const std::vector<std::string>& details);
+// What the shrink must write can't be written for another reason than the
+// disk's room (no right to write there, a read-only file system): nothing
+// was erased. what: "SUBDEL.BAT here", "The .DRS File"; a detail row each.
+void ShowCantWriteMessage(std::string_view what, const std::vector<std::string>& details);
 // The erase script ran, but files it named are still there (read-only,
 // changed after the check, or the interpreter ended early): one row each.
 void ShowNotAllErasedMessage(const std::vector<std::string>& details);
@@ -35,9 +44,15 @@ void ShowNotAllErasedMessage(const std::vector<std::string>& details);
 void ShowOutOfMemoryMessage();
 // The command interpreter named by COMSPEC can't be run: nothing was done.
 void ShowNoInterpreterMessage();
+// The command interpreter named by COMSPEC ran, but carried out no DOS
+// command line (a shell): nothing was done.
+void ShowNotAnInterpreterMessage();
 // The erase always runs through the bundled interpreter, whatever COMSPEC
 // names; it is missing or can't be run.
 void ShowNoEraseInterpreterMessage();
+// An outside program the operation starts can't be found along PATH or
+// beside the programs: nothing was done.
+void ShowToolMissingMessage(std::string_view tool);
 // The shrink was interrupted: nothing more was erased.
 void ShowInterruptedMessage();
 // NAME.DRS in the subdirectory is no regular file (a link, a FIFO, a
@@ -56,5 +71,16 @@ void ShowScriptInTheWayMessage();
 // A DRS.LST that this system did not write lies in the subdirectory; it is
 // left alone and nothing is done.
 void ShowListingInTheWayMessage();
+
+// What an error window said, for a log of a run no one watches: its
+// message without the prompt for a key ("Insufficient Disk Space"), and its
+// detail rows in full.
+struct ShownError {
+  std::string message;
+  std::vector<std::string> details;
+};
+// The error windows shown in plain mode (textui::PlainMode) since the last
+// call, oldest first.
+std::vector<ShownError> TakeShownErrors();
 
 }  // namespace common

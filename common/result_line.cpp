@@ -3,10 +3,11 @@
 
 #include <sys/stat.h>
 
-#include <cstdio>
 #include <memory>
 #include <new>
+#include <string_view>
 
+#include "host/byte_units.h"
 #include "host/dos_path.h"
 #include "host/thousands.h"
 #include "zipread/archive_reader.h"
@@ -15,9 +16,13 @@ namespace common {
 
 namespace {
 
-// "1 file", "7,966 files".
-std::string FilesText(std::uint64_t files) {
-  return host::WithThousands(static_cast<long long>(files)) + (files == 1 ? " file" : " files");
+// "1 file", "7,966 files", "7,966 files and 3 links": the entries that are
+// files and links, which the erase takes and the restore brings back; the
+// directories stay.
+std::string FilesText(const ArchiveTotals& totals) {
+  std::string text = host::Counted(totals.files, "file", "files");
+  if (totals.links > 0) text += " and " + host::Counted(totals.links, "link", "links");
+  return text;
 }
 
 }  // namespace
@@ -38,6 +43,7 @@ std::optional<ArchiveTotals> ReadArchiveTotals(const Subdirectory& subdirectory)
         ++totals.files;
         totals.bytes += entry.size;
       }
+      if (entry.kind == zipread::EntryKind::kLink) ++totals.links;
       return true;
     });
   } catch (const std::bad_alloc&) {
@@ -47,31 +53,30 @@ std::optional<ArchiveTotals> ReadArchiveTotals(const Subdirectory& subdirectory)
 }
 
 std::string ShrinkResultLine(const std::string& name, const ArchiveTotals& totals) {
-  std::string line = name + ": " + FilesText(totals.files) + ", " + SizeText(totals.bytes) + " -> " +
-                     SizeText(totals.archiveBytes);
+  std::string line = name + ": " + FilesText(totals) + ", " + host::SizeText(totals.bytes) + " -> " +
+                     host::SizeText(totals.archiveBytes);
   // An archive of tiny or packed files can be larger than they are.
   if (totals.archiveBytes >= totals.bytes) return line + ", nothing saved";
   return line + ", " + std::to_string((totals.bytes - totals.archiveBytes) * 100 / totals.bytes) + "% saved";
 }
 
 std::string RestoreResultLine(const std::string& name, const ArchiveTotals& totals) {
-  return name + ": " + FilesText(totals.files) + " restored, " + SizeText(totals.archiveBytes) + " -> " +
-         SizeText(totals.bytes);
+  return name + ": " + FilesText(totals) + " restored, " + host::SizeText(totals.archiveBytes) + " -> " +
+         host::SizeText(totals.bytes);
 }
 
-std::string SizeText(std::uint64_t bytes) {
-  if (bytes < 1000) return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
-  static constexpr const char* kUnits[] = {"KB", "MB", "GB", "TB"};
-  double value = static_cast<double>(bytes) / 1000;
-  std::size_t unit = 0;
-  // 999.95 and above would print as 1000.0 of the smaller unit.
-  while (value >= 999.95 && unit + 1 < std::size(kUnits)) {
-    value /= 1000;
-    ++unit;
+std::vector<std::string> WrapToWidth(const std::string& text, std::size_t width) {
+  std::vector<std::string> rows;
+  std::string_view rest = text;
+  while (rest.size() > width) {
+    std::size_t cut = rest.rfind(' ', width);
+    if (cut == std::string_view::npos || cut == 0) cut = width;
+    rows.emplace_back(rest.substr(0, cut));
+    rest.remove_prefix(cut);
+    if (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
   }
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f %s", value, kUnits[unit]);
-  return text;
+  if (!rest.empty()) rows.emplace_back(rest);
+  return rows;
 }
 
 }  // namespace common

@@ -5,6 +5,7 @@
 #include "common/shrink.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -12,6 +13,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <functional>
 #include <initializer_list>
@@ -42,6 +44,7 @@ namespace {
 constexpr std::size_t kShownFilesLeft = kShownFailures;
 constexpr const char* kMovedAway = "the subdirectory was moved during the run";
 constexpr const char* kScriptReplaced = "SUBDEL.BAT was replaced during the run";
+constexpr const char* kTheArchive = "The .DRS File";
 // Statuses above this are 128 + the signal that ended a program.
 constexpr int kKilledBySignal = 128;
 
@@ -86,6 +89,25 @@ std::vector<std::string> FirstFew(const std::vector<std::string>& firstNames, st
   return rows;
 }
 
+// While it lives, a file size limit makes a write fail (EFBIG), a failure
+// the shrink reports, instead of ending the process by SIGXFSZ between two
+// steps, with the old archive's copy half made and SUBDEL.BAT left behind.
+// The programs the shrink starts meanwhile inherit it.
+class FileSizeLimitAsError {
+ public:
+  FileSizeLimitAsError() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &before_);
+  }
+  ~FileSizeLimitAsError() { sigaction(SIGXFSZ, &before_, nullptr); }
+  FileSizeLimitAsError(const FileSizeLimitAsError&) = delete;
+  FileSizeLimitAsError& operator=(const FileSizeLimitAsError&) = delete;
+
+ private:
+  struct sigaction before_ {};
+};
+
 class ShrinkRun {
  public:
   ShrinkRun(const Subdirectory& subdirectory, ShrinkFrontEnd& frontEnd)
@@ -112,6 +134,12 @@ class ShrinkRun {
       ShowNoEraseInterpreterMessage();
       return Refused(ShrinkOutcome::kNoInterpreter);
     }
+    // A generator that can't be found would write no script, which is no
+    // matter of disk space.
+    if (!host::FindProgram(kGeneratorWord)) {
+      ShowToolMissingMessage(kGeneratorWord);
+      return Refused(ShrinkOutcome::kToolMissing);
+    }
     subdirectoryFd_.reset(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     kept_.emplace(subdirectoryFd_.get(), ArchiveHostPath(), subdirectory_.name);
     if (!kept_->RecoverLeftover()) return NothingErased({"the old archive could not be put back"});
@@ -126,22 +154,32 @@ class ShrinkRun {
     if (!result_.newArchive) {
       ShowArchiveExistsMessage();
       if (Interrupted()) return StopForInterrupt();
-      if (!EnoughSpaceToUpdate(ArchiveFileName(subdirectory_)) || !kept_->Keep()) return NoSpace();
+      if (!EnoughSpaceToUpdate(ArchiveFileName(subdirectory_))) return NoSpace();
+      if (const int error = kept_->Keep(); error != 0) {
+        return IsNoRoomError(error) ? NoSpace() : CantWrite(kTheArchive, {"its copy: " + std::string(strerror(error))});
+      }
     }
     return PackAndErase();
   }
 
-  // The erase-script step; nullopt when the script was written.
+  // The erase-script step; nullopt when the script was written. Only a disk
+  // without room is "Insufficient Disk Space"; each other cause has a
+  // message of its own.
   std::optional<ShrinkResult> WriteScript() {
-    ScriptStart start = script_.Make(parent_.fd());
-    if (start == ScriptStart::kWritten) start = WriteEraseScript(script_);
-    switch (start) {
+    GeneratorRun run{script_.Make(parent_.fd())};
+    if (run.start == ScriptStart::kWritten) run = WriteEraseScript(script_);
+    if (run.start != ScriptStart::kWritten && Interrupted()) return StopForInterrupt();
+    switch (run.start) {
       case ScriptStart::kWritten: return std::nullopt;
-      case ScriptStart::kNotWritten:
-      case ScriptStart::kNotMade: return Interrupted() ? StopForInterrupt() : NoSpace();
+      case ScriptStart::kNoRoom: return NoSpace();
+      case ScriptStart::kGeneratorFailed: return ProgramFailed(kGeneratorWord, {EndedWith(run.status)});
+      case ScriptStart::kNotMade: return CantWrite("SUBDEL.BAT here", {strerror(script_.error())});
       case ScriptStart::kOutOfMemory: return OutOfMemory();
       case ScriptStart::kNoInterpreter:
         ShowNoInterpreterMessage();
+        return Undo(ShrinkOutcome::kNoInterpreter);
+      case ScriptStart::kNotAnInterpreter:
+        ShowNotAnInterpreterMessage();
         return Undo(ShrinkOutcome::kNoInterpreter);
       case ScriptStart::kReplaced: return NothingErased({kScriptReplaced});
       case ScriptStart::kBusy: ShowBusyMessage(); return Refused();
@@ -157,33 +195,59 @@ class ShrinkRun {
     const textui::CommandRun archiver = frontEnd_.RunArchiver(result_.newArchive
                                                                  ? NewArchiveCommand(subdirectory_)
                                                                  : UpdateArchiveCommand(subdirectory_));
-    if (Interrupted()) return StopForInterrupt();
+    // Ctrl-C typed in trovex's window reaches the archiver alone.
+    if (Interrupted() || archiver.status == kKilledBySignal + SIGINT) return StopForInterrupt();
     if (!archiver.Started()) {
       if (archiver.startError == ENOMEM || archiver.startError == EAGAIN) return OutOfMemory();
       ShowNoInterpreterMessage();
       return Undo(ShrinkOutcome::kNoInterpreter);
     }
     if (archiver.status == kArchiverOutOfMemory) return OutOfMemory();
-    const std::vector<std::string> archiverFailed = {
-        archiver.status == kArchiverNamesClash
-            ? "names clash: the update would lose an entry"
-            : "the archiver ended with status " + std::to_string(archiver.status)};
     // An archiver that died by a signal (a thread it could not start, a
     // crash) says nothing about the disk.
-    if (archiver.status > kKilledBySignal) return NothingErased(archiverFailed);
-    if (result_.newArchive && !host::FileExists(ArchiveFileName(subdirectory_))) return NoSpace();
-    if (archiver.status != 0 && archiver.status != kArchiverLeftSomeOut) return NothingErased(archiverFailed);
-    return CheckAndErase();
+    if (archiver.status > kKilledBySignal) return ArchiverFailed(archiver.status);
+    if (archiver.status == 0 || archiver.status == kArchiverLeftSomeOut) {
+      // The one sign of an archiver of unknown statuses that it had no room.
+      if (result_.newArchive && !host::FileExists(ArchiveFileName(subdirectory_))) return NoSpace();
+      return CheckAndErase();
+    }
+    if (archiver.status == kArchiverCantWrite) return ArchiveNotWritten();
+    return ArchiverFailed(archiver.status);
   }
+
+  // The archiver could not write its archive: no room (a full disk, a file
+  // size limit), or no right to write in the subdirectory.
+  ShrinkResult ArchiveNotWritten() {
+    if (faccessat(subdirectoryFd_.get(), ".", W_OK, AT_EACCESS) != 0) {
+      return CantWrite(kTheArchive, {"the subdirectory: " + std::string(strerror(errno))});
+    }
+    return NoSpace();
+  }
+
+  ShrinkResult ArchiverFailed(int status) {
+    if (status == kArchiverNamesClash) return ProgramFailed(kArchiverWord, {"names clash: the update would lose an entry"});
+    if (status == kArchiverCantRead) {
+      return ProgramFailed(kArchiverWord, {EndedWith(status), "a file could not be read, or changed while it was packed"});
+    }
+    return ProgramFailed(kArchiverWord, {EndedWith(status)});
+  }
+
+  static std::string EndedWith(int status) { return "it ended with status " + std::to_string(status); }
 
   ShrinkResult CheckAndErase() {
     // Moved away, the tree no longer lies under the names the script gives.
     if (!InPlace()) return NothingErased({kMovedAway});
     proof_.reset(memfd_create("trovex-erase-proof", MFD_CLOEXEC));
     if (!proof_.valid()) return errno == ENOMEM ? OutOfMemory() : NothingErased({"the check's proof can't be made"});
-    const ArchiveCheck check = CheckArchive({script_.fd(), subdirectoryFd_.get(), proof_.get(), ArchiveHostPath(),
-                                             kept_->Held() ? kept_->HostPath() : std::string(), subdirectory_.dosPath,
-                                             &interrupts_.Interrupted()});
+    CheckRequest request{script_.fd(), subdirectoryFd_.get(), proof_.get(), ArchiveHostPath(),
+                         kept_->Held() ? kept_->HostPath() : std::string(), subdirectory_.dosPath,
+                         &interrupts_.Interrupted()};
+    if (frontEnd_.ShowsCheckProgress()) {
+      request.progress = [this](std::uint64_t done, std::uint64_t total, bool final) {
+        frontEnd_.ShowCheckProgress(done, total, final);
+      };
+    }
+    const ArchiveCheck check = CheckArchive(request);
     if (Interrupted()) return StopForInterrupt();
     std::vector<std::string> reasons;
     for (const CheckFailure& failure : check.failures) {
@@ -192,6 +256,7 @@ class ShrinkRun {
       reasons.push_back(failure.name + ": " + std::string(ProblemText(failure.problem)));
     }
     if (!check.passed) return NothingErased(reasons);
+    result_.unkeptNotice = check.unkeptNotice;
     if (!script_.StillInPlace()) return NothingErased({kScriptReplaced});
     if (!RoomToRestore(check)) return NoSpace();
     // From here on the new archive is the only one: the old one must never
@@ -265,7 +330,9 @@ class ShrinkRun {
 
   ShrinkResult Stopped(ShrinkOutcome outcome) {
     result_.outcome = outcome;
-    result_.signal = outcome == ShrinkOutcome::kInterrupted ? interrupts_.Signal() : 0;
+    result_.signal = 0;
+    // An interrupt that reached none but a program in its window was typed there.
+    if (outcome == ShrinkOutcome::kInterrupted) result_.signal = Interrupted() ? interrupts_.Signal() : SIGINT;
     return result_;
   }
 
@@ -291,6 +358,16 @@ class ShrinkRun {
   ShrinkResult NothingErased(const std::vector<std::string>& reasons) {
     ShowNothingErasedBecause(reasons);
     return Undo(ShrinkOutcome::kNothingErased);
+  }
+
+  ShrinkResult ProgramFailed(std::string_view program, const std::vector<std::string>& details) {
+    ShowProgramFailedMessage(program, details);
+    return Undo(ShrinkOutcome::kNothingErased);
+  }
+
+  ShrinkResult CantWrite(std::string_view what, const std::vector<std::string>& details) {
+    ShowCantWriteMessage(what, details);
+    return Undo(ShrinkOutcome::kCantWrite);
   }
 
   ShrinkResult OutOfMemory() {
@@ -337,6 +414,7 @@ class ShrinkRun {
 
   const Subdirectory& subdirectory_;
   ShrinkFrontEnd& frontEnd_;
+  const FileSizeLimitAsError fileSizeLimit_;
   textui::InterruptScope interrupts_;
   ParentDirectory parent_;
   EraseScriptFile script_;

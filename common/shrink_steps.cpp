@@ -5,9 +5,12 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <optional>
 
 #include "common/commands.h"
@@ -36,6 +39,23 @@ bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b
 
 }  // namespace
 
+bool IsNoRoomError(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
+
+bool NoRoomLeft(int fd) {
+  // A write that failed this close to a limit met that limit: the generator
+  // cuts its script back to its last whole line, so the file stops short of
+  // the limit by up to a line.
+  constexpr std::uint64_t kNearALimit = 64u << 10;
+  struct statvfs volume {};
+  if (fstatvfs(fd, &volume) == 0 && static_cast<std::uint64_t>(volume.f_bavail) * volume.f_frsize < kNearALimit) {
+    return true;
+  }
+  struct rlimit limit {};
+  struct stat status {};
+  return getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && fstat(fd, &status) == 0 &&
+         static_cast<std::uint64_t>(status.st_size) + kNearALimit > limit.rlim_cur;
+}
+
 bool ParentDirectory::Open() {
   fd_.reset(open("..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   return fd_.valid();
@@ -56,9 +76,9 @@ ScriptStart EraseScriptFile::Make(int parentFd) {
   host::UnnamedFile file(parentFd, kScriptName, 0600);
   if (!file.valid() || flock(file.fd(), LOCK_EX | LOCK_NB) != 0 || fchmod(file.fd(), 0600) != 0 ||
       host::DropInheritedAcl(file.fd()) != 0) {
-    return ScriptStart::kNotMade;
+    return NotMade();
   }
-  if (!file.Publish()) return errno == EEXIST ? ScriptStart::kBusy : ScriptStart::kNotMade;
+  if (!file.Publish()) return errno == EEXIST ? ScriptStart::kBusy : NotMade();
   fd_ = file.Release();
   return ScriptStart::kWritten;
 }
@@ -80,8 +100,13 @@ ScriptStart EraseScriptFile::RemoveLeftover(const std::string& name, const struc
   if (fstatat(parentFd_, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !SameFile(named, opened)) {
     return ScriptStart::kBusy;
   }
-  if (unlinkat(parentFd_, name.c_str(), 0) != 0) return ScriptStart::kNotMade;
+  if (unlinkat(parentFd_, name.c_str(), 0) != 0) return NotMade();
   return ScriptStart::kWritten;
+}
+
+ScriptStart EraseScriptFile::NotMade() {
+  error_ = errno;
+  return IsNoRoomError(error_) ? ScriptStart::kNoRoom : ScriptStart::kNotMade;
 }
 
 bool EraseScriptFile::StillInPlace() const {
@@ -99,17 +124,22 @@ int EraseScriptFile::Drop() {
   return error;
 }
 
-ScriptStart WriteEraseScript(const EraseScriptFile& script) {
+GeneratorRun WriteEraseScript(const EraseScriptFile& script) {
   const textui::CommandRun run = textui::RunCommandChecked(EraseScriptCommand());
-  if (!run.Started()) return IsMemoryError(run.startError) ? ScriptStart::kOutOfMemory : ScriptStart::kNoInterpreter;
-  if (!script.StillInPlace()) return ScriptStart::kReplaced;
-  if (run.status != 0) return ScriptStart::kNotWritten;
+  if (!run.Started()) {
+    return {IsMemoryError(run.startError) ? ScriptStart::kOutOfMemory : ScriptStart::kNoInterpreter, run.status};
+  }
+  if (!script.StillInPlace()) return {ScriptStart::kReplaced, run.status};
   // The generator writes its header first, whatever the tree holds: a script
-  // still empty was never written by it (COMSPEC names a program that is no
-  // interpreter).
+  // still empty on a disk with room was never written by it (COMSPEC names
+  // a program that is no DOS interpreter, a shell).
   struct stat status {};
-  if (fstat(script.fd(), &status) != 0 || status.st_size == 0) return ScriptStart::kNoInterpreter;
-  return ScriptStart::kWritten;
+  if (fstat(script.fd(), &status) != 0) return {ScriptStart::kGeneratorFailed, run.status};
+  if (status.st_size == 0 && !NoRoomLeft(script.fd())) return {ScriptStart::kNotAnInterpreter, run.status};
+  if (run.status == 0 && status.st_size > 0) return {ScriptStart::kWritten, run.status};
+  // A script cut short by a full disk, or a generator that failed for
+  // another reason.
+  return {NoRoomLeft(script.fd()) ? ScriptStart::kNoRoom : ScriptStart::kGeneratorFailed, run.status};
 }
 
 }  // namespace common

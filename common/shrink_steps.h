@@ -27,17 +27,26 @@ class ParentDirectory {
 };
 
 enum class ScriptStart {
-  kWritten,        // the generator ran; SUBDEL.BAT holds its script
-  kNotWritten,     // the generator failed (a full disk): the script may be cut short
-  kNoInterpreter,  // the command interpreter could not be started, or wrote no script at all
-  kOutOfMemory,    // the interpreter could not be started for lack of memory
-  kBusy,           // another run of this user's holds the SUBDEL.BAT there
-  kInTheWay,       // a SUBDEL.BAT this system did not write is there
-  kAnotherUsers,   // the SUBDEL.BAT there belongs to another user
-  kNotAFile,       // SUBDEL.BAT there is no regular file (a FIFO, a link)
-  kNotMade,        // SUBDEL.BAT could not be made (a full disk, no right to write there)
-  kReplaced,       // the name SUBDEL.BAT no longer leads to the file made
+  kWritten,          // the generator ran; SUBDEL.BAT holds its script
+  kNoRoom,           // no room left on the disk for SUBDEL.BAT: it could not be made, or was cut short
+  kGeneratorFailed,  // the generator ended with a failure status, with room on the disk
+  kNoInterpreter,    // the command interpreter could not be started
+  kNotAnInterpreter, // the command interpreter ran, but wrote no script at all (a shell, no DOS interpreter)
+  kOutOfMemory,      // the interpreter could not be started for lack of memory
+  kBusy,             // another run of this user's holds the SUBDEL.BAT there
+  kInTheWay,         // a SUBDEL.BAT this system did not write is there
+  kAnotherUsers,     // the SUBDEL.BAT there belongs to another user
+  kNotAFile,         // SUBDEL.BAT there is no regular file (a FIFO, a link)
+  kNotMade,          // SUBDEL.BAT could not be made but for lack of room (no right to write there): error()
+  kReplaced,         // the name SUBDEL.BAT no longer leads to the file made
 };
+
+// True when an errno says the disk (or the user's share of it) is full.
+bool IsNoRoomError(int error);
+
+// True when the file fd can't grow by much: its file system has next to no
+// room left for this user, or it is close to the process's file size limit.
+bool NoRoomLeft(int fd);
 
 // The erase script of this run. It is made new (never a file found at its
 // name), mode 0600 without an inherited ACL, so no one else can read the
@@ -55,6 +64,8 @@ class EraseScriptFile {
   // of this user's that no live run holds. kWritten when made (empty);
   // otherwise nothing was touched.
   ScriptStart Make(int parentFd);
+  // The errno of a Make that ended kNotMade.
+  int error() const { return error_; }
   bool Held() const { return fd_.valid(); }
   int fd() const { return fd_.get(); }
   // True while the name SUBDEL.BAT in the directory leads to this file.
@@ -67,8 +78,12 @@ class EraseScriptFile {
  private:
   ScriptStart RemoveLeftover(const std::string& name, const struct stat& status);
 
+  // kNotMade, or kNoRoom when the errno says the disk is full.
+  ScriptStart NotMade();
+
   int parentFd_ = -1;
   host::UniqueFd fd_;
+  int error_ = 0;
 };
 
 // Step "write the erase script". Precondition: the current directory is the
@@ -76,6 +91,10 @@ class EraseScriptFile {
 // makes sure the generator wrote into the very file made. Shows no window.
 // On failures a script cut short must not run (it would leave files behind
 // while the shrink looked complete): the caller drops it.
-ScriptStart WriteEraseScript(const EraseScriptFile& script);
+struct GeneratorRun {
+  ScriptStart start = ScriptStart::kWritten;
+  int status = 0;  // the interpreter's exit status
+};
+GeneratorRun WriteEraseScript(const EraseScriptFile& script);
 
 }  // namespace common

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
@@ -60,6 +61,19 @@ std::optional<std::string> SingleComponent(std::string_view name) {
   return std::string(name);
 }
 
+// A name that stands for a root or a drive alone: "\\", "/", "C:", "C:\\".
+bool IsRootOrDrive(std::string_view name) {
+  if (name.size() >= 2 && name[1] == ':') name.remove_prefix(2);
+  return name.find_first_not_of("\\/") == std::string_view::npos || name.find(':') != std::string_view::npos;
+}
+
+// Why the change into the subdirectory failed, from its errno.
+std::string WhyNotEntered(int error) {
+  if (error == ENOENT) return "no such subdirectory";
+  if (error == ENOTDIR) return "not a directory";
+  return std::strerror(error);
+}
+
 // Goes back to the directory the operation started in.
 void ReturnTo(int startFd) {
   if (fchdir(startFd) != 0) host::ExitWithRuntimeError(errno);
@@ -75,29 +89,38 @@ bool IsStartOrAbove(const std::vector<host::DirectoryIdentity>& startAndAbove) {
 
 }  // namespace
 
-std::optional<Subdirectory> EnterSubdirectory(std::string_view typed) {
-  if (textui::TrimBlanks(typed).empty() || !CurrentDirectoryAddressable()) return std::nullopt;
+EnteredOrWhyNot TryEnterSubdirectory(std::string_view typed) {
+  if (textui::TrimBlanks(typed).empty()) return {std::nullopt, "no name given"};
+  if (!CurrentDirectoryAddressable()) return {std::nullopt, "the current directory has no DOS path"};
   const std::optional<std::string> single = SingleComponent(typed);
-  if (!single) return std::nullopt;
+  if (!single) {
+    return {std::nullopt, IsRootOrDrive(typed) ? "a root or a drive, not a subdirectory"
+                                               : "a path, not the name of one subdirectory of the current directory"};
+  }
   const std::string& name = *single;
   std::string archiveName = name + ".drs";
   if (archiveName.front() == '-') archiveName = ".\\" + archiveName;
   std::optional<std::string> archiveWord = host::QuoteDosWord(archiveName, host::QuoteContext::kCommandLine);
-  if (!archiveWord) return std::nullopt;
+  if (!archiveWord) return {std::nullopt, "a name no command line can hold (a '\"' or a control character)"};
 
   const std::optional<std::vector<host::DirectoryIdentity>> startAndAbove = host::CurrentDirectoryAndAbove();
   const host::UniqueFd startFd(open(".", O_PATH | O_DIRECTORY | O_CLOEXEC));
-  if (!startAndAbove || !startFd.valid()) return std::nullopt;
+  if (!startAndAbove || !startFd.valid()) return {std::nullopt, "the current directory can't be read"};
   const std::string expected = DirectoryWithoutLinks(host::CurrentHostDirectory(), name);
-  if (host::ChangeDirectory(name) != 0) return std::nullopt;
+  if (const int error = host::ChangeDirectory(name); error != 0) return {std::nullopt, WhyNotEntered(error)};
   // Checked on the directory actually entered, so that every way back to
   // "." or above (links, "A\..", a full path, a bind mount) is caught.
-  if (IsStartOrAbove(*startAndAbove) || host::CurrentHostDirectory() != expected) {
+  const char* refused = IsStartOrAbove(*startAndAbove)                  ? "the current directory or one above it"
+                        : host::CurrentHostDirectory() != expected ? "a symbolic link, not a subdirectory"
+                                                                   : nullptr;
+  if (refused) {
     ReturnTo(startFd.get());
-    return std::nullopt;
+    return {std::nullopt, refused};
   }
-  return Subdirectory{name, host::CurrentDirectory(), *archiveWord};
+  return {Subdirectory{name, host::CurrentDirectory(), *archiveWord}, ""};
 }
+
+std::optional<Subdirectory> EnterSubdirectory(std::string_view name) { return TryEnterSubdirectory(name).entered; }
 
 void LeaveSubdirectory() {
   if (int error = host::ChangeDirectory(".."); error != 0) host::ExitWithRuntimeError(error);

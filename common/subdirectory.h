@@ -20,8 +20,8 @@ struct Subdirectory {
   std::string archiveWord;
 };
 
-// Changes the current directory to the named subdirectory. nullopt, with
-// nothing changed, when the current directory can't be addressed in DOS form
+// Changes the current directory to the named subdirectory, or says why not:
+// nothing is changed when the current directory can't be addressed in DOS form
 // (a directory above holds "\", '"', a control character or bytes that are
 // not UTF-8, or the host can't tell it), the name is blank (TrimBlanks gives
 // ""), has more than one component (a trailing separator and a leading ".\"
@@ -33,6 +33,12 @@ struct Subdirectory {
 // through a symbolic link (never a directory to this system: its ".." is not
 // the directory it was entered from), or can't be changed to. The caller
 // shows "not found".
+struct EnteredOrWhyNot {
+  std::optional<Subdirectory> entered;
+  std::string whyNot;  // when not entered: "no such subdirectory", "a symbolic link, not a subdirectory", ...
+};
+EnteredOrWhyNot TryEnterSubdirectory(std::string_view name);
+// The same when the reason is not wanted.
 std::optional<Subdirectory> EnterSubdirectory(std::string_view name);
 
 // Changes the current directory to ".." (the directory above the

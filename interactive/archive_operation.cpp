@@ -3,11 +3,13 @@
 // erase script written beforehand erases the tree's other files, but only
 // once the archive is known to hold every one of them.
 #include <csignal>
+#include <cstdint>
 #include <string>
 
 #include "common/message_windows.h"
 #include "common/result_line.h"
 #include "common/shrink.h"
+#include "host/progress_line.h"
 #include "interactive/operations.h"
 #include "interactive/screen_layout.h"
 #include "interactive/subdirectory_prompt.h"
@@ -43,6 +45,26 @@ class LowerRectangle final : public common::ShrinkFrontEnd {
                                              kListingAttr);
   }
 
+  // The check's progress in a window of its own over the last rows of the
+  // archiver's, open while the check runs.
+  bool ShowsCheckProgress() const override { return true; }
+  void ShowCheckProgress(std::uint64_t done, std::uint64_t total, bool final) override {
+    if (!progressShown_) {
+      progressShown_ = textui::OpenFramedWindow(kProgress.x1, kProgress.y1, kProgress.x2, kProgress.y2, 0x1E, 0x1E,
+                                                0x1F, "*** Archive Check ***");
+      if (!progressShown_) return;
+    }
+    const auto width = static_cast<std::size_t>(kProgress.x2 - kProgress.x1 - 3);  // a blank on each side
+    std::string line = host::ByteProgressLine("Checking", done, total, "", width);
+    line.resize(width, ' ');
+    textui::WriteInWindow(line, 1, 2, 0x1F);
+    textui::Refresh();
+    if (final) {
+      textui::CloseTopWindow();
+      progressShown_ = false;
+    }
+  }
+
   // Puts the whole screen back, but where the no-space way out leaves the
   // archiver's output for the menu loop to clear.
   void PutScreenBack(common::ShrinkOutcome outcome) {
@@ -51,9 +73,12 @@ class LowerRectangle final : public common::ShrinkFrontEnd {
   }
 
  private:
+  static constexpr Rectangle kProgress = {1, 22, 80, 24};
+
   EnteredSubdirectory& entered_;
   textui::ScreenBlockPtr screen_;
   bool saved_ = false;
+  bool progressShown_ = false;
 };
 
 }  // namespace
@@ -73,8 +98,12 @@ std::string ArchiveSubdirectory() {
   textui::CloseTopWindow();
   textui::ResetScreenAfterRun();
   if (result.outcome != common::ShrinkOutcome::kDone) return "";
+  // What the archive does not keep of the files erased stays in sight, on
+  // the rows above the result.
+  std::string shown;
+  for (const std::string& row : common::WrapToWidth(result.unkeptNotice, kResultWidth)) shown += row + "\n";
   const std::optional<common::ArchiveTotals> totals = common::ReadArchiveTotals(entered->subdirectory);
-  return totals ? common::ShrinkResultLine(entered->subdirectory.name, *totals) : "";
+  return shown + (totals ? common::ShrinkResultLine(entered->subdirectory.name, *totals) : "");
 }
 
 }  // namespace trovex

@@ -3,6 +3,7 @@
 
 #include "common/commands.h"
 #include "host/dos_path.h"
+#include "host/thousands.h"
 #include "interactive/operations.h"
 #include "interactive/screen_layout.h"
 #include "textui/core/cell.h"
@@ -41,8 +42,9 @@ void ShowDiskStatistics() {
   constexpr textui::Attr kLabel = 0x5B;
   textui::WriteInWindow(std::string("Current Logged Drive......") + host::CurrentDrive(), 1, 5, kLabel);
   textui::WriteInWindow("Current Directory........." + host::CurrentDirectory(), 2, 5, kLabel);
-  textui::WriteInWindow("Bytes Free................" + std::to_string(host::FreeBytes(host::CurrentDrive())), 3, 5,
-                        kLabel);
+  // Thousands separated, as the listing below shows the same count.
+  textui::WriteInWindow("Bytes Free................" + host::WithThousands(host::FreeBytes(host::CurrentDrive())), 3,
+                        5, kLabel);
   textui::WriteInWindow("Press Any Key to Continue....", 4, 19, 0x5F);
   WaitAndClose();
 

@@ -24,7 +24,10 @@ int main(int argc, char** argv) {
       std::fputs("Trovex needs a terminal of at least 80 columns and 24 rows.\n", stderr);
       return 1;
   }
-  common::CheckOutsideTools();
+  if (!common::CheckOutsideTools().empty()) {
+    textui::StopToolkit();
+    return 0;
+  }
   int status = trovex::RunMainLoop();
   textui::StopToolkit();
   if (!trovex::SaveLastDirectory()) std::fputs("Trovex: could not write the file named by TROVEX_LASTDIR.\n", stderr);

@@ -1,6 +1,7 @@
 // The main menu: its look, its loop and the way out.
 #include "interactive/main_menu.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -70,17 +71,32 @@ void ShowExitScreen(textui::MenuPtr& menu) {
   textui::Refresh();
 }
 
-// The result line below the menu, cut at the screen's edge. Written in
-// place, it leaves the cursor where the cleared screen put it, where the
-// next operation's listing starts.
-void ShowResult(const std::string& result) {
-  if (!result.empty()) textui::WriteInWindow(result, kResultRow, 1, textui::TextAttribute());
+// Rows the result takes: its last line on the result row, the ones before
+// it (the notice of what the archive does not keep) above.
+int ResultRows(const std::string& result) {
+  return 1 + static_cast<int>(std::count(result.begin(), result.end(), '\n'));
 }
 
-// The result line goes once the next operation starts: it told of the last one.
+// The result below the menu, written in place, so the cursor stays where
+// the cleared screen put it and the next listing starts whole; each line is
+// cut to its row.
+void ShowResult(const std::string& result) {
+  if (result.empty()) return;
+  std::string_view rest = result;
+  for (int row = kResultRow - ResultRows(result) + 1; row <= kResultRow; ++row) {
+    const std::string_view line = rest.substr(0, rest.find('\n'));
+    textui::WriteInWindow(std::string(line), row, 1, textui::TextAttribute());
+    rest.remove_prefix(std::min(rest.size(), line.size() + 1));
+  }
+}
+
+// The result goes once the next operation starts: it told of the last one.
 void EraseResult(std::string& result) {
   if (result.empty()) return;
-  textui::WriteInWindow(std::string(textui::ScreenColumns(), ' '), kResultRow, 1, textui::TextAttribute());
+  const std::string blank(static_cast<std::size_t>(textui::ScreenColumns()), ' ');
+  for (int row = kResultRow - ResultRows(result) + 1; row <= kResultRow; ++row) {
+    textui::WriteInWindow(blank, row, 1, textui::TextAttribute());
+  }
   result.clear();
 }
 

@@ -2,6 +2,8 @@
 // outside programs' output runs.
 #pragma once
 
+#include <cstddef>
+
 #include "textui/core/cell.h"
 
 namespace trovex {
@@ -15,6 +17,9 @@ inline constexpr Rectangle kListing = {1, 12, 80, 24};
 inline constexpr textui::Attr kListingAttr = 0x07;
 
 // The menu screen's result line: the last row every terminal allowed shows.
+// Rows of a notice that goes with it lie above it. Each is cut to one row
+// short of the last column.
 inline constexpr int kResultRow = 24;
+inline constexpr std::size_t kResultWidth = 79;
 
 }  // namespace trovex

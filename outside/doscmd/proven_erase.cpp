@@ -325,6 +325,8 @@ host::TreeResolver::DirectorySeen ProvenEraser::CheckedDirectories() const {
 
 EraseLinesResult ProvenEraser::Erase(const std::vector<std::string>& names, std::uint64_t first) {
   const erase_format::ProofHeader& header = proof_.header();
+  const std::size_t setAsideBefore = setAside_.size();
+  StartProgress();
   std::vector<std::string> relatives(names.size());
   std::vector<ProvenFile> files(names.size());
   std::vector<Outcome> outcomes(names.size());
@@ -345,14 +347,29 @@ EraseLinesResult ProvenEraser::Erase(const std::vector<std::string>& names, std:
     files[i] = *file;
     now[i] = true;
   }
+  // The lines decided without an erase count at once; those set aside, as
+  // Finish erases them.
+  const auto toErase = static_cast<std::size_t>(std::count(now.begin(), now.end(), true));
+  progress_->Done(names.size() - toErase - (setAside_.size() - setAsideBefore));
   const Gate gate(header);
   const std::vector<Stretch> stretches = StretchesByDirectory(relatives, now);
   ForEachInParallel(stretches.size(), [&](std::size_t s) {
     host::TreeResolver resolver(subdirectoryFd_, CheckedDirectories());
+    std::uint64_t erased = 0;
     for (std::size_t i = stretches[s].begin; i < stretches[s].end; ++i) {
-      if (now[i]) outcomes[i] = EraseOne(resolver, relatives[i], files[i], gate);
+      if (!now[i]) continue;
+      outcomes[i] = EraseOne(resolver, relatives[i], files[i], gate);
+      ++erased;
     }
+    progress_->Done(erased);
   });
+  return ReportOutcomes(outcomes, names);
+}
+
+EraseLinesResult ProvenEraser::ReportOutcomes(const std::vector<Outcome>& outcomes, const std::vector<std::string>& names) {
+  const bool anyKept = std::any_of(outcomes.begin(), outcomes.end(),
+                                   [](const Outcome& outcome) { return outcome.verdict != Verdict::kErased; });
+  if (anyKept) progress_->Clear();
   return ReportInOrder(outcomes, names);
 }
 
@@ -406,7 +423,14 @@ void ProvenEraser::EraseNamesOfOneFile(std::size_t begin, std::size_t end, std::
   }
 }
 
+// The progress line starts with the first erase lines, below what the
+// script's header shows.
+void ProvenEraser::StartProgress() {
+  if (!progress_) progress_.emplace(proof_.header().script.lines);
+}
+
 EraseLinesResult ProvenEraser::Finish() {
+  StartProgress();
   // The names of one file next to each other, in line order within it.
   std::sort(setAside_.begin(), setAside_.end(), [](const SetAside& a, const SetAside& b) {
     return std::tie(a.file.identity.device, a.file.identity.inode, a.line) <
@@ -417,6 +441,7 @@ EraseLinesResult ProvenEraser::Finish() {
     std::size_t end = begin + 1;
     while (end < setAside_.size() && setAside_[end].file.identity == setAside_[begin].file.identity) ++end;
     EraseNamesOfOneFile(begin, end, outcomes);
+    progress_->Done(end - begin);
     begin = end;
   }
   // Reported in line order.
@@ -430,7 +455,9 @@ EraseLinesResult ProvenEraser::Finish() {
     names.push_back(setAside_[i].name);
   }
   setAside_.clear();
-  return ReportInOrder(ordered, names);
+  const EraseLinesResult result = ReportOutcomes(ordered, names);
+  progress_->Finish();
+  return result;
 }
 
 }  // namespace doscmd

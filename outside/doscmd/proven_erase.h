@@ -14,6 +14,7 @@
 
 #include "erase_format/erase_proof.h"
 #include "host/tree_path.h"
+#include "outside/doscmd/erase_progress.h"
 #include "outside/doscmd/erase_run.h"
 
 namespace doscmd {
@@ -49,7 +50,8 @@ class ProvenEraser {
   // (full DOS paths, as the lines give them) are given, in parallel. A file
   // is kept and reported when it is not the file checked, changed after
   // the check, is open for writing, or is read-only. Files with several
-  // names are set aside for Finish.
+  // names are set aside for Finish. On a terminal a progress line shows the
+  // lines done of the script's.
   EraseLinesResult Erase(const std::vector<std::string>& names, std::uint64_t first);
   // Erases the names of the files with several names, each file's names
   // together; call once, after the last line.
@@ -68,9 +70,15 @@ class ProvenEraser {
   // Erases setAside_[begin, end), the names of one file; outcomes by index.
   void EraseNamesOfOneFile(std::size_t begin, std::size_t end, std::vector<struct Outcome>& outcomes);
 
+  void StartProgress();
+  // Reports the outcomes in line order, the progress line taken away first
+  // where any is kept.
+  EraseLinesResult ReportOutcomes(const std::vector<struct Outcome>& outcomes, const std::vector<std::string>& names);
+
   int subdirectoryFd_;
   erase_format::ProofReader proof_;
   std::vector<SetAside> setAside_;
+  std::optional<EraseProgress> progress_;  // from the first erase on
 };
 
 }  // namespace doscmd

@@ -19,20 +19,20 @@
 #include <unordered_map>
 
 #include "host/shown_name.h"
+#include "host/thousands.h"
 #include "host/thread_room.h"
 #include "host/unique_fd.h"
 #include "outside/zip/archive_mode.h"
 #include "outside/zip/archive_writer.h"
 #include "outside/zip/compress_task.h"
 #include "outside/zip/console_progress.h"
-#include "outside/zip/counted_words.h"
 #include "outside/zip/exit_status.h"
 #include "outside/zip/memory_short.h"
 #include "outside/zip/name_clashes.h"
 #include "outside/zip/new_file_mode.h"
 #include "outside/zip/old_archive.h"
 #include "outside/zip/source_open.h"
-#include "outside/zip/unkept_metadata.h"
+#include "host/unkept_metadata.h"
 #include "outside/zip/worker_pool.h"
 #include "zipread/archive_reader.h"
 #include "zipread/extra_fields.h"
@@ -173,7 +173,7 @@ bool KeptFileHasAccessList(const SourceFile& file) {
   if (file.kind != SourceKind::kFile) return false;
   const host::UniqueFd fd(OpenSourceFile(file.hostPath));
   if (!fd.valid()) return ThrowWhenMemoryShort(errno), true;
-  return (AttributeKinds(fd.get()) & kUnkeptAcl) != 0;
+  return (host::AttributeKinds(fd.get()) & host::kUnkeptAcl) != 0;
 }
 
 std::string Percent(std::uint64_t size, std::uint64_t compressed) {
@@ -244,13 +244,15 @@ class Builder {
   // each count left out when it is 0.
   std::string Summary() const {
     std::vector<std::string> parts;
-    if (added_ > 0) parts.push_back(std::to_string(added_) + " added or replaced");
-    if (plan_.size() > added_) parts.push_back(std::to_string(plan_.size() - added_) + " kept");
-    std::string line = Counted(plan_.size(), "entry", "entries") + " written";
+    if (added_ > 0) parts.push_back(host::WithThousands(static_cast<long long>(added_)) + " added or replaced");
+    if (plan_.size() > added_) {
+      parts.push_back(host::WithThousands(static_cast<long long>(plan_.size() - added_)) + " kept");
+    }
+    std::string line = host::Counted(plan_.size(), "entry", "entries") + " written";
     for (std::size_t i = 0; i < parts.size(); ++i) line += (i == 0 ? " (" : ", ") + parts[i];
     if (!parts.empty()) line += ")";
     return line + " to " + host::ShownName(options_.archivePath) + ", " +
-           Counted(writer_->position(), "byte", "bytes");
+           host::Counted(writer_->position(), "byte", "bytes");
   }
 
   int Report(const std::string& error, int status) {
@@ -370,7 +372,7 @@ class Builder {
   // attribute of it is one that grants.
   void NoteRead(const SourceFile& file, const CompressedPiece& piece) {
     unkept_.Add(piece.unkept);
-    archiveMode_.Add(file, (piece.unkept & kUnkeptAcl) != 0);
+    archiveMode_.Add(file, (piece.unkept & host::kUnkeptAcl) != 0);
   }
 
   // False with error empty for a write failure, error set for a read failure.
@@ -494,7 +496,7 @@ class Builder {
   std::vector<PlanItem> plan_;
   std::size_t added_ = 0;
   bool warnings_ = false;
-  UnkeptTally unkept_;
+  host::UnkeptTally unkept_;
   ArchiveMode archiveMode_{0};  // from the start mode once the old archive is open
   std::uint64_t totalBytes_ = 0;  // of the whole plan (ItemBytes)
   std::uint64_t doneBytes_ = 0;   // of the entries written

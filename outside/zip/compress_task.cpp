@@ -16,7 +16,7 @@
 #include "outside/zip/memory_short.h"
 #include "outside/zip/per_thread.h"
 #include "outside/zip/source_open.h"
-#include "outside/zip/unkept_metadata.h"
+#include "host/unkept_metadata.h"
 
 namespace zipio {
 
@@ -111,7 +111,7 @@ bool ReadRange(const SourceFile& file, std::uint64_t start, std::uint64_t length
   const host::UniqueFd handle(OpenSourceFile(file.hostPath));
   if (!handle.valid()) return error = ErrorText(errno), false;
   if (error = CheckUnchanged(handle.get(), file); !error.empty()) return false;
-  if (start == 0) piece.unkept = AttributeKinds(handle.get());
+  if (start == 0) piece.unkept = host::AttributeKinds(handle.get());
   out.resize(length);
   if (!ReadAt(handle.get(), out.data(), length, start, error)) return false;
   if (start + length == file.size) {

@@ -5,9 +5,10 @@
 // summary; messages to standard error still show.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <string>
+
+#include "host/progress_line.h"
 
 namespace zipio {
 
@@ -23,8 +24,8 @@ class ConsoleProgress {
   // terminal (on a terminal the progress line stands for it).
   void Entry(const std::string& line);
   // On a terminal only: bytes done of the total, the percent and the name
-  // being worked on (ByteProgressLine), redrawn in place a few times a
-  // second, and always when done reaches total.
+  // being worked on (host::ByteProgressLine), redrawn in place a few times
+  // a second, and always when done reaches total.
   void Bytes(std::uint64_t done, std::uint64_t total, const std::string& name);
   // A line that shows even without a terminal (warnings and errors on
   // standard error always, the summary on standard output unless quiet):
@@ -33,16 +34,12 @@ class ConsoleProgress {
   void Finish();
   // Whether the progress line is drawn: callers skip gathering what only
   // it shows.
-  bool onTerminal() const { return terminal_; }
+  bool onTerminal() const { return line_.onTerminal(); }
 
  private:
   std::string verb_;
   bool quiet_;
-  bool terminal_;  // the progress line is drawn
-  bool lineShown_ = false;
-  bool finalShown_ = false;  // the line shows the total reached
-  std::chrono::steady_clock::time_point lastDraw_{};
-  bool DueForDraw(bool final);
+  host::TerminalProgressLine line_;  // on no terminal when quiet
 };
 
 }  // namespace zipio

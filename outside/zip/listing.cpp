@@ -8,6 +8,7 @@
 
 #include "host/shown_name.h"
 #include "host/dos_quote.h"
+#include "host/thousands.h"
 #include "outside/zip/exit_status.h"
 #include "zipread/archive_reader.h"
 
@@ -25,6 +26,28 @@ std::string MethodColumn(const zipread::ArchiveEntry& entry) {
   return zipread::MethodName(entry.method);  // a longer name widens its row rather than being cut
 }
 
+// The entries counted by what they are, as the result lines count files:
+// "20,632 files, 3,848 directories, 2 links".
+class EntryCounts {
+ public:
+  void Add(zipread::EntryKind kind) {
+    if (kind == zipread::EntryKind::kDirectory) ++directories_;
+    else if (kind == zipread::EntryKind::kLink) ++links_;
+    else ++files_;
+  }
+  std::string Text() const {
+    std::string text = host::Counted(files_, "file", "files");
+    if (directories_ > 0) text += ", " + host::Counted(directories_, "directory", "directories");
+    if (links_ > 0) text += ", " + host::Counted(links_, "link", "links");
+    return text;
+  }
+
+ private:
+  std::uint64_t files_ = 0;
+  std::uint64_t directories_ = 0;
+  std::uint64_t links_ = 0;
+};
+
 }  // namespace
 
 int ListArchive(const std::string& hostPath, const std::string& shownName, const char* program) {
@@ -41,7 +64,7 @@ int ListArchive(const std::string& hostPath, const std::string& shownName, const
   std::printf("----------- ------- ----------- ----- ---------- ----- -------- ----\n");
   std::uint64_t totalSize = 0;
   std::uint64_t totalCompressed = 0;
-  std::uint64_t count = 0;
+  EntryCounts counts;
   reader->ForEachEntry([&](const zipread::ArchiveEntry& entry) {
     std::time_t when = static_cast<std::time_t>(entry.mtime);
     std::tm local{};
@@ -55,12 +78,13 @@ int ListArchive(const std::string& hostPath, const std::string& shownName, const
                 date, time, entry.crc, host::ShownName(entry.name).c_str());
     totalSize += entry.size;
     totalCompressed += entry.compressedSize;
-    ++count;
+    counts.Add(entry.kind);
     return true;
   });
-  std::printf("-----------         ----------- -----                         ----\n");
-  std::printf("%11" PRIu64 "         %11" PRIu64 " %5s                         %" PRIu64 " %s\n", totalSize,
-              totalCompressed, Ratio(totalSize, totalCompressed).c_str(), count, count == 1 ? "file" : "files");
+  // The counts follow the totals, so that all three kinds fit in 80 columns.
+  std::printf("-----------         ----------- -----\n");
+  std::printf("%11" PRIu64 "         %11" PRIu64 " %5s  %s\n", totalSize, totalCompressed,
+              Ratio(totalSize, totalCompressed).c_str(), counts.Text().c_str());
   for (const std::string& warning : reader->warnings()) {
     std::fprintf(stderr, "%s: %s: warning: %s\n", program, shownName.c_str(), warning.c_str());
   }

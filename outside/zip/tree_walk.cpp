@@ -24,9 +24,9 @@
 #include "host/name_parts.h"
 #include "host/no_follow_path.h"
 #include "host/unique_fd.h"
+#include "host/unkept_metadata.h"
 #include "outside/zip/archive_mode.h"
 #include "outside/zip/memory_short.h"
-#include "outside/zip/unkept_metadata.h"
 #include "outside/zip/work_files.h"
 
 namespace zipio {
@@ -97,7 +97,7 @@ struct Walker {
     file.uid = st.st_uid;
     file.gid = st.st_gid;
     file.wayBits = wayBits;
-    file.unkept = unkept | StatusKinds(st);
+    file.unkept = unkept | host::StatusKinds(st);
     result.files.push_back(std::move(file));
   }
 
@@ -225,7 +225,7 @@ struct Walker {
     const bool impliedWhenFilled = archiveDir.size() > PATH_MAX;
     host::UniqueFd sub(OpenSubdirectory(dir.get(), child.name.c_str()));
     if (sub.get() < 0) return Fail(hostDir, errno);
-    const std::uint8_t unkept = options.keepPaths ? AttributeKinds(sub.get()) : 0;
+    const std::uint8_t unkept = options.keepPaths ? host::AttributeKinds(sub.get()) : 0;
     if (options.keepPaths && !impliedWhenFilled) {
       Add(dirStat, child.name, hostDir, archiveDir, st, SourceKind::kDirectory, unkept);
     }

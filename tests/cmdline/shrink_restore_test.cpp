@@ -3,6 +3,7 @@
 // the completion lines and the exit statuses.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -40,8 +41,8 @@ const Lines kGamesFiles = {
     "GAMES/SUB/", "GAMES/SUB/DATA.BIN", "GAMES/SUB/DEEP/", "GAMES/SUB/DEEP/X.TXT"};
 const Lines kGamesShrunk = {"GAMES/", "GAMES/EMPTY/", "GAMES/GAMES.drs", "GAMES/SUB/", "GAMES/SUB/DEEP/"};
 
-// The output ends with the completion line and then one result line that
-// matches the pattern.
+// The output ends with the completion line (or the erase's last line) and
+// then one result line that matches the pattern.
 bool EndsWithCompletionAndResult(const std::string& output, const std::string& completion,
                                  const std::string& resultPattern) {
   const std::size_t at = output.rfind(completion);
@@ -62,7 +63,7 @@ TEST(Shrink, NewArchiveThenRestoreThenUpdate) {
             (Lines{"GAMES: TREEWIPE >..\\SUBDEL.BAT", "GAMES: PKZIP -A -p -r GAMES.drs *.*"}));
   // Five files of 3,049 bytes in all, packed into a few hundred.
   EXPECT_TRUE(EndsWithCompletionAndResult(shrink.output, kTrovexComplete,
-                                          "GAMES: 5 files, 3\\.0 KB -> [0-9.]+ (bytes|KB), ([0-9]+% saved|nothing saved)"))
+                                          "GAMES: 5 files, 3\\.0 kB -> [0-9.]+ (bytes|kB), ([0-9]+% saved|nothing saved)"))
       << shrink.output;
   EXPECT_EQ(ListTree(w.W()), kGamesShrunk);
 
@@ -70,7 +71,7 @@ TEST(Shrink, NewArchiveThenRestoreThenUpdate) {
   EXPECT_EQ(restore.status, 0) << restore.output << restore.errors;
   EXPECT_EQ(restore.commands, Lines{"GAMES: PKUNZIP -d  GAMES.drs *.*"});
   EXPECT_TRUE(EndsWithCompletionAndResult(restore.output, kUnTrovexComplete,
-                                          "GAMES: 5 files restored, [0-9.]+ (bytes|KB) -> 3\\.0 KB"))
+                                          "GAMES: 5 files restored, [0-9.]+ (bytes|kB) -> 3\\.0 kB"))
       << restore.output;
   Lines restored = kGamesFiles;
   restored.push_back("GAMES/GAMES.drs");
@@ -79,15 +80,19 @@ TEST(Shrink, NewArchiveThenRestoreThenUpdate) {
   EXPECT_EQ(ReadFile(w.W("GAMES/SUB/DATA.BIN")), std::string(3000, 'd'));
   EXPECT_EQ(ReadFile(w.W("GAMES/100%.TXT")), "percent in the name");
 
-  // The second shrink finds the archive: the window waits for a key (one
-  // byte of standard input), the archive is updated, no completion line.
+  // The second shrink finds the archive: its window shows (with no terminal
+  // it waits for no key), the archive is updated, no completion line, but
+  // the result line after the erase's output.
   w.WriteFile("GAMES/NEW.TXT", "added later");
-  Outcome update = w.Run({"-Z", "GAMES"}, {.standardInput = "x"});
+  Outcome update = w.Run({"-Z", "GAMES"});
   EXPECT_EQ(update.status, 0) << update.output << update.errors;
   EXPECT_EQ(update.commands,
             (Lines{"GAMES: TREEWIPE >..\\SUBDEL.BAT", "GAMES: PKZIP -U -R -p GAMES.drs *.*"}));
   EXPECT_TRUE(Contains(update.output, kArchiveExistsText)) << update.output;
   EXPECT_FALSE(Contains(update.output, kTrovexComplete)) << update.output;
+  EXPECT_TRUE(EndsWithCompletionAndResult(update.output, "Cleanup in Process!\r\n",
+                                          "GAMES: 6 files, 3\\.1 kB -> [0-9.]+ (bytes|kB), ([0-9]+% saved|nothing saved)"))
+      << update.output;
   EXPECT_EQ(ListTree(w.W()), kGamesShrunk);
 
   Outcome again = w.Run({"-U", "GAMES"});
@@ -95,8 +100,121 @@ TEST(Shrink, NewArchiveThenRestoreThenUpdate) {
   EXPECT_EQ(ReadFile(w.W("GAMES/NEW.TXT")), "added later");
 }
 
+// On a terminal the update's result line follows the erase's output where
+// it ended: nothing moves the cursor or clears the screen in between. The
+// erase shows its progress line there, the files done of the script's.
+TEST(Shrink, AnUpdatesResultLineFollowsTheEraseOnTheTerminal) {
+  TrovexclTree w;
+  MakeGames(w);
+  ASSERT_EQ(w.Run({"-Z", "GAMES"}).status, 0);
+  w.WriteFile("GAMES/NEW.TXT", "added later");
+  const TerminalRun update =
+      RunOnATerminal(w, {.arguments = {"-Z", "GAMES"}, .typeKeyOnceShown = "Press any key to continue"});
+  EXPECT_EQ(update.status, 0) << update.terminal;
+  const std::size_t erase = update.terminal.rfind("Cleanup in Process!");
+  ASSERT_NE(erase, std::string::npos) << update.terminal;
+  // The erase's progress line, first and last, then only sequences that set
+  // modes (wrap, colours, the cursor shown) as the program lets the terminal
+  // go, and the result line.
+  const std::string after = update.terminal.substr(update.terminal.find('\n', erase) + 1);
+  EXPECT_TRUE(std::regex_match(after, std::regex("\rErasing 0 of 1 file  0%\x1B\\[K(\rErasing [01] of 1 file  [0-9]+%\x1B\\[K)*"
+                                                 "\r\n(\x1B\\[[?0-9;]*[hlm])*GAMES: 6 files, 3\\.1 kB -> [0-9.]+ "
+                                                 "(bytes|kB), ([0-9]+% saved|nothing saved)\r\n")))
+      << after;
+}
+
+// What the archive does not keep of the files erased (a second name, an
+// extended attribute) is told after the result line, new archive or
+// update, so that it is still there once the erase has run.
+TEST(Shrink, WhatTheArchiveDoesNotKeepIsToldWithTheResult) {
+  const struct {
+    const char* what;
+    bool (*make)(const TrovexclTree& w);  // false: not possible on this file system
+    std::string notice;
+  } cases[] = {
+      {"a hard link",
+       [](const TrovexclTree& w) { return link(w.W("GAMES/README.TXT").c_str(), w.W("GAMES/SECOND.TXT").c_str()) == 0; },
+       "not kept in the archive: hard links (each name stored as a copy of its own) (2 files)"},
+      {"an extended attribute",
+       [](const TrovexclTree& w) { return setxattr(w.W("GAMES/README.TXT").c_str(), "user.note", "x", 1, 0) == 0; },
+       "not kept in the archive: extended attributes (1 file)"},
+  };
+  for (const auto& c : cases) {
+    for (const bool update : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (update ? ", update" : ", new archive"));
+      TrovexclTree w;
+      MakeGames(w);
+      if (update) {
+        ASSERT_EQ(w.Run({"-Z", "GAMES"}).status, 0);
+        w.WriteFile("GAMES/README.TXT", "read me\r\n");
+      }
+      if (!c.make(w)) {
+        std::printf("%s: not possible on this file system, left out\n", c.what);
+        continue;
+      }
+      Outcome outcome = w.Run({"-Z", "GAMES"});
+      EXPECT_EQ(outcome.status, 0) << outcome.output << outcome.errors;
+      // The result line, then the notice, last.
+      const std::string ending = "\n" + c.notice + "\n";
+      ASSERT_TRUE(outcome.output.ends_with(ending)) << outcome.output;
+      const std::string before = outcome.output.substr(0, outcome.output.size() - ending.size());
+      EXPECT_TRUE(before.substr(before.rfind('\n') + 1).starts_with("GAMES: ")) << outcome.output;
+      EXPECT_FALSE(PathExists(w.W("GAMES/README.TXT")));
+    }
+  }
+}
+
+// The archive check and the erase, which can take a while, show their
+// progress on a terminal as the archiver does: the first line and the last
+// always (done of total and the percent), whatever the speed. Redirected,
+// the output holds none of it.
+TEST(Shrink, TheCheckAndTheEraseShowTheirProgressOnATerminalOnly) {
+  TrovexclTree w;
+  MakeGames(w);
+  const TerminalRun shown = RunOnATerminal(w, {.arguments = {"-Z", "GAMES"}});
+  EXPECT_EQ(shown.status, 0) << shown.terminal;
+  for (const std::string line : {"\rChecking 0.0 of 3.0 kB  0%\x1B[K", "\rChecking 3.0 of 3.0 kB  100%\x1B[K\r\n",
+                                 "\rErasing 0 of 5 files  0%\x1B[K", "\rErasing 5 of 5 files  100%\x1B[K\r\n"}) {
+    EXPECT_TRUE(Contains(shown.terminal, line)) << line.substr(1) << " in\n" << shown.terminal;
+  }
+  // The check's line follows the archiver's, the erase's the script's header.
+  EXPECT_LT(shown.terminal.find("entries written"), shown.terminal.find("Checking"));
+  EXPECT_LT(shown.terminal.rfind("Cleanup in Process!"), shown.terminal.find("Erasing"));
+
+  MakeGames(w, "OTHER");
+  const Outcome redirected = w.Run({"-Z", "OTHER"});
+  EXPECT_EQ(redirected.status, 0);
+  EXPECT_FALSE(Contains(redirected.output, "Checking") || Contains(redirected.output, "Erasing")) << redirected.output;
+  EXPECT_FALSE(Contains(redirected.output, "\r\x1B[K")) << redirected.output;
+}
+
+// A script that reads its names from standard input, as "while read d; do
+// trovexcl -Z "$d"; done < list" does: the window of the update (A has its
+// archive) takes no key from that list, so every name of it is shrunk.
+TEST(Shrink, AScriptsOwnInputIsNeverTakenForAKey) {
+  TrovexclTree w;
+  for (const char* name : {"A", "B", "C"}) MakeGames(w, name);
+  ASSERT_EQ(w.Run({"-Z", "A"}).status, 0);
+  w.WriteFile("A/NEW.TXT", "added later");
+  testsupport::RunOptions options;
+  options.directory = w.W();
+  options.standardInput = "A\nB\nC\n";
+  options.setEnv["PATH"] = fs::path(testsupport::BinPath("trovexcl")).parent_path().string() + ":/usr/bin:/bin";
+  options.unsetEnv = {"COMSPEC", "TROVEX_FREE_BYTES"};
+  const testsupport::RunResult loop = testsupport::RunProgram(
+      {"/bin/sh", "-c", "while read d; do trovexcl -Z \"$d\" || exit; done; echo all done"}, options);
+  EXPECT_EQ(loop.status, 0) << loop.output << loop.errors;
+  EXPECT_TRUE(Contains(loop.output, kArchiveExistsText)) << loop.output;
+  EXPECT_TRUE(Contains(loop.output, "all done\n")) << loop.output;
+  for (const char* name : {"A", "B", "C"}) {
+    EXPECT_TRUE(PathExists(w.W(std::string(name) + "/" + name + ".drs"))) << name;
+    EXPECT_FALSE(PathExists(w.W(std::string(name) + "/README.TXT"))) << name;
+  }
+  EXPECT_FALSE(PathExists(w.W("A/NEW.TXT")));
+}
+
 // The switch letter in either case, the name used as typed whatever the
-// directory's case, extra parameters ignored; the archive's name quoted
+// directory's case; the archive's name quoted
 // where it holds a blank, and given as ".\-X.drs" where it begins with "-"
 // (the archiver would take "-X.drs" for an option).
 TEST(Shrink, SwitchCaseAndNameAsTyped) {
@@ -107,7 +225,6 @@ TEST(Shrink, SwitchCaseAndNameAsTyped) {
   } cases[] = {
       {"GAMES", {"-z", "games"}, "GAMES: PKZIP -A -p -r games.drs *.*"},
       {"games", {"-z", "games"}, "games: PKZIP -A -p -r games.drs *.*"},
-      {"GAMES", {"-Z", "GAMES", "EXTRA"}, "GAMES: PKZIP -A -p -r GAMES.drs *.*"},
       {"MY GAMES", {"-Z", "MY GAMES"}, "MY GAMES: PKZIP -A -p -r \"MY GAMES.drs\" *.*"},
       {"-X", {"-Z", "-X"}, "-X: PKZIP -A -p -r .\\-X.drs *.*"},
   };
@@ -125,22 +242,37 @@ TEST(Shrink, SwitchCaseAndNameAsTyped) {
 }
 
 // Names that are not a subdirectory below the current directory: the
-// not-found window, no outside program, nothing touched.
+// not-found window, no outside program, nothing touched; standard error
+// names the name and why, for a script whose output goes elsewhere.
 TEST(Shrink, NotFoundStartsNothing) {
   TrovexclTree w;
   MakeGames(w);
+  w.WriteFile("FILE.TXT", "a file");
   const std::string here = host::ToDosPath(fs::canonical(w.W()).string());
   const std::string parent = host::ToDosPath(fs::canonical(w.tree().path()).string());
+  const std::string above = "the current directory or one above it";
+  const std::string path = "a path, not the name of one subdirectory of the current directory";
+  const struct {
+    std::string name;
+    std::string why;
+  } cases[] = {
+      {"NOSUCH", "no such subdirectory"}, {"", "no name given"},   {"  ", "no name given"},
+      {".", above},                       {"..", above},            {here, path},
+      {parent, path},                     {"C:\\", "a root or a drive, not a subdirectory"},
+      {"GAMES\\..", path},               {"FILE.TXT", "not a directory"},
+  };
+  Lines files = kGamesFiles;
+  files.push_back("FILE.TXT");
+  std::sort(files.begin(), files.end());
   for (const char* flag : {"-Z", "-U"}) {
-    for (const std::string& name :
-         {std::string("NOSUCH"), std::string(""), std::string("  "), std::string("."), std::string(".."),
-          here, parent, std::string("C:\\"), std::string("GAMES\\..")}) {
-      SCOPED_TRACE(std::string(flag) + " [" + name + "]");
-      Outcome outcome = w.Run({flag, name});
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(flag) + " [" + c.name + "]");
+      Outcome outcome = w.Run({flag, c.name});
       EXPECT_EQ(outcome.status, kNotFound);
       EXPECT_EQ(outcome.output, kNotFoundText);
+      EXPECT_EQ(outcome.errors, "trovexcl: " + c.name + ": Sub-Directory Not Found: " + c.why + "\n");
       EXPECT_EQ(outcome.commands, Lines{});
-      EXPECT_EQ(ListTree(w.W()), kGamesFiles);
+      EXPECT_EQ(ListTree(w.W()), files);
     }
   }
 }
@@ -153,7 +285,9 @@ TEST(Restore, WithoutArchiveLeavesTheComplaintAndNoCompletionLine) {
   EXPECT_EQ(outcome.status, kExtractionFailed);
   EXPECT_EQ(outcome.commands, Lines{"GAMES: PKUNZIP -d  GAMES.drs *.*"});
   EXPECT_FALSE(Contains(outcome.output, kUnTrovexComplete));
-  EXPECT_FALSE(outcome.output.empty() && outcome.errors.empty());  // the extractor's complaint
+  EXPECT_TRUE(Contains(outcome.errors, "GAMES.drs")) << outcome.errors;  // the extractor's complaint
+  EXPECT_TRUE(Contains(outcome.errors, "trovexcl: GAMES: UnTrovex did not complete: the extractor ended with status 3\n"))
+      << outcome.errors;
   EXPECT_EQ(ListTree(w.W()), kGamesFiles);
 }
 
@@ -221,15 +355,16 @@ TEST(Shrink, FreeSpaceBeforeAnUpdate) {
   w.WriteFile("GAMES/NEW.TXT", "added later");
 
   Outcome tooLittle = w.Run(
-      {"-Z", "GAMES"}, {.standardInput = "xy", .setEnv = {{"TROVEX_FREE_BYTES", std::to_string(size - 1)}}});
+      {"-Z", "GAMES"}, {.setEnv = {{"TROVEX_FREE_BYTES", std::to_string(size - 1)}}});
   EXPECT_EQ(tooLittle.status, kNoSpace);
   EXPECT_EQ(tooLittle.output, kArchiveExistsText + kNoSpaceText);
+  EXPECT_TRUE(Contains(tooLittle.errors, "trovexcl: GAMES: Insufficient Disk Space\n")) << tooLittle.errors;
   EXPECT_EQ(tooLittle.commands, Lines{"GAMES: TREEWIPE >..\\SUBDEL.BAT"});
   EXPECT_TRUE(PathExists(w.W("GAMES/NEW.TXT")));
   EXPECT_FALSE(PathExists(w.W("SUBDEL.BAT")));
 
   Outcome exact =
-      w.Run({"-Z", "GAMES"}, {.standardInput = "x", .setEnv = {{"TROVEX_FREE_BYTES", std::to_string(size)}}});
+      w.Run({"-Z", "GAMES"}, {.setEnv = {{"TROVEX_FREE_BYTES", std::to_string(size)}}});
   EXPECT_EQ(exact.status, 0);
   EXPECT_EQ(exact.commands.size(), 2u);
   EXPECT_FALSE(PathExists(w.W("GAMES/NEW.TXT")));
@@ -243,45 +378,76 @@ std::string RandomBytes(size_t count) {
   return bytes;
 }
 
-// An archiver that can't write its archive (file size limit of 10 blocks):
-// every file stays. Without an archive that is the no-space way out; with
-// the old archive left in place the archive check stops the erase script.
-TEST(Shrink, FailingArchiverErasesNothing) {
-  TrovexclTree w;
-  MakeGames(w);
-  w.WriteFile("GAMES/BIG.BIN", RandomBytes(64 * 1024));
-  Lines withBig = kGamesFiles;
-  withBig.push_back("GAMES/BIG.BIN");
-  std::sort(withBig.begin(), withBig.end());
-
-  Outcome fresh = w.Run({"-Z", "GAMES"}, {.shellPrefix = "ulimit -f 10;"});
-  EXPECT_EQ(fresh.status, kNoSpace) << fresh.output << fresh.errors;
-  EXPECT_TRUE(Contains(fresh.output, kNoSpaceText));
-  EXPECT_EQ(ListTree(w.W()), withBig);
-
-  fs::rename(w.W("GAMES/BIG.BIN"), w.W("BIG.BIN"));
-  ASSERT_EQ(w.Run({"-Z", "GAMES"}).status, 0);
-  MakeGames(w);
-  fs::rename(w.W("BIG.BIN"), w.W("GAMES/BIG.BIN"));
-  Outcome update = w.Run({"-Z", "GAMES"}, {.standardInput = "xy", .shellPrefix = "ulimit -f 10;"});
-  EXPECT_EQ(update.status, kNothingErased) << update.output << update.errors;
-  EXPECT_TRUE(Contains(update.output, "Nothing Erased")) << update.output;
-  EXPECT_EQ(update.commands.size(), 2u);  // no SUBDEL
-  withBig.push_back("GAMES/GAMES.drs");
-  std::sort(withBig.begin(), withBig.end());
-  EXPECT_EQ(ListTree(w.W()), withBig);
-}
-
-// A generator that fails (a full disk cuts its script short) stops the
-// shrink before the archiver: the no-space way out, the script erased.
-TEST(Shrink, FailingGeneratorErasesNothing) {
-  TrovexclTree w;
-  MakeGames(w);
-  Outcome outcome = w.Run({"-Z", "GAMES"}, {.afterCommand = "case \"$2\" in TREEWIPE*) status=1;; esac"});
-  EXPECT_EQ(outcome.status, kNoSpace) << outcome.output << outcome.errors;
-  EXPECT_TRUE(Contains(outcome.output, kNoSpaceText)) << outcome.output;
-  EXPECT_EQ(outcome.commands, Lines{"GAMES: TREEWIPE >..\\SUBDEL.BAT"});
-  EXPECT_EQ(ListTree(w.W()), kGamesFiles);
+// How a failing step ends the shrink: only a lack of room (a file size
+// limit stands in for a full disk) is "Insufficient Disk Space"; an archiver
+// that failed otherwise or was interrupted, a generator that failed with
+// room on the disk and an interpreter that runs no DOS command line each say
+// what happened.
+// Whatever the cause, every file stays, the old archive too, and SUBDEL.BAT
+// is gone.
+TEST(Shrink, EachFailingStepEndsWithItsOwnStatusAndErasesNothing) {
+  struct Case {
+    const char* what;
+    bool update;
+    RunSettings settings;
+    std::string archiver;  // the body of a stand-in archiver's script; empty: the bundled one
+    int status;
+    std::string window;  // a part of the window's text
+    std::string why;     // a part of standard error
+  };
+  const Case cases[] = {
+      {"no room for a new archive", false, {.shellPrefix = "ulimit -f 10;"}, "", kNoSpace, kNoSpaceText,
+       "trovexcl: GAMES: Insufficient Disk Space\n"},
+      {"no room for the updated archive", true, {.shellPrefix = "ulimit -f 10;"}, "", kNoSpace, kNoSpaceText,
+       "trovexcl: GAMES: Insufficient Disk Space\n"},
+      {"no archive made, no failure told", false, {}, "exit 0", kNoSpace, kNoSpaceText, "Insufficient Disk Space"},
+      {"a file unreadable or changed while packed", false, {}, "exit 4", kNothingErased,
+       "  PKZIP failed, Nothing Erased.  Hit any key...\n  it ended with status 4\n"
+       "  a file could not be read, or changed while it was packed\n",
+       "trovexcl: GAMES: PKZIP failed, Nothing Erased: it ended with status 4; a file could not be read, or changed "
+       "while it was packed\n"},
+      {"the archiver fails on an update", true, {}, "exit 3", kNothingErased,
+       "  PKZIP failed, Nothing Erased.  Hit any key...\n  it ended with status 3\n",
+       "trovexcl: GAMES: PKZIP failed, Nothing Erased: it ended with status 3\n"},
+      {"the generator fails with room on the disk", false,
+       {.afterCommand = "case \"$2\" in TREEWIPE*) status=1;; esac"}, "", kNothingErased,
+       "  TREEWIPE failed, Nothing Erased.  Hit any key...\n  it ended with status 1\n",
+       "trovexcl: GAMES: TREEWIPE failed, Nothing Erased: it ended with status 1\n"},
+      // As Ctrl-C typed in trovex's window reaches the archiver alone.
+      {"the archiver is interrupted", false, {}, "kill -INT $$", kInterrupted, "",
+       "trovexcl: GAMES: interrupted; nothing more was erased\n"},
+      {"COMSPEC is a shell", false, {.interpreter = "/bin/sh"}, "", kNoInterpreter,
+       "  COMSPEC is no DOS interpreter.  Hit any key...\n", "trovexcl: GAMES: COMSPEC is no DOS interpreter\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TrovexclTree w;
+    MakeGames(w);
+    w.WriteFile("GAMES/BIG.BIN", RandomBytes(64 * 1024));
+    if (c.update) {
+      ASSERT_EQ(w.Run({"-Z", "GAMES"}).status, 0);
+      MakeGames(w);
+      w.WriteFile("GAMES/BIG.BIN", RandomBytes(64 * 1024));
+    }
+    RunSettings settings = c.settings;
+    if (!c.archiver.empty()) {
+      w.tree().WriteFile("standin/pkzip", "#!/bin/sh\n" + c.archiver + "\n");
+      fs::permissions(w.tree() / "standin/pkzip", fs::perms::owner_all);
+      settings.path = w.tree() / "standin:" + fs::path(testsupport::BinPath("pkzip")).parent_path().string() +
+                      ":/usr/bin:/bin";
+    }
+    const Lines before = ListTree(w.W());
+    const std::string archiveBefore = c.update ? ReadFile(w.W("GAMES/GAMES.drs")) : "";
+    Outcome outcome = w.Run({"-Z", "GAMES"}, settings);
+    EXPECT_EQ(outcome.status, c.status) << outcome.output << outcome.errors;
+    EXPECT_TRUE(Contains(outcome.output, c.window)) << outcome.output;
+    EXPECT_TRUE(Contains(outcome.errors, c.why)) << outcome.errors;
+    EXPECT_FALSE(Contains(outcome.output, "Cleanup in Process!")) << "SUBDEL ran";
+    EXPECT_EQ(ListTree(w.W()), before);
+    if (c.update) {
+      EXPECT_EQ(ReadFile(w.W("GAMES/GAMES.drs")), archiveBefore);
+    }
+  }
 }
 
 // A SUBDEL.BAT of the user's is never overwritten or run; one this system
@@ -291,9 +457,10 @@ TEST(Shrink, SubdelOfTheUsersIsLeftAlone) {
   MakeGames(w);
   const std::string users = "@echo off\r\necho my own batch file\r\n";
   w.WriteFile("SUBDEL.BAT", users);
-  Outcome refused = w.Run({"-Z", "GAMES"}, {.standardInput = "x"});
+  Outcome refused = w.Run({"-Z", "GAMES"});
   EXPECT_EQ(refused.status, kRefused);
   EXPECT_TRUE(Contains(refused.output, "SUBDEL.BAT")) << refused.output;
+  EXPECT_TRUE(Contains(refused.errors, "trovexcl: GAMES: A SUBDEL.BAT of yours is in the way\n")) << refused.errors;
   EXPECT_EQ(refused.commands, Lines{});
   EXPECT_EQ(ReadFile(w.W("SUBDEL.BAT")), users);
   EXPECT_EQ(ListTree(w.W()), (Lines{"GAMES/", "GAMES/100%.TXT", "GAMES/EMPTY/", "GAMES/MY FILE.TXT",
@@ -303,7 +470,7 @@ TEST(Shrink, SubdelOfTheUsersIsLeftAlone) {
   // Cut short by a crash: private, as this system makes it, and locked by
   // no live run. The same with room for others to read it is not ours.
   w.WriteFile("SUBDEL.BAT", erase_format::HeaderText() + "Erase C:\\OLD\\GO");
-  EXPECT_EQ(w.Run({"-Z", "GAMES"}, {.standardInput = "x"}).status, kRefused);
+  EXPECT_EQ(w.Run({"-Z", "GAMES"}).status, kRefused);
   ASSERT_EQ(chmod(w.W("SUBDEL.BAT").c_str(), 0600), 0);
   Outcome replaced = w.Run({"-Z", "GAMES"});
   EXPECT_EQ(replaced.status, 0) << replaced.output << replaced.errors;
@@ -315,8 +482,7 @@ TEST(Shrink, SubdelOfTheUsersIsLeftAlone) {
 TEST(Shrink, AScriptReplacedDuringTheRunErasesNothing) {
   TrovexclTree w;
   MakeGames(w);
-  Outcome outcome = w.Run({"-Z", "GAMES"}, {.standardInput = "x",
-                                            .afterCommand = "case \"$2\" in PKZIP*) mv ../SUBDEL.BAT ../MOVED.BAT; "
+  Outcome outcome = w.Run({"-Z", "GAMES"}, {.afterCommand = "case \"$2\" in PKZIP*) mv ../SUBDEL.BAT ../MOVED.BAT; "
                                                             "printf 'Erase C:\\\\X\\r\\n' > ../SUBDEL.BAT;; esac"});
   EXPECT_EQ(outcome.status, kNothingErased) << outcome.output << outcome.errors;
   EXPECT_TRUE(Contains(outcome.output, "SUBDEL.BAT was replaced during the run")) << outcome.output;
@@ -338,7 +504,7 @@ TEST(Shrink, ALiveRunsScriptIsBusyButALockOnWIsNot) {
   const int script = open(w.W("SUBDEL.BAT").c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(script, 0);
   ASSERT_EQ(flock(script, LOCK_EX | LOCK_NB), 0);
-  Outcome busy = w.Run({"-Z", "GAMES"}, {.standardInput = "x"});
+  Outcome busy = w.Run({"-Z", "GAMES"});
   close(script);
   EXPECT_EQ(busy.status, kRefused);
   EXPECT_TRUE(Contains(busy.output, "Another Trovex is at work here")) << busy.output;

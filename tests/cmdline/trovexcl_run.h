@@ -18,7 +18,12 @@ inline constexpr int kNoSpace = 201;
 inline constexpr int kNothingErased = 202;
 inline constexpr int kExtractionFailed = 203;
 inline constexpr int kRefused = 204;
+inline constexpr int kInterrupted = 205;
 inline constexpr int kNoInterpreter = 208;
+inline constexpr int kUsage = 209;
+inline constexpr int kExtraWords = 210;
+inline constexpr int kToolMissing = 211;
+inline constexpr int kCantWrite = 212;
 
 // Texts trovexcl writes.
 inline const std::string kNotFoundText = "     Sub-Directory Not Found.  Hit any key to continue\n";
@@ -39,10 +44,10 @@ struct Outcome {
 };
 
 struct RunSettings {
-  std::string standardInput{};                  // the keys for the message windows
   std::map<std::string, std::string> setEnv{};  // added to the environment (COMSPEC: in place of the recorder)
   std::string shellPrefix{};                    // e.g. "ulimit -f 10;"
   std::string program{};                        // empty: build/bin/trovexcl
+  std::string interpreter{};                    // COMSPEC; empty: the recording interpreter
   std::string path{};                           // empty: build/bin and the system directories
   // Shell lines the recording interpreter runs after each command, which is
   // "$2" there (to stage a failure of a step that follows a command).
@@ -66,6 +71,24 @@ class TrovexclTree {
   testsupport::TempTree tree_;
   std::string log_;
 };
+
+// A run of trovexcl on a pseudo-terminal of its own, in W.
+struct TerminalSession {
+  std::vector<std::string> arguments{};
+  int columns = 80;
+  int rows = 25;
+  bool outputToAFile = false;    // standard output into a file, as in "trovexcl -Z GAMES > log"
+  std::string typeKeyOnceShown{};  // once the terminal shows it, "x" and Enter are typed; empty: never
+};
+
+// What the terminal showed, the status, and the file standard output went to.
+struct TerminalRun {
+  int status = -1;
+  std::string terminal;
+  std::string log;
+};
+
+TerminalRun RunOnATerminal(const TrovexclTree& w, const TerminalSession& session);
 
 // Every regular file below a directory, as paths relative to it, sorted;
 // directories are listed with a trailing "/".

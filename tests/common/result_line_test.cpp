@@ -1,4 +1,4 @@
-// The result line's sizes and percentages at their edges, and the totals
+// The result line's counts and percentages at their edges, and the totals
 // read from a real archive.
 #include "common/result_line.h"
 
@@ -7,24 +7,12 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/support/run_program.h"
 #include "tests/support/temp_tree.h"
 
 namespace {
-
-TEST(ResultLine, SizesRoundWithoutShowingAThousandOfAUnit) {
-  struct Case {
-    std::uint64_t bytes;
-    const char* text;
-  };
-  const Case cases[] = {
-      {0, "0 bytes"},           {1, "1 byte"},           {999, "999 bytes"},
-      {1000, "1.0 KB"},         {999949, "999.9 KB"},    {999950, "1.0 MB"},
-      {131200000, "131.2 MB"},  {26400000, "26.4 MB"},   {5000000000000000ULL, "5000.0 TB"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(common::SizeText(c.bytes), c.text) << c.bytes;
-}
 
 TEST(ResultLine, ShrinkAndRestoreLines) {
   struct Case {
@@ -40,8 +28,11 @@ TEST(ResultLine, ShrinkAndRestoreLines) {
       {{0, 0, 22}, "GAMES: 0 files, 0 bytes -> 22 bytes, nothing saved",
        "GAMES: 0 files restored, 22 bytes -> 0 bytes"},
       // Percentages round down: 99.9% saved is not "100% saved".
-      {{2, 100000, 99}, "GAMES: 2 files, 100.0 KB -> 99 bytes, 99% saved",
-       "GAMES: 2 files restored, 99 bytes -> 100.0 KB"},
+      {{2, 100000, 99}, "GAMES: 2 files, 100.0 kB -> 99 bytes, 99% saved",
+       "GAMES: 2 files restored, 99 bytes -> 100.0 kB"},
+      // Links are counted apart from the files, the directories not at all.
+      {{20632, 2600000000, 1100000000, 1}, "GAMES: 20,632 files and 1 link, 2.6 GB -> 1.1 GB, 57% saved",
+       "GAMES: 20,632 files and 1 link restored, 1.1 GB -> 2.6 GB"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(common::ShrinkResultLine("GAMES", c.totals), c.shrink);
@@ -49,11 +40,28 @@ TEST(ResultLine, ShrinkAndRestoreLines) {
   }
 }
 
-// Files are counted, directories are not; the archive's size is its own.
+// A notice cut into rows for the menu screen: at the last blank that fits,
+// a word longer than a row cut where the row ends.
+TEST(ResultLine, NoticeRowsAreCutAtBlanks) {
+  const struct {
+    std::string text;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {"", {}},
+      {"short", {"short"}},
+      {"ten chars!", {"ten chars!"}},
+      {"one two three four", {"one two", "three four"}},
+      {"abcdefghijklmno pq", {"abcdefghij", "klmno pq"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(common::WrapToWidth(c.text, 10), c.rows) << c.text;
+}
+
+// Files and links are counted, each apart, directories are not; the archive's size is its own.
 TEST(ResultLine, TotalsComeFromTheArchiveBesideTheFiles) {
   testsupport::TempTree tree;
   tree.WriteFile("W/GAMES/A.TXT", std::string(5000, 'a'));
   tree.WriteFile("W/GAMES/SUB/B.TXT", "bee");
+  std::filesystem::create_symlink("A.TXT", tree / "W/GAMES/LINK");
   const testsupport::RunResult zip = testsupport::RunProgram(
       {"/bin/sh", "-c", "cd '" + tree / "W/GAMES" + "' && '" + testsupport::BinPath("pkzip") + "' -a -r -p GAMES.DRS"});
   ASSERT_EQ(zip.status, 0) << zip.output << zip.errors;
@@ -66,6 +74,7 @@ TEST(ResultLine, TotalsComeFromTheArchiveBesideTheFiles) {
   ASSERT_TRUE(totals.has_value());
   EXPECT_EQ(totals->files, 2u);
   EXPECT_EQ(totals->bytes, 5003u);
+  EXPECT_EQ(totals->links, 1u);
   EXPECT_EQ(totals->archiveBytes, static_cast<std::uint64_t>(std::filesystem::file_size(tree / "W/GAMES/GAMES.DRS")));
   EXPECT_FALSE(missing.has_value());
 }

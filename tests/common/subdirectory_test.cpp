@@ -34,17 +34,37 @@ class EnterSubdirectoryTest : public ::testing::Test {
   std::filesystem::path start_;
 };
 
+// Each refusal says why, for the user of a script who sees no window.
 TEST_F(EnterSubdirectoryTest, RefusesBlankMissingUnquotableAndTheDirectoriesAbove) {
   const std::string w = host::ToDosPath(W());
-  const std::string refused[] = {
-      "", "   ", "\t", ".", "..", "\\", "/", "C:\\", "c:/", w, w + "\\", "GAMES\\..", "GAMES\\..\\..",
-      "NOSUCH", "D:GAMES", "GA\"MES", std::string("GAMES\x01", 6), "LINKED", "LINKED\\SUB", "A\\LINKED",
-      // More than one component: the archive would not be the subdirectory's own.
-      "A\\B", "A/B", "..\\W\\GAMES", ".\\A\\B", "A\\B\\", w + "\\GAMES",
+  const std::string blank = "no name given";
+  const std::string root = "a root or a drive, not a subdirectory";
+  const std::string above = "the current directory or one above it";
+  const std::string link = "a symbolic link, not a subdirectory";
+  // More than one component: the archive would not be the subdirectory's own.
+  const std::string path = "a path, not the name of one subdirectory of the current directory";
+  const std::string unquotable = "a name no command line can hold (a '\"' or a control character)";
+  const struct {
+    std::string name;
+    const std::string& why;
+  } refused[] = {
+      {"", blank},           {"   ", blank},         {"\t", blank},
+      {".", above},          {"..", above},          {"\\", root},
+      {"/", root},           {"C:\\", root},        {"c:/", root},
+      {"D:GAMES", path},     {"C:", root},           {w, path},
+      {w + "\\", path},
+      {"GAMES\\..", path},   {"GAMES\\..\\..", path}, {"LINKED\\SUB", path},
+      {"A\\LINKED", path},   {"A\\B", path},          {"A/B", path},
+      {"..\\W\\GAMES", path}, {".\\A\\B", path},       {"A\\B\\", path},
+      {w + "\\GAMES", path}, {"GA\"MES", unquotable}, {std::string("GAMES\x01", 6), unquotable},
+      {"LINKED", link},      {"NOSUCH", "no such subdirectory"}, {"FILE.TXT", "not a directory"},
   };
-  for (const std::string& name : refused) {
-    EXPECT_FALSE(common::EnterSubdirectory(name).has_value()) << "[" << name << "]";
-    EXPECT_EQ(std::filesystem::current_path().string(), W()) << "[" << name << "]";
+  tree_.WriteFile("W/FILE.TXT", "a file");
+  for (const auto& c : refused) {
+    const common::EnteredOrWhyNot result = common::TryEnterSubdirectory(c.name);
+    EXPECT_FALSE(result.entered.has_value()) << "[" << c.name << "]";
+    EXPECT_EQ(result.whyNot, c.why) << "[" << c.name << "]";
+    EXPECT_EQ(std::filesystem::current_path().string(), W()) << "[" << c.name << "]";
   }
 }
 

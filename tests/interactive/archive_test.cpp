@@ -13,6 +13,7 @@
 #include "common/shrink_steps.h"
 #include "host/dos_path.h"
 #include "host/unique_fd.h"
+#include "interactive/main_menu.h"
 #include "interactive/operations.h"
 #include "tests/interactive/trovex_screen.h"
 #include "tests/support/run_program.h"
@@ -193,16 +194,66 @@ TEST_F(Shrinking, FailedUpdateErasesNothing) {
     Shrink(U"GAMES", [this] {
       ExpectArchiveExistsWindow();
       Expect([this] {
-        // One row more, naming why: the archiver's failure status.
-        ExpectFrame(10, 11, 70, 14, "**ERROR**", 0x4E, 0x4F);
-        EXPECT_NE(Row(12).find("Nothing Erased"), std::string::npos) << Row(12);
-        EXPECT_NE(Row(13).find("the archiver ended with status"), std::string::npos) << Row(13);
+        // The archiver could not write its archive: no room.
+        ExpectFrame(10, 11, 70, 13, "**ERROR**", 0x4E, 0x4F);
+        EXPECT_NE(Row(12).find("Insufficient Disk Space"), std::string::npos) << Row(12);
       });
       Press(U' ');
     });
   }
   EXPECT_EQ(TreeFiles(), before);
   EXPECT_EQ(testsupport::ReadFile(tree_ / "GAMES/GAMES.drs"), archiveBefore);
+}
+
+// While the archive check runs, a window over the last rows of the lower
+// rectangle shows how far it is: its first line and its last always; it is
+// gone again once the check is over.
+TEST_F(Shrinking, TheCheckShowsItsProgressInAWindowOfItsOwn) {
+  std::vector<std::string> shown;
+  memory_->SetPresentObserver([&](textui::MemoryBackend& screen) {
+    if (screen.RowText(22).find("*** Archive Check ***") == std::string::npos) return;
+    const std::string row = screen.RowText(23);
+    if (shown.empty() || shown.back() != row) shown.push_back(row);
+  });
+  Shrink(U"GAMES");
+  memory_->SetPresentObserver(nullptr);
+  ASSERT_GE(shown.size(), 2u);
+  const std::string frame = "\u2502";
+  EXPECT_EQ(shown.front(), frame + " Checking 0.0 of 5.0 kB  0%" + std::string(51, ' ') + frame);
+  EXPECT_EQ(shown.back(), frame + " Checking 5.0 of 5.0 kB  100%" + std::string(49, ' ') + frame);
+  EXPECT_EQ(Files("GAMES").size(), 1u);
+  EXPECT_EQ(textui::OpenWindowCount(), 0);
+}
+
+// What the archive does not keep of the files erased (here a second name)
+// stays on the menu screen with the result line, on the rows above it, cut
+// at blanks to fit.
+TEST_F(Shrinking, WhatTheArchiveDoesNotKeepStaysOnTheMenuScreen) {
+  ASSERT_EQ(link((tree_ / "GAMES/README.TXT").c_str(), (tree_ / "GAMES/SECOND.TXT").c_str()), 0);
+  Press(U't');
+  Enter(U"GAMES");
+  Expect([this] {
+    EXPECT_EQ(Row(22), "not kept in the archive: hard links (each name stored as a copy of its own) (2");
+    EXPECT_EQ(Row(23), "files)");
+    EXPECT_TRUE(Row(24).starts_with("GAMES: 4 files, ")) << Row(24);
+  });
+  Press(KeyCode::kEscape);
+  EXPECT_EQ(trovex::RunMainLoop(), 0);
+  EXPECT_TRUE(ScriptUsed());
+  EXPECT_EQ(Files("GAMES").size(), 1u);
+}
+
+// Ctrl-C typed while the archiver runs in the lower rectangle reaches the
+// archiver alone (a stand-in that ends by it): the shrink says it was
+// interrupted, never that the archive check failed, and erases nothing.
+TEST_F(Shrinking, CtrlCInTheArchiversWindowIsAnInterrupt) {
+  const testsupport::TempTree standin;
+  standin.WriteFile("pkzip", "#!/bin/sh\nkill -INT $$\n");
+  fs::permissions(standin / "pkzip", fs::perms::owner_all);
+  SetEnv("PATH", standin.path() + ":" + std::getenv("PATH"));
+  const auto before = TreeFiles();
+  Shrink(U"GAMES", [this] { ExpectErrorWindow("  Interrupted: nothing more erased.  Hit any key..."); });
+  EXPECT_EQ(TreeFiles(), before);
 }
 
 // A SUBDEL.BAT of the user's own, or another shrink at work in the same

@@ -42,7 +42,8 @@ TEST_F(DiskWindows, StatisticsShowDriveDirectoryAndSixtyFourBitFreeBytes) {
     ExpectFrame(10, 11, 70, 16, "Disk Statistics", 0x5F, 0x5F);
     EXPECT_EQ(Text(15, 12, 27), "Current Logged Drive......C");
     EXPECT_EQ(Text(15, 13, 26 + static_cast<int>(directory.size())), "Current Directory........." + directory);
-    EXPECT_EQ(Text(15, 14, 38), "Bytes Free................123456789012");
+    // Thousands separated, as the listing shows free bytes.
+    EXPECT_EQ(Text(15, 14, 41), "Bytes Free................123,456,789,012");
     EXPECT_EQ(Text(29, 15, 29), "Press Any Key to Continue....");
     EXPECT_EQ(AttrAt(15, 12), 0x5B);
     EXPECT_EQ(AttrAt(15, 14), 0x5B);

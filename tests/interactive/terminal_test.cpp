@@ -94,7 +94,7 @@ TEST_F(OnATerminal, ShrinkRestoreViewChangeDirectoryAndExit) {
   EXPECT_EQ(FilesBelow(games).size(), 1u);
   EXPECT_TRUE(fs::is_directory(games + "/CHESS/SAVES"));
   // Below the menu, what the shrink did: three files of 3,017 bytes.
-  const std::regex shrunk("GAMES: 3 files, 3\\.0 KB -> [0-9.]+ (bytes|KB), ([0-9]+% saved|nothing saved) *");
+  const std::regex shrunk("GAMES: 3 files, 3\\.0 kB -> [0-9.]+ (bytes|kB), ([0-9]+% saved|nothing saved) *");
   EXPECT_TRUE(std::regex_match(Row(screen, 24), shrunk)) << screen;
 
   // Restore it: "o" starts the restore at once.
@@ -110,7 +110,7 @@ TEST_F(OnATerminal, ShrinkRestoreViewChangeDirectoryAndExit) {
   auto restored = FilesBelow(games);
   EXPECT_EQ(restored.erase("GAMES.drs"), 1u);
   EXPECT_EQ(restored, original);
-  const std::regex back("GAMES: 3 files restored, [0-9.]+ (bytes|KB) -> 3\\.0 KB *");
+  const std::regex back("GAMES: 3 files restored, [0-9.]+ (bytes|kB) -> 3\\.0 kB *");
   EXPECT_TRUE(std::regex_match(Row(screen, 24), back)) << screen;
 
   // View its listing in the bundled viewer, then leave the viewer.
@@ -227,7 +227,8 @@ TEST_F(OnATerminal, MissingToolsStopTheProgramBeforeTheMenu) {
   EXPECT_EQ(screen.substr(0, screen.find("\n\n")),
             "***Error*** Necessary files not found!\n"
             "Please make sure PKZIP.EXE, PKUNZIP.EXE and LIST.COM\n"
-            "are in your DOS path statement.");
+            "are in your DOS path statement.\n"
+            "Not found: PKZIP.EXE, PKUNZIP.EXE and LIST.COM.");
   EXPECT_FALSE(Contains(screen, "Trovex  Ver. 1.0"));
 }
 

@@ -1,7 +1,7 @@
 // The archiver can't write its archive: a file-size limit on the run, and a
-// real full file system. Whatever fails, nothing is erased, the old archive
-// stays as it was, and a restore that runs out of room leaves no partial
-// file under a real name.
+// real full file system. Whatever fails, it is "Insufficient Disk Space",
+// nothing is erased, the old archive stays as it was, and a restore that
+// runs out of room leaves no partial file under a real name.
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -42,7 +42,7 @@ TEST(ArchiverFailure, FileSizeLimitOnNewArchiveErasesNothing) {
     RunOptions options;
     options.shellPrefix = "ulimit -f " + std::to_string(c.blocks) + ";";
     const RunResult run = bench.Shrink(options);
-    EXPECT_NE(run.status, kDone) << run.output;
+    EXPECT_EQ(run.status, kNoSpace) << run.output << run.errors;
     EXPECT_EQ(run.signal, 0) << "trovexcl died of a signal";
     ExpectAllFilesKept(bench);
     bench.ExpectOutsideUntouched();
@@ -73,7 +73,7 @@ TEST(ArchiverFailure, FileSizeLimitOnUpdateKeepsOldArchiveAndFiles) {
   RunOptions options;
   options.shellPrefix = "ulimit -f 700;";  // the old archive fits, the new one does not
   const RunResult run = bench.Shrink(options);
-  EXPECT_NE(run.status, kDone);
+  EXPECT_EQ(run.status, kNoSpace) << run.output << run.errors;
   EXPECT_EQ(run.signal, 0);
   const LossReport report = CheckNothingLost(expected, bench.tree(), "(no archive)", {bench.archiveName()});
   EXPECT_TRUE(report.lost.empty()) << Lines(report.lost);
@@ -96,7 +96,7 @@ TEST(ArchiverFailure, FullFileSystemOnNewArchiveUpdateAndRestore) {
   bench.WriteFile("SMALL.TXT", "small");
   bench.Start();
   const RunResult full = bench.Shrink();
-  EXPECT_NE(full.status, kDone) << full.output;
+  EXPECT_EQ(full.status, kNoSpace) << full.output << full.errors;
   ExpectAllFilesKept(bench);
   bench.ExpectOutsideUntouched();
 
@@ -115,7 +115,7 @@ TEST(ArchiverFailure, FullFileSystemOnNewArchiveUpdateAndRestore) {
   bench.WriteFile("MORE.BIN", NoiseBytes(150000, 6));
   const TreeRecord expected = RecordTree(bench.tree());
   const RunResult update = bench.Shrink();
-  EXPECT_NE(update.status, kDone);
+  EXPECT_EQ(update.status, kNoSpace) << update.output << update.errors;
   const LossReport kept = CheckNothingLost(expected, bench.tree(), "(no archive)", {bench.archiveName()});
   EXPECT_TRUE(kept.lost.empty()) << Lines(kept.lost);
   EXPECT_EQ(DescribeChanges(oldArchive, ExtractForCheck(bench.archive()).files), std::vector<std::string>{});
@@ -170,7 +170,7 @@ TEST(ArchiverFailure, FullFileSystemUnderTheEraseScript) {
   EXPECT_FALSE(testsupport::PathExists(bench.work() + "/SUBDEL.BAT"));
   // A script that could not be written whole is no script to run: the
   // operation says so and erases nothing.
-  EXPECT_NE(run.status, kDone);
+  EXPECT_EQ(run.status, kNoSpace) << run.output << run.errors;
   const LossReport kept = CheckNothingLost(bench.before(), bench.tree(), "(no archive)");
   EXPECT_TRUE(kept.lost.empty()) << "erased by a cut erase script:\n" << Lines(kept.lost);
   // With room again, the same command completes.

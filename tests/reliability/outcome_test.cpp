@@ -338,7 +338,7 @@ const RefusalCase kRefusals[] = {
      kNothingErased, "no regular file"},
     {"COMSPEC writes no script",
      [](ShrinkBench&, RunOptions& options) { options.setEnv["COMSPEC"] = "/bin/true"; }, kNoInterpreter,
-     "COMSPEC can't be run"},
+     "COMSPEC is no DOS interpreter"},
     {"COMSPEC is missing",
      [](ShrinkBench& bench, RunOptions& options) { options.setEnv["COMSPEC"] = bench.temp() / "nothing"; },
      kNoInterpreter, "COMSPEC can't be run"},

@@ -196,7 +196,7 @@ TEST(PausedErase, AnInterruptToTrovexclAloneStopsTheErase) {
     ASSERT_TRUE(hold.held()) << "the erase never reached SAVE\n" << run.output << run.errors;
   }
   EXPECT_EQ(run.status, kInterrupted) << run.output << run.errors;
-  EXPECT_NE(run.errors.find("trovexcl: interrupted; nothing more was erased."), std::string::npos) << run.errors;
+  EXPECT_NE(run.errors.find("trovexcl: GAMES: interrupted; nothing more was erased"), std::string::npos) << run.errors;
   EXPECT_EQ(run.output.find(kComplete), std::string::npos) << run.output;
   for (const char* name : {"SAVE/SLOT1.SAV", "SAVE/SLOT2.SAV"}) {
     EXPECT_TRUE(testsupport::PathExists(bench.tree() + "/" + name)) << name << " erased after the interrupt";

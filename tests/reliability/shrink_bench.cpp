@@ -61,7 +61,6 @@ RunOptions ShrinkBench::BaseOptions() const {
   options.directory = work();
   options.setEnv["PATH"] = pathFirst_.empty() ? ProgramSearchPath() : pathFirst_ + ":" + ProgramSearchPath();
   options.unsetEnv = {"COMSPEC"};
-  options.standardInput.assign(1, '\n');
   return options;
 }
 

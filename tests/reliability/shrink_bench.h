@@ -26,6 +26,10 @@ enum TrovexclStatus : int {
   kNotAllErased = 206,
   kOutOfMemory = 207,
   kNoInterpreter = 208,
+  kUsage = 209,
+  kExtraWords = 210,
+  kToolMissing = 211,
+  kCantWrite = 212,
 };
 
 class ShrinkBench {
@@ -53,12 +57,12 @@ class ShrinkBench {
   void Start(bool recordTree = true);
   const TreeRecord& before() const { return before_; }
 
-  // trovexcl SWITCH NAME in W. "Keys" are the bytes of input.
+  // trovexcl SWITCH NAME in W, with no terminal: no message window waits.
   RunResult Run(const std::string& flag, RunOptions options = {}) const;
   RunResult Shrink(RunOptions options = {}) const { return Run("-Z", std::move(options)); }
   RunResult Restore(RunOptions options = {}) const { return Run("-U", std::move(options)); }
   // The options every run of the suite uses: PATH with the programs, COMSPEC
-  // unset, a key for each message window.
+  // unset.
   RunOptions BaseOptions() const;
   // Runs trovexcl through this launcher (e.g. setpriv with its options).
   void Launcher(std::vector<std::string> words) { launcher_ = std::move(words); }

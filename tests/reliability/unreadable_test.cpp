@@ -1,6 +1,8 @@
 // A file or directory of the tree can't be read by the user running the
-// shrink (an unprivileged user: root reads through any mode). Nothing that
-// isn't safely archived is erased.
+// shrink, or a directory the shrink writes in can't be written (an
+// unprivileged user: root reads and writes through any mode). Nothing that
+// isn't safely archived is erased, and the cause is told, never taken for a
+// lack of disk space.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,15 +28,18 @@ constexpr const char* kPrograms[] = {"trovexcl", "doscmd", "treewipe", "pkzip", 
 
 struct UnreadableCase {
   const char* what;
-  const char* path;  // made mode 000 inside the subdirectory
-  bool nothingErased;
+  const char* path;  // below W, given the mode
+  mode_t mode;
+  int status;        // -1: any (what can be proven is erased)
+  const char* text;  // a part of standard error; may be empty
 };
 
 // Hands the whole temporary tree to the unprivileged user.
 void GiveToNobody(const std::string& root) {
-  lchown(root.c_str(), kNobody, kNobody);
-  for (const auto& entry : fs::recursive_directory_iterator(root))
-    lchown(entry.path().c_str(), kNobody, kNobody);
+  ASSERT_EQ(lchown(root.c_str(), kNobody, kNobody), 0);
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    ASSERT_EQ(lchown(entry.path().c_str(), kNobody, kNobody), 0) << entry.path();
+  }
 }
 
 // The build may lie where the unprivileged user can't go (a clone in a
@@ -67,12 +72,19 @@ bool NobodyReaches(const ReachablePrograms& programs, const std::string& work) {
   return testsupport::RunProgram(argv).status == 0;
 }
 
-TEST(Unreadable, NothingUnarchivedIsErased) {
+TEST(Unreadable, NothingUnarchivedIsErasedAndTheCauseIsTold) {
   if (geteuid() != 0 || access("/usr/bin/setpriv", X_OK) != 0)
     GTEST_SKIP() << "needs root and setpriv to run the shrink as an unprivileged user";
   const ReachablePrograms programs;
-  for (const UnreadableCase& c : {UnreadableCase{"unreadable file", "SAVE/SLOT1.SAV", true},
-                                  UnreadableCase{"unreadable directory", "SAVE/OLD", false}}) {
+  const UnreadableCase cases[] = {
+      {"unreadable file", "GAMES/SAVE/SLOT1.SAV", 0, kNothingErased,
+       "PKZIP failed, Nothing Erased: it ended with status 4; a file could not be read"},
+      {"unreadable directory", "GAMES/SAVE/OLD", 0, -1, ""},
+      {"W not writable", "", 0555, kCantWrite, "GAMES: SUBDEL.BAT here can't be written: Permission denied"},
+      {"subdirectory not writable", "GAMES", 0555, kCantWrite,
+       "GAMES: The .DRS File can't be written: the subdirectory: Permission denied"},
+  };
+  for (const UnreadableCase& c : cases) {
     SCOPED_TRACE(c.what);
     ShrinkBench bench;
     bench.WriteSampleTree();
@@ -81,20 +93,22 @@ TEST(Unreadable, NothingUnarchivedIsErased) {
     if (!NobodyReaches(programs, bench.work()))
       GTEST_SKIP() << "the unprivileged user can't reach the temporary directory " << bench.temp().path();
     NoteFault();
-    chmod((bench.tree() + "/" + c.path).c_str(), 0);
+    chmod((bench.work() + "/" + c.path).c_str(), c.mode);
     bench.Start();
     bench.Launcher(programs.Launcher());
     bench.PathFirst(fs::path(programs.trovexcl()).parent_path().string());
     const RunResult run = bench.Shrink();
     EXPECT_EQ(run.signal, 0) << run.errors;
-    if (c.nothingErased) {
-      EXPECT_NE(run.status, kDone) << run.output;
+    if (c.status >= 0) {
+      EXPECT_EQ(run.status, c.status) << run.output << run.errors;
+      EXPECT_NE(run.errors.find(c.text), std::string::npos) << run.errors;
       const LossReport report = CheckNothingLost(bench.before(), bench.tree(), "(no archive)");
-      EXPECT_TRUE(report.lost.empty()) << "erased although a file could not be archived:\n" << Lines(report.lost);
+      EXPECT_TRUE(report.lost.empty()) << "erased although it failed:\n" << Lines(report.lost);
     }
     bench.ExpectNothingLost();
     bench.ExpectOutsideUntouched();
     EXPECT_FALSE(testsupport::PathExists(bench.work() + "/SUBDEL.BAT"));
+    chmod((bench.work() + "/" + c.path).c_str(), 0755);  // so that the tree can be removed
   }
 }
 

@@ -1,6 +1,7 @@
 // One way to run a program for every suite: pipes for its three standard
-// streams, a pidfd for its end, and, for a bounded run, a process group of
-// its own that can be killed at the bound or at a kill point.
+// streams, a pidfd for its end, and a session of its own, without a
+// controlling terminal, whose process group a bounded run kills at the
+// bound or at a kill point.
 #include "tests/support/run_program.h"
 
 #include <dirent.h>
@@ -75,9 +76,11 @@ std::vector<char*> Pointers(std::vector<std::string>& words) {
   return pointers;
 }
 
-[[noreturn]] void RunChild(char* const* argv, char* const* envp, const char* directory, bool ownGroup, int in,
-                           int out, int err) {
-  if (ownGroup) setpgid(0, 0);
+// The program runs in a session of its own, a process group that can be
+// killed whole, and without a controlling terminal: one it could open
+// (the test's own) would be a keyboard a message window waits on.
+[[noreturn]] void RunChild(char* const* argv, char* const* envp, const char* directory, int in, int out, int err) {
+  setsid();
   dup2(in, 0);
   dup2(out, 1);
   dup2(err, 2);
@@ -275,7 +278,9 @@ class Supervisor {
   // it has been reaped.
   void Stop() {
     stopped_ = true;
-    if (ownGroup_) kill(-pid_, SIGKILL);
+    // The group is the session the child makes as it starts; a kill before
+    // that reaches the child alone.
+    if (ownGroup_ && kill(-pid_, SIGKILL) != 0) kill(pid_, SIGKILL);
     if (reaped_) ReapOrphans();
   }
 
@@ -328,7 +333,7 @@ RunResult RunProgram(const std::vector<std::string>& argv, const RunOptions& opt
   int in[2], out[2], err[2];
   if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return result;
   pid_t pid = fork();
-  if (pid == 0) RunChild(words.data(), environment.data(), options.directory.c_str(), bounded, in[0], out[1], err[1]);
+  if (pid == 0) RunChild(words.data(), environment.data(), options.directory.c_str(), in[0], out[1], err[1]);
   close(in[0]);
   close(out[1]);
   close(err[1]);
@@ -336,7 +341,6 @@ RunResult RunProgram(const std::vector<std::string>& argv, const RunOptions& opt
     for (int fd : {in[1], out[0], err[0]}) close(fd);
     return result;
   }
-  if (bounded) setpgid(pid, pid);
   // Feeding never blocks: a program that writes before it reads is read meanwhile.
   fcntl(in[1], F_SETFL, O_NONBLOCK);
   Supervisor(options, pid, bounded, counter, result).Run(in[1], out[0], err[0]);

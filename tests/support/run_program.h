@@ -22,8 +22,9 @@ struct RunOptions {
   std::map<std::string, std::string> setEnv;   // added to (or replacing in) the environment
   std::vector<std::string> unsetEnv;           // removed from the environment
   std::string shellPrefix;                     // run through /bin/sh -c "<prefix> exec ..." (e.g. "ulimit -f 100;")
-  // A run with a bound or a kill point runs in a process group of its own,
-  // which is what gets killed, children and all.
+  // Every run has a session of its own, with no controlling terminal; a
+  // run with a bound or a kill point gets its process group killed,
+  // children and all.
   int hangSeconds = 0;                         // past this the group is killed; 0: no bound
   std::vector<std::string> watchRoots;         // directories whose events are counted (recursively)
   int killAfterEvents = 0;                     // SIGKILL the group after this many events; 0: never

@@ -2,7 +2,8 @@
 // standard output on a pipe:
 //   textui_probe draw    draws the sample screen and ends
 //   textui_probe keys    writes "ready", then one line per key until "q"
-//   textui_probe plain   text output, a message window, one key, in plain mode where it applies
+//   textui_probe plain   text output, a message window, one key, in plain mode where it
+//                        applies, then what is left of a standard input that is no terminal
 //   textui_probe child   draws, steps aside for a stand-in outside program that
 //                        writes on the terminal, then draws on row 1 again
 //   textui_probe child-quiet   the same, but draws nothing afterwards
@@ -59,6 +60,13 @@ void PlainSession() {
     const Key key = WaitKey();
     CloseTopWindow();
     WriteLine("key: " + textuitest::DescribeKey(key));
+  }
+  // What the wait left of a standard input that is no terminal: all of it.
+  if (!isatty(STDIN_FILENO)) {
+    std::string left;
+    char byte = 0;
+    while (read(STDIN_FILENO, &byte, 1) == 1) left += byte;
+    WriteLine("input left: [" + left + "]");
   }
   WriteText("unended last line");
 }

@@ -162,7 +162,8 @@ TEST(ZipRoundTrip, ListingShowsEveryEntryAndTotals) {
     EXPECT_LE(line.size(), 80u) << "with short names every line fits 80 columns: " << line;
   }
   EXPECT_NE(listing.output.find("5003"), std::string::npos) << "totals line\n" << listing.output;
-  EXPECT_NE(listing.output.find("3 files"), std::string::npos) << listing.output;
+  // The entries counted by what they are, as a result line counts files.
+  EXPECT_NE(listing.output.find("  99%  2 files, 1 directory\n"), std::string::npos) << listing.output;
   EXPECT_EQ(RunTool("pkunzip", {"-v", "T.drs"}, tree / "T").output, listing.output);
 }
 

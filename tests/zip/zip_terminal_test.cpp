@@ -122,8 +122,8 @@ TEST(ZipTerminal, ProgressCountsBytesThroughALargeFile) {
     argv.insert(argv.end(), c.onTerminal.begin(), c.onTerminal.end());
     auto shown = RunOnTerminal(argv, tree / c.directory, "");
     EXPECT_EQ(shown.status, 0) << shown.screen;
-    EXPECT_NE(shown.screen.find("\r" + c.verb + " 0.0 of 9.0 MB  0%  big.bin\x1b[K"), std::string::npos) << shown.screen;
-    EXPECT_NE(shown.screen.find("\r" + c.verb + " 9.0 of 9.0 MB  100%  small.txt\x1b[K"), std::string::npos)
+    EXPECT_NE(shown.screen.find("\r" + c.verb + " 0.0 of 9.4 MB  0%  big.bin\x1b[K"), std::string::npos) << shown.screen;
+    EXPECT_NE(shown.screen.find("\r" + c.verb + " 9.4 of 9.4 MB  100%  small.txt\x1b[K"), std::string::npos)
         << shown.screen;
 
     auto redirected = ziptest::RunTool(c.program, c.redirected, tree / c.directory);

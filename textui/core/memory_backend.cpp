@@ -19,6 +19,7 @@ class MemoryScreen final : public MemoryBackend, public Backend, public std::ena
     for (char32_t ch : text) keys_.push_back(CharKey(ch));
   }
   void SetKeySource(KeySource source) override { source_ = std::move(source); }
+  void SetPresentObserver(PresentObserver observer) override { observer_ = std::move(observer); }
   Cell CellAt(int column, int row) const override { return picture_.Get(column, row); }
   std::string RowText(int row) const override {
     std::u32string text;
@@ -34,7 +35,10 @@ class MemoryScreen final : public MemoryBackend, public Backend, public std::ena
   std::shared_ptr<Backend> AsBackend() override { return std::shared_ptr<Backend>(shared_from_this(), this); }
 
   // Backend: what the toolkit asks.
-  void Present(const ScreenBuffer& screen) override { picture_ = screen; }
+  void Present(const ScreenBuffer& screen) override {
+    picture_ = screen;
+    if (observer_) observer_(*this);
+  }
   // A wait (timeoutMs -1) takes a queued key, else asks the key source, else
   // gives Esc, so a test that scripted too few keys ends instead of hanging.
   // A poll (timeoutMs >= 0) only takes a queued key.
@@ -59,6 +63,7 @@ class MemoryScreen final : public MemoryBackend, public Backend, public std::ena
   ScreenBuffer picture_;
   std::deque<Key> keys_;
   KeySource source_;
+  PresentObserver observer_;
   bool failNext_ = false;
   int keyWaits_ = 0;
 };

@@ -18,6 +18,9 @@ class MemoryBackend;
 // Called whenever the toolkit waits for a key and no scripted key is left;
 // returns the key to deliver (tests look at the screen here).
 using KeySource = std::function<Key(MemoryBackend&)>;
+// Called after each picture is presented, for the pictures no wait for a
+// key shows (a progress line drawn between two steps).
+using PresentObserver = std::function<void(MemoryBackend&)>;
 
 std::shared_ptr<MemoryBackend> MakeMemoryBackend();
 
@@ -29,6 +32,7 @@ class MemoryBackend {
   // Text typed as kChar keys.
   virtual void QueueText(std::u32string_view text) = 0;
   virtual void SetKeySource(KeySource source) = 0;
+  virtual void SetPresentObserver(PresentObserver observer) = 0;
   // The screen as last presented.
   virtual Cell CellAt(int column, int row) const = 0;       // 1-based
   virtual std::string RowText(int row) const = 0;           // UTF-8, 80 characters

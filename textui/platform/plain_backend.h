@@ -1,8 +1,9 @@
 // The plain-line backend: for a program whose standard output is not a
 // terminal. Text output and window text go to standard output as lines,
-// nothing is drawn, and a key is one byte of standard input. When that input
-// is a terminal, the text of a window waiting for a key goes to standard
-// error as well.
+// nothing is drawn, and a key is read from the terminal (/dev/tty), never
+// from standard input; with no terminal a window does not wait. The text of
+// a window waiting for a key is shown on that terminal as well when
+// standard output goes elsewhere.
 #pragma once
 
 #include <memory>
@@ -22,8 +23,8 @@ class PlainLines {
   virtual ~PlainLines() = default;
   // Writes one line of text to standard output.
   virtual void PrintLine(std::string_view utf8) = 0;
-  // Before a key is awaited: the text of the window that waits, for a user
-  // who types the key but can't see standard output.
+  // Before a key is awaited: the text of the window that waits, shown on
+  // the terminal for a user who types the key but can't see standard output.
   virtual void ShowForKeyWait(const std::vector<std::string>& utf8Rows) = 0;
 };
 

@@ -2,7 +2,8 @@
 // control lists, a second name (a hard link, stored as a copy of its own),
 // the set-user-ID, set-group-ID and sticky bits. The archiver notes them as
 // it meets them and ends its run with one notice line, so nobody takes the
-// archive for a copy of all of it.
+// archive for a copy of all of it; the archive check notes them of the
+// files it proves, which the shrink erases.
 #pragma once
 
 #include <sys/stat.h>
@@ -12,7 +13,7 @@
 #include <cstdint>
 #include <string>
 
-namespace zipio {
+namespace host {
 
 enum UnkeptKind : std::uint8_t {
   kUnkeptAttributes = 1 << 0,
@@ -23,6 +24,7 @@ enum UnkeptKind : std::uint8_t {
 
 // The kinds among the extended attributes of an open file or directory.
 // A security label is left out: the system gives one to every new file.
+// Throws std::bad_alloc when memory runs short, in the system too.
 std::uint8_t AttributeKinds(int fd);
 
 // The kinds a status shows: a file of more than one name, the special mode bits.
@@ -32,6 +34,8 @@ std::uint8_t StatusKinds(const struct stat& st);
 class UnkeptTally {
  public:
   void Add(std::uint8_t kinds);
+  // Adds what another tally counted (one of another thread).
+  void Add(const UnkeptTally& other);
   // "not kept in the archive: ..." naming each kind met and how many files
   // had it; empty when there were none.
   std::string Notice() const;
@@ -40,4 +44,4 @@ class UnkeptTally {
   std::array<std::size_t, 4> counts_{};
 };
 
-}  // namespace zipio
+}  // namespace host

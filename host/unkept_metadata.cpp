@@ -1,17 +1,17 @@
 // Detection and counting of the metadata an archive does not keep.
-#include "outside/zip/unkept_metadata.h"
+#include "host/unkept_metadata.h"
 
 #include <sys/xattr.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <new>
 #include <string_view>
 #include <vector>
 
-#include "outside/zip/counted_words.h"
-#include "outside/zip/memory_short.h"
+#include "host/thousands.h"
 
-namespace zipio {
+namespace host {
 
 namespace {
 
@@ -34,7 +34,7 @@ std::uint8_t AttributeKinds(int fd) {
     names.resize(names.size() * 4);
   }
   if (length < 0) {
-    ThrowWhenMemoryShort(errno);
+    if (errno == ENOMEM) throw std::bad_alloc();
     return 0;  // no attributes where the file system has none (ENOTSUP)
   }
   std::uint8_t kinds = 0;
@@ -61,6 +61,10 @@ void UnkeptTally::Add(std::uint8_t kinds) {
   }
 }
 
+void UnkeptTally::Add(const UnkeptTally& other) {
+  for (std::size_t i = 0; i < counts_.size(); ++i) counts_[i] += other.counts_[i];
+}
+
 std::string UnkeptTally::Notice() const {
   std::string kinds;
   for (std::size_t i = 0; i < counts_.size(); ++i) {
@@ -71,4 +75,4 @@ std::string UnkeptTally::Notice() const {
   return kinds.empty() ? "" : "not kept in the archive: " + kinds;
 }
 
-}  // namespace zipio
+}  // namespace host
