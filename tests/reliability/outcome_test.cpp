@@ -452,6 +452,51 @@ TEST(Outcome, WorkFilesOfOtherRunsAreNeverPacked) {
   }
 }
 
+// A shrink never removes directories, so the restore finds them: a group's
+// directory (set-group-ID) and one everybody shares (sticky) keep their
+// modes; made again after they were removed by hand, they get them back.
+TEST(Outcome, DirectoriesComeBackWithTheirModes) {
+  for (bool removedBetween : {false, true}) {
+    SCOPED_TRACE(removedBetween ? "removed between shrink and restore" : "left by the shrink");
+    NoteFault();
+    ShrinkBench bench;
+    bench.WriteSampleTree();
+    ASSERT_EQ(chmod((bench.tree() + "/SAVE").c_str(), 02775), 0);
+    ASSERT_EQ(chmod((bench.tree() + "/DATA").c_str(), 01777), 0);
+    bench.Start();
+    ASSERT_EQ(bench.Shrink().status, kDone);
+    if (removedBetween) fs::remove_all(bench.tree() + "/SAVE");
+    ASSERT_EQ(bench.Restore().status, kDone);
+    struct stat save {}, data {};
+    ASSERT_EQ(stat((bench.tree() + "/SAVE").c_str(), &save), 0);
+    ASSERT_EQ(stat((bench.tree() + "/DATA").c_str(), &data), 0);
+    EXPECT_EQ(save.st_mode & 07777, 02775u);
+    EXPECT_EQ(data.st_mode & 07777, 01777u);
+    bench.ExpectTreeRestored(true);
+  }
+}
+
+// A name holding C1 controls (U+009B, which terminals take for ESC [, and
+// U+0085) never reaches the terminal raw: not in the shrink's output, not
+// in the restore's.
+TEST(Outcome, ControlCharactersInNamesNeverReachTheOutput) {
+  NoteFault();
+  ShrinkBench bench;
+  bench.WriteSampleTree();
+  bench.WriteFile("csi\xC2\x9B" "31m.txt", "red");
+  bench.WriteFile("SAVE/nel\xC2\x85.sav", "next line");
+  bench.Start();
+  for (const char* flag : {"-Z", "-U"}) {
+    SCOPED_TRACE(flag);
+    const RunResult run = bench.Run(flag);
+    EXPECT_EQ(run.status, kDone) << run.output << run.errors;
+    const std::string shown = run.output + run.errors;
+    EXPECT_EQ(shown.find("\xC2\x9B"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("\xC2\x85"), std::string::npos) << shown;
+  }
+  bench.ExpectTreeRestored();
+}
+
 // A "\" in a directory above W would make W's DOS path name another
 // directory (a look-alike made here): refused before anything runs.
 TEST(Outcome, BackslashAboveTheWorkingDirectoryIsNotFound) {
