@@ -20,9 +20,10 @@ constexpr const char* kHelp =
     "restores, .DRS Viewer (V) lists an archive, Disk Stats (D), Change Dir (C),\n"
     "Exit (E). After a shrink or restore its result shows below the menu until\n"
     "the next item is chosen.\n"
-    "Needs a terminal of at least 80 columns and 24 rows. On exit the final\n"
-    "directory is written to the file named by TROVEX_LASTDIR (see the trovexcd\n"
-    "shell function).\n"
+    "Needs a terminal of at least 80 columns and 24 rows (not TERM=dumb). The menu\n"
+    "goes on the terminal's alternate screen, so the shell's screen comes back on\n"
+    "exit; NO_COLOR set draws it without colours. On exit the final directory is\n"
+    "written to the file named by TROVEX_LASTDIR (see the trovexcd shell function).\n"
     "See trovex(1).\n";
 
 }  // namespace
@@ -31,13 +32,16 @@ int main(int argc, char** argv) {
   host::StartProgram();  // before anything is opened
   if (auto status = host::AnswerHelpRequest(argc, argv, {"trovex", kHelp})) return *status;
   host::PinLocalTimeZone();  // the archivers and checks convert many file times
-  switch (textui::StartToolkit(textui::ScreenMode::kFullScreen)) {
+  switch (textui::StartToolkit(textui::ScreenMode::kAlternateScreen)) {
     case textui::StartResult::kStarted: break;
     case textui::StartResult::kNoTerminal:
       std::fputs("Trovex needs a terminal to draw its menu on.\n", stderr);
       return 1;
     case textui::StartResult::kTerminalTooSmall:
       std::fputs("Trovex needs a terminal of at least 80 columns and 24 rows.\n", stderr);
+      return 1;
+    case textui::StartResult::kDumbTerminal:
+      std::fputs("Trovex can't draw its menu on a dumb terminal (TERM=dumb).\n", stderr);
       return 1;
   }
   common::CheckOutsideTools();

@@ -14,7 +14,8 @@ constexpr const char* kHelp =
     "Shows a text file full screen.\n"
     "Keys: arrows, PgUp, PgDn, Home, End move; / searches (case ignored), n or F3\n"
     "finds the next match; q or Esc leaves.\n"
-    "Needs a terminal of at least 80 columns and 24 rows.\n"
+    "Needs a terminal of at least 80 columns and 24 rows (not TERM=dumb); NO_COLOR\n"
+    "set draws without colours.\n"
     "Exit status: 0 done; 1 no file named, the file unreadable, or no terminal.\n"
     "See list(1).\n";
 
@@ -39,6 +40,9 @@ int main(int argc, char** argv) {
       return 1;
     case textui::StartResult::kTerminalTooSmall:
       std::fprintf(stderr, "list: needs a terminal of at least 80 columns and 24 rows\n");
+      return 1;
+    case textui::StartResult::kDumbTerminal:
+      std::fprintf(stderr, "list: can't draw on a dumb terminal (TERM=dumb)\n");
       return 1;
   }
   list::Viewer viewer(std::move(loaded.document), argv[1]);

@@ -3,10 +3,12 @@
 // through the shell's cd-on-exit function; and the ways it refuses to start.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <regex>
 #include <sstream>
+#include <vector>
 
 #include "tests/support/run_program.h"
 #include "tests/support/temp_tree.h"
@@ -189,16 +191,93 @@ TEST_F(OnATerminal, AltLettersAreNoEscape) {
   EXPECT_EQ(testsupport::ReadFile(tree_ / "finished"), "0 " + tree_ / "W" + "\n");
 }
 
-TEST_F(OnATerminal, TooSmallATerminalIsRefusedInOneLine) {
-  for (auto [columns, rows] : {std::pair{79, 24}, std::pair{80, 23}}) {
+TEST_F(OnATerminal, TooSmallOrDumbATerminalIsRefusedInOneLine) {
+  struct Case {
+    int columns, rows;
+    const char* way;
+    const char* says;
+  } cases[] = {{79, 24, "trovex", "80 columns"}, {80, 23, "trovex", "80 columns"},
+               {80, 24, "TERM=dumb trovex", "TERM=dumb"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.way) + " " + std::to_string(c.columns) + "x" + std::to_string(c.rows));
     fs::remove(tree_ / "finished");
-    TmuxScreen terminal(tree_.path(), RunLine("trovex"), columns, rows);
+    TmuxScreen terminal(tree_.path(), RunLine(c.way), c.columns, c.rows);
     ASSERT_TRUE(terminal.Started()) << terminal.StartErrors();
     ASSERT_TRUE(terminal.WaitUntil([&](const std::string&) { return PathExists(tree_ / "finished"); }));
-    EXPECT_EQ(testsupport::ReadFile(tree_ / "finished"), "1 " + tree_ / "W" + "\n") << columns << "x" << rows;
+    EXPECT_EQ(testsupport::ReadFile(tree_ / "finished"), "1 " + tree_ / "W" + "\n");
     std::string errors = testsupport::ReadFile(tree_ / "errors");
-    EXPECT_NE(errors, "");
+    EXPECT_TRUE(Contains(errors, c.says)) << errors;
     EXPECT_EQ(errors.find('\n'), errors.size() - 1) << errors;
+  }
+}
+
+// The menu is drawn on the terminal's alternate screen, and so are the
+// outside programs that run full screen (the viewer): the shell's screen
+// comes back untouched when trovex ends, and the exit text follows on it.
+TEST_F(OnATerminal, TheShellsScreenComesBackWithTheExitTextAfterIt) {
+  constexpr std::string_view kShellLine = "the shell was here";
+  TmuxScreen terminal(tree_.path(), "echo " + std::string(kShellLine) + "; " + RunLine("trovex"));
+  ASSERT_TRUE(terminal.Started()) << terminal.StartErrors();
+  std::string screen;
+  ASSERT_TRUE(terminal.WaitUntil([&](const std::string& s) { return MenuWaiting(terminal, s); }, &screen)) << screen;
+  EXPECT_TRUE(terminal.AlternateScreen());
+  EXPECT_FALSE(Contains(screen, kShellLine)) << screen;
+  terminal.Press("v");
+  ASSERT_TRUE(terminal.WaitUntil([](const std::string& s) { return Contains(s, "Which .DRS File do you wish to View?"); },
+                                 &screen))
+      << screen;
+  terminal.Type("games");
+  terminal.Press("Enter");
+  ASSERT_TRUE(terminal.WaitUntil([](const std::string& s) { return Contains(s, "DRS.LST"); }, &screen)) << screen;
+  EXPECT_TRUE(terminal.AlternateScreen()) << "the viewer draws over the menu's picture";
+  EXPECT_FALSE(Contains(screen, kShellLine)) << screen;
+  terminal.Press("q");
+  ASSERT_TRUE(terminal.WaitUntil([&](const std::string& s) { return MenuWaiting(terminal, s); }, &screen)) << screen;
+  terminal.Press("Escape");
+  ASSERT_TRUE(terminal.WaitUntil([&](const std::string&) { return PathExists(tree_ / "finished"); }));
+  ASSERT_TRUE(terminal.WaitUntil([](const std::string& s) { return Contains(s, "Thank you"); }, &screen)) << screen;
+  EXPECT_FALSE(terminal.AlternateScreen());
+  EXPECT_EQ(Row(screen, 1), kShellLine) << screen;
+  EXPECT_EQ(Row(screen, 2), "Thank you for using Trovex!") << screen;
+  EXPECT_EQ(Row(screen, 3), "") << screen;
+  EXPECT_NE(Row(screen, 4), "") << screen;
+  EXPECT_FALSE(Contains(screen, "Trovex  Ver. 1.0")) << "nothing else of the menu's picture: " << screen;
+}
+
+// The parameters of every SGR sequence in a capture with attributes.
+std::vector<int> SgrParameters(const std::string& capture) {
+  std::vector<int> parameters;
+  const std::regex sgr("\x1B\\[([0-9;]*)m");
+  for (auto match = std::sregex_iterator(capture.begin(), capture.end(), sgr); match != std::sregex_iterator();
+       ++match) {
+    std::istringstream list((*match)[1].str());
+    for (std::string parameter; std::getline(list, parameter, ';');) {
+      if (!parameter.empty()) parameters.push_back(std::stoi(parameter));
+    }
+  }
+  return parameters;
+}
+
+// A colour of its own: not 39 and 49, the terminal's default colours.
+bool IsColour(int parameter) {
+  return (parameter >= 30 && parameter <= 48 && parameter != 39) || (parameter >= 90 && parameter <= 107);
+}
+
+// NO_COLOR set and not empty: the menu without a single colour, its
+// highlight in reverse video; set but empty, the colours as ever.
+TEST_F(OnATerminal, NoColorDrawsTheMenuInMonochrome) {
+  for (const auto& [setting, coloured] : {std::pair{"NO_COLOR=1", false}, std::pair{"NO_COLOR=", true}}) {
+    SCOPED_TRACE(setting);
+    TmuxScreen terminal(tree_.path(), RunLine(std::string(setting) + " trovex"));
+    ASSERT_TRUE(terminal.Started()) << terminal.StartErrors();
+    std::string screen;
+    ASSERT_TRUE(terminal.WaitUntil([&](const std::string& s) { return MenuWaiting(terminal, s); }, &screen));
+    const std::string capture = terminal.CaptureWithAttributes();
+    const std::vector<int> parameters = SgrParameters(capture);
+    EXPECT_EQ(std::any_of(parameters.begin(), parameters.end(), IsColour), coloured) << capture;
+    if (!coloured) {
+      EXPECT_NE(std::find(parameters.begin(), parameters.end(), 7), parameters.end()) << capture;
+    }
   }
 }
 

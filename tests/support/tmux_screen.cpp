@@ -47,7 +47,15 @@ void TmuxScreen::Resize(int columns, int rows) {
   Tmux({"resize-window", "-t", "run", "-x", std::to_string(columns), "-y", std::to_string(rows)});
 }
 std::string TmuxScreen::Capture() const { return Tmux({"capture-pane", "-p", "-t", "run"}); }
-bool TmuxScreen::CursorHidden() const { return Tmux({"display-message", "-p", "-t", "run", "#{cursor_flag}"}) == "0\n"; }
+std::string TmuxScreen::CaptureWithAttributes() const { return Tmux({"capture-pane", "-p", "-e", "-t", "run"}); }
+bool TmuxScreen::CursorHidden() const { return Flag("cursor_flag") == "0"; }
+bool TmuxScreen::AlternateScreen() const { return Flag("alternate_on") == "1"; }
+
+std::string TmuxScreen::Flag(const std::string& name) const {
+  std::string value = Tmux({"display-message", "-p", "-t", "run", "#{" + name + "}"});
+  if (!value.empty() && value.back() == '\n') value.pop_back();
+  return value;
+}
 
 bool TmuxScreen::WaitUntil(const std::function<bool(const std::string&)>& done, std::string* last) const {
   std::string screen;

@@ -11,7 +11,11 @@
 namespace textui {
 
 enum class ScreenMode {
-  kFullScreen,          // needs a terminal of at least 80 x 24 (trovex, list)
+  kFullScreen,  // needs a terminal of at least 80 x 24 that can place its cursor (list)
+  // The same on the terminal's alternate screen (trovex): the screen of
+  // before comes back when the toolkit stops, and the text above the cursor
+  // is then written on it, so a program's last words stay.
+  kAlternateScreen,
   // Plain text lines when standard output is not a terminal (trovexcl). On
   // a terminal, what outside programs write there stays: a window opened
   // over it first scrolls it up out of the window's rows, and closing the
@@ -19,7 +23,12 @@ enum class ScreenMode {
   kFullScreenOrPlain,
 };
 
-enum class StartResult { kStarted, kNoTerminal, kTerminalTooSmall };
+enum class StartResult {
+  kStarted,
+  kNoTerminal,
+  kTerminalTooSmall,
+  kDumbTerminal,  // TERM=dumb: a terminal that can't place its cursor (full-screen modes only)
+};
 
 // Starts the toolkit on the terminal (or plain lines, as the mode allows).
 // On failure nothing is changed; the caller reports it.
