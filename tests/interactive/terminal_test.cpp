@@ -159,6 +159,31 @@ TEST_F(OnATerminal, ShrinkRestoreViewChangeDirectoryAndExit) {
   EXPECT_EQ(screen.substr(0, screen.find('\n')), "Thank you for using Trovex!") << screen;
 }
 
+// A name longer than the field's 8 cells: typed on, it scrolls in them,
+// and the subdirectory of that name, found whatever its case, is shrunk.
+TEST_F(OnATerminal, ALongNameScrollsInTheFieldAndIsShrunk) {
+  tree_.WriteFile("W/Documents/Letters/TO BOB.TXT", "Dear Bob\r\n");
+  TmuxScreen terminal(tree_.path(), RunLine("trovex"));
+  ASSERT_TRUE(terminal.Started()) << terminal.StartErrors();
+  std::string screen;
+  ASSERT_TRUE(terminal.WaitUntil([&](const std::string& s) { return MenuWaiting(terminal, s); }, &screen)) << screen;
+  terminal.Press("t");
+  ASSERT_TRUE(terminal.WaitUntil([](const std::string& s) { return Contains(s, "Which Sub-Directory do you wish to ZIP?"); },
+                                 &screen))
+      << screen;
+  terminal.Type("documents");
+  ASSERT_TRUE(terminal.WaitUntil([](const std::string& s) { return Contains(s, "Sub-Directory Name: CUMENTS "); },
+                                 &screen))
+      << screen;
+  terminal.Press("Enter");
+  ASSERT_TRUE(terminal.WaitUntil(
+      [&](const std::string& s) { return PathExists(tree_ / "W/Documents/DOCUMENTS.drs") && MenuWaiting(terminal, s); },
+      &screen))
+      << screen;
+  EXPECT_FALSE(PathExists(tree_ / "W/Documents/Letters/TO BOB.TXT"));
+  EXPECT_EQ(Row(screen, 24).rfind("DOCUMENTS: 1 file, ", 0), 0u) << screen;
+}
+
 // The terminal sends Alt+E as Esc and E at once: a key of its own, which
 // neither ends the menu nor leaves a prompt; Esc alone still does both.
 TEST_F(OnATerminal, AltLettersAreNoEscape) {
