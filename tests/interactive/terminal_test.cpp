@@ -68,6 +68,27 @@ class OnATerminal : public ::testing::Test {
            !Contains(screen, "Which") && !Contains(screen, "Press Any Key") && terminal.CursorHidden();
   }
 
+  // From the menu into the pick of Change Dir, started in W.
+  void OpenThePick(TmuxScreen& terminal, std::string& screen) const {
+    terminal.Press("c");
+    ASSERT_TRUE(terminal.WaitUntil(
+        [](const std::string& s) { return Contains(s, "** Change to a Different Subdirectory **"); }, &screen))
+        << screen;
+    terminal.Press("Enter");
+    ASSERT_TRUE(terminal.WaitUntil([](const std::string& s) { return Contains(s, "LETTERS"); }, &screen)) << screen;
+  }
+
+  // Leaves the pick with Esc: the status window names the directory, then the menu is back.
+  void LeaveThePick(TmuxScreen& terminal, std::string_view directory, std::string& screen) const {
+    terminal.Press("Escape");
+    ASSERT_TRUE(terminal.WaitUntil(
+        [](const std::string& s) { return Contains(s, "*** Subdirectory Status ***"); }, &screen))
+        << screen;
+    EXPECT_TRUE(Contains(screen, directory)) << screen;
+    terminal.Press("Enter");
+    ASSERT_TRUE(terminal.WaitUntil([&](const std::string& s) { return MenuWaiting(terminal, s); }, &screen)) << screen;
+  }
+
   testsupport::TempTree tree_;
 };
 
@@ -132,22 +153,11 @@ TEST_F(OnATerminal, ShrinkRestoreViewChangeDirectoryAndExit) {
   EXPECT_FALSE(Contains(screen, "GAMES: ")) << screen;
 
   // Change into GAMES with the pick: ".." comes first, GAMES next.
-  terminal.Press("c");
-  ASSERT_TRUE(terminal.WaitUntil(
-      [](const std::string& s) { return Contains(s, "** Change to a Different Subdirectory **"); }, &screen))
-      << screen;
-  terminal.Press("Enter");
-  ASSERT_TRUE(terminal.WaitUntil([](const std::string& s) { return Contains(s, "LETTERS"); }, &screen)) << screen;
+  OpenThePick(terminal, screen);
   terminal.Press("Right");
   terminal.Press("Enter");
   ASSERT_TRUE(terminal.WaitUntil([](const std::string& s) { return Contains(s, "CHESS"); }, &screen)) << screen;
-  terminal.Press("Escape");
-  ASSERT_TRUE(terminal.WaitUntil([](const std::string& s) { return Contains(s, "*** Subdirectory Status ***"); },
-                                 &screen))
-      << screen;
-  EXPECT_TRUE(Contains(screen, "\\W\\GAMES")) << screen;
-  terminal.Press("Enter");
-  ASSERT_TRUE(terminal.WaitUntil([&](const std::string& s) { return menu(s); }, &screen)) << screen;
+  LeaveThePick(terminal, "\\W\\GAMES", screen);
 
   // Exit: the shell function takes the shell into the directory trovex ended in.
   terminal.Press("e");
@@ -267,6 +277,50 @@ TEST_F(OnATerminal, TheShellsScreenComesBackWithTheExitTextAfterIt) {
   EXPECT_EQ(Row(screen, 3), "") << screen;
   EXPECT_NE(Row(screen, 4), "") << screen;
   EXPECT_FALSE(Contains(screen, "Trovex  Ver. 1.0")) << "nothing else of the menu's picture: " << screen;
+}
+
+// An xterm SGR mouse report: the left button pressed at the cell and let go.
+std::string Click(int column, int row) {
+  const std::string place = std::to_string(column) + ";" + std::to_string(row);
+  return "\x1B[<0;" + place + "M\x1B[<0;" + place + "m";
+}
+
+// With the mouse: a click on "Disk Stats" and on an entry of the pick, the
+// wheel in the pick. The terminal reports the mouse only while the menu or
+// the pick waits, not while a window waits for its key, nor after the end.
+TEST_F(OnATerminal, TheMouseChoosesItemsAndEntersPickEntries) {
+  TmuxScreen terminal(tree_.path(), RunLine("trovex"));
+  ASSERT_TRUE(terminal.Started()) << terminal.StartErrors();
+  std::string screen;
+  auto menu = [&](const std::string& s) { return MenuWaiting(terminal, s); };
+  ASSERT_TRUE(terminal.WaitUntil(menu, &screen)) << screen;
+  EXPECT_TRUE(terminal.MouseReported());
+  terminal.SendBytes(Click(45, 3));  // "Disk Stats", columns 43 to 52 of row 3
+  ASSERT_TRUE(terminal.WaitUntil([](const std::string& s) { return Contains(s, "Press Any Key to Continue"); }, &screen))
+      << screen;
+  EXPECT_FALSE(terminal.MouseReported());
+  terminal.Press("Enter");
+  ASSERT_TRUE(terminal.WaitUntil([](const std::string& s) { return Contains(s, "**Subdirectories Available**"); }, &screen))
+      << screen;
+  terminal.Press("Enter");
+  ASSERT_TRUE(terminal.WaitUntil(menu, &screen)) << screen;
+
+  OpenThePick(terminal, screen);
+  EXPECT_TRUE(terminal.MouseReported());
+  // The pick's entries: "..", GAMES on row 11, LETTERS on row 12. Down a
+  // row by the wheel and Enter: LETTERS; a click on "..": back; on GAMES: in.
+  terminal.SendBytes("\x1B[<65;30;11M");
+  terminal.Press("Enter");
+  ASSERT_TRUE(terminal.WaitUntil([](const std::string& s) { return Contains(s, "\\W\\LETTERS"); }, &screen))
+      << screen;
+  terminal.SendBytes(Click(28, 11));
+  ASSERT_TRUE(terminal.WaitUntil([](const std::string& s) { return Contains(s, "GAMES"); }, &screen)) << screen;
+  terminal.SendBytes(Click(42, 11));
+  ASSERT_TRUE(terminal.WaitUntil([](const std::string& s) { return Contains(s, "CHESS"); }, &screen)) << screen;
+  LeaveThePick(terminal, "\\W\\GAMES", screen);
+  terminal.Press("Escape");
+  ASSERT_TRUE(terminal.WaitUntil([&](const std::string&) { return PathExists(tree_ / "finished"); }));
+  EXPECT_FALSE(terminal.MouseReported());
 }
 
 // The parameters of every SGR sequence in a capture with attributes.

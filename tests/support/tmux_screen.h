@@ -24,6 +24,8 @@ class TmuxScreen {
   void Press(const std::string& key);
   // Text typed literally.
   void Type(const std::string& text);
+  // Bytes as the terminal would send them (a mouse report, for one).
+  void SendBytes(const std::string& bytes);
   // Gives the terminal a new size, as a user dragging its window would.
   void Resize(int columns, int rows);
   // The visible screen, one line per row.
@@ -33,6 +35,8 @@ class TmuxScreen {
   bool CursorHidden() const;
   // The program shows the terminal's alternate screen.
   bool AlternateScreen() const;
+  // The program asked for xterm's mouse button reports in the SGR form.
+  bool MouseReported() const;
   // Polls until done(screen) holds; false when it still does not after a
   // long while (a minute), which only a hung program takes.
   bool WaitUntil(const std::function<bool(const std::string& screen)>& done, std::string* last = nullptr) const;

@@ -353,6 +353,32 @@ TEST(TerminalKeys, ArriveDecodedInRawMode) {
   EXPECT_TRUE(session.Modes().c_lflag & ICANON) << "cooked mode is back";
 }
 
+// While a widget answers the mouse the terminal reports it (xterm's button
+// reports in the SGR form); an outside program run meanwhile and the
+// shell afterwards get the terminal without.
+TEST(TerminalMouse, ReportedForTheWidgetNeverForAnOutsideProgram) {
+  constexpr std::string_view kOn = "\x1B[?1000h\x1B[?1006h", kOff = "\x1B[?1006l\x1B[?1000l";
+  PtySession session({testsupport::TestBinPath("textui_probe"), "mouse"}, 80, 25);
+  ASSERT_TRUE(session.ReadUntil(std::string(kOn)));
+  session.Type("\x1B[<0;5;7M\x1B[<0;5;7m\x1B[<65;5;7M");
+  ASSERT_TRUE(session.ReadUntil("WheelDown"));
+  session.Type("c");
+  ASSERT_TRUE(session.ReadUntil("child output"));
+  session.Type("q");
+  const int status = session.Finish();
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  const std::string& output = session.output();
+  const std::size_t child = output.find("child output");
+  ASSERT_NE(child, std::string::npos);
+  const std::size_t offForChild = output.rfind(kOff, child);
+  EXPECT_TRUE(offForChild != std::string::npos && offForChild > output.find(kOn)) << "off for the outside program";
+  EXPECT_NE(output.find(kOn, child), std::string::npos) << "on again after it";
+  EXPECT_GT(output.rfind(kOff), output.rfind(kOn)) << "off at the end";
+  const VirtualTerminal terminal(80, 25, output);
+  EXPECT_EQ(terminal.RowText(2, 14), "MouseClick 5,7") << "the release is no key";
+  EXPECT_EQ(terminal.RowText(3, 13), "WheelDown 5,7");
+}
+
 TEST(TerminalSignals, EndingSignalPutsTheTerminalBackThenEndsTheProgram) {
   for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
     PtySession session({testsupport::TestBinPath("textui_probe"), "keys"}, 80, 25);

@@ -14,6 +14,8 @@
 //   textui_probe resize  draws the sample screen and waits for "q"; its exit
 //                        status is the number of other keys that came first
 //   textui_probe fatal   ends with the run-time error report of error 5 while the screen is up
+//   textui_probe mouse   as keys, but with the mouse reported: a line per key
+//                        or mouse key; "c" runs a stand-in outside program
 //   textui_probe goodbye  as trovex ends: a line on the terminal before the
 //                        toolkit starts, then the sample screen, then a cleared
 //                        screen with two lines of last words and the toolkit stopped
@@ -27,6 +29,7 @@
 #include "host/runtime_error.h"
 #include "tests/textui_core/sample_screen.h"
 #include "textui/core/key.h"
+#include "textui/platform/mouse_reports.h"
 #include "textui/platform/toolkit.h"
 #include "textui/platform/toolkit_state.h"
 #include "textui/widgets/text_output.h"
@@ -84,6 +87,18 @@ void RunStandInProgram(std::string_view child = "\x1B[1;1HXXXXXX\x1B[5;1Hchild o
   TheBackend().SuspendForChild();
   [[maybe_unused]] const ssize_t written = write(STDOUT_FILENO, child.data(), child.size());
   TheBackend().ResumeAfterChild();
+}
+
+void EchoKeysAndMouse() {
+  WriteLine("ready");
+  const MouseReports mouse;
+  for (;;) {
+    const Key key = WaitKeyOrMouse();
+    WriteLine(textuitest::DescribeKey(key));
+    if (key.code != KeyCode::kChar) continue;
+    if (key.ch == U'c') RunStandInProgram("child output\r\n");
+    if (key.ch == U'q') return;
+  }
 }
 
 // As trovexcl does when the archive check fails: the program's output, a
@@ -167,6 +182,7 @@ int main(int argc, char** argv) {
     Refresh();  // on the alternate screen, stopping shows nothing more
   }
   if (mode == "keys") EchoKeys();
+  if (mode == "mouse") EchoKeysAndMouse();
   if (mode == "plain") PlainSession();
   if (mode == "fatal") {
     WriteLine("ready");

@@ -41,6 +41,10 @@ class Backend {
   }
   // Pause of the growing effect (the memory backend does not really sleep).
   virtual void Pause(int milliseconds) = 0;
+  // Has the device report the mouse's clicks and wheel as keys, or stop
+  // that. They stop while an outside program has the device and when it is
+  // put back; a device without a mouse ignores this.
+  virtual void ReportMouse(bool /*on*/) {}
   // A window is about to cover the screen from topRow down. What an outside
   // program wrote on the device is not in the buffer, so closing the window
   // would put blanks in its place: a backend whose outside programs' output

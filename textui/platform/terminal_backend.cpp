@@ -132,6 +132,8 @@ class TerminalScreen final : public Backend {
     changes_.push_back({[this] { Send("\x1B[?7l"); }, [this] { Send("\x1B[?7h"); }});
     // Colours and cursor visibility are set by drawing; undone to the defaults.
     changes_.push_back({[] {}, [this] { Send("\x1B[0m\x1B[?25h"); }});
+    // Mouse reports, while a widget wants them (ReportMouse); never for an outside program.
+    changes_.push_back({[this] { SendMouseMode(mouseWanted_); }, [this] { SendMouseMode(false); }});
     taken_ = true;
     for (const TerminalChange& change : changes_) change.apply();
     return true;
@@ -227,6 +229,11 @@ class TerminalScreen final : public Backend {
     if (milliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
   }
 
+  void ReportMouse(bool on) override {
+    mouseWanted_ = on;
+    if (taken_ && !suspended_) SendMouseMode(on);
+  }
+
   std::optional<CursorPlace> MakeRoomForWindow(int topRow) override {
     if (!outsideOutput_ || !taken_ || suspended_ || tooSmall_) return std::nullopt;
     // The terminal's cursor tells where the output ends only while it is
@@ -250,6 +257,15 @@ class TerminalScreen final : public Backend {
   }
 
   bool Send(std::string_view bytes) { return host::WriteAll(fd_, bytes); }
+
+  // xterm's button reports (1000) in the SGR form (1006), which carries any
+  // column; sent only when the terminal's mode changes. A terminal gone
+  // is noticed at the next read, as with the other modes.
+  void SendMouseMode(bool on) {
+    if (on == mouseOn_) return;
+    mouseOn_ = on;
+    Send(on ? "\x1B[?1000h\x1B[?1006h" : "\x1B[?1006l\x1B[?1000l");
+  }
 
   void ReadBytes() {
     char buffer[256];
@@ -362,6 +378,8 @@ class TerminalScreen final : public Backend {
   bool outsideOutput_ = false;  // an outside program wrote on the terminal, and the picture does not yet cover it all
   std::optional<CursorPlace> outputEnd_;  // where that output ends (the cursor it left), once asked
   bool answersCursorReports_ = true;
+  bool mouseWanted_ = false;  // a widget asked for mouse reports
+  bool mouseOn_ = false;      // the terminal sends them
 };
 
 }  // namespace

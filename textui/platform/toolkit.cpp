@@ -58,6 +58,16 @@ void Begin(std::shared_ptr<Backend> backend) {
   state.textAttr = screen.Get(screen.cursorColumn, screen.cursorRow).attr & 0x7F;
 }
 
+// Waits for a key; mouse keys too when mouseToo.
+Key WaitInput(bool mouseToo) {
+  Refresh();
+  ShowTopWindowForKeyWait();
+  for (;;) {
+    const Key key = TheBackend().ReadKey(-1);
+    if (key.code != KeyCode::kNone && (mouseToo || !FromMouse(key))) return key;
+  }
+}
+
 }  // namespace
 
 ToolkitState& Toolkit() {
@@ -131,14 +141,8 @@ void Refresh() {
   TheBackend().Present(TheScreen());
 }
 
-Key WaitKey() {
-  Refresh();
-  ShowTopWindowForKeyWait();
-  for (;;) {
-    const Key key = TheBackend().ReadKey(-1);
-    if (key.code != KeyCode::kNone) return key;
-  }
-}
+Key WaitKey() { return WaitInput(false); }
+Key WaitKeyOrMouse() { return WaitInput(true); }
 
 void ResetScreenAfterRun() {
   Toolkit().active = Region{};

@@ -40,8 +40,12 @@ void StopToolkit();
 // True when the toolkit draws plain lines (no terminal).
 bool PlainMode();
 
-// Waits for one keystroke.
+// Waits for one keystroke. The mouse's keys are passed over: a click that
+// chose a menu item never closes the window it opened.
 Key WaitKey();
+// Waits for one keystroke or mouse key (a widget that answers the mouse,
+// while a MouseReports lives).
+Key WaitKeyOrMouse();
 
 // Takes the screen back after an outside program ran on it: the active
 // region becomes the whole screen, and the terminal's picture is no longer
