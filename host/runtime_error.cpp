@@ -7,8 +7,17 @@
 
 namespace host {
 
+namespace {
+
+void (*terminalRestorer)() = nullptr;
+
+}  // namespace
+
+void SetTerminalRestorer(void (*restore)()) { terminalRestorer = restore; }
+
 void ExitWithRuntimeError(int errorNumber) {
   std::fflush(stdout);
+  if (terminalRestorer != nullptr) terminalRestorer();
   std::fprintf(stderr, "Runtime error %d: %s\n", errorNumber, std::strerror(errorNumber));
   std::exit(errorNumber != 0 ? errorNumber : 1);
 }

@@ -46,7 +46,10 @@ bool UnnamedFile::Publish() {
 
 bool UnnamedFile::Replace() {
   if (!named_) {
-    if (!LinkAs(passingName_)) return false;
+    // Where nothing has the name yet, the link alone gives it, and the file
+    // never stands under the passing name at all.
+    if (LinkAs(finalName_)) return true;
+    if (errno != EEXIST || !LinkAs(passingName_)) return false;
     named_ = true;
   }
   if (renameat(directoryFd_, passingName_.c_str(), directoryFd_, finalName_.c_str()) != 0) {

@@ -31,8 +31,9 @@ class UnnamedFile {
   // Gives the file its final name, never over an existing one; false with
   // errno (EEXIST when the name is taken).
   bool Publish();
-  // Gives the file its final name in place of whatever has it: linked under
-  // the passing name, then renamed over the final one. False with errno.
+  // Gives the file its final name in place of whatever has it: linked to it
+  // when it is free, else linked under the passing name and renamed over
+  // the final one. False with errno.
   bool Replace();
   // The descriptor, now the caller's.
   UniqueFd Release() { return std::move(fd_); }

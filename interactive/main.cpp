@@ -15,13 +15,16 @@ int main(int argc, char** argv) {
   host::StartProgram();  // before anything is opened
   if (auto status = host::AnswerHelpRequest(argc, argv, {"trovex", kHelpText})) return *status;
   host::PinLocalTimeZone();  // the archivers and checks convert many file times
-  switch (textui::StartToolkit(textui::ScreenMode::kFullScreen)) {
+  switch (textui::StartToolkit(textui::ScreenMode::kAlternateScreen)) {
     case textui::StartResult::kStarted: break;
     case textui::StartResult::kNoTerminal:
       std::fputs("Trovex needs a terminal to draw its menu on.\n", stderr);
       return 1;
     case textui::StartResult::kTerminalTooSmall:
       std::fputs("Trovex needs a terminal of at least 80 columns and 24 rows.\n", stderr);
+      return 1;
+    case textui::StartResult::kDumbTerminal:
+      std::fputs("Trovex can't draw its menu on a dumb terminal (TERM=dumb).\n", stderr);
       return 1;
   }
   if (!common::CheckOutsideTools().empty()) {

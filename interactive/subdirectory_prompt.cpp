@@ -13,7 +13,9 @@ namespace trovex {
 
 namespace {
 
-constexpr int kNameLength = 8;
+// The field keeps the 8 cells of a DOS name, but takes any name the host
+// has (up to 255 characters), scrolling sideways.
+constexpr textui::FieldSize kNameField = {8, 255};
 constexpr textui::Attr kPromptAttr = 0x2F;  // bright white on green
 constexpr textui::Attr kFieldAttr = 0x78;   // dark grey on light grey
 
@@ -32,7 +34,7 @@ std::optional<EnteredSubdirectory> PromptAndEnter(const PromptWindow& window) {
   textui::EditForceUpperCase(true);
   std::string name = "       ";
   bool escaped = false;
-  textui::ReadLineField(window.prompt, 1, 3, kNameLength, kPromptAttr, kFieldAttr, kFieldAttr, escaped, name);
+  textui::ReadLineField(window.prompt, 1, 3, kNameField, kPromptAttr, kFieldAttr, kFieldAttr, escaped, name);
   if (escaped) {
     textui::CloseTopWindow();
     return std::nullopt;

@@ -28,6 +28,9 @@ int main(int argc, char** argv) {
     case textui::StartResult::kTerminalTooSmall:
       std::fprintf(stderr, "list: needs a terminal of at least 80 columns and 24 rows\n");
       return 1;
+    case textui::StartResult::kDumbTerminal:
+      std::fprintf(stderr, "list: can't draw on a dumb terminal (TERM=dumb)\n");
+      return 1;
   }
   list::Viewer viewer(std::move(loaded.document), argv[1]);
   list::RunViewer(viewer);

@@ -6,6 +6,7 @@
 #include "host/shown_name.h"
 #include "textui/core/screen_buffer.h"
 #include "textui/platform/hidden_cursor.h"
+#include "textui/platform/mouse_reports.h"
 #include "textui/platform/toolkit.h"
 #include "textui/widgets/line_editor.h"
 #include "textui/widgets/text_output.h"
@@ -97,6 +98,8 @@ bool Viewer::HandleKey(const textui::Key& key) {
     case KeyCode::kEscape: return false;
     case KeyCode::kUp: ScrollTo(top_ - 1, left_); break;
     case KeyCode::kDown: ScrollTo(top_ + 1, left_); break;
+    case KeyCode::kWheelUp: ScrollTo(top_ - kWheelLines, left_); break;
+    case KeyCode::kWheelDown: ScrollTo(top_ + kWheelLines, left_); break;
     case KeyCode::kPageUp: ScrollTo(top_ - kTextRows, left_); break;
     case KeyCode::kPageDown: ScrollTo(top_ + kTextRows, left_); break;
     case KeyCode::kHome: ScrollTo(0, 0); break;
@@ -170,10 +173,11 @@ void Viewer::ShowMatch(int line, int column) {
 void RunViewer(Viewer& viewer) {
   // Nothing to type in but the search line, which shows a cursor of its own.
   const textui::HiddenCursor hidden;
+  const textui::MouseReports mouse;  // for the wheel
   textui::ClearScreen();
   do {
     viewer.Draw();
-  } while (viewer.HandleKey(textui::WaitKey()));
+  } while (viewer.HandleKey(textui::WaitKeyOrMouse()));
   textui::SetTextAttribute(kTextAttr);
   textui::ClearScreen();
 }

@@ -21,6 +21,8 @@ inline constexpr int kMessageRow = 24;
 inline constexpr int kTextRows = kLastTextRow - kFirstTextRow + 1;
 // Columns moved by one Left or Right.
 inline constexpr int kSideStep = 8;
+// Lines moved by one step of the mouse wheel.
+inline constexpr int kWheelLines = 3;
 
 inline constexpr textui::Attr kBarAttr = 0x70;    // black on light grey
 inline constexpr textui::Attr kTextAttr = 0x07;   // light grey on black

@@ -135,6 +135,25 @@ TEST_F(Shrinking, SecondShrinkUpdatesTheArchiveWithNewFiles) {
   EXPECT_EQ(TreeFiles().at("README.TXT"), "read me\r\n");
 }
 
+// A name longer than the field's 8 cells, typed in lower case: found
+// whatever its case, its archive named in upper case.
+TEST_F(Shrinking, ALongNameIsShrunkAndRestored) {
+  tree_.WriteFile("Documents/Letters/TO BOB.TXT", "Dear Bob\r\n");
+  tree_.WriteFile("Documents/notes.txt", "notes\r\n");
+  const auto before = Files("Documents");
+  for (char32_t ch : std::u32string_view(U"documents")) Press(ch);
+  Expect([this] { EXPECT_EQ(Text(43, 9, 8), "CUMENTS ") << "the tail in the field's 8 cells"; });
+  Press(KeyCode::kEnter);
+  trovex::ArchiveSubdirectory();
+  ExpectBackInTheTree();
+  EXPECT_EQ(Files("Documents").size(), 1u);
+  EXPECT_TRUE(testsupport::PathExists(tree_ / "Documents/DOCUMENTS.drs"));
+  Restore(U"Documents");
+  auto restored = Files("Documents");
+  EXPECT_EQ(restored.erase("DOCUMENTS.drs"), 1u);
+  EXPECT_EQ(restored, before);
+}
+
 TEST_F(Shrinking, UpdateNeedsFreeSpaceOfAtLeastTheArchiveSize) {
   struct Case {
     long long freeBytesLess;  // the free bytes are the archive's size less this

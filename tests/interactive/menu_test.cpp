@@ -157,6 +157,23 @@ TEST_F(MainMenu, SelectLettersStartTheirOperationAtOnceInEitherCase) {
   }
 }
 
+// A click on "Disk Stats" opens its window, which a wheel step after the
+// click does not close: only a key does.
+TEST_F(MainMenu, AClickChoosesAnItemAndTheMouseClosesNoWindow) {
+  Press(textui::Key{KeyCode::kMouseClick, 0, 0, textui::CursorPlace{45, 3}});
+  Press(textui::Key{KeyCode::kWheelDown, 0, 0, textui::CursorPlace{45, 13}});
+  Expect([this] {
+    ExpectFrame(10, 11, 70, 16, "Disk Statistics", 0x5F, 0x5F);
+    EXPECT_FALSE(memory_->MouseReported()) << "the terminal's own mouse while the window waits";
+  });
+  Press(KeyCode::kEnter);
+  Expect([this] { ExpectFrame(5, 8, 75, 10, "**Subdirectories Available**", 0x1E, 0x1F); });
+  Press(KeyCode::kEnter);
+  Press(KeyCode::kEscape);
+  EXPECT_EQ(trovex::RunMainLoop(), 0);
+  EXPECT_TRUE(ScriptUsed());
+}
+
 // Alt+E in a prompt leaves the prompt open, and the E never reaches the menu.
 TEST_F(MainMenu, AltLetterInAPromptNeitherLeavesItNorReachesTheMenu) {
   Press(U'o');

@@ -126,13 +126,21 @@ TEST_F(Prompts, TheListingLinesUpNamesOfAnyLetters) {
   EXPECT_TRUE(ScriptUsed());
 }
 
-TEST_F(Prompts, TheFieldTakesEightCharactersInUpperCase) {
+// The field keeps its 8 cells but takes a name past them, scrolling:
+// GAMES.DRS goes in whole, in upper case, and is no subdirectory.
+TEST_F(Prompts, TheFieldScrollsToTakeALongerNameInUpperCase) {
   Press(U'g');
   Expect([this] { EXPECT_EQ(Text(39, 9, 1), "G"); });
-  for (char32_t ch : std::u32string_view(U"ames.drs")) Press(ch);  // GAMES.DRS: the S does not fit
-  Expect([this] { EXPECT_EQ(Text(39, 9, 9), "GAMES.DR "); });
+  for (char32_t ch : std::u32string_view(U"ames.drs")) Press(ch);
+  Expect([this] {
+    EXPECT_EQ(Text(39, 9, 8), "MES.DRS ") << "the cursor on the last cell";
+    EXPECT_EQ(AttrAt(47, 9), 0x2F) << "the field keeps its 8 cells";
+  });
+  Press(KeyCode::kHome);
+  Expect([this] { EXPECT_EQ(Text(39, 9, 8), "GAMES.DR"); });
   Press(KeyCode::kEnter);
-  Press(U' ');  // "GAMES.DR" is no subdirectory
+  Expect([this] { EXPECT_EQ(Text(11, 12, 28), "     Sub-Directory Not Found"); });
+  Press(U' ');
   trovex::ViewArchive();
   EXPECT_TRUE(ScriptUsed());
 }

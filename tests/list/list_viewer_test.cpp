@@ -38,6 +38,8 @@ TEST(SplitIntoLines, LineEndsTabsAndControlCharacters) {
   }
 }
 
+textui::Key Wheel(KeyCode code) { return textui::Key{code, 0, 0, textui::CursorPlace{40, 12}}; }
+
 // A memory screen for one test; the viewer is drawn and its keys handled by hand.
 class ViewerScreen : public ::testing::Test {
  protected:
@@ -95,6 +97,13 @@ TEST_F(ViewerScreen, VerticalKeysMoveAndStopAtBothEnds) {
       {"end, down", {NamedKey(KeyCode::kEnd), NamedKey(KeyCode::kDown)}, 100 - 22},
       {"five page downs", std::vector<textui::Key>(5, NamedKey(KeyCode::kPageDown)), 100 - 22},
       {"end, home", {NamedKey(KeyCode::kEnd), NamedKey(KeyCode::kHome)}, 0},
+      // A step of the wheel moves three lines, wherever the mouse points.
+      {"wheel down", {Wheel(KeyCode::kWheelDown)}, 3},
+      {"wheel down twice, up", {Wheel(KeyCode::kWheelDown), Wheel(KeyCode::kWheelDown), Wheel(KeyCode::kWheelUp)}, 3},
+      {"wheel up near the top", {NamedKey(KeyCode::kDown), Wheel(KeyCode::kWheelUp)}, 0},
+      {"wheel down near the end", {NamedKey(KeyCode::kEnd), NamedKey(KeyCode::kUp), Wheel(KeyCode::kWheelDown)},
+       100 - 22},
+      {"a click does not move", {textui::Key{KeyCode::kMouseClick, 0, 0, textui::CursorPlace{1, 12}}}, 0},
   };
   for (const auto& c : cases) {
     list::Viewer viewer = NumberedLines(100);
@@ -187,14 +196,18 @@ TEST_F(ViewerScreen, RunViewerShowsTheFileUntilLeftThenClears) {
   std::string seen;
   bool cursorShown = true;
   memory_->QueueKeys({NamedKey(KeyCode::kDown)});
-  memory_->SetKeySource([&seen, &cursorShown](textui::MemoryBackend& memory) {
+  bool mouseReported = false;
+  memory_->SetKeySource([&](textui::MemoryBackend& memory) {
     seen = memory.RowText(2);
     cursorShown = memory.CursorVisible();
+    mouseReported = memory.MouseReported();
     return NamedKey(KeyCode::kEscape);
   });
   list::RunViewer(viewer);
   EXPECT_EQ(seen.substr(0, 6), "line 2");
   EXPECT_FALSE(cursorShown) << "no cursor while the file is shown";
+  EXPECT_TRUE(mouseReported) << "the wheel scrolls while the file is shown";
+  EXPECT_FALSE(memory_->MouseReported()) << "and the mouse is the terminal's again afterwards";
   textui::Refresh();
   EXPECT_EQ(memory_->RowText(2), std::string(80, ' '));
 }

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <vector>
 
 #include "tests/support/run_program.h"
@@ -43,11 +44,29 @@ std::string TmuxScreen::Tmux(const std::vector<std::string>& arguments) const {
 
 void TmuxScreen::Press(const std::string& key) { Tmux({"send-keys", "-t", "run", key}); }
 void TmuxScreen::Type(const std::string& text) { Tmux({"send-keys", "-t", "run", "-l", text}); }
+void TmuxScreen::SendBytes(const std::string& bytes) {
+  std::vector<std::string> argv{"send-keys", "-t", "run", "-H"};
+  for (unsigned char byte : bytes) {
+    char hex[3];
+    std::snprintf(hex, sizeof hex, "%02x", byte);
+    argv.emplace_back(hex);
+  }
+  Tmux(argv);
+}
 void TmuxScreen::Resize(int columns, int rows) {
   Tmux({"resize-window", "-t", "run", "-x", std::to_string(columns), "-y", std::to_string(rows)});
 }
 std::string TmuxScreen::Capture() const { return Tmux({"capture-pane", "-p", "-t", "run"}); }
-bool TmuxScreen::CursorHidden() const { return Tmux({"display-message", "-p", "-t", "run", "#{cursor_flag}"}) == "0\n"; }
+std::string TmuxScreen::CaptureWithAttributes() const { return Tmux({"capture-pane", "-p", "-e", "-t", "run"}); }
+bool TmuxScreen::CursorHidden() const { return Flag("cursor_flag") == "0"; }
+bool TmuxScreen::AlternateScreen() const { return Flag("alternate_on") == "1"; }
+bool TmuxScreen::MouseReported() const { return Flag("mouse_standard_flag") == "1" && Flag("mouse_sgr_flag") == "1"; }
+
+std::string TmuxScreen::Flag(const std::string& name) const {
+  std::string value = Tmux({"display-message", "-p", "-t", "run", "#{" + name + "}"});
+  if (!value.empty() && value.back() == '\n') value.pop_back();
+  return value;
+}
 
 bool TmuxScreen::WaitUntil(const std::function<bool(const std::string&)>& done, std::string* last) const {
   std::string screen;

@@ -24,17 +24,27 @@ class TmuxScreen {
   void Press(const std::string& key);
   // Text typed literally.
   void Type(const std::string& text);
+  // Bytes as the terminal would send them (a mouse report, for one).
+  void SendBytes(const std::string& bytes);
   // Gives the terminal a new size, as a user dragging its window would.
   void Resize(int columns, int rows);
   // The visible screen, one line per row.
   std::string Capture() const;
+  // The same with the SGR sequences of the cells' attributes in it.
+  std::string CaptureWithAttributes() const;
   bool CursorHidden() const;
+  // The program shows the terminal's alternate screen.
+  bool AlternateScreen() const;
+  // The program asked for xterm's mouse button reports in the SGR form.
+  bool MouseReported() const;
   // Polls until done(screen) holds; false when it still does not after a
   // long while (a minute), which only a hung program takes.
   bool WaitUntil(const std::function<bool(const std::string& screen)>& done, std::string* last = nullptr) const;
 
  private:
   std::string Tmux(const std::vector<std::string>& arguments) const;
+  // The value of one of tmux's formats for the pane ("cursor_flag").
+  std::string Flag(const std::string& name) const;
 
   std::string socket_;
   bool started_ = false;

@@ -26,6 +26,7 @@ Key Char(char32_t ch) { return CharKey(ch); }
 Key Named(KeyCode code) { return NamedKey(code); }
 Key With(std::uint8_t modifiers, KeyCode code) { return Key{code, 0, modifiers}; }
 Key With(std::uint8_t modifiers, char32_t ch) { return Key{KeyCode::kChar, ch, modifiers}; }
+Key Mouse(KeyCode code, int column, int row) { return Key{code, 0, 0, CursorPlace{column, row}}; }
 
 std::string Describe(const std::vector<Key>& keys) {
   std::string text;
@@ -108,6 +109,19 @@ const DecodeCase kCases[] = {
     {"cut sequence given back after the pause", {"\x1B[1;", 50}, {With(kAlt, '['), Char('1'), Char(';')}},
     {"Alt+O (SS3 introducer) alone after the pause", {"\x1BO", 50}, {With(kAlt, 'O')}},
     {"Alt+[ (CSI introducer) alone after the pause", {"\x1B[", 50}, {With(kAlt, '[')}},
+    // xterm SGR mouse reports: a left click and the wheel are keys at their
+    // cell; what no widget answers is dropped, never given back as typed.
+    {"left click", {"\x1B[<0;45;3M"}, {Mouse(KeyCode::kMouseClick, 45, 3)}},
+    {"wheel up and down", {"\x1B[<64;10;12M\x1B[<65;80;25M"},
+     {Mouse(KeyCode::kWheelUp, 10, 12), Mouse(KeyCode::kWheelDown, 80, 25)}},
+    {"mouse report split across reads", {"\x1B[<0;4", "5;3", "M"}, {Mouse(KeyCode::kMouseClick, 45, 3)}},
+    {"release, other buttons, motion and held modifiers dropped",
+     {"\x1B[<0;45;3m\x1B[<1;2;2M\x1B[<2;2;2M\x1B[<32;2;2M\x1B[<35;2;2M\x1B[<4;2;2M\x1B[<16;2;2M\x1B[<8;2;2M"
+      "\x1B[<80;2;2M"},
+     {}},
+    {"a key on either side of a report", {"a\x1B[<0;1;1m\x1B[A"}, {Char('a'), Named(KeyCode::kUp)}},
+    {"a report without its place given back", {"\x1B[<0;5M"},
+     {With(kAlt, '['), Char('<'), Char('0'), Char(';'), Char('5'), Char('M')}},
     {"UTF-8 characters", {"\xC3\xA9\xE2\x89\xA1\xF0\x9F\x98\x80"}, {Char(0xE9), Char(0x2261), Char(0x1F600)}},
     {"UTF-8 split across reads", {"\xE2\x89", "\xA1"}, {Char(0x2261)}},
     {"UTF-8 cut short, after the pause", {"\xC3", 50}, {Char(0xFFFD)}},

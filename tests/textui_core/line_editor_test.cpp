@@ -90,6 +90,48 @@ TEST_F(LineEditorTest, KeysEditTheField) {
   }
 }
 
+// A field of 8 cells that takes 12 characters: after the keys, the cells
+// show the part of the text around the cursor, and the cursor stands on
+// one of them (or just past a text that fits whole).
+struct ScrollCase {
+  const char* name;
+  const char* initial;
+  std::initializer_list<Typed> keys;
+  const char* cells;  // the 8 cells from screen column 3, before Enter
+  int cursorColumn;
+  const char* result;
+};
+
+const ScrollCase kScrollCases[] = {
+    {"a text that fits whole does not scroll", "", {"abcdefgh"}, "abcdefgh", 11, "abcdefgh"},
+    {"typed past the cells, the tail shows", "", {"abcdefghij"}, "defghij ", 10, "abcdefghij"},
+    {"the maximum length is held", "", {"abcdefghijklmnop"}, "fghijkl ", 10, "abcdefghijkl"},
+    {"Home shows the head", "abcdefghij", {kHome}, "abcdefgh", 3, "abcdefghij"},
+    {"End after Home shows the tail again", "abcdefghij", {kHome, kEnd}, "defghij ", 10, "abcdefghij"},
+    {"Left past the first cell scrolls back", "abcdefghij", {kLeft, kLeft, kLeft, kLeft, kLeft, kLeft, kLeft, kLeft},
+     "cdefghij", 3, "abcdefghij"},
+    {"a shortened text shows whole again", "abcdefghij", {kBack, kBack}, "abcdefgh", 11, "abcdefgh"},
+    {"typing near the head up to the maximum", "abcdefghij", {kHome, kRight, "XYZ"}, "aXYbcdef", 6, "aXYbcdefghij"},
+};
+
+TEST_F(LineEditorTest, ALongerTextScrollsInTheCells) {
+  for (const ScrollCase& c : kScrollCases) {
+    StartToolkitOn(memory->AsBackend());
+    memory->QueueKeys(Script(c.keys));
+    memory->SetKeySource([&](MemoryBackend& shown) {
+      EXPECT_EQ(Text(3, 1, 8), c.cells) << c.name;
+      EXPECT_EQ(Text(11, 1, 1), " ") << c.name << ": nothing drawn past the cells";
+      EXPECT_EQ(shown.CursorColumn(), c.cursorColumn) << c.name;
+      return NamedKey(KeyCode::kEnter);
+    });
+    std::string text = c.initial;
+    bool escaped = true;
+    ReadLineField("> ", 1, 1, FieldSize{8, 12}, 0x07, 0x70, 0x70, escaped, text);
+    EXPECT_EQ(text, c.result) << c.name;
+    EXPECT_FALSE(escaped) << c.name;
+  }
+}
+
 TEST_F(LineEditorTest, FieldInThePromptWindowStartsRightAfterThePrompt) {
   ASSERT_TRUE(OpenFramedWindow(20, 8, 60, 10, 0x2F, 0x2F, 0x78, "Which Sub-Directory do you wish to ZIP?"));
   EditRelativeToWindow(true);

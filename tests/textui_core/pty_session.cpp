@@ -14,7 +14,7 @@
 
 namespace textuitest {
 
-PtySession::PtySession(const std::vector<std::string>& argv, int columns, int rows, const std::string& colorterm) {
+PtySession::PtySession(const std::vector<std::string>& argv, int columns, int rows, const Environment& environment) {
   winsize size{};
   size.ws_col = static_cast<unsigned short>(columns);
   size.ws_row = static_cast<unsigned short>(rows);
@@ -28,11 +28,11 @@ PtySession::PtySession(const std::vector<std::string>& argv, int columns, int ro
     dup2(slave_, 0);
     dup2(slave_, 1);
     dup2(slave_, 2);
-    if (colorterm.empty()) {
-      unsetenv("COLORTERM");
-    } else {
-      setenv("COLORTERM", colorterm.c_str(), 1);
-    }
+    // The terminal of the tests, whatever the one the tests run on says.
+    setenv("TERM", "xterm", 1);
+    unsetenv("COLORTERM");
+    unsetenv("NO_COLOR");
+    for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
     std::vector<char*> args;
     for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);

@@ -5,15 +5,19 @@
 #include <string>
 #include <sys/types.h>
 #include <termios.h>
+#include <utility>
 #include <vector>
 
 namespace textuitest {
 
 class PtySession {
  public:
-  // Starts argv[0] with the rest as arguments; COLORTERM is set to
-  // colorterm, or removed when it is empty.
-  PtySession(const std::vector<std::string>& argv, int columns, int rows, const std::string& colorterm = "");
+  // Variables set for the program, as name and value.
+  using Environment = std::vector<std::pair<std::string, std::string>>;
+
+  // Starts argv[0] with the rest as arguments, as on an xterm (TERM=xterm,
+  // neither COLORTERM nor NO_COLOR), with the variables of environment set.
+  PtySession(const std::vector<std::string>& argv, int columns, int rows, const Environment& environment = {});
   ~PtySession();
   PtySession(const PtySession&) = delete;
   PtySession& operator=(const PtySession&) = delete;

@@ -32,9 +32,10 @@ std::string DescribeKey(const Key& key) {
   static const char* const kNames[] = {"None", "Char", "Enter", "Escape", "Backspace", "Tab", "Up", "Down",
                                        "Left", "Right", "Home", "End", "PageUp", "PageDown", "Insert", "Delete",
                                        "F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "F11", "F12",
-                                       "EndOfInput"};
+                                       "EndOfInput", "MouseClick", "WheelUp", "WheelDown"};
   std::string text = kNames[static_cast<int>(key.code)];
   if (key.code == KeyCode::kChar) text += " " + std::to_string(static_cast<unsigned>(key.ch));
+  if (FromMouse(key)) text += " " + std::to_string(key.at.column) + "," + std::to_string(key.at.row);
   if (key.modifiers & kShift) text = "Shift+" + text;
   if (key.modifiers & kAlt) text = "Alt+" + text;
   if (key.modifiers & kCtrl) text = "Ctrl+" + text;

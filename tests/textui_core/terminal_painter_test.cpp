@@ -54,7 +54,7 @@ TEST(TerminalPainter, SendsOnlyWhatChanged) {
   for (const PaintCase& c : kCases) {
     ScreenBuffer screen;
     screen.Reset();
-    TerminalPainter painter(false, kScreenRows);
+    TerminalPainter painter(Palette::kAnsi16, kScreenRows);
     const std::string first = painter.Paint(screen);
     ASSERT_NE(first.find("\x1B[1;1H\x1B[0;37;40m "), std::string::npos) << "the first picture is sent whole";
     if (c.forgetFirst) painter.Forget(screen);
@@ -68,11 +68,40 @@ TEST(TerminalPainter, SendsOnlyWhatChanged) {
 TEST(TerminalPainter, CellsDrawnBeforeTheProgramsPictureIsForgottenAreSent) {
   ScreenBuffer screen;
   screen.Reset();
-  TerminalPainter painter(false, kScreenRows);
+  TerminalPainter painter(Palette::kAnsi16, kScreenRows);
   painter.Paint(screen);
   screen.Put(10, 5, Cell{U'x', 0x07});
   painter.Forget(screen);
   EXPECT_EQ(Visible(painter.Paint(screen)), Visible("\e[5;10H\e[0;37;40mx\e[1;1H\e[?25h"));
+}
+
+// Three attributes stand for all the colours: the bars, highlights and
+// fields in reverse video, each window's text apart from its frame and its
+// field, and bright text apart from plain.
+TEST(MonochromeAttr, KeepsApartWhatTheColoursKeepApart) {
+  const std::pair<Attr, Attr> cases[] = {
+      {0x07, 0x07}, {0x0F, 0x0F}, {0x70, 0x70},  // the three stand for themselves
+      {0x03, 0x07}, {0x0B, 0x0F}, {0x1E, 0x70},  // menu item, its select letter, the highlight
+      {0x2F, 0x0F}, {0x78, 0x70},                // prompt window, its field
+      {0x4E, 0x70}, {0x4F, 0x0F},                // message window, its text
+      {0x00, 0x07}, {0x08, 0x0F}, {0x8F, 0x8F}, {0x9E, 0xF0},  // blink kept
+  };
+  for (const auto& [colour, mono] : cases) EXPECT_EQ(MonochromeAttr(colour), mono) << std::hex << int{colour};
+}
+
+// In monochrome no colour is ever sent: bold, reverse video and blink
+// alone, and only what changes.
+TEST(TerminalPainter, MonochromeSendsNoColour) {
+  ScreenBuffer screen;
+  screen.Reset();
+  TerminalPainter painter(Palette::kMonochrome, kScreenRows);
+  const std::string first = painter.Paint(screen);
+  EXPECT_NE(first.find("\x1B[1;1H\x1B[0m "), std::string::npos) << Visible(first);
+  screen.PutText(1, 1, U"ab", 0x1E);
+  screen.PutText(3, 1, U"cd", 0x1F);
+  screen.PutText(5, 1, U"ef", 0x03);
+  screen.Put(7, 1, Cell{U'g', 0x8B});
+  EXPECT_EQ(Visible(painter.Paint(screen)), Visible("\e[7mab\e[1;27mcd\e[22mef\e[1;5mg\e[1;1H"));
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "tests/textui_core/sample_screen.h"
 #include "textui/core/memory_backend.h"
 #include "textui/core/screen_buffer.h"
+#include "textui/core/terminal_painter.h"
 #include "textui/platform/terminal_signals.h"
 #include "textui/platform/toolkit.h"
 
@@ -34,6 +35,7 @@ class VirtualTerminal {
   VirtualTerminal(int columns, int rows, const std::string& bytes) : vt_(vterm_new(rows, columns)) {
     vterm_set_utf8(vt_, 1);
     screen_ = vterm_obtain_screen(vt_);
+    vterm_screen_enable_altscreen(screen_, 1);
     vterm_screen_reset(screen_, 1);
     Feed(bytes);
   }
@@ -76,16 +78,18 @@ class VirtualTerminal {
 
 // The colour a cell shows for a DOS colour, in words for failure messages.
 std::string Colour(const VTermColor& colour) {
+  if (VTERM_COLOR_IS_DEFAULT_FG(&colour) || VTERM_COLOR_IS_DEFAULT_BG(&colour)) return "default";
   if (VTERM_COLOR_IS_INDEXED(&colour)) return "index " + std::to_string(colour.indexed.idx);
   if (VTERM_COLOR_IS_RGB(&colour)) {
     return "rgb " + std::to_string(colour.rgb.red) + "," + std::to_string(colour.rgb.green) + "," +
            std::to_string(colour.rgb.blue);
   }
-  return "default";
+  return "unknown";
 }
 
-std::string Expected(int dosColour, bool trueColour) {
-  if (!trueColour) return "index " + std::to_string(kAnsiOfDos[dosColour & 7] + (dosColour & 8));
+std::string Expected(int dosColour, Palette palette) {
+  if (palette == Palette::kMonochrome) return "default";
+  if (palette == Palette::kAnsi16) return "index " + std::to_string(kAnsiOfDos[dosColour & 7] + (dosColour & 8));
   // The VGA palette: a colour bit gives 0xAA, brightness adds 0x55; brown
   // (dark yellow) has its green halved.
   const int bright = dosColour & 8 ? 0x55 : 0;
@@ -95,28 +99,14 @@ std::string Expected(int dosColour, bool trueColour) {
   return "rgb " + std::to_string(red) + "," + std::to_string(green) + "," + std::to_string(blue);
 }
 
-struct DrawCase {
-  int columns, rows;
-  const char* colorterm;
-};
-
-class TerminalDrawing : public ::testing::TestWithParam<DrawCase> {};
-
-TEST_P(TerminalDrawing, ShowsWhatTheMemoryBackendHolds) {
-  const DrawCase& c = GetParam();
-  PtySession session({testsupport::TestBinPath("textui_probe"), "draw"}, c.columns, c.rows, c.colorterm);
-  const int status = session.Finish();
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-  EXPECT_EQ(session.output().find("\x1B[?1049"), std::string::npos) << "the alternate screen is never used";
-
+// Each cell of the terminal against the memory backend's cell for the
+// same drawing: glyph, colours (or, in monochrome, bold and reverse), blink.
+void ExpectPicture(const VirtualTerminal& terminal, int rows, Palette palette) {
   auto memory = MakeMemoryBackend();
   StartToolkitOn(memory->AsBackend());
   textuitest::DrawSampleScreen();
   Refresh();
-
-  const VirtualTerminal terminal(c.columns, c.rows, session.output());
-  const bool trueColour = std::string(c.colorterm) != "";  // "truecolor" or "24bit"
-  const int shownRows = std::min(c.rows, kScreenRows);
+  const int shownRows = std::min(rows, kScreenRows);
   for (int row = 1; row <= shownRows; ++row) {
     EXPECT_EQ(terminal.RowText(row, kScreenColumns), memory->RowText(row)) << "row " << row;
     for (int column = 1; column <= kScreenColumns; ++column) {
@@ -124,26 +114,97 @@ TEST_P(TerminalDrawing, ShowsWhatTheMemoryBackendHolds) {
       const VTermScreenCell got = terminal.CellAt(column, row);
       SCOPED_TRACE("cell (" + std::to_string(column) + "," + std::to_string(row) + ") attribute " +
                    std::to_string(want.attr));
-      EXPECT_EQ(Colour(got.fg), Expected(want.attr & 0x0F, trueColour));
-      EXPECT_EQ(Colour(got.bg), Expected((want.attr >> 4) & 0x07, trueColour));
+      EXPECT_EQ(Colour(got.fg), Expected(want.attr & 0x0F, palette));
+      EXPECT_EQ(Colour(got.bg), Expected((want.attr >> 4) & 0x07, palette));
       EXPECT_EQ(got.attrs.blink != 0, (want.attr & 0x80) != 0);
-      if (HasFailure()) return;  // one broken cell is enough to read
+      if (palette == Palette::kMonochrome) {
+        const Attr mono = MonochromeAttr(want.attr);
+        EXPECT_EQ(got.attrs.bold != 0, (mono & 0x0F) == 0x0F);
+        EXPECT_EQ(got.attrs.reverse != 0, (mono & 0x70) == 0x70);
+      }
+      if (::testing::Test::HasFailure()) return;  // one broken cell is enough to read
     }
   }
   StopToolkit();
 }
 
-INSTANTIATE_TEST_SUITE_P(Terminals, TerminalDrawing,
-                         ::testing::Values(DrawCase{80, 25, ""}, DrawCase{80, 25, "truecolor"},
-                                           DrawCase{80, 24, ""}, DrawCase{100, 30, "24bit"}));
+struct DrawCase {
+  const char* mode;  // the probe's
+  int columns, rows;
+  PtySession::Environment environment;
+  Palette palette;
+};
 
-TEST(TerminalStart, RefusesATerminalSmallerThan80By24WithoutTouchingIt) {
-  for (const auto& [columns, rows] : {std::pair{79, 25}, std::pair{80, 23}}) {
-    PtySession session({testsupport::TestBinPath("textui_probe"), "draw"}, columns, rows);
+class TerminalDrawing : public ::testing::TestWithParam<DrawCase> {};
+
+// The picture is drawn on the terminal's alternate screen in trovex's mode,
+// taken before anything is drawn and left at the end; on the normal screen,
+// where it stays, in the others.
+TEST_P(TerminalDrawing, ShowsWhatTheMemoryBackendHolds) {
+  const DrawCase& c = GetParam();
+  PtySession session({testsupport::TestBinPath("textui_probe"), c.mode}, c.columns, c.rows, c.environment);
+  const int status = session.Finish();
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  const std::string& output = session.output();
+  const bool alternate = std::string_view(c.mode).ends_with("-alternate");
+  std::size_t pictureEnd = output.size();
+  if (alternate) {
+    EXPECT_EQ(output.rfind("\x1B[?1049h", 0), 0u) << "the alternate screen before anything is drawn";
+    pictureEnd = output.rfind("\x1B[?1049l");
+    ASSERT_NE(pictureEnd, std::string::npos) << "the alternate screen is left";
+    EXPECT_EQ(output.find("\x1B[?1049"), 0u) << "taken and left once";
+    EXPECT_EQ(output.find("\x1B[?1049", 1), pictureEnd) << "taken and left once";
+  } else {
+    EXPECT_EQ(output.find("\x1B[?1049"), std::string::npos) << "the alternate screen is not used";
+  }
+  const VirtualTerminal terminal(c.columns, c.rows, output.substr(0, pictureEnd));
+  ExpectPicture(terminal, c.rows, c.palette);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, TerminalDrawing,
+    ::testing::Values(DrawCase{"draw", 80, 25, {}, Palette::kAnsi16},
+                      DrawCase{"draw", 80, 25, {{"COLORTERM", "truecolor"}}, Palette::kTrueColour},
+                      DrawCase{"draw", 80, 24, {}, Palette::kAnsi16},
+                      DrawCase{"draw", 100, 30, {{"COLORTERM", "24bit"}}, Palette::kTrueColour},
+                      DrawCase{"draw-alternate", 80, 25, {}, Palette::kAnsi16},
+                      DrawCase{"draw", 80, 25, {{"NO_COLOR", "1"}, {"COLORTERM", "truecolor"}}, Palette::kMonochrome},
+                      DrawCase{"draw", 80, 25, {{"NO_COLOR", ""}}, Palette::kAnsi16}));
+
+// As trovex ends: the shell's screen comes back as it was, and the last
+// words of the cleared picture (the rows above its cursor) are written on
+// it after the shell's line, where they stay; nothing else of the picture.
+TEST(TerminalEnd, TheAlternateScreenGoesAndTheLastWordsStay) {
+  PtySession session({testsupport::TestBinPath("textui_probe"), "goodbye-alternate"}, 80, 24);
+  const int status = session.Finish();
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  const VirtualTerminal terminal(80, 24, session.output());
+  const char* const rows[] = {"the shell's line", "Last words,", "", "and more."};
+  for (int row = 1; row <= 24; ++row) {
+    std::string want = row <= 4 ? rows[row - 1] : "";
+    want.resize(80, ' ');
+    EXPECT_EQ(terminal.RowText(row, 80), want) << "row " << row;
+  }
+  EXPECT_EQ(terminal.Cursor().row, 3);  // 0-based: after "and more."
+  EXPECT_EQ(terminal.Cursor().col, 9);
+  EXPECT_EQ(Colour(terminal.CellAt(1, 2).fg), "default") << "written in the terminal's own colours";
+  EXPECT_TRUE(session.Modes().c_lflag & ICANON);
+}
+
+// Smaller than 80 x 24, or a dumb terminal, that can't place its cursor.
+TEST(TerminalStart, RefusesATerminalTooSmallOrDumbWithoutTouchingIt) {
+  struct Case {
+    int columns, rows;
+    PtySession::Environment environment;
+    int status;
+  } cases[] = {{79, 25, {}, 3}, {80, 23, {}, 3}, {80, 25, {{"TERM", "dumb"}}, 4}};
+  for (const Case& c : cases) {
+    const std::string what = std::to_string(c.columns) + "x" + std::to_string(c.rows);
+    PtySession session({testsupport::TestBinPath("textui_probe"), "draw"}, c.columns, c.rows, c.environment);
     const int status = session.Finish();
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << columns << "x" << rows << " status " << status;
-    EXPECT_EQ(session.output(), "") << columns << "x" << rows;
-    EXPECT_TRUE(session.Modes().c_lflag & ICANON) << columns << "x" << rows;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.status) << what << " status " << status;
+    EXPECT_EQ(session.output(), "") << what;
+    EXPECT_TRUE(session.Modes().c_lflag & ICANON) << what;
   }
 }
 
@@ -292,6 +353,32 @@ TEST(TerminalKeys, ArriveDecodedInRawMode) {
   EXPECT_TRUE(session.Modes().c_lflag & ICANON) << "cooked mode is back";
 }
 
+// While a widget answers the mouse the terminal reports it (xterm's button
+// reports in the SGR form); an outside program run meanwhile and the
+// shell afterwards get the terminal without.
+TEST(TerminalMouse, ReportedForTheWidgetNeverForAnOutsideProgram) {
+  constexpr std::string_view kOn = "\x1B[?1000h\x1B[?1006h", kOff = "\x1B[?1006l\x1B[?1000l";
+  PtySession session({testsupport::TestBinPath("textui_probe"), "mouse"}, 80, 25);
+  ASSERT_TRUE(session.ReadUntil(std::string(kOn)));
+  session.Type("\x1B[<0;5;7M\x1B[<0;5;7m\x1B[<65;5;7M");
+  ASSERT_TRUE(session.ReadUntil("WheelDown"));
+  session.Type("c");
+  ASSERT_TRUE(session.ReadUntil("child output"));
+  session.Type("q");
+  const int status = session.Finish();
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  const std::string& output = session.output();
+  const std::size_t child = output.find("child output");
+  ASSERT_NE(child, std::string::npos);
+  const std::size_t offForChild = output.rfind(kOff, child);
+  EXPECT_TRUE(offForChild != std::string::npos && offForChild > output.find(kOn)) << "off for the outside program";
+  EXPECT_NE(output.find(kOn, child), std::string::npos) << "on again after it";
+  EXPECT_GT(output.rfind(kOff), output.rfind(kOn)) << "off at the end";
+  const VirtualTerminal terminal(80, 25, output);
+  EXPECT_EQ(terminal.RowText(2, 14), "MouseClick 5,7") << "the release is no key";
+  EXPECT_EQ(terminal.RowText(3, 13), "WheelDown 5,7");
+}
+
 TEST(TerminalSignals, EndingSignalPutsTheTerminalBackThenEndsTheProgram) {
   for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
     PtySession session({testsupport::TestBinPath("textui_probe"), "keys"}, 80, 25);
@@ -352,14 +439,30 @@ TEST(TerminalSignalsDeathTest, OnlyThePollerEmptiesTheSelfPipe) {
   }
 }
 
-TEST(TerminalSignals, FatalRunTimeErrorPutsTheTerminalBack) {
-  PtySession session({testsupport::TestBinPath("textui_probe"), "fatal"}, 80, 25);
-  const int status = session.Finish();
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 5) << "status " << status;
-  const std::size_t report = session.output().find("Runtime error 5: ");
-  ASSERT_NE(report, std::string::npos);
-  EXPECT_NE(session.output().find("\x1B[?25h", report), std::string::npos) << "cursor shown after the report";
-  EXPECT_TRUE(session.Modes().c_lflag & ICANON);
+// A fatal error while the picture is up: the terminal is put back first
+// (modes, line wrap, cursor, the normal screen), then the report is
+// written, so it shows on the screen that stays, alternate screen or not.
+TEST(TerminalSignals, FatalRunTimeErrorPutsTheTerminalBackBeforeTheReport) {
+  for (const char* mode : {"fatal", "fatal-alternate"}) {
+    SCOPED_TRACE(mode);
+    PtySession session({testsupport::TestBinPath("textui_probe"), mode}, 80, 25);
+    const int status = session.Finish();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 5) << "status " << status;
+    const std::string& output = session.output();
+    const std::size_t report = output.find("Runtime error 5: ");
+    ASSERT_NE(report, std::string::npos);
+    const std::size_t wrapBack = output.rfind("\x1B[?7h", report);
+    EXPECT_TRUE(wrapBack != std::string::npos && wrapBack > output.find("ready")) << "put back before the report";
+    const std::size_t cursorShown = output.rfind("\x1B[0m\x1B[?25h", wrapBack);
+    EXPECT_TRUE(cursorShown != std::string::npos && cursorShown > output.find("ready")) << "cursor shown";
+    const VirtualTerminal terminal(80, 25, output);
+    int reportRow = 0;
+    for (int row = 1; row <= 25; ++row) {
+      if (terminal.RowText(row, 80).rfind("Runtime error 5: ", 0) == 0) reportRow = row;
+    }
+    EXPECT_NE(reportRow, 0) << "the report is on the screen that stays";
+    EXPECT_TRUE(session.Modes().c_lflag & ICANON);
+  }
 }
 
 }  // namespace

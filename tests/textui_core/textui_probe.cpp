@@ -15,7 +15,14 @@
 //   textui_probe resize  draws the sample screen and waits for "q"; its exit
 //                        status is the number of other keys that came first
 //   textui_probe fatal   ends with the run-time error report of error 5 while the screen is up
-// Exit status: 0, or 2 without a terminal, 3 on a terminal too small.
+//   textui_probe mouse   as keys, but with the mouse reported: a line per key
+//                        or mouse key; "c" runs a stand-in outside program
+//   textui_probe goodbye  as trovex ends: a line on the terminal before the
+//                        toolkit starts, then the sample screen, then a cleared
+//                        screen with two lines of last words and the toolkit stopped
+// A mode ending in "-alternate" ("draw-alternate", "fatal-alternate",
+// "goodbye-alternate") draws on the terminal's alternate screen, as trovex.
+// Exit status: 0, or 2 without a terminal, 3 on a terminal too small, 4 on a dumb one.
 #include <string>
 #include <string_view>
 #include <unistd.h>
@@ -23,6 +30,7 @@
 #include "host/runtime_error.h"
 #include "tests/textui_core/sample_screen.h"
 #include "textui/core/key.h"
+#include "textui/platform/mouse_reports.h"
 #include "textui/platform/toolkit.h"
 #include "textui/platform/toolkit_state.h"
 #include "textui/widgets/text_output.h"
@@ -37,6 +45,7 @@ int Started(StartResult result) {
     case StartResult::kStarted: return 0;
     case StartResult::kNoTerminal: return 2;
     case StartResult::kTerminalTooSmall: return 3;
+    case StartResult::kDumbTerminal: return 4;
   }
   return 1;
 }
@@ -88,6 +97,18 @@ void RunStandInProgram(std::string_view child = "\x1B[1;1HXXXXXX\x1B[5;1Hchild o
   TheBackend().ResumeAfterChild();
 }
 
+void EchoKeysAndMouse() {
+  WriteLine("ready");
+  const MouseReports mouse;
+  for (;;) {
+    const Key key = WaitKeyOrMouse();
+    WriteLine(textuitest::DescribeKey(key));
+    if (key.code != KeyCode::kChar) continue;
+    if (key.ch == U'c') RunStandInProgram("child output\r\n");
+    if (key.ch == U'q') return;
+  }
+}
+
 // As trovexcl does when the archive check fails: the program's output, a
 // message window over it, closed, then the screen taken back.
 void ClosedWindowAfterOutsideProgram() {
@@ -132,13 +153,44 @@ void OutsideProgramSession(bool drawAfterwards) {
 
 }  // namespace
 
+// The screen the program had before the toolkit started: the shell's.
+void ShellLine() {
+  constexpr std::string_view kLine = "the shell's line\r\n";
+  [[maybe_unused]] const ssize_t written = write(STDOUT_FILENO, kLine.data(), kLine.size());
+}
+
+void SayGoodbye() {
+  textuitest::DrawSampleScreen();
+  Refresh();
+  CloseTopWindow();
+  CloseTopWindow();
+  SetTextAttribute(0x07);
+  ClearScreen();
+  WriteLine("Last words,");
+  WriteLine("");
+  WriteText("and more.");
+}
+
+ScreenMode ModeOf(std::string_view mode) {
+  if (mode == "plain" || mode == "kept-output") return ScreenMode::kFullScreenOrPlain;
+  if (mode.ends_with("-alternate")) return ScreenMode::kAlternateScreen;
+  return ScreenMode::kFullScreen;
+}
+
 int main(int argc, char** argv) {
-  const std::string mode = argc > 1 ? argv[1] : "";
-  const bool likeTrovexcl = mode == "plain" || mode == "kept-output";
-  const int status = Started(StartToolkit(likeTrovexcl ? ScreenMode::kFullScreenOrPlain : ScreenMode::kFullScreen));
+  std::string mode = argc > 1 ? argv[1] : "";
+  const ScreenMode screenMode = ModeOf(mode);
+  if (screenMode == ScreenMode::kAlternateScreen) mode.resize(mode.size() - std::string_view("-alternate").size());
+  if (mode == "goodbye") ShellLine();
+  const int status = Started(StartToolkit(screenMode));
   if (status != 0) return status;
-  if (mode == "draw") textuitest::DrawSampleScreen();
+  if (mode == "goodbye") SayGoodbye();
+  if (mode == "draw") {
+    textuitest::DrawSampleScreen();
+    Refresh();  // on the alternate screen, stopping shows nothing more
+  }
   if (mode == "keys") EchoKeys();
+  if (mode == "mouse") EchoKeysAndMouse();
   if (mode == "plain") PlainSession();
   if (mode == "fatal") {
     WriteLine("ready");

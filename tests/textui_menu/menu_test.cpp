@@ -169,6 +169,7 @@ struct KeyCase {
 
 Key Ch(char32_t ch) { return textui::CharKey(ch); }
 Key Named(KeyCode code) { return NamedKey(code); }
+Key Mouse(KeyCode code, int column, int row) { return Key{code, 0, 0, textui::CursorPlace{column, row}}; }
 const Key kEsc = NamedKey(KeyCode::kEscape);
 const Key kEnter = NamedKey(KeyCode::kEnter);
 
@@ -223,12 +224,36 @@ INSTANTIATE_TEST_SUITE_P(
         // Keys with modifiers are keys of their own, not the ones the bar binds.
         KeyCase{"Ctrl+Right does not move like Right", {Key{KeyCode::kRight, 0, textui::kCtrl}, kEsc}, 1, 8},
         KeyCase{"Shift+Left does not move like Left", {Key{KeyCode::kLeft, 0, textui::kShift}, kEsc}, 1, 8},
-        KeyCase{"Ctrl+End does not move like End", {Key{KeyCode::kEnd, 0, textui::kCtrl}, kEsc}, 1, 8}),
+        KeyCase{"Ctrl+End does not move like End", {Key{KeyCode::kEnd, 0, textui::kCtrl}, kEsc}, 1, 8},
+        // A click on an item's name, first letter to last, chooses it.
+        KeyCase{"a click on an item chooses it", {Mouse(KeyCode::kMouseClick, 43, 3)}, 5, 9},
+        KeyCase{"a click on an item's last letter", {Mouse(KeyCode::kMouseClick, 38, 3)}, 3, 9},
+        KeyCase{"a click between items does nothing", {Mouse(KeyCode::kMouseClick, 42, 3), kEsc}, 1, 8},
+        KeyCase{"a click above an item does nothing", {Mouse(KeyCode::kMouseClick, 43, 2), kEsc}, 1, 8},
+        KeyCase{"the wheel does nothing", {Mouse(KeyCode::kWheelDown, 43, 3), kEsc}, 1, 8}),
     [](const ::testing::TestParamInfo<KeyCase>& info) {
       std::string name;
       for (const char* p = info.param.what; *p != '\0'; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
       return name;
     });
+
+// The terminal reports the mouse while the bar waits for a choice, and no
+// longer once it is made; a click after Ctrl-Q is no second key.
+TEST_F(MenuTest, TheMouseIsReportedWhileTheBarWaits) {
+  textui::MenuPtr menu = BuildBar();
+  std::vector<bool> reported;
+  const std::vector<Key> keys = {Ch(0x11), Mouse(KeyCode::kMouseClick, 43, 3), Ch(U'C'), kEsc};
+  std::size_t next = 0;
+  memory->SetKeySource([&](textui::MemoryBackend& shown) {
+    reported.push_back(shown.MouseReported());
+    return keys[next++];
+  });
+  EXPECT_FALSE(memory->MouseReported());
+  EXPECT_EQ(textui::ChooseFromMenu(*menu), 4) << "Ctrl-Q C went to the last item";
+  EXPECT_EQ(next, keys.size());
+  EXPECT_EQ(reported, std::vector<bool>(keys.size(), true));
+  EXPECT_FALSE(memory->MouseReported());
+}
 
 struct Placement {
   const char* what;

@@ -220,6 +220,30 @@ TEST_F(PickTest, ManyDirectoriesScrollInsideAWindowThatStaysOnTheScreen) {
   EXPECT_EQ(memory->RowText(25), std::string(80, ' '));
 }
 
+// The wheel moves the highlight a row, scrolling the list as Down does; a
+// click on an entry enters it, a click on the frame does nothing.
+TEST_F(PickTest, TheWheelScrollsAndAClickOnAnEntryEntersIt) {
+  testsupport::TempTree tree;
+  for (int i = 0; i < 40; ++i) tree.MakeDirectory((i < 10 ? "d0" : "d") + std::to_string(i));
+  auto mouse = [](KeyCode code, int column, int row) { return textui::Key{code, 0, 0, textui::CursorPlace{column, row}}; };
+  std::vector<PickWindow> seen;
+  std::vector<Step> steps;
+  for (int i = 0; i < 13; ++i) steps.push_back(Record(seen, mouse(KeyCode::kWheelDown, 30, 15)));
+  steps.push_back(Record(seen, mouse(KeyCode::kWheelUp, 30, 15)));
+  steps.push_back(Record(seen, mouse(KeyCode::kMouseClick, kLeft, kTop + 1)));  // the left frame
+  steps.push_back(Record(seen, mouse(KeyCode::kMouseClick, kLeft + 20, kTop + 1)));  // d02, right of d01
+  steps.push_back(Record(seen, NamedKey(KeyCode::kEscape)));
+  EXPECT_TRUE(Pick(tree.path(), steps));
+  ASSERT_EQ(seen.size(), 17u);
+  EXPECT_EQ(seen[1].highlighted, "d01") << "one row down";
+  EXPECT_EQ(seen[13].highlighted, "d25");
+  EXPECT_EQ(seen[13].rows.front(), (std::vector<std::string>{"d01", "d02"})) << "scrolled by a row";
+  EXPECT_EQ(seen[14].highlighted, "d23");
+  EXPECT_EQ(seen[15].highlighted, "d23") << "the click on the frame changed nothing";
+  EXPECT_EQ(seen[16].title, host::ToDosPath(tree / "d02"));
+  EXPECT_EQ(Here(), tree / "d02");
+}
+
 TEST_F(PickTest, DirectoryThatCannotBeEnteredEndsThePickInTheLastOneEntered) {
   testsupport::TempTree tree;
   tree.MakeDirectory("a/gone");

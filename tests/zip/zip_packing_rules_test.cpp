@@ -241,7 +241,7 @@ TEST(ZipTemporaryFile, AStoppedExtractionLeavesNoWorkFile) {
     fs::remove_all(tree / "OUT");
     tree.MakeDirectory("OUT");
     int watch = inotify_init1(IN_CLOEXEC);
-    ASSERT_GE(inotify_add_watch(watch, (tree / "OUT").c_str(), IN_MOVED_TO), 0);
+    ASSERT_GE(inotify_add_watch(watch, (tree / "OUT").c_str(), IN_CREATE | IN_MOVED_TO), 0);
     pid_t pid = StartTool("pkunzip", tree / "OUT", {"-d", "../GAMES/GAMES.drs"});
     ASSERT_GT(pid, 0);
     EXPECT_TRUE(WaitForEventOn(watch, "f"));  // the first file is in place, others are being written

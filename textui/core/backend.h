@@ -31,8 +31,20 @@ class Backend {
   virtual void ResumeAfterChild() = 0;
   // Puts the device back as it was found.
   virtual void Restore() = 0;
+  // Ends in order: shows the last picture and puts the device back. A
+  // backend whose picture goes with it (the terminal's alternate screen)
+  // writes on the screen it goes back to the text that the last picture
+  // holds above its cursor, so what the program said last stays.
+  virtual void End(const ScreenBuffer& screen) {
+    Present(screen);
+    Restore();
+  }
   // Pause of the growing effect (the memory backend does not really sleep).
   virtual void Pause(int milliseconds) = 0;
+  // Has the device report the mouse's clicks and wheel as keys, or stop
+  // that. They stop while an outside program has the device and when it is
+  // put back; a device without a mouse ignores this.
+  virtual void ReportMouse(bool /*on*/) {}
   // A window is about to cover the screen from topRow down. What an outside
   // program wrote on the device is not in the buffer, so closing the window
   // would put blanks in its place: a backend whose outside programs' output

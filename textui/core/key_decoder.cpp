@@ -15,8 +15,8 @@ constexpr char kEsc = '\x1B';
 
 // What the bytes at the front of the held input make up.
 struct Parse {
-  enum Kind { kKey, kReport, kUnknown, kIncomplete } kind;
-  std::size_t length = 0;  // bytes taken (kKey, kReport, kUnknown)
+  enum Kind { kKey, kReport, kDropped, kUnknown, kIncomplete } kind;
+  std::size_t length = 0;  // bytes taken (kKey, kReport, kDropped, kUnknown)
   Key key{};
   CursorPlace place{};  // kReport
 };
@@ -139,6 +139,26 @@ std::optional<CursorPlace> ReportedPlace(char introducer, std::string_view param
   return CursorPlace{numbers[1], numbers[0]};
 }
 
+// An xterm SGR mouse report, "CSI < button ; column ; row M" (m when a
+// button is let go), of length bytes. A left click or a wheel step is a
+// key; the rest is dropped: releases, other buttons, motion, and anything
+// done with Shift, Alt or Ctrl held, which terminals keep for their own
+// selection and menus.
+Parse ParseMouseReport(std::string_view params, char final, std::size_t length) {
+  const std::vector<int> numbers = Numbers(params.substr(1));
+  if (numbers.size() != 3 || numbers[0] < 0 || numbers[1] < 1 || numbers[2] < 1) return Parse{Parse::kUnknown, length};
+  const CursorPlace at{numbers[1], numbers[2]};
+  if (final == 'M') {
+    switch (numbers[0]) {
+      case 0: return Parse{Parse::kKey, length, Key{KeyCode::kMouseClick, 0, 0, at}};
+      case 64: return Parse{Parse::kKey, length, Key{KeyCode::kWheelUp, 0, 0, at}};
+      case 65: return Parse{Parse::kKey, length, Key{KeyCode::kWheelDown, 0, 0, at}};
+      default: break;
+    }
+  }
+  return Parse{Parse::kDropped, length};
+}
+
 // ESC [ or ESC O, then parameter bytes, then one final byte.
 Parse ParseSequence(std::string_view in, bool reportExpected) {
   const char introducer = in[1];
@@ -157,6 +177,9 @@ Parse ParseSequence(std::string_view in, bool reportExpected) {
   const char final = in[at];
   if (final < 0x40 || final > 0x7E) return Parse{Parse::kUnknown, at};  // broken off: give back what came
   const std::string_view params = in.substr(2, paramsEnd - 2);
+  if (introducer == '[' && paramsEnd == at && params.starts_with('<') && (final == 'M' || final == 'm')) {
+    return ParseMouseReport(params, final, at + 1);
+  }
   if (reportExpected && paramsEnd == at) {
     if (const std::optional<CursorPlace> place = ReportedPlace(introducer, params, final)) {
       return Parse{Parse::kReport, at + 1, {}, *place};
@@ -237,7 +260,7 @@ void KeyDecoder::Decode(std::vector<Key>& keys) {
     } else if (parse.kind == Parse::kReport) {
       report_ = parse.place;
       reportExpected_ = false;
-    } else {
+    } else if (parse.kind == Parse::kUnknown) {
       GiveBack(in.substr(0, parse.length), keys);
     }
     in.remove_prefix(parse.length);

@@ -4,6 +4,8 @@
 // console sequences; a sequence it does not know is given back as the
 // keys of its bytes, never swallowed. Esc followed at once by another
 // character is that character with Alt; Esc alone is Esc after a pause.
+// An xterm SGR mouse report is a mouse key (a left click or a wheel step)
+// or, for what no widget answers, nothing at all.
 #pragma once
 
 #include <optional>

@@ -32,6 +32,7 @@ class MemoryScreen final : public MemoryBackend, public Backend, public std::ena
   void FailNextAllocation() override { failNext_ = true; }
   bool TakeAllocationFailure() override { return std::exchange(failNext_, false); }
   int KeyWaits() const override { return keyWaits_; }
+  bool MouseReported() const override { return mouseReported_; }
   std::shared_ptr<Backend> AsBackend() override { return std::shared_ptr<Backend>(shared_from_this(), this); }
 
   // Backend: what the toolkit asks.
@@ -58,6 +59,7 @@ class MemoryScreen final : public MemoryBackend, public Backend, public std::ena
   void ResumeAfterChild() override {}
   void Restore() override {}
   void Pause(int /*milliseconds*/) override {}
+  void ReportMouse(bool on) override { mouseReported_ = on; }
 
  private:
   ScreenBuffer picture_;
@@ -66,6 +68,7 @@ class MemoryScreen final : public MemoryBackend, public Backend, public std::ena
   PresentObserver observer_;
   bool failNext_ = false;
   int keyWaits_ = 0;
+  bool mouseReported_ = false;
 };
 
 }  // namespace

@@ -46,6 +46,8 @@ class MemoryBackend {
   virtual bool TakeAllocationFailure() = 0;
   // Number of times the toolkit waited for a key.
   virtual int KeyWaits() const = 0;
+  // Whether the toolkit last asked for the mouse to be reported.
+  virtual bool MouseReported() const = 0;
   // The backend itself, as the toolkit talks to it.
   virtual std::shared_ptr<Backend> AsBackend() = 0;
 };

@@ -29,13 +29,25 @@ std::string Rgb(int colour) {
   return std::to_string(c[0]) + ';' + std::to_string(c[1]) + ';' + std::to_string(c[2]);
 }
 
-std::string Foreground(int colour, bool trueColour) {
-  if (trueColour) return "38;2;" + Rgb(colour);
+// The SGR parameter of a foreground colour; in monochrome bold stands for
+// the bright one.
+std::string Foreground(int colour, Palette palette) {
+  switch (palette) {
+    case Palette::kTrueColour: return "38;2;" + Rgb(colour);
+    case Palette::kMonochrome: return colour & 8 ? "1" : "22";
+    case Palette::kAnsi16: break;
+  }
   return std::to_string((colour & 8 ? 90 : 30) + kAnsiOfDos[colour & 7]);
 }
 
-std::string Background(int colour, bool trueColour) {
-  if (trueColour) return "48;2;" + Rgb(colour);
+// The SGR parameter of a background colour; in monochrome reverse video
+// stands for the light one.
+std::string Background(int colour, Palette palette) {
+  switch (palette) {
+    case Palette::kTrueColour: return "48;2;" + Rgb(colour);
+    case Palette::kMonochrome: return colour != 0 ? "7" : "27";
+    case Palette::kAnsi16: break;
+  }
   return std::to_string(40 + kAnsiOfDos[colour & 7]);
 }
 
@@ -59,8 +71,15 @@ void AppendGlyph(char32_t ch, std::string& out) {
 
 }  // namespace
 
-TerminalPainter::TerminalPainter(bool trueColour, int visibleRows)
-    : trueColour_(trueColour), visibleRows_(std::clamp(visibleRows, 1, kScreenRows)) {}
+Attr MonochromeAttr(Attr attr) {
+  const Attr blink = attr & 0x80;
+  const int foreground = attr & 0x0F, background = (attr >> 4) & 0x07;
+  if (background != 0 && foreground != 0x0F) return blink | 0x70;
+  return blink | (foreground & 0x08 ? 0x0F : 0x07);
+}
+
+TerminalPainter::TerminalPainter(Palette palette, int visibleRows)
+    : palette_(palette), visibleRows_(std::clamp(visibleRows, 1, kScreenRows)) {}
 
 std::string TerminalPainter::Paint(const ScreenBuffer& screen) {
   std::string out;
@@ -122,18 +141,26 @@ void TerminalPainter::MoveTo(int column, int row, std::string& out) {
 }
 
 void TerminalPainter::SetAttr(Attr attr, std::string& out) {
-  const int fg = attr & 0x0F, bg = (attr >> 4) & 0x07, blink = (attr & 0x80) ? 1 : 0;
+  int fg = attr & 0x0F, bg = (attr >> 4) & 0x07;
+  const int blink = (attr & 0x80) ? 1 : 0;
+  if (palette_ == Palette::kMonochrome) {
+    // Only bright or not, reverse or not.
+    const Attr mono = MonochromeAttr(attr);
+    fg = mono & 0x08;
+    bg = (mono >> 4) & 0x07;
+  }
   std::string params;
   auto add = [&params](const std::string& p) { params += (params.empty() ? "" : ";") + p; };
   if (fg_ < 0 || bg_ < 0 || blink_ < 0) {
-    // Unknown state: reset everything (bold, underline, ...) and set all.
+    // Unknown state: reset everything (bold, underline, ...) and set all;
+    // monochrome's plain attribute is what the reset gives.
     add("0");
-    add(Foreground(fg, trueColour_));
-    add(Background(bg, trueColour_));
+    if (palette_ != Palette::kMonochrome || fg & 8) add(Foreground(fg, palette_));
+    if (palette_ != Palette::kMonochrome || bg != 0) add(Background(bg, palette_));
     if (blink) add("5");
   } else {
-    if (fg != fg_) add(Foreground(fg, trueColour_));
-    if (bg != bg_) add(Background(bg, trueColour_));
+    if (fg != fg_) add(Foreground(fg, palette_));
+    if (bg != bg_) add(Background(bg, palette_));
     if (blink != blink_) add(blink ? "5" : "25");
   }
   if (!params.empty()) out += "\x1B[" + params + 'm';

@@ -13,10 +13,24 @@
 
 namespace textui {
 
+// How the painter shows the attributes' colours.
+enum class Palette {
+  kAnsi16,      // the 16 ANSI colours, the DOS order mapped to theirs
+  kTrueColour,  // the VGA palette in 24-bit colour
+  kMonochrome,  // no colour at all (NO_COLOR): MonochromeAttr's three attributes
+};
+
+// The monochrome attribute that stands for a colour attribute, blink kept:
+// 0x70 (reverse video) for a coloured background (bars, highlights,
+// fields, windows), but 0x0F for bright white on one, which is how windows
+// set their text apart from their frames and fields; else 0x0F for a bright
+// foreground and 0x07 for the rest. The three stand for themselves.
+Attr MonochromeAttr(Attr attr);
+
 class TerminalPainter {
  public:
   // visibleRows: how many rows of the buffer the terminal shows (24 or 25).
-  TerminalPainter(bool trueColour, int visibleRows);
+  TerminalPainter(Palette palette, int visibleRows);
 
   // The bytes that make the terminal show screen; the painter then takes
   // them as shown. The first call sends every visible cell.
@@ -41,7 +55,7 @@ class TerminalPainter {
   void SetAttr(Attr attr, std::string& out);
   void PlaceCursor(const ScreenBuffer& screen, bool drew, std::string& out);
 
-  bool trueColour_;
+  Palette palette_;
   int visibleRows_;
   ScreenBuffer shown_;  // what the terminal shows, where known_
   std::array<std::array<bool, kScreenColumns>, kScreenRows> known_{};

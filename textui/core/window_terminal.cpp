@@ -280,6 +280,10 @@ std::string TerminalBytesForKey(Key key) {
     case KeyCode::kF11: return "\x1b[23~";
     case KeyCode::kF12: return "\x1b[24~";
     case KeyCode::kEndOfInput: return "\x04";
+    // The mouse reports to the toolkit, never to the program in the window.
+    case KeyCode::kMouseClick:
+    case KeyCode::kWheelUp:
+    case KeyCode::kWheelDown:
     case KeyCode::kNone: break;
   }
   return {};

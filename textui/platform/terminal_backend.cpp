@@ -7,7 +7,9 @@
 // the picture and keys are dropped (nobody can see what they would choose).
 // Where the outside programs' output is to stay, a window opened over it
 // first scrolls it up out of the window's rows, and the cursor the program
-// left is found by asking the terminal.
+// left is found by asking the terminal. A picture on the alternate screen
+// keeps it while outside programs run, and leaves it at an orderly end with
+// the program's last words written on the screen that comes back.
 #include "textui/platform/terminal_backend.h"
 
 #include <algorithm>
@@ -29,6 +31,7 @@
 #include <vector>
 
 #include "host/fd_io.h"
+#include "textui/core/cp437.h"
 #include "textui/core/key_decoder.h"
 #include "textui/core/terminal_painter.h"
 #include "textui/platform/terminal_signals.h"
@@ -60,9 +63,32 @@ termios RawMode(termios mode) {
   return mode;
 }
 
-bool TrueColourWanted() {
+// NO_COLOR set and not empty asks for no colour at all.
+Palette PaletteWanted() {
+  const char* noColour = std::getenv("NO_COLOR");
+  if (noColour != nullptr && *noColour != '\0') return Palette::kMonochrome;
   const char* colorterm = std::getenv("COLORTERM");
-  return colorterm != nullptr && (std::strstr(colorterm, "truecolor") || std::strstr(colorterm, "24bit"));
+  if (colorterm != nullptr && (std::strstr(colorterm, "truecolor") || std::strstr(colorterm, "24bit"))) {
+    return Palette::kTrueColour;
+  }
+  return Palette::kAnsi16;
+}
+
+// What the picture holds above its cursor, as lines for a terminal: every
+// row above the cursor's, then what stands before the cursor on its own,
+// each without its trailing blanks.
+std::string TextAboveCursor(const ScreenBuffer& screen) {
+  std::string text;
+  const int lastRow = std::clamp(screen.cursorRow, 1, kScreenRows);
+  for (int row = 1; row <= lastRow; ++row) {
+    const int end = row < lastRow ? kScreenColumns : std::clamp(screen.cursorColumn - 1, 0, kScreenColumns);
+    std::u32string line;
+    for (int column = 1; column <= end; ++column) line.push_back(VisibleGlyph(screen.Get(column, row).ch));
+    line.erase(line.find_last_not_of(U' ') + 1);
+    text += EncodeUtf8(line);
+    if (row < lastRow) text += "\r\n";
+  }
+  return text;
 }
 
 constexpr std::string_view kTooSmallNotice = "Please make the terminal at least 80 columns wide and 24 rows high.";
@@ -76,9 +102,9 @@ constexpr int kCursorReportWaitMs = 2000;
 
 class TerminalScreen final : public Backend {
  public:
-  TerminalScreen(int fd, int rows, const termios& original, bool keepsOutsideOutput)
-      : fd_(fd), trueColour_(TrueColourWanted()), painter_(trueColour_, rows), pictureRows_(std::min(rows, kScreenRows)),
-        original_(original), keepsOutsideOutput_(keepsOutsideOutput) {}
+  TerminalScreen(int fd, int rows, const termios& original, const TerminalUse& use)
+      : fd_(fd), palette_(PaletteWanted()), painter_(palette_, rows), pictureRows_(std::min(rows, kScreenRows)),
+        original_(original), use_(use) {}
 
   ~TerminalScreen() override {
     Restore();
@@ -94,6 +120,11 @@ class TerminalScreen final : public Backend {
     changes_.push_back({[] {}, [] { ReleaseEndingSignals(); }, true});
     // Kept while an outside program runs, so a resize then is repainted after it.
     changes_.push_back({[] {}, [] { ReleaseResizes(); }, true});
+    if (use_.alternateScreen) {
+      // Kept while an outside program runs too: it draws over the picture,
+      // and the screen of before stays as it was.
+      changes_.push_back({[this] { Send("\x1B[?1049h"); }, [this] { Send("\x1B[?1049l"); }, true});
+    }
     const termios raw = RawMode(original_);
     changes_.push_back({[this, raw] { tcsetattr(fd_, TCSANOW, &raw); },
                         [this] { tcsetattr(fd_, TCSANOW, &original_); }});
@@ -101,6 +132,8 @@ class TerminalScreen final : public Backend {
     changes_.push_back({[this] { Send("\x1B[?7l"); }, [this] { Send("\x1B[?7h"); }});
     // Colours and cursor visibility are set by drawing; undone to the defaults.
     changes_.push_back({[] {}, [this] { Send("\x1B[0m\x1B[?25h"); }});
+    // Mouse reports, while a widget wants them (ReportMouse); never for an outside program.
+    changes_.push_back({[this] { SendMouseMode(mouseWanted_); }, [this] { SendMouseMode(false); }});
     taken_ = true;
     for (const TerminalChange& change : changes_) change.apply();
     return true;
@@ -169,7 +202,7 @@ class TerminalScreen final : public Backend {
       if (!change.keptForChild) change.apply();
     }
     painter_.Forget(TheScreen());
-    outsideOutput_ = keepsOutsideOutput_;
+    outsideOutput_ = use_.keepsOutsideOutput;
     outputEnd_.reset();
     CheckResize();
   }
@@ -182,8 +215,23 @@ class TerminalScreen final : public Backend {
     taken_ = false;
   }
 
+  void End(const ScreenBuffer& screen) override {
+    if (!use_.alternateScreen) {
+      Backend::End(screen);
+      return;
+    }
+    if (!taken_) return;
+    Restore();
+    Send(TextAboveCursor(screen));  // the program is ending: nothing is left to do when this fails
+  }
+
   void Pause(int milliseconds) override {
     if (milliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+  }
+
+  void ReportMouse(bool on) override {
+    mouseWanted_ = on;
+    if (taken_ && !suspended_) SendMouseMode(on);
   }
 
   std::optional<CursorPlace> MakeRoomForWindow(int topRow) override {
@@ -209,6 +257,15 @@ class TerminalScreen final : public Backend {
   }
 
   bool Send(std::string_view bytes) { return host::WriteAll(fd_, bytes); }
+
+  // xterm's button reports (1000) in the SGR form (1006), which carries any
+  // column; sent only when the terminal's mode changes. A terminal gone
+  // is noticed at the next read, as with the other modes.
+  void SendMouseMode(bool on) {
+    if (on == mouseOn_) return;
+    mouseOn_ = on;
+    Send(on ? "\x1B[?1000h\x1B[?1006h" : "\x1B[?1006l\x1B[?1000l");
+  }
 
   void ReadBytes() {
     char buffer[256];
@@ -294,7 +351,7 @@ class TerminalScreen final : public Backend {
       bytes += kTooSmallNotice.substr(0, size.ws_col);
     } else {
       pictureRows_ = std::min<int>(size.ws_row, kScreenRows);
-      painter_ = TerminalPainter(trueColour_, pictureRows_);
+      painter_ = TerminalPainter(palette_, pictureRows_);
       bytes += painter_.Paint(TheScreen());
     }
     if (!Send(bytes)) Hangup();
@@ -306,7 +363,7 @@ class TerminalScreen final : public Backend {
   }
 
   int fd_;
-  bool trueColour_;
+  Palette palette_;
   TerminalPainter painter_;
   int pictureRows_;  // the rows of the picture the terminal shows (24 or 25)
   bool tooSmall_ = false;
@@ -317,15 +374,17 @@ class TerminalScreen final : public Backend {
   KeyDecoder decoder_;
   std::deque<Key> keys_;
   Clock::time_point lastByte_ = Clock::now();
-  bool keepsOutsideOutput_;
+  TerminalUse use_;
   bool outsideOutput_ = false;  // an outside program wrote on the terminal, and the picture does not yet cover it all
   std::optional<CursorPlace> outputEnd_;  // where that output ends (the cursor it left), once asked
   bool answersCursorReports_ = true;
+  bool mouseWanted_ = false;  // a widget asked for mouse reports
+  bool mouseOn_ = false;      // the terminal sends them
 };
 
 }  // namespace
 
-std::shared_ptr<Backend> OpenTerminalBackend(StartResult& result, bool keepsOutsideOutput) {
+std::shared_ptr<Backend> OpenTerminalBackend(StartResult& result, const TerminalUse& use) {
   result = StartResult::kNoTerminal;
   const int fd = open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return nullptr;
@@ -340,7 +399,7 @@ std::shared_ptr<Backend> OpenTerminalBackend(StartResult& result, bool keepsOuts
     result = StartResult::kTerminalTooSmall;
     return nullptr;
   }
-  auto screen = std::make_shared<TerminalScreen>(fd, size.ws_row, original, keepsOutsideOutput);
+  auto screen = std::make_shared<TerminalScreen>(fd, size.ws_row, original, use);
   if (!screen->TakeOver()) return nullptr;
   result = StartResult::kStarted;
   return screen;

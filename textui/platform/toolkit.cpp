@@ -3,8 +3,10 @@
 #include "textui/platform/toolkit.h"
 
 #include <cstdlib>
+#include <string_view>
 #include <unistd.h>
 
+#include "host/runtime_error.h"
 #include "textui/core/memory_backend.h"
 #include "textui/core/screen_buffer.h"
 #include "textui/platform/plain_backend.h"
@@ -15,22 +17,32 @@ namespace textui {
 
 namespace {
 
-// Puts the device back and lets the backend go; drawFirst shows what the
+// Puts the device back and lets the backend go; inOrder keeps what the
 // program drew last.
-void Stop(bool drawFirst) {
+void Stop(bool inOrder) {
   ToolkitState& state = Toolkit();
   if (!state.started) return;
   FlushPlainLine();
-  if (drawFirst) state.backend->Present(TheScreen());
-  state.backend->Restore();
+  if (inOrder) {
+    state.backend->End(TheScreen());
+  } else {
+    state.backend->Restore();
+  }
   state.started = false;
   state.backend.reset();
 }
 
 // The process ends without StopToolkit (a fatal run-time error, or a
-// program that left early): put the device back. Nothing more is drawn, so
-// an error report just written to the terminal stays readable.
+// program that left early): put the device back. Nothing more is drawn; a
+// fatal error's report is written after this, on the screen that stays.
 void StopAtExit() { Stop(false); }
+
+// TERM=dumb names a terminal that can't place its cursor or draw colours:
+// a full picture on it is garbage.
+bool DumbTerminal() {
+  const char* term = std::getenv("TERM");
+  return term != nullptr && std::string_view(term) == "dumb";
+}
 
 // Resets every part of the toolkit and hands the screen to backend.
 void Begin(std::shared_ptr<Backend> backend) {
@@ -44,6 +56,16 @@ void Begin(std::shared_ptr<Backend> backend) {
   // The first text attribute is the one under the cursor, without blink.
   const ScreenBuffer& screen = TheScreen();
   state.textAttr = screen.Get(screen.cursorColumn, screen.cursorRow).attr & 0x7F;
+}
+
+// Waits for a key; mouse keys too when mouseToo.
+Key WaitInput(bool mouseToo) {
+  Refresh();
+  ShowTopWindowForKeyWait();
+  for (;;) {
+    const Key key = TheBackend().ReadKey(-1);
+    if (key.code != KeyCode::kNone && (mouseToo || !FromMouse(key))) return key;
+  }
 }
 
 }  // namespace
@@ -65,13 +87,16 @@ StartResult StartToolkit(ScreenMode mode) {
   Toolkit();  // made before the exit hook, so it outlives it
   static const bool hooked = std::atexit(StopAtExit) == 0;
   (void)hooked;
+  host::SetTerminalRestorer(StopAtExit);
   StopToolkit();  // a terminal still held would otherwise be read as the state to go back to
   if (mode == ScreenMode::kFullScreenOrPlain && !isatty(STDOUT_FILENO)) {
     Begin(MakePlainBackend());
     return StartResult::kStarted;
   }
+  if (mode != ScreenMode::kFullScreenOrPlain && DumbTerminal()) return StartResult::kDumbTerminal;
   StartResult result = StartResult::kNoTerminal;
-  std::shared_ptr<Backend> terminal = OpenTerminalBackend(result, mode == ScreenMode::kFullScreenOrPlain);
+  const TerminalUse use{mode == ScreenMode::kFullScreenOrPlain, mode == ScreenMode::kAlternateScreen};
+  std::shared_ptr<Backend> terminal = OpenTerminalBackend(result, use);
   if (terminal) Begin(std::move(terminal));
   return result;
 }
@@ -116,14 +141,8 @@ void Refresh() {
   TheBackend().Present(TheScreen());
 }
 
-Key WaitKey() {
-  Refresh();
-  ShowTopWindowForKeyWait();
-  for (;;) {
-    const Key key = TheBackend().ReadKey(-1);
-    if (key.code != KeyCode::kNone) return key;
-  }
-}
+Key WaitKey() { return WaitInput(false); }
+Key WaitKeyOrMouse() { return WaitInput(true); }
 
 void ResetScreenAfterRun() {
   Toolkit().active = Region{};

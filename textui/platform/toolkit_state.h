@@ -45,6 +45,7 @@ struct ToolkitState {
   std::vector<SavedWindow> windows;
   bool editUpperCase = false;
   bool editRelativeToWindow = false;
+  int mouseReportScopes = 0;  // MouseReports alive
 };
 
 ToolkitState& Toolkit();

@@ -34,10 +34,12 @@ class Field {
  public:
   enum class Outcome { kEditing, kAccepted, kEscaped };
 
-  Field(std::u32string text, std::size_t maximumLength)
-      : text_(std::move(text)), maximum_(maximumLength) {
+  Field(std::u32string text, const FieldSize& size)
+      : text_(std::move(text)), maximum_(static_cast<std::size_t>(std::max(size.maximumLength, 0))),
+        cells_(static_cast<std::size_t>(std::max(size.cells, 1))) {
     if (text_.size() > maximum_) text_.resize(maximum_);
     cursor_ = text_.size();
+    KeepCursorInView();
   }
 
   Outcome Apply(const Key& key, bool upperCase) {
@@ -66,13 +68,29 @@ class Field {
         break;
       default: break;
     }
+    KeepCursorInView();
     return Outcome::kEditing;
   }
 
   const std::u32string& text() const { return text_; }
-  std::size_t cursor() const { return cursor_; }
+  // The part of the text in the cells, and the cursor's cell (0 is the first).
+  std::u32string_view Shown() const { return std::u32string_view(text_).substr(firstShown_, cells_); }
+  std::size_t CursorCell() const { return cursor_ - firstShown_; }
 
  private:
+  // A text that fits shows whole, the cursor after it even on the cell
+  // past the field. A longer one scrolls so that the cursor stays on a
+  // cell of the field, and no cell at the end stays blank while text is
+  // hidden on the left (but the one for the cursor after the text).
+  void KeepCursorInView() {
+    if (text_.size() <= cells_) {
+      firstShown_ = 0;
+      return;
+    }
+    firstShown_ = std::min({firstShown_, cursor_, text_.size() + 1 - cells_});
+    if (cursor_ >= firstShown_ + cells_) firstShown_ = cursor_ - cells_ + 1;
+  }
+
   void Type(char32_t ch) {
     if (!insert_ && cursor_ < text_.size()) {
       text_[cursor_++] = ch;
@@ -83,7 +101,9 @@ class Field {
 
   std::u32string text_;
   std::size_t maximum_;
+  std::size_t cells_;
   std::size_t cursor_ = 0;
+  std::size_t firstShown_ = 0;
   bool insert_ = true;
   bool first_ = true;
 };
@@ -94,7 +114,7 @@ struct Placement {
   Region area;
 };
 
-void DrawField(const Placement& at, int fieldColumn, int width, const std::u32string& text, Attr textAttr,
+void DrawField(const Placement& at, int fieldColumn, int width, std::u32string_view text, Attr textAttr,
                Attr controlAttr) {
   ScreenBuffer& screen = TheScreen();
   for (int i = 0; i < width; ++i) {
@@ -114,8 +134,8 @@ void DrawField(const Placement& at, int fieldColumn, int width, const std::u32st
 void EditForceUpperCase(bool on) { Toolkit().editUpperCase = on; }
 void EditRelativeToWindow(bool on) { Toolkit().editRelativeToWindow = on; }
 
-void ReadLineField(std::string_view prompt, int row, int column, int maximumLength, Attr promptAttr,
-                   Attr textAttr, Attr controlAttr, bool& escaped, std::string& text) {
+void ReadLineField(std::string_view prompt, int row, int column, FieldSize size, Attr promptAttr, Attr textAttr,
+                   Attr controlAttr, bool& escaped, std::string& text) {
   const ToolkitState& state = Toolkit();
   Placement at{column, row, Region{}};
   if (state.editRelativeToWindow) {
@@ -129,15 +149,15 @@ void ReadLineField(std::string_view prompt, int row, int column, int maximumLeng
     screen.Put(at.column + static_cast<int>(i), at.row, Cell{VisibleGlyph(promptText[i]), promptAttr});
   }
   const int fieldColumn = at.column + static_cast<int>(promptText.size());
-  const int width = std::max(maximumLength, 0);
+  const int width = std::max(size.cells, 0);
 
   const int savedColumn = screen.cursorColumn, savedRow = screen.cursorRow;
   const bool savedVisible = screen.cursorVisible;
-  Field field(DecodeUtf8(text), static_cast<std::size_t>(width));
+  Field field(DecodeUtf8(text), size);
   Field::Outcome outcome = Field::Outcome::kEditing;
   while (outcome == Field::Outcome::kEditing) {
-    DrawField(at, fieldColumn, width, field.text(), textAttr, controlAttr);
-    screen.cursorColumn = std::min(fieldColumn + static_cast<int>(field.cursor()), at.area.x2);
+    DrawField(at, fieldColumn, width, field.Shown(), textAttr, controlAttr);
+    screen.cursorColumn = std::min(fieldColumn + static_cast<int>(field.CursorCell()), at.area.x2);
     screen.cursorRow = at.row;
     screen.cursorVisible = true;
     outcome = field.Apply(WaitKey(), state.editUpperCase);
@@ -151,6 +171,12 @@ void ReadLineField(std::string_view prompt, int row, int column, int maximumLeng
   screen.cursorColumn = savedColumn;
   screen.cursorRow = savedRow;
   screen.cursorVisible = savedVisible;
+}
+
+void ReadLineField(std::string_view prompt, int row, int column, int maximumLength, Attr promptAttr,
+                   Attr textAttr, Attr controlAttr, bool& escaped, std::string& text) {
+  ReadLineField(prompt, row, column, FieldSize{maximumLength, maximumLength}, promptAttr, textAttr, controlAttr,
+                escaped, text);
 }
 
 char32_t UpcaseChar(char32_t ch) {

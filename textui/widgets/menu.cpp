@@ -7,6 +7,7 @@
 
 #include "textui/core/screen_buffer.h"
 #include "textui/platform/hidden_cursor.h"
+#include "textui/platform/mouse_reports.h"
 #include "textui/platform/toolkit.h"
 #include "textui/platform/toolkit_state.h"
 #include "textui/widgets/line_editor.h"
@@ -72,12 +73,23 @@ std::optional<std::size_t> ItemSelectedBy(const MenuPanel& panel, char32_t ch) {
   return std::nullopt;
 }
 
-// Runs the keyboard loop of a drawn menu until Enter, a select letter or Esc.
+// The item whose name covers the cell, if any.
+std::optional<std::size_t> ItemAt(const MenuPanel& panel, CursorPlace cell) {
+  for (std::size_t i = 0; i < panel.items.size(); ++i) {
+    const CursorPlace first = ItemPlace(panel, panel.items[i]);
+    const int length = static_cast<int>(panel.items[i].name.size());
+    if (cell.row == first.row && cell.column >= first.column && cell.column < first.column + length) return i;
+  }
+  return std::nullopt;
+}
+
+// Runs the keyboard loop of a drawn menu until Enter, a select letter, a
+// click on an item or Esc.
 void HandleKeys(Menu& menu) {
   const MenuPanel& panel = menu.panels.front();
   const std::size_t count = panel.items.size();
   for (;;) {
-    const Key key = WaitKey();  // presents what changed first
+    const Key key = WaitKeyOrMouse();  // presents what changed first
     // Ctrl+Right, Alt+T and the like are keys of their own, which the menu does not bind.
     if (key.modifiers != 0) continue;
     Move move = MoveFor(panel, key);
@@ -95,15 +107,17 @@ void HandleKeys(Menu& menu) {
       lastMenuCommand = kMenuEscaped;
       return;
     }
-    if (key.code == KeyCode::kChar) {
-      if (const auto item = ItemSelectedBy(panel, key.ch)) {
-        menu.highlighted = *item;
-        DrawMenuItems(menu);
-        lastMenuCommand = kMenuSelected;
-        return;
-      }
+    std::optional<std::size_t> chosen;
+    if (key.code == KeyCode::kChar) chosen = ItemSelectedBy(panel, key.ch);
+    if (key.code == KeyCode::kMouseClick) chosen = ItemAt(panel, key.at);
+    if (chosen) {
+      menu.highlighted = *chosen;
+      DrawMenuItems(menu);
+      lastMenuCommand = kMenuSelected;
+      return;
     }
-    // Every other key (Up, Down, Ctrl-W, Ctrl-Z, F1, unknown letters) does nothing.
+    // Every other key (Up, Down, Ctrl-W, Ctrl-Z, F1, unknown letters, the
+    // wheel, a click beside the items) does nothing.
   }
 }
 
@@ -191,6 +205,7 @@ std::int32_t ChooseFromMenu(Menu& menu) {
   const MenuPanel& panel = menu.panels.front();
   menu.highlighted = std::min(menu.highlighted, panel.items.size() - 1);
   HiddenCursor hidden;
+  const MouseReports mouse;
   if (!menu.onScreen) {
     // Without the memory to save what the menu covers, the choice ends as
     // escaped, so a caller's loop ends instead of trying again.

@@ -45,6 +45,7 @@ void SetMenuGrowDelay(Menu& menu, int milliseconds);
 
 // Draws the menu if it is not on the screen, handles keys until a choice
 // ends, returns the highlighted item's key. The menu stays on the screen.
+// A click on an item chooses it, as its select letter does.
 std::int32_t ChooseFromMenu(Menu& menu);
 // The command that ended the last choice: kMenuSelected or kMenuEscaped.
 int LastMenuCommand();

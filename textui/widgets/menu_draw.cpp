@@ -69,20 +69,8 @@ void Recolour(int x1, int y1, int x2, int y2, Attr attr) {
   }
 }
 
-// Screen position of an item's first letter.
-void ItemPosition(const MenuPanel& panel, const MenuItem& item, int& column, int& row) {
-  if (panel.orientation == MenuOrientation::kHorizontal) {
-    column = panel.left + item.displayPosition;
-    row = panel.top + 1;
-  } else {
-    column = panel.left + 1;
-    row = panel.top + item.displayPosition;
-  }
-}
-
 void DrawItem(const MenuPanel& panel, const MenuItem& item, bool highlighted) {
-  int column = 0, row = 0;
-  ItemPosition(panel, item, column, row);
+  const auto [column, row] = ItemPlace(panel, item);
   ScreenBuffer& screen = TheScreen();
   if (highlighted) {
     screen.PutText(column, row, item.name, panel.colours[kMenuHighlight]);
@@ -124,6 +112,11 @@ bool SaveCover(const MenuPanel& panel, std::vector<SavedArea>& cover) {
 }
 
 }  // namespace
+
+CursorPlace ItemPlace(const MenuPanel& panel, const MenuItem& item) {
+  if (panel.orientation == MenuOrientation::kHorizontal) return CursorPlace{panel.left + item.displayPosition, panel.top + 1};
+  return CursorPlace{panel.left + 1, panel.top + item.displayPosition};
+}
 
 bool DrawMenu(Menu& menu) {
   const MenuPanel& panel = menu.panels.front();

@@ -55,6 +55,9 @@ class Menu {
   std::vector<SavedArea> cover;  // help row, window, shadow: in the order saved
 };
 
+// The screen cell of an item's first letter.
+CursorPlace ItemPlace(const MenuPanel& panel, const MenuItem& item);
+
 // Draws the whole menu (help row, growing effect, window, shadow, items)
 // after saving what it covers into menu.cover. False, with the screen as it
 // was, when a save fails for lack of memory.

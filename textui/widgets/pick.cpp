@@ -3,6 +3,7 @@
 #include "textui/widgets/pick.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "host/shown_name.h"
 #include "textui/core/screen_buffer.h"
 #include "textui/platform/hidden_cursor.h"
+#include "textui/platform/mouse_reports.h"
 #include "textui/platform/toolkit.h"
 #include "textui/widgets/line_editor.h"
 #include "textui/widgets/window.h"
@@ -103,11 +105,23 @@ class PickView {
       const int index = (highlighted_ + step) % count;
       const std::u32string name = DecodeUtf8(names_[index]);
       if (!name.empty() && UpcaseChar(name[0]) == wanted) {
-        Move(index - highlighted_);
+        MoveTo(index);
         return;
       }
     }
   }
+
+  // The entry shown in the cell, if any.
+  std::optional<int> EntryAt(CursorPlace cell) const {
+    const int row = cell.row - (layout_.top + 1), offset = cell.column - (layout_.left + 1);
+    if (row < 0 || row >= layout_.visibleRows || offset < 0 || cell.column >= layout_.right) return std::nullopt;
+    const int column = offset / layout_.cellWidth;
+    if (column >= layout_.nameColumns) return std::nullopt;
+    const int index = (firstRow_ + row) * layout_.nameColumns + column;
+    if (index >= static_cast<int>(names_.size())) return std::nullopt;
+    return index;
+  }
+  void MoveTo(int index) { Move(index - highlighted_); }
 
   int PageEntries() const { return layout_.visibleRows * layout_.nameColumns; }
   int Columns() const { return layout_.nameColumns; }
@@ -137,8 +151,16 @@ class PickView {
 
 enum class PickEnd { kEscaped, kEntered, kFailed };
 
+// Closes the pick's window and makes the highlighted directory current.
+PickEnd EnterHighlighted(const PickView& view) {
+  const std::string target = *view.Highlighted();
+  CloseTopWindow();
+  const bool entered = target == ".." ? host::ChangeDirectory("..") == 0 : host::EnterSubdirectory(target).has_value();
+  return entered ? PickEnd::kEntered : PickEnd::kFailed;
+}
+
 // Shows the current directory's listing and handles keys until Esc, Enter
-// on an entry (which is then entered) or a failure.
+// on an entry or a click on one (which is then entered), or a failure.
 PickEnd PickOnce(int column, int topRow, int bottomRow, int nameColumns, const PickColours& colours,
                  const DirectoryLister& lister) {
   std::vector<std::string> names = ListSubdirectories(lister);
@@ -151,19 +173,21 @@ PickEnd PickOnce(int column, int topRow, int bottomRow, int nameColumns, const P
   PickView view(std::move(names), layout, colours);
   view.Draw();
   for (;;) {
-    const Key key = WaitKey();
+    const Key key = WaitKeyOrMouse();
     if (HeldAlt(key)) continue;
     switch (key.code) {
       case KeyCode::kEscape: CloseTopWindow(); return PickEnd::kEscaped;
-      case KeyCode::kEnter: {
-        const std::string* name = view.Highlighted();
-        if (name == nullptr) break;
-        const std::string target = *name;
-        CloseTopWindow();
-        const bool entered = target == ".." ? host::ChangeDirectory("..") == 0
-                                            : host::EnterSubdirectory(target).has_value();
-        return entered ? PickEnd::kEntered : PickEnd::kFailed;
-      }
+      case KeyCode::kEnter:
+        if (view.Highlighted() != nullptr) return EnterHighlighted(view);
+        break;
+      case KeyCode::kMouseClick:
+        if (const std::optional<int> entry = view.EntryAt(key.at)) {
+          view.MoveTo(*entry);
+          return EnterHighlighted(view);
+        }
+        break;
+      case KeyCode::kWheelUp: view.Move(-view.Columns()); break;
+      case KeyCode::kWheelDown: view.Move(view.Columns()); break;
       case KeyCode::kLeft: view.Move(-1); break;
       case KeyCode::kRight: view.Move(1); break;
       case KeyCode::kUp: view.Move(-view.Columns()); break;
@@ -184,6 +208,7 @@ bool PickDirectory(std::string_view pattern, int column, int topRow, int bottomR
                    const PickColours& colours, const DirectoryLister& lister) {
   if (!pattern.empty() && host::ChangeDirectory(pattern) != 0) return false;
   const HiddenCursor hidden;
+  const MouseReports mouse;
   PickEnd end = PickEnd::kEntered;
   while (end == PickEnd::kEntered) end = PickOnce(column, topRow, bottomRow, nameColumns, colours, lister);
   return end == PickEnd::kEscaped;

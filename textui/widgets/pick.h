@@ -25,8 +25,10 @@ using DirectoryLister = std::function<std::vector<std::string>()>;
 // nameColumns columns; bottomRow <= topRow sets no bound. Lists what lister
 // gives for the current directory (".." first unless at a root) in
 // ascending byte order with the full DOS path in the title. Enter makes the
-// highlighted directory current at once; a typed letter moves the highlight
-// to the next name beginning with it; Esc ends the pick. A name too long for
+// highlighted directory current at once, and so does a click on an entry;
+// the wheel moves the highlight a row up or down, scrolling the list as the
+// arrows do; a typed letter moves the highlight to the next name beginning
+// with it; Esc ends the pick. A name too long for
 // its cell ends in "…". False when the
 // window could not be made or a directory could not be entered; the last
 // directory entered successfully stays current.
