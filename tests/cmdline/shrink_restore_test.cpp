@@ -188,6 +188,17 @@ TEST(Shrink, TheCheckAndTheEraseShowTheirProgressOnATerminalOnly) {
   EXPECT_FALSE(Contains(redirected.output, "\r\x1B[K")) << redirected.output;
 }
 
+// On a terminal that can't place its cursor (TERM=dumb) trovexcl writes
+// plain lines: no escape sequence of its own reaches it.
+TEST(Shrink, ADumbTerminalGetsPlainLines) {
+  TrovexclTree w;
+  const TerminalRun run = RunOnATerminal(
+      w, {.arguments = {"-Z", "NOPE"}, .typeKeyOnceShown = "Sub-Directory Not Found", .term = "dumb"});
+  EXPECT_EQ(run.status, 200) << run.terminal;
+  EXPECT_TRUE(Contains(run.terminal, "Sub-Directory Not Found")) << run.terminal;
+  EXPECT_FALSE(Contains(run.terminal, "\x1B")) << run.terminal;
+}
+
 // A script that reads its names from standard input, as "while read d; do
 // trovexcl -Z "$d"; done < list" does: the window of the update (A has its
 // archive) takes no key from that list, so every name of it is shrunk.

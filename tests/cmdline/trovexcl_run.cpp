@@ -74,6 +74,7 @@ namespace {
   const std::string program = testsupport::BinPath("trovexcl");
   setenv("PATH", (fs::path(program).parent_path().string() + ":/usr/bin:/bin").c_str(), 1);
   unsetenv("COMSPEC");
+  if (!session.term.empty()) setenv("TERM", session.term.c_str(), 1);
   if (session.outputToAFile) {
     const int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (log < 0 || dup2(log, STDOUT_FILENO) < 0) _exit(127);

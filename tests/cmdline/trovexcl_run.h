@@ -79,6 +79,7 @@ struct TerminalSession {
   int rows = 25;
   bool outputToAFile = false;    // standard output into a file, as in "trovexcl -Z GAMES > log"
   std::string typeKeyOnceShown{};  // once the terminal shows it, "x" and Enter are typed; empty: never
+  std::string term{};              // TERM for the run; empty: the one the tests run with
 };
 
 // What the terminal showed, the status, and the file standard output went to.

@@ -89,7 +89,9 @@ StartResult StartToolkit(ScreenMode mode) {
   (void)hooked;
   host::SetTerminalRestorer(StopAtExit);
   StopToolkit();  // a terminal still held would otherwise be read as the state to go back to
-  if (mode == ScreenMode::kFullScreenOrPlain && !isatty(STDOUT_FILENO)) {
+  // Plain lines serve where output is no terminal, or one that can't place
+  // its cursor.
+  if (mode == ScreenMode::kFullScreenOrPlain && (!isatty(STDOUT_FILENO) || DumbTerminal())) {
     Begin(MakePlainBackend());
     return StartResult::kStarted;
   }
