@@ -44,7 +44,7 @@ cmdline::Ending Dispatch(int argc, char** argv) {
   const char32_t letter =
       flag.size() == 2 && flag[0] == '-' ? textui::UpcaseChar(static_cast<unsigned char>(flag[1])) : U'\0';
   if (letter != U'U' && letter != U'Z') {
-    return UsageError("unknown switch \"" + host::ShownName(flag) + "\": -Z shrinks, -U restores");
+    return UsageError("unknown switch \"" + std::string(flag) + "\": -Z shrinks, -U restores");
   }
   if (argc < 3) return UsageError("no DIRECTORY given after " + std::string(flag));
   // "trovexcl -Z my docs" would otherwise work on "my" alone.
@@ -52,7 +52,7 @@ cmdline::Ending Dispatch(int argc, char** argv) {
     std::string words = argv[2];
     for (int i = 3; i < argc; ++i) words += std::string(" ") + argv[i];
     return {cmdline::kExtraWords,
-            {"one DIRECTORY only, but given \"" + host::ShownName(words) + "\" (put a name with blanks in quotes)"}};
+            {"one DIRECTORY only, but given \"" + words + "\" (put a name with blanks in quotes)"}};
   }
   return letter == U'U' ? cmdline::RestoreFromCommandLine(argv[2]) : cmdline::ArchiveFromCommandLine(argv[2]);
 }
@@ -79,8 +79,12 @@ int main(int argc, char** argv) {
   }
   const cmdline::Ending ending = Run(argc, argv);
   textui::StopToolkit();
-  for (const std::string& line : ending.outputLines) std::printf("%s\n", line.c_str());
+  // The lines name what the user typed or what the tree holds: shown as
+  // names are, control characters as "?".
+  for (const std::string& line : ending.outputLines) std::printf("%s\n", host::ShownName(line).c_str());
   std::fflush(stdout);
-  for (const std::string& line : ending.errorLines) std::fprintf(stderr, "trovexcl: %s\n", line.c_str());
+  for (const std::string& line : ending.errorLines) {
+    std::fprintf(stderr, "trovexcl: %s\n", host::ShownName(line).c_str());
+  }
   return ending.status;
 }

@@ -10,7 +10,6 @@
 #include "common/shrink.h"
 #include "common/subdirectory.h"
 #include "host/progress_line.h"
-#include "host/shown_name.h"
 #include "textui/platform/runner.h"
 #include "textui/platform/terminal_signals.h"
 #include "textui/platform/toolkit.h"
@@ -66,7 +65,7 @@ std::vector<std::string> FailureLines(const std::string& name, const std::string
     if (!why.empty()) reasons.insert(reasons.begin(), why);
     std::string line = name + ": " + error.message;
     for (std::size_t i = 0; i < reasons.size(); ++i) line += (i == 0 ? ": " : "; ") + reasons[i];
-    lines.push_back(host::ShownName(line));
+    lines.push_back(line);
   }
   return lines;
 }
