@@ -1,16 +1,14 @@
 // The erase line, the erase-script parser and reader, and the leftover test.
 #include "erase_format/erase_script_format.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 
 #include <zlib.h>
 
 #include "host/dos_quote.h"
+#include "host/fd_io.h"
+#include "host/file_open.h"
 
 namespace erase_format {
 
@@ -111,15 +109,13 @@ std::optional<EraseScriptLines> ParseEraseScript(std::string_view text) {
 }
 
 bool EraseScriptReader::Open(const std::string& hostPath) {
-  fd_.reset(open(hostPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  struct stat status {};
-  return fd_.valid() && fstat(fd_.get(), &status) == 0 && S_ISREG(status.st_mode);
+  fd_ = host::OpenForReadingNoFollow(hostPath);
+  return fd_.valid() && host::IsRegularFile(fd_.get());
 }
 
 bool EraseScriptReader::OpenDescriptor(int fd) {
-  fd_.reset(fcntl(fd, F_DUPFD_CLOEXEC, 0));
-  struct stat status {};
-  return fd_.valid() && fstat(fd_.get(), &status) == 0 && S_ISREG(status.st_mode);
+  fd_ = host::DuplicateDescriptor(fd);
+  return fd_.valid() && host::IsRegularFile(fd_.get());
 }
 
 bool EraseScriptReader::Fill() {
@@ -128,11 +124,8 @@ bool EraseScriptReader::Fill() {
   at_ = 0;
   const std::size_t had = buffer_.size();
   buffer_.resize(had + kReadPiece);
-  ssize_t n;
-  do {
-    n = pread(fd_.get(), buffer_.data() + had, kReadPiece, static_cast<off_t>(readOffset_));
-  } while (n < 0 && errno == EINTR);
-  buffer_.resize(had + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+  const std::ptrdiff_t n = host::ReadAt(fd_.get(), buffer_.data() + had, kReadPiece, readOffset_);
+  buffer_.resize(had + static_cast<std::size_t>(std::max<std::ptrdiff_t>(n, 0)));
   if (n > 0) {
     crc_ = static_cast<std::uint32_t>(
         crc32(crc_, reinterpret_cast<const Bytef*>(buffer_.data() + had), static_cast<uInt>(n)));
@@ -167,11 +160,7 @@ std::optional<std::string> EraseScriptReader::NameAt(std::uint64_t offset) const
   for (;;) {
     const std::size_t had = text.size();
     text.resize(had + kLinePiece);
-    const ssize_t n = pread(fd_.get(), text.data() + had, kLinePiece, static_cast<off_t>(offset + had));
-    if (n < 0 && errno == EINTR) {
-      text.resize(had);
-      continue;
-    }
+    const std::ptrdiff_t n = host::ReadAt(fd_.get(), text.data() + had, kLinePiece, offset + had);
     if (n <= 0) return std::nullopt;
     text.resize(had + static_cast<std::size_t>(n));
     if (const std::size_t end = text.find('\n', had); end != std::string::npos) {
@@ -195,18 +184,19 @@ bool ForEachEraseName(int fd, const std::function<void(const std::string&)>& vis
 }
 
 bool IsLeftoverEraseScript(int fd) {
-  struct stat status {};
   const std::string header = HeaderText();
-  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return false;
-  // Longer than the header or not, its start tells.
-  std::string start(std::min<std::size_t>(header.size(), static_cast<std::size_t>(status.st_size)), '\0');
+  if (!host::IsRegularFile(fd)) return false;
+  // Longer than the header or not, its start tells: what it holds up to the
+  // header's length, read to the end of the file or of the header.
+  std::string start(header.size(), '\0');
   std::size_t done = 0;
   while (done < start.size()) {
-    const ssize_t got = pread(fd, start.data() + done, start.size() - done, static_cast<off_t>(done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
+    const std::ptrdiff_t got = host::ReadAt(fd, start.data() + done, start.size() - done, done);
+    if (got < 0) return false;
+    if (got == 0) break;
     done += static_cast<std::size_t>(got);
   }
+  start.resize(done);
   return header.starts_with(start);
 }
 

@@ -1,8 +1,6 @@
 // Header, walk and erase lines of the erase script.
 #include "erasescript/erase_script.h"
 
-#include <fcntl.h>
-
 #include <vector>
 
 #include "erase_format/erase_script_format.h"
@@ -96,7 +94,7 @@ void EraseScript::WalkDirectory(std::string_view directory) {
     level.hasEntry = level.search.Next();
     // The files of another file system mounted inside the tree are not the
     // tree's: they are not packed, so they get no erase line.
-    if (!enter || host::IsMountRoot(AT_FDCWD, name.c_str())) continue;
+    if (!enter || host::IsMountRootInCurrentDirectory(name.c_str())) continue;
     std::optional<host::DirectoryIdentity> entered = host::EnterSubdirectory(name);
     if (!entered) continue;
     path.resize(level.pathLength);

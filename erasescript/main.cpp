@@ -1,9 +1,5 @@
 // treewipe: writes to standard output the erase script for the tree below
 // the current directory; two empty lines go to standard error.
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <csignal>
 #include <optional>
 #include <string>
 
@@ -17,6 +13,9 @@
 
 namespace {
 
+constexpr int kStandardOutput = 1;
+constexpr int kStandardError = 2;
+
 // Words are runs of characters other than blanks and control characters;
 // they are only counted.
 bool HasWords(int argc, char** argv) {
@@ -29,13 +28,8 @@ bool HasWords(int argc, char** argv) {
   return false;
 }
 
-bool StandardErrorWritable() {
-  int flags = fcntl(STDERR_FILENO, F_GETFL);
-  return flags != -1 && (flags & O_ACCMODE) != O_RDONLY;
-}
-
 // Standard error is not buffered: the two lines go out at once.
-void WriteEmptyLinesToStandardError() { host::WriteAll(STDERR_FILENO, "\r\n\r\n"); }
+void WriteEmptyLinesToStandardError() { host::WriteAll(kStandardError, "\r\n\r\n"); }
 
 }  // namespace
 
@@ -43,12 +37,11 @@ int main(int argc, char** argv) {
   host::StartProgram();  // before anything is opened
   // Exactly these two words are questions; any other words mean "no header".
   if (auto status = host::AnswerHelpRequest(argc, argv, {"treewipe", kHelpText})) return *status;
-  // A closed pipe or a file-size limit makes a write fail instead of ending
-  // the program by a signal.
-  std::signal(SIGPIPE, SIG_IGN);
-  std::signal(SIGXFSZ, SIG_IGN);
-  erasescript::ScriptOutput output(STDOUT_FILENO);
-  if (!StandardErrorWritable()) {
+  // A closed pipe makes a write fail instead of ending the program by a
+  // signal (StartProgram did the same for a file-size limit).
+  host::IgnoreBrokenPipes();
+  erasescript::ScriptOutput output(kStandardOutput);
+  if (!host::IsOpenForWriting(kStandardError)) {
     output.WriteLine("Error opening StdErr");
     output.Flush();
     return 1;

@@ -1,8 +1,6 @@
 // Buffered, whole-line output of the erase script.
 #include "erasescript/script_output.h"
 
-#include <unistd.h>
-
 #include "host/fd_io.h"
 
 #include "erase_format/erase_script_format.h"
@@ -43,11 +41,7 @@ void ScriptOutput::CutBackPartialLine(std::size_t written) {
   std::string_view sent(buffer_.data(), written);
   std::size_t lastEnd = sent.rfind('\n');
   std::size_t excess = lastEnd == std::string_view::npos ? written : written - (lastEnd + 1);
-  if (excess == 0) return;
-  off_t end = lseek(fd_, 0, SEEK_CUR);
-  if (end >= static_cast<off_t>(excess)) {
-    (void)!ftruncate(fd_, end - static_cast<off_t>(excess));
-  }
+  if (excess > 0) host::CutFileBack(fd_, excess);
 }
 
 }  // namespace erasescript

@@ -1,24 +1,18 @@
-// libdeflate's CRC-32: the fastest at hand, and the one the archiver and
-// the extractor use.
+// The CRC-32 of what a descriptor reads to its end.
 #include "host/content_crc.h"
 
-#include <libdeflate.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include "host/crc32.h"
+#include "host/fd_io.h"
 
 namespace host {
 
 std::optional<std::uint32_t> ContentCrc(int fd, std::vector<std::uint8_t>& buffer) {
   std::uint32_t crc = 0;
   for (;;) {
-    const ssize_t n = read(fd, buffer.data(), buffer.size());
+    const std::ptrdiff_t n = ReadSome(fd, reinterpret_cast<char*>(buffer.data()), buffer.size());
     if (n == 0) return crc;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return std::nullopt;
-    }
-    crc = static_cast<std::uint32_t>(libdeflate_crc32(crc, buffer.data(), static_cast<std::size_t>(n)));
+    if (n < 0) return std::nullopt;
+    crc = Crc32(crc, buffer.data(), static_cast<std::size_t>(n));
   }
 }
 

@@ -12,10 +12,10 @@
 #include <cstdlib>
 #include <memory>
 
-#include "host/environment.h"
 #include "host/name_parts.h"
 #include "host/name_lookup.h"
 #include "host/no_follow_path.h"
+#include "host/staged_free_bytes.h"
 #include "host/unique_fd.h"
 
 namespace host {
@@ -171,12 +171,7 @@ std::optional<DirectoryIdentity> EnterSubdirectory(const std::string& hostName) 
 
 long long FreeBytes(char drive) {
   if (drive != kDrive && drive != kDrive - 'A' + 'a') return -1;
-  if (std::optional<std::string> staged = GetEnvironment("TROVEX_FREE_BYTES")) {
-    char* end = nullptr;
-    errno = 0;
-    long long value = std::strtoll(staged->c_str(), &end, 10);
-    if (!staged->empty() && *end == '\0' && errno == 0) return value;
-  }
+  if (std::optional<long long> staged = StagedFreeBytes()) return *staged;
   // The free space that matters is that of the file system the current
   // directory lies on, where archives are written.
   struct statvfs info;

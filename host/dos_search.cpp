@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/dos_path.h"
+#include "host/dos_search_state.h"
 #include "host/name_parts.h"
 #include "host/name_lookup.h"
 
@@ -40,13 +41,6 @@ std::uint8_t KindAttributes(Kind kind, std::string_view name) {
   std::uint8_t attributes = kind == Kind::kDirectory ? kDirectory : kArchive;
   if (name.size() > 1 && name[0] == '.' && !IsDotEntry(name)) attributes |= kHidden;
   return attributes;
-}
-
-// DOS mask rule: hidden, system and directory entries need their bit in the
-// mask; read-only and archive select nothing.
-bool MaskAdmits(std::uint8_t attributes, std::uint8_t mask) {
-  std::uint8_t needed = attributes & (kHidden | kSystem | kDirectory);
-  return (needed & ~mask) == 0;
 }
 
 bool IsRootDirectory(int directoryFd) {
@@ -105,15 +99,6 @@ std::uint8_t AttributesOfStatus(const struct stat& info, std::string_view name) 
 
 }  // namespace
 
-struct DosSearch::State {
-  std::vector<DosEntry> entries;
-  std::size_t next = 0;
-  int error = ENOENT;
-};
-
-DosSearch::DosSearch() : state_(std::make_unique<State>()) {}
-DosSearch::~DosSearch() = default;
-
 bool DosSearch::First(std::string_view dosPattern, std::uint8_t attributeMask, SearchDetail detail) {
   State& state = *state_;
   state.entries.clear();
@@ -168,32 +153,6 @@ bool DosSearch::First(std::string_view dosPattern, std::uint8_t attributeMask, S
   return !state.entries.empty();
 }
 
-bool DosSearch::Next() {
-  State& state = *state_;
-  if (state.next + 1 >= state.entries.size()) {
-    state.next = state.entries.size();
-    state.error = ENOENT;
-    return false;
-  }
-  ++state.next;
-  return true;
-}
-
-const DosEntry& DosSearch::Entry() const {
-  static const DosEntry kNone;
-  const State& state = *state_;
-  return state.next < state.entries.size() ? state.entries[state.next] : kNone;
-}
-
-bool DosSearch::Restart() {
-  State& state = *state_;
-  state.next = 0;
-  state.error = state.entries.empty() ? ENOENT : 0;
-  return !state.entries.empty();
-}
-
-int DosSearch::Error() const { return state_->error; }
-
 std::optional<std::uint8_t> FileAttributes(std::string_view dosPath) {
   std::optional<std::string> host = ToHostPath(dosPath);
   if (!host) {
@@ -210,11 +169,6 @@ std::optional<std::uint8_t> FileAttributes(std::string_view dosPath) {
   std::size_t slash = name.rfind('/');
   if (slash != std::string_view::npos && slash + 1 < name.size()) name.remove_prefix(slash + 1);
   return AttributesOfStatus(info, name);
-}
-
-bool FileExists(std::string_view dosName) {
-  std::optional<std::uint8_t> attributes = FileAttributes(dosName);
-  return attributes && (*attributes & (kDirectory | kVolumeLabel)) == 0;
 }
 
 }  // namespace host

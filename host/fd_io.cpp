@@ -1,6 +1,7 @@
 // Looping writes and EINTR-proof reads.
 #include "host/fd_io.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -50,11 +51,28 @@ bool WriteAllAt(int fd, const void* data, std::size_t size, std::uint64_t offset
                    });
 }
 
-ssize_t ReadSome(int fd, char* buffer, std::size_t size) {
+std::ptrdiff_t ReadSome(int fd, char* buffer, std::size_t size) {
   for (;;) {
     const ssize_t got = read(fd, buffer, size);
     if (got >= 0 || errno != EINTR) return got;
   }
+}
+
+std::ptrdiff_t ReadAt(int fd, char* buffer, std::size_t size, std::uint64_t offset) {
+  for (;;) {
+    const ssize_t got = pread(fd, buffer, size, static_cast<off_t>(offset));
+    if (got >= 0 || errno != EINTR) return got;
+  }
+}
+
+bool IsOpenForWriting(int fd) {
+  const int flags = fcntl(fd, F_GETFL);
+  return flags != -1 && (flags & O_ACCMODE) != O_RDONLY;
+}
+
+void CutFileBack(int fd, std::size_t bytes) {
+  const off_t end = lseek(fd, 0, SEEK_CUR);
+  if (end >= static_cast<off_t>(bytes)) (void)!ftruncate(fd, end - static_cast<off_t>(bytes));
 }
 
 }  // namespace host

@@ -4,8 +4,6 @@
 // signal handler or a forked child may use these too.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -23,6 +21,17 @@ inline bool WriteAll(int fd, std::string_view bytes) { return WriteAll(fd, bytes
 bool WriteAllAt(int fd, const void* data, std::size_t size, std::uint64_t offset);
 
 // One read(2), retried on EINTR: the bytes read, 0 at end of input, -1 on error.
-ssize_t ReadSome(int fd, char* buffer, std::size_t size);
+std::ptrdiff_t ReadSome(int fd, char* buffer, std::size_t size);
+
+// The same at a file offset, by pread(2): the descriptor's own offset stays.
+std::ptrdiff_t ReadAt(int fd, char* buffer, std::size_t size, std::uint64_t offset);
+
+// True when fd is open and may be written to.
+bool IsOpenForWriting(int fd);
+
+// Takes the last `bytes` before fd's offset off the end of the file it
+// writes, so that what it ends with is what was written before them.
+// Nothing happens when fd is no regular file (a pipe can't be cut back).
+void CutFileBack(int fd, std::size_t bytes);
 
 }  // namespace host

@@ -21,4 +21,6 @@ bool IsMountRoot(int directoryFd, const char* name) {
   return entry.stx_dev_major != directory.stx_dev_major || entry.stx_dev_minor != directory.stx_dev_minor;
 }
 
+bool IsMountRootInCurrentDirectory(const char* name) { return IsMountRoot(AT_FDCWD, name); }
+
 }  // namespace host

@@ -10,4 +10,7 @@ namespace host {
 // can't be looked at.
 bool IsMountRoot(int directoryFd, const char* name);
 
+// The same for an entry of the current directory.
+bool IsMountRootInCurrentDirectory(const char* name);
+
 }  // namespace host

@@ -16,23 +16,6 @@ struct DirCloser {
 
 }  // namespace
 
-std::pair<std::string_view, std::string_view> SplitLastComponent(std::string_view dosPath) {
-  std::size_t cut = 0;
-  for (std::size_t i = 0; i < dosPath.size(); ++i) {
-    if (IsDosSeparator(dosPath[i])) cut = i + 1;
-  }
-  if (cut == 0 && dosPath.size() >= 2 && dosPath[1] == ':') cut = 2;
-  return {dosPath.substr(0, cut), dosPath.substr(cut)};
-}
-
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-  }
-  return true;
-}
-
 std::optional<std::string> FindEntryName(const std::string& hostDirectory, std::string_view name) {
   if (name.empty()) return std::nullopt;
   std::string exact = hostDirectory + "/" + std::string(name);

@@ -12,4 +12,6 @@ void StartProgram() {
   signal(SIGXFSZ, SIG_IGN);
 }
 
+void IgnoreBrokenPipes() { signal(SIGPIPE, SIG_IGN); }
+
 }  // namespace host

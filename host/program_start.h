@@ -10,4 +10,8 @@ namespace host {
 // write, instead of being killed half way with its work files left behind.
 void StartProgram();
 
+// Makes a write to a pipe whose reader has gone fail with EPIPE instead of
+// ending the program by SIGPIPE, for programs that report failed writes.
+void IgnoreBrokenPipes();
+
 }  // namespace host

@@ -14,16 +14,10 @@
 #include <string_view>
 #include <vector>
 
+#include "host/file_identity.h"
 #include "host/unique_fd.h"
 
 namespace host {
-
-// A file's identity on this host: the device and inode its name leads to.
-struct FileIdentity {
-  std::uint64_t device = 0;
-  std::uint64_t inode = 0;
-  bool operator==(const FileIdentity&) const = default;
-};
 
 FileIdentity IdentityOf(const struct stat& status);
 

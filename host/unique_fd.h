@@ -2,11 +2,12 @@
 // only by moving.
 #pragma once
 
-#include <unistd.h>
-
 #include <utility>
 
 namespace host {
+
+// close(2), its result unread.
+void CloseDescriptor(int fd);
 
 class UniqueFd {
  public:
@@ -29,7 +30,7 @@ class UniqueFd {
   // Closes the one held (its result unread: a caller that must know whether
   // the close failed closes release() itself) and holds fd instead.
   void reset(int fd = -1) {
-    if (fd_ >= 0) close(fd_);
+    if (fd_ >= 0) CloseDescriptor(fd_);
     fd_ = fd;
   }
 

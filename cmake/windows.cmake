@@ -1,0 +1,44 @@
+# What the Windows build holds, included by the top CMakeLists.txt when the
+# toolchain (cmake/mingw-w64-x86_64.cmake) targets Windows.
+
+# The programs and layers that have a Windows side so far; the others still
+# call the POSIX system directly. Layers lowest first, as on POSIX.
+set(TROVEX_PROGRAMS treewipe)
+set(TROVEX_LAYERS host erase_format erasescript)
+
+# zlib linked in, as everything is: the programs need no DLLs.
+set(ZLIB_USE_STATIC_LIBS ON)
+
+# UTF-16 wide calls throughout (the W forms), Windows 7 and later.
+add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
+
+# Programs of this build run under Wine for the tests and the build's own
+# tools, in a Wine prefix of the build's own (not the user's), without
+# Wine's debug output and without the dialogs offering its extras.
+set(TROVEX_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine)
+file(WRITE ${CMAKE_BINARY_DIR}/wine-run
+  "#!/bin/sh\n"
+  "# Runs a Windows program of this build under Wine.\n"
+  "export WINEPREFIX='${TROVEX_WINE_PREFIX}' WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml='\n"
+  "exec wine \"$@\"\n")
+file(CHMOD ${CMAKE_BINARY_DIR}/wine-run PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
+  GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine-run)
+
+# The zip of the programs with their README (make windows): the file users
+# unpack.
+function(trovex_windows_package)
+  set(zip ${CMAKE_BINARY_DIR}/trovex-windows.zip)
+  set(files ${PROJECT_SOURCE_DIR}/package/windows/README.txt)
+  foreach(program ${TROVEX_PROGRAMS})
+    list(APPEND files $<TARGET_FILE:${program}>)
+  endforeach()
+  add_custom_command(OUTPUT ${zip}
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${CMAKE_BINARY_DIR}/trovex-windows
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/trovex-windows
+    COMMAND ${CMAKE_COMMAND} -E copy ${files} ${CMAKE_BINARY_DIR}/trovex-windows
+    COMMAND ${CMAKE_COMMAND} -E tar cf ${zip} --format=zip trovex-windows
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+    DEPENDS ${TROVEX_PROGRAMS} ${PROJECT_SOURCE_DIR}/package/windows/README.txt)
+  add_custom_target(windows_package ALL DEPENDS ${zip})
+endfunction()

@@ -1,0 +1,60 @@
+// Opening and telling descriptors by the handles under them: a descriptor
+// of the C library wraps a handle opened without following reparse points,
+// and not inheritable.
+#include "host/file_open.h"
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <cerrno>
+
+#include "host/windows/native_path.h"
+
+namespace host {
+
+namespace {
+
+UniqueFd DescriptorOf(HANDLE handle) {
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
+  if (fd < 0) CloseHandle(handle);
+  return UniqueFd(fd);
+}
+
+}  // namespace
+
+UniqueFd OpenForReadingNoFollow(const std::string& hostPath) {
+  HANDLE handle = CreateFileW(windows::LongPath(hostPath).c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    errno = windows::ErrnoOfLastError();
+    return UniqueFd();
+  }
+  std::optional<windows::HandleFacts> facts = windows::FactsOfHandle(handle);
+  if (!facts || (facts->attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    CloseHandle(handle);
+    errno = ELOOP;
+    return UniqueFd();
+  }
+  return DescriptorOf(handle);
+}
+
+bool IsRegularFile(int fd) {
+  HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+  if (handle == INVALID_HANDLE_VALUE || GetFileType(handle) != FILE_TYPE_DISK) return false;
+  std::optional<windows::HandleFacts> facts = windows::FactsOfHandle(handle);
+  return facts && (facts->attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+}
+
+UniqueFd DuplicateDescriptor(int fd) {
+  HANDLE process = GetCurrentProcess();
+  HANDLE copy = INVALID_HANDLE_VALUE;
+  if (!DuplicateHandle(process, reinterpret_cast<HANDLE>(_get_osfhandle(fd)), process, &copy, 0, FALSE,
+                       DUPLICATE_SAME_ACCESS)) {
+    errno = EBADF;
+    return UniqueFd();
+  }
+  return DescriptorOf(copy);
+}
+
+}  // namespace host

@@ -1,0 +1,226 @@
+// UTF-16 and UTF-8, the host-kept current directory, long full paths,
+// no-follow handles and identities on Windows.
+#include "host/windows/native_path.h"
+
+#include <cerrno>
+#include <mutex>
+#include <vector>
+
+namespace host::windows {
+
+std::wstring Wide(std::string_view utf8) {
+  if (utf8.empty()) return {};
+  const int size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(size), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), size);
+  return wide;
+}
+
+std::optional<std::string> Utf8(std::wstring_view wide) {
+  if (wide.empty()) return std::string();
+  const int size = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide.data(), static_cast<int>(wide.size()),
+                                       nullptr, 0, nullptr, nullptr);
+  if (size == 0) return std::nullopt;
+  std::string utf8(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide.data(), static_cast<int>(wide.size()), utf8.data(), size,
+                      nullptr, nullptr);
+  return utf8;
+}
+
+namespace {
+
+constexpr std::wstring_view kLongPrefix = L"\\\\?\\";
+constexpr std::wstring_view kLongUncPrefix = L"\\\\?\\UNC\\";
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// The path the system gives without its long-form prefix.
+std::string WithoutLongPrefix(std::wstring_view path) {
+  if (path.starts_with(kLongUncPrefix)) {
+    return "\\\\" + Utf8(path.substr(kLongUncPrefix.size())).value_or("");
+  }
+  if (path.starts_with(kLongPrefix)) path.remove_prefix(kLongPrefix.size());
+  return Utf8(path).value_or("");
+}
+
+std::string SystemCurrentDirectory() {
+  std::vector<wchar_t> buffer(MAX_PATH);
+  for (;;) {
+    const DWORD length = GetCurrentDirectoryW(static_cast<DWORD>(buffer.size()), buffer.data());
+    if (length == 0) return "C:\\";
+    if (length < buffer.size()) return WithoutLongPrefix(std::wstring_view(buffer.data(), length));
+    buffer.resize(length + 1);
+  }
+}
+
+struct CurrentDirectoryState {
+  std::mutex lock;
+  std::optional<std::string> path;  // unset: the system's, not yet read
+  HANDLE pinned = INVALID_HANDLE_VALUE;
+};
+
+CurrentDirectoryState& Current() {
+  static CurrentDirectoryState state;
+  return state;
+}
+
+// The root part of a full path: "C:\" or "\\server\share\"; empty when the
+// path is not full.
+std::size_t RootLength(std::string_view path) {
+  if (path.size() >= 3 && path[1] == ':' && IsSeparator(path[2])) return 3;
+  if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) {
+    std::size_t separators = 0;
+    for (std::size_t i = 2; i < path.size(); ++i) {
+      if (IsSeparator(path[i]) && ++separators == 2) return i + 1;
+    }
+    return path.size();
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::string CurrentPath() {
+  CurrentDirectoryState& state = Current();
+  std::lock_guard guard(state.lock);
+  if (!state.path) state.path = SystemCurrentDirectory();
+  return *state.path;
+}
+
+int SetCurrentPath(const std::string& path, HANDLE directory) {
+  CurrentDirectoryState& state = Current();
+  std::lock_guard guard(state.lock);
+  if (state.pinned != INVALID_HANDLE_VALUE) CloseHandle(state.pinned);
+  state.pinned = directory;
+  state.path = path;
+  // Programs started from here inherit the system's current directory; a
+  // path too long for it leaves them the last one it took.
+  SetCurrentDirectoryW(LongPath(path).c_str());
+  return 0;
+}
+
+std::string FullPath(std::string_view hostPath) {
+  // A path already in the long form (as the system gives it back) is full.
+  std::string unprefixed;
+  if (hostPath.starts_with("\\\\?\\UNC\\")) {
+    unprefixed = "\\\\" + std::string(hostPath.substr(8));
+    hostPath = unprefixed;
+  } else if (hostPath.starts_with("\\\\?\\")) {
+    hostPath.remove_prefix(4);
+  }
+  std::string start;
+  std::string_view rest = hostPath;
+  if (std::size_t root = RootLength(hostPath); root > 0) {
+    start.assign(hostPath.substr(0, root));
+    rest.remove_prefix(root);
+  } else if (hostPath.size() >= 2 && hostPath[1] == ':') {
+    // "C:x": relative to the current directory when it is on that drive.
+    std::string current = CurrentPath();
+    start = (current.size() >= 2 && (current[0] | 0x20) == (hostPath[0] | 0x20)) ? current
+                                                                                   : std::string(hostPath.substr(0, 2)) + "\\";
+    rest.remove_prefix(2);
+  } else {
+    start = CurrentPath();
+    if (!rest.empty() && IsSeparator(rest.front())) start.resize(RootLength(start));
+  }
+  for (char& c : start) {
+    if (c == '/') c = '\\';
+  }
+  const std::size_t rootLength = RootLength(start);
+  std::string full = start;
+  std::size_t at = 0;
+  while (at <= rest.size()) {
+    std::size_t end = at;
+    while (end < rest.size() && !IsSeparator(rest[end])) ++end;
+    std::string_view component = rest.substr(at, end - at);
+    at = end + 1;
+    if (component.empty() || component == ".") continue;
+    if (component == "..") {
+      std::size_t cut = full.find_last_of('\\', full.size() > rootLength ? full.size() - 2 : 0);
+      full.resize(cut == std::string::npos || cut + 1 < rootLength ? rootLength : cut + 1);
+      continue;
+    }
+    if (full.back() != '\\') full += '\\';
+    full.append(component);
+  }
+  if (full.size() > rootLength && full.back() == '\\') full.pop_back();
+  return full;
+}
+
+std::wstring LongPath(std::string_view hostPath) {
+  const std::string full = FullPath(hostPath);
+  if (full.starts_with("\\\\")) return std::wstring(kLongUncPrefix) + Wide(std::string_view(full).substr(2));
+  return std::wstring(kLongPrefix) + Wide(full);
+}
+
+namespace {
+
+// A pinned directory is opened for listing, since sharing is checked only
+// against handles with data access: one for attributes alone would let a
+// rename through.
+HANDLE Open(const std::wstring& longPath, OpenFor purpose, DWORD flags) {
+  DWORD access = FILE_READ_ATTRIBUTES | SYNCHRONIZE;
+  DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  if (purpose == OpenFor::kDelete) access |= DELETE;
+  if (purpose == OpenFor::kPinnedDirectory) {
+    access |= FILE_LIST_DIRECTORY | FILE_TRAVERSE;
+    share &= ~FILE_SHARE_DELETE;
+  }
+  return CreateFileW(longPath.c_str(), access, share, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags,
+                     nullptr);
+}
+
+}  // namespace
+
+HANDLE OpenNoFollow(const std::wstring& longPath, OpenFor purpose) {
+  return Open(longPath, purpose, FILE_FLAG_OPEN_REPARSE_POINT);
+}
+
+HANDLE OpenFollowing(const std::wstring& longPath, OpenFor purpose) { return Open(longPath, purpose, 0); }
+
+std::optional<HandleFacts> FactsOfHandle(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(handle, &info)) return std::nullopt;
+  return HandleFacts{info.dwFileAttributes,
+                     FileIdentity{info.dwVolumeSerialNumber,
+                                  (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow}};
+}
+
+int ErrnoOfLastError() {
+  switch (GetLastError()) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_NETPATH:
+      return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return EACCES;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return EEXIST;
+    case ERROR_DIRECTORY:
+      return ENOTDIR;
+    case ERROR_DIR_NOT_EMPTY:
+      return ENOTEMPTY;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return ENOSPC;
+    case ERROR_INVALID_DRIVE:
+    case ERROR_NOT_READY:
+      return ENODEV;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+      return ENOMEM;
+    case ERROR_INVALID_HANDLE:
+      return EBADF;
+    case ERROR_BROKEN_PIPE:
+    case ERROR_NO_DATA:
+      return EPIPE;
+    default:
+      return EIO;
+  }
+}
+
+}  // namespace host::windows

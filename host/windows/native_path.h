@@ -1,0 +1,65 @@
+// What the Windows side of the host layer shares: text between the
+// programs' UTF-8 and the system's UTF-16, the current directory the host
+// keeps itself (so that a walk goes deeper than the 260 characters the
+// system's own current directory takes), full paths in the long form
+// (\\?\) the wide calls accept at any length, handles opened without
+// following reparse points, file identities and the errno of a failure.
+#pragma once
+
+#include <windows.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "host/file_identity.h"
+
+namespace host::windows {
+
+std::wstring Wide(std::string_view utf8);
+// nullopt for UTF-16 that is not well formed (a lone surrogate): such a
+// name is one the programs can't write down, so the DOS view never shows it.
+std::optional<std::string> Utf8(std::wstring_view wide);
+
+// The current directory as the host layer keeps it: a full path without
+// the long-form prefix ("C:\w\GAMES").
+std::string CurrentPath();
+// Makes path (full, without prefix) the current directory, holding the
+// directory open so that it can't be renamed or removed while it is
+// current; the system's own current directory follows where it can take
+// the path. 0 or the errno.
+int SetCurrentPath(const std::string& path, HANDLE directory);
+
+// The full path of a host path: a relative one taken from CurrentPath(),
+// "\" and "/" both separators, "." and ".." resolved; a rooted "\x" on the
+// current drive.
+std::string FullPath(std::string_view hostPath);
+// FullPath in the form every wide call takes at any length: "\\?\C:\..."
+// or "\\?\UNC\server\share\...".
+std::wstring LongPath(std::string_view hostPath);
+
+// How a file or directory is opened: for its attributes alone, for being
+// deleted, or as a directory held so that no one renames or removes it.
+enum class OpenFor { kAttributes, kDelete, kPinnedDirectory };
+
+// Opens a file or directory never through a reparse point: a symbolic link
+// or junction is opened itself. INVALID_HANDLE_VALUE on failure.
+HANDLE OpenNoFollow(const std::wstring& longPath, OpenFor purpose);
+// The same, following reparse points to what they name.
+HANDLE OpenFollowing(const std::wstring& longPath, OpenFor purpose);
+
+// The attributes and identity of an open handle.
+struct HandleFacts {
+  DWORD attributes = 0;
+  FileIdentity identity;
+  bool IsDirectory() const {
+    return (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == FILE_ATTRIBUTE_DIRECTORY;
+  }
+};
+std::optional<HandleFacts> FactsOfHandle(HANDLE handle);
+
+
+// The errno that stands for the thread's last Windows error.
+int ErrnoOfLastError();
+
+}  // namespace host::windows

@@ -1,0 +1,10 @@
+// Closing a descriptor of the C library, and the handle under it.
+#include "host/unique_fd.h"
+
+#include <io.h>
+
+namespace host {
+
+void CloseDescriptor(int fd) { _close(fd); }
+
+}  // namespace host
