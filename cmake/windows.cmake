@@ -12,18 +12,9 @@ set(ZLIB_USE_STATIC_LIBS ON)
 # UTF-16 wide calls throughout (the W forms), Windows 7 and later.
 add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
 
-# Programs of this build run under Wine for the tests and the build's own
-# tools, in a Wine prefix of the build's own (not the user's), without
-# Wine's debug output and without the dialogs offering its extras.
-set(TROVEX_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine)
-file(WRITE ${CMAKE_BINARY_DIR}/wine-run
-  "#!/bin/sh\n"
-  "# Runs a Windows program of this build under Wine.\n"
-  "export WINEPREFIX='${TROVEX_WINE_PREFIX}' WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml='\n"
-  "exec wine \"$@\"\n")
-file(CHMOD ${CMAKE_BINARY_DIR}/wine-run PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
-  GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine-run)
+# Programs of this build run under Wine, for the build's own tools and the
+# tests.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/cmake/wine-run)
 
 # The zip of the programs with their README (make windows): the file users
 # unpack.
@@ -41,4 +32,10 @@ function(trovex_windows_package)
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
     DEPENDS ${TROVEX_PROGRAMS} ${PROJECT_SOURCE_DIR}/package/windows/README.txt)
   add_custom_target(windows_package ALL DEPENDS ${zip})
+endfunction()
+
+# The path a program under Wine reaches a path of this machine by: Wine's
+# drive Z: is the root (Windows takes "/" as a separator too).
+function(trovex_wine_path variable path)
+  set(${variable} "Z:${path}" PARENT_SCOPE)
 endfunction()

@@ -1,11 +1,9 @@
 // Layout and drawing of the progress line.
 #include "host/progress_line.h"
 
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include "host/byte_units.h"
 #include "host/fd_io.h"
+#include "host/terminal_query.h"
 #include "host/thousands.h"
 
 namespace host {
@@ -51,8 +49,8 @@ std::string CountProgressLine(const std::string& verb, std::uint64_t done, std::
 }
 
 std::size_t ProgressWidth(int fd) {
-  winsize size{};
-  if (ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col >= kNarrowest) return size.ws_col - 1u;
+  const std::optional<unsigned> columns = TerminalColumns(fd);
+  if (columns && *columns >= kNarrowest) return *columns - 1u;
   return kDefaultWidth;
 }
 
@@ -66,7 +64,7 @@ bool ProgressThrottle::Due(bool final) {
   return true;
 }
 
-TerminalProgressLine::TerminalProgressLine(int fd) : fd_(fd), terminal_(isatty(fd) == 1) {}
+TerminalProgressLine::TerminalProgressLine(int fd) : fd_(fd), terminal_(IsTerminal(fd)) {}
 
 void TerminalProgressLine::Draw(const std::string& line) {
   WriteAll(fd_, "\r" + line + "\x1b[K");

@@ -48,9 +48,15 @@ std::optional<FileIdentity> IdentityAt(const std::string& hostPath) {
   return facts->identity;
 }
 
-// Opens the directory at a full path and makes it the current one, held
-// open; the identity of the directory entered.
-std::optional<DirectoryIdentity> Enter(const std::string& fullPath, bool followReparse) {
+// A directory held open, so that no one renames or removes it.
+struct HeldDirectory {
+  HANDLE handle;
+  DirectoryIdentity identity;
+};
+
+// Opens the directory at a full path; nullopt with errno set when it is
+// no directory, or (with followReparse unset) a reparse point.
+std::optional<HeldDirectory> HoldDirectory(const std::string& fullPath, bool followReparse) {
   const std::wstring longPath = windows::LongPath(fullPath);
   HANDLE handle = followReparse ? windows::OpenFollowing(longPath, windows::OpenFor::kPinnedDirectory)
                                 : windows::OpenNoFollow(longPath, windows::OpenFor::kPinnedDirectory);
@@ -65,8 +71,24 @@ std::optional<DirectoryIdentity> Enter(const std::string& fullPath, bool followR
     errno = reparse ? ELOOP : ENOTDIR;
     return std::nullopt;
   }
-  windows::SetCurrentPath(fullPath, handle);
-  return DirectoryIdentityOf(facts->identity);
+  return HeldDirectory{handle, DirectoryIdentityOf(facts->identity)};
+}
+
+// What the directory listing says of a name: Wine opens the target of a
+// link to a directory even when asked not to, but its listing still marks
+// the link as a reparse point.
+bool ListedAsReparsePoint(const std::string& fullPath) {
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileExW(windows::LongPath(fullPath).c_str(), FindExInfoBasic, &found,
+                                   FindExSearchNameMatch, nullptr, 0);
+  if (search == INVALID_HANDLE_VALUE) return true;  // gone: nothing to trust
+  FindClose(search);
+  return (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+DirectoryIdentity MakeCurrent(const std::string& fullPath, const HeldDirectory& held) {
+  windows::SetCurrentPath(fullPath, held.handle);
+  return held.identity;
 }
 
 }  // namespace
@@ -97,9 +119,11 @@ std::optional<std::string> KnownCurrentDirectory() {
 
 int ChangeDirectory(std::string_view dosPath) {
   if (!DriveExists(dosPath)) return ENODEV;
-  // "C:" alone is the current directory of that drive: its root here, or
-  // the current one when it is on C: already.
-  return Enter(windows::FullPath(dosPath), true) ? 0 : errno;
+  const std::string path = windows::FullPath(dosPath);
+  std::optional<HeldDirectory> held = HoldDirectory(path, true);
+  if (!held) return errno;
+  MakeCurrent(path, *held);
+  return 0;
 }
 
 std::optional<DirectoryIdentity> CurrentDirectoryIdentity() {
@@ -123,8 +147,22 @@ std::optional<std::vector<DirectoryIdentity>> CurrentDirectoryAndAbove() {
 
 std::optional<DirectoryIdentity> EnterSubdirectory(const std::string& hostName) {
   // Never through a reparse point: a link or junction in the tree is not
-  // the directory the caller found, and may lead anywhere.
-  return Enter(windows::FullPath(hostName), false);
+  // the directory the caller found, and may lead anywhere. The listing is
+  // asked once the directory is held too, so a link put in the name's
+  // place before is seen.
+  const std::string path = windows::FullPath(hostName);
+  if (ListedAsReparsePoint(path)) {
+    errno = ELOOP;
+    return std::nullopt;
+  }
+  std::optional<HeldDirectory> held = HoldDirectory(path, false);
+  if (!held) return std::nullopt;
+  if (ListedAsReparsePoint(path)) {
+    CloseHandle(held->handle);
+    errno = ELOOP;
+    return std::nullopt;
+  }
+  return MakeCurrent(path, *held);
 }
 
 long long FreeBytes(char drive) {

@@ -26,6 +26,24 @@ OVERLAPPED At(std::uint64_t offset) {
   return at;
 }
 
+// A read or write at an offset moves the file pointer of a handle opened
+// for synchronous use; this puts it back where the descriptor had it. (Two
+// threads reading one descriptor by offset while a third reads it in
+// sequence would still race: nothing here does.)
+class OffsetKept {
+ public:
+  explicit OffsetKept(int fd) : fd_(fd), offset_(_lseeki64(fd, 0, SEEK_CUR)) {}
+  ~OffsetKept() {
+    if (offset_ >= 0) _lseeki64(fd_, offset_, SEEK_SET);
+  }
+  OffsetKept(const OffsetKept&) = delete;
+  OffsetKept& operator=(const OffsetKept&) = delete;
+
+ private:
+  int fd_;
+  long long offset_;
+};
+
 }  // namespace
 
 bool WriteAll(int fd, const void* data, std::size_t size, std::size_t* written) {
@@ -46,6 +64,7 @@ bool WriteAll(int fd, const void* data, std::size_t size, std::size_t* written) 
 }
 
 bool WriteAllAt(int fd, const void* data, std::size_t size, std::uint64_t offset) {
+  const OffsetKept kept(fd);
   const char* bytes = static_cast<const char*>(data);
   std::size_t done = 0;
   while (done < size) {
@@ -67,6 +86,7 @@ std::ptrdiff_t ReadSome(int fd, char* buffer, std::size_t size) {
 }
 
 std::ptrdiff_t ReadAt(int fd, char* buffer, std::size_t size, std::uint64_t offset) {
+  const OffsetKept kept(fd);
   OVERLAPPED at = At(offset);
   DWORD count = 0;
   if (ReadFile(HandleOf(fd), buffer, static_cast<DWORD>(std::min(size, kLargestCall)), &count, &at)) return count;

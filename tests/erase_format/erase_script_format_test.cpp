@@ -2,12 +2,10 @@
 // parser, which accepts exactly what the generator writes, with quoting and
 // "%%" undone (any other line stops the script), the streaming reader, and
 // the test that tells a leftover script of ours from a user's file.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include "erase_format/erase_script_format.h"
+#include "host/file_open.h"
 #include "host/unique_fd.h"
 #include "tests/support/temp_tree.h"
 
@@ -111,7 +109,7 @@ TEST(IsLeftoverEraseScript, TellsOurScriptFromAUsersFile) {
   };
   testsupport::TempTree tree;
   auto leftover = [&](const std::string& name) {
-    const host::UniqueFd fd(open((tree / name).c_str(), O_RDONLY | O_CLOEXEC));
+    const host::UniqueFd fd = host::OpenForReadingNoFollow(tree / name);
     return erase_format::IsLeftoverEraseScript(fd.get());
   };
   for (const auto& c : cases) {

@@ -10,98 +10,21 @@
 
 #include "erase_format/erase_script_format.h"
 #include "erasescript/erase_script.h"
+#include "tests/erasescript/script_checks.h"
 #include "host/dos_path.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_tree.h"
 
 namespace {
 
-using testsupport::RunOptions;
+using scriptchecks::ErasedPath;
+using scriptchecks::kHeader;
+using scriptchecks::RunTreewipe;
+using scriptchecks::ScriptLines;
+using scriptchecks::TreeCase;
 using testsupport::RunProgram;
 using testsupport::RunResult;
 using testsupport::TempTree;
-
-const std::string kHeader = erase_format::HeaderText();
-
-RunResult RunTreewipe(const std::string& directory, std::vector<std::string> words = {},
-                      const std::string& shellPrefix = "") {
-  std::vector<std::string> argv = {testsupport::BinPath("treewipe")};
-  argv.insert(argv.end(), words.begin(), words.end());
-  RunOptions options;
-  options.directory = directory;
-  options.shellPrefix = shellPrefix;
-  return RunProgram(argv, options);
-}
-
-// The lines of a script, each of which must end in CR LF.
-std::vector<std::string> ScriptLines(const std::string& script) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < script.size()) {
-    std::size_t end = script.find("\r\n", start);
-    if (end == std::string::npos) {
-      ADD_FAILURE() << "unterminated last line: " << script.substr(start);
-      break;
-    }
-    lines.push_back(script.substr(start, end - start));
-    start = end + 2;
-  }
-  return lines;
-}
-
-std::string Replace(std::string text, const std::string& from, const std::string& to) {
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-    text.replace(at, from.size(), to);
-  }
-  return text;
-}
-
-// The DOS path of an erase line, as the script's reader takes it back.
-std::string ErasedPath(const std::string& line) {
-  std::optional<erase_format::EraseScriptLines> script = erase_format::ParseEraseScript(line + "\r\n");
-  if (!script || script->fileDosPaths.size() != 1) {
-    ADD_FAILURE() << "not an erase line the reader takes: " << line;
-    return "";
-  }
-  return script->fileDosPaths[0];
-}
-
-std::string DirectoryOf(const std::string& dosPath) { return dosPath.substr(0, dosPath.rfind('\\')); }
-
-bool IsBelow(const std::string& path, const std::string& directory) {
-  return path.size() > directory.size() && path.compare(0, directory.size(), directory) == 0 &&
-         path[directory.size()] == '\\';
-}
-
-// The order the walk promises, whatever order directories list in: a
-// directory's own files come before any file below it, and each subtree's
-// files come together.
-void ExpectWalkOrder(const std::vector<std::string>& eraseLines) {
-  std::vector<std::string> paths;
-  for (const std::string& line : eraseLines) paths.push_back(ErasedPath(line));
-  for (std::size_t i = 0; i < paths.size(); ++i) {
-    for (std::size_t j = i + 1; j < paths.size(); ++j) {
-      EXPECT_FALSE(IsBelow(DirectoryOf(paths[i]), DirectoryOf(paths[j])))
-          << paths[j] << " comes after " << paths[i] << ", a file below its directory";
-    }
-    std::string directory = DirectoryOf(paths[i]);
-    bool left = false;
-    for (std::size_t j = i + 1; j < paths.size(); ++j) {
-      bool inside = IsBelow(paths[j], directory);
-      EXPECT_FALSE(left && inside) << "the files of " << directory << " are split by " << paths[j - 1];
-      left = left || !inside;
-    }
-  }
-}
-
-struct TreeCase {
-  const char* name;
-  std::function<void(const TempTree&)> makeTree;
-  std::vector<std::string> words;
-  bool header;
-  std::set<std::string> lines;  // "{T}" stands for the tree's DOS path
-  const char* runIn = "";       // subdirectory of the tree to start in
-};
 
 void WriteReadOnly(const TempTree& tree, const std::string& name) {
   tree.WriteFile(name, "r");
@@ -200,25 +123,7 @@ const TreeCase kTreeCases[] = {
 
 class TreewipeOnTree : public ::testing::TestWithParam<TreeCase> {};
 
-TEST_P(TreewipeOnTree, WritesExactlyTheScript) {
-  const TreeCase& c = GetParam();
-  TempTree tree;
-  c.makeTree(tree);
-  std::string start = std::string(c.runIn).empty() ? tree.path() : tree / c.runIn;
-  RunResult result = RunTreewipe(start, c.words);
-  EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.errors, "\r\n\r\n");
-
-  std::string header = c.header ? kHeader : "";
-  ASSERT_EQ(result.output.substr(0, header.size()), header);
-  std::vector<std::string> lines = ScriptLines(result.output.substr(header.size()));
-  std::string dosTree = host::ToDosPath(tree.path());
-  std::set<std::string> expected;
-  for (const std::string& line : c.lines) expected.insert(Replace(line, "{T}", dosTree));
-  EXPECT_EQ(std::set<std::string>(lines.begin(), lines.end()), expected);
-  EXPECT_EQ(lines.size(), expected.size()) << "a file listed twice";
-  ExpectWalkOrder(lines);
-}
+TEST_P(TreewipeOnTree, WritesExactlyTheScript) { ExpectScriptOfTree(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Trees, TreewipeOnTree, ::testing::ValuesIn(kTreeCases),
                          [](const auto& info) { return std::string(info.param.name); });

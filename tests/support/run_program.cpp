@@ -27,9 +27,6 @@ extern char** environ;
 
 namespace testsupport {
 
-std::string BinPath(const std::string& name) { return std::string(TROVEX_BIN_DIR) + "/" + name; }
-std::string TestBinPath(const std::string& name) { return std::string(TROVEX_TEST_BIN_DIR) + "/" + name; }
-
 namespace {
 
 constexpr std::uint32_t kWatchMask =
@@ -345,14 +342,6 @@ RunResult RunProgram(const std::vector<std::string>& argv, const RunOptions& opt
   fcntl(in[1], F_SETFL, O_NONBLOCK);
   Supervisor(options, pid, bounded, counter, result).Run(in[1], out[0], err[0]);
   return result;
-}
-
-bool Crashed(const RunResult& result) {
-  if (result.signal != 0 || result.hung) return true;
-  for (const char* mark : {"AddressSanitizer", "LeakSanitizer", "UndefinedBehaviorSanitizer", "runtime error:"}) {
-    if (result.errors.find(mark) != std::string::npos || result.output.find(mark) != std::string::npos) return true;
-  }
-  return false;
 }
 
 }  // namespace testsupport

@@ -1,0 +1,170 @@
+// Runs a real program on Windows (under Wine in the cross build's tests):
+// its own job, so that a bound kills it with everything it started; its
+// input, output and error through pipes. What only a POSIX host offers (a
+// shell prefix, file-system event counts, the peak memory) is refused.
+#include "tests/support/run_program.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include "tests/support/windows/wide_text.h"
+
+#include <thread>
+
+namespace testsupport {
+
+namespace {
+
+// One word as the C library of the program started splits its command
+// line again: quoted, backslashes before a quote doubled.
+std::wstring QuotedWord(const std::wstring& word) {
+  if (!word.empty() && word.find_first_of(L" \t\n\v\"") == std::wstring::npos) return word;
+  std::wstring quoted = L"\"";
+  std::size_t backslashes = 0;
+  for (wchar_t c : word) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    quoted.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+    backslashes = 0;
+    quoted += c;
+  }
+  quoted.append(backslashes * 2, L'\\');
+  return quoted + L"\"";
+}
+
+std::wstring CommandLine(const std::vector<std::string>& argv) {
+  std::wstring line;
+  for (const std::string& word : argv) {
+    if (!line.empty()) line += L' ';
+    line += QuotedWord(WideText(word));
+  }
+  return line;
+}
+
+bool SameName(const std::wstring& a, const std::wstring& b) {
+  return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
+         CSTR_EQUAL;
+}
+
+// The environment block: ours, with the options' changes (names compared
+// as Windows compares them, without case).
+std::wstring EnvironmentBlock(const RunOptions& options) {
+  std::vector<std::wstring> entries;
+  wchar_t* strings = GetEnvironmentStringsW();
+  for (const wchar_t* at = strings; *at != L'\0'; at += wcslen(at) + 1) entries.emplace_back(at);
+  FreeEnvironmentStringsW(strings);
+  auto drop = [&entries](const std::wstring& name) {
+    std::erase_if(entries, [&name](const std::wstring& entry) {
+      const std::size_t equals = entry.find(L'=', 1);
+      return equals != std::wstring::npos && SameName(entry.substr(0, equals), name);
+    });
+  };
+  for (const std::string& name : options.unsetEnv) drop(WideText(name));
+  for (const auto& [name, value] : options.setEnv) {
+    drop(WideText(name));
+    entries.push_back(WideText(name) + L"=" + WideText(value));
+  }
+  std::wstring block;
+  for (const std::wstring& entry : entries) block += entry + L'\0';
+  return block + L'\0';
+}
+
+struct Pipe {
+  HANDLE read = nullptr;
+  HANDLE write = nullptr;
+};
+
+// A pipe whose child end (the one named) is inherited.
+Pipe MakePipe(bool childReads) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  Pipe pipe;
+  CreatePipe(&pipe.read, &pipe.write, &inherit, 0);
+  SetHandleInformation(childReads ? pipe.write : pipe.read, HANDLE_FLAG_INHERIT, 0);
+  return pipe;
+}
+
+void ReadAll(HANDLE from, std::string& into) {
+  char buffer[65536];
+  DWORD got = 0;
+  while (ReadFile(from, buffer, sizeof buffer, &got, nullptr) && got > 0) into.append(buffer, got);
+  CloseHandle(from);
+}
+
+}  // namespace
+
+RunResult RunProgram(const std::vector<std::string>& argv, const RunOptions& options) {
+  RunResult result;
+  if (!options.shellPrefix.empty() || !options.watchRoots.empty() || options.killAfterEvents != 0) {
+    ADD_FAILURE() << "a shell prefix and file-system events are for a POSIX host";
+    return result;
+  }
+  Pipe input = MakePipe(true);
+  Pipe output = MakePipe(false);
+  Pipe errors = MakePipe(false);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = input.read;
+  startup.hStdOutput = output.write;
+  startup.hStdError = errors.write;
+  std::wstring commandLine = CommandLine(argv);
+  std::wstring environment = EnvironmentBlock(options);
+  std::wstring directory = WideText(options.directory);
+  HANDLE job = CreateJobObjectW(nullptr, nullptr);
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+  PROCESS_INFORMATION process{};
+  const bool started = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE,
+                                      CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED | CREATE_NO_WINDOW,
+                                      environment.data(), directory.empty() ? nullptr : directory.c_str(), &startup,
+                                      &process);
+  CloseHandle(input.read);
+  CloseHandle(output.write);
+  CloseHandle(errors.write);
+  if (!started) {
+    ADD_FAILURE() << "can't start " << argv[0] << ": error " << GetLastError();
+    CloseHandle(input.write);
+    CloseHandle(output.read);
+    CloseHandle(errors.read);
+    CloseHandle(job);
+    return result;
+  }
+  AssignProcessToJobObject(job, process.hProcess);
+  ResumeThread(process.hThread);
+  CloseHandle(process.hThread);
+  std::thread readOutput(ReadAll, output.read, std::ref(result.output));
+  std::thread readErrors(ReadAll, errors.read, std::ref(result.errors));
+  std::thread writeInput([&input, &options] {
+    DWORD written = 0;
+    if (!options.standardInput.empty()) {
+      WriteFile(input.write, options.standardInput.data(), static_cast<DWORD>(options.standardInput.size()),
+                &written, nullptr);
+    }
+    CloseHandle(input.write);
+  });
+  const DWORD bound = options.hangSeconds > 0 ? static_cast<DWORD>(options.hangSeconds) * 1000 : INFINITE;
+  if (WaitForSingleObject(process.hProcess, bound) == WAIT_TIMEOUT) {
+    result.hung = true;
+    TerminateJobObject(job, 1);
+    WaitForSingleObject(process.hProcess, INFINITE);
+  }
+  DWORD code = 0;
+  GetExitCodeProcess(process.hProcess, &code);
+  CloseHandle(process.hProcess);
+  // The pipes end once every process of the job is gone.
+  TerminateJobObject(job, 1);
+  CloseHandle(job);
+  writeInput.join();
+  readOutput.join();
+  readErrors.join();
+  result.status = static_cast<int>(code);
+  // An exception (an access violation, an abort) ends a program with its
+  // status code, 0xC0000000 and up: the counterpart of a signal.
+  if (code >= 0xC0000000u) result.signal = static_cast<int>(code);
+  return result;
+}
+
+}  // namespace testsupport
