@@ -6,6 +6,8 @@
 #   make install    build the programs and install them into PREFIX (default /usr/local)
 #   make uninstall  remove from PREFIX what make install put there
 #   make deb        build the Debian package into build/package
+#   make windows    cross-build for 64-bit Windows into build-windows/, leaving build-windows/trovex-windows.zip
+#   make test-windows  build that and run its suites under Wine
 # SANITIZE=1 builds with AddressSanitizer and UndefinedBehaviorSanitizer into build-sanitize/.
 
 SANITIZE ?= 0
@@ -22,7 +24,8 @@ BUILD := build
 CMAKE_FLAGS :=
 endif
 
-.PHONY: all deps test-deps configure configure-programs programs test demo fuzz clean install uninstall deb
+.PHONY: all deps test-deps configure configure-programs programs test demo fuzz clean install uninstall deb \
+  windows-deps windows test-windows
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -63,7 +66,18 @@ demo: programs
 	scripts/demo $(BUILD)/bin
 
 clean:
-	rm -rf build build-sanitize
+	rm -rf build build-sanitize build-windows
+
+# The Windows build: MinGW-w64's cross compiler, zlib built for it, and
+# Wine for the build's own tools and the suites.
+windows-deps:
+	@scripts/install-deps windows
+windows: windows-deps
+	@test -f build-windows/CMakeCache.txt || cmake -S . -B build-windows $(GENERATOR) \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DTROVEX_TESTS=ON
+	cmake --build build-windows -j $(JOBS)
+test-windows: windows
+	scripts/run-tests build-windows --output-on-failure -j $(JOBS)
 
 FUZZ_SECONDS ?= 60
 fuzz: test-deps
