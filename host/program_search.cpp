@@ -1,5 +1,5 @@
-// The program search: absolute PATH directories, then the directory of the
-// bundled programs, with the DOS order of program extensions in each.
+// The POSIX side of the program search: ":" or ";" between PATH entries,
+// programs that may be executed, the installed layout of the bundled ones.
 #include "host/program_search.h"
 
 #include <sys/stat.h>
@@ -9,53 +9,16 @@
 
 #include "host/dos_path.h"
 #include "host/environment.h"
-#include "host/name_lookup.h"
-#include "host/name_parts.h"
+#include "host/program_files.h"
 
 namespace host {
 
-namespace {
-
-struct Candidate {
-  std::string name;
-  ProgramKind kind;
-};
-
-bool HasExtension(std::string_view name, std::string_view extension) {
-  return name.size() > extension.size() && EqualIgnoringCase(name.substr(name.size() - extension.size()), extension);
-}
-
-// The names to try in each directory, in order.
-std::vector<Candidate> CandidatesFor(std::string_view base) {
-  std::string name(base);
-  if (HasExtension(base, ".BAT")) return {{name, ProgramKind::kBatchFile}};
-  if (HasExtension(base, ".COM") || HasExtension(base, ".EXE")) {
-    return {{name, ProgramKind::kExecutable}, {name.substr(0, name.size() - 4), ProgramKind::kExecutable}};
-  }
-  return {{name + ".COM", ProgramKind::kExecutable},
-          {name + ".EXE", ProgramKind::kExecutable},
-          {name + ".BAT", ProgramKind::kBatchFile},
-          {name, ProgramKind::kExecutable}};
-}
-
 // A batch file is only read, by the interpreter; a program is executed.
-bool Usable(const std::string& path, ProgramKind kind) {
+bool UsableProgramFile(const std::string& path, ProgramKind kind) {
   struct stat info;
   if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
   return access(path.c_str(), kind == ProgramKind::kExecutable ? X_OK : R_OK) == 0;
 }
-
-std::optional<FoundProgram> FindIn(const std::string& hostDirectory, const std::vector<Candidate>& candidates) {
-  for (const Candidate& candidate : candidates) {
-    std::optional<std::string> entry = FindEntryName(hostDirectory, candidate.name);
-    if (!entry) continue;
-    std::string path = hostDirectory + "/" + *entry;
-    if (Usable(path, candidate.kind)) return FoundProgram{path, candidate.kind};
-  }
-  return std::nullopt;
-}
-
-}  // namespace
 
 std::vector<std::string> PathDirectories() {
   std::vector<std::string> directories;
@@ -65,27 +28,10 @@ std::vector<std::string> PathDirectories() {
     std::size_t end = path.find_first_of(":;", start);
     if (end == std::string::npos) end = path.size();
     std::optional<std::string> directory = ToHostPath(std::string_view(path).substr(start, end - start));
-    if (directory && directory->starts_with('/')) directories.push_back(std::move(*directory));
+    if (directory && IsFullHostPath(*directory)) directories.push_back(std::move(*directory));
     start = end + 1;
   }
   return directories;
-}
-
-std::optional<FoundProgram> FindProgram(std::string_view commandWord) {
-  const SplitName split = SplitDirectory(commandWord);
-  if (split.name.empty() || IsDotEntry(split.name)) return std::nullopt;
-  const std::vector<Candidate> candidates = CandidatesFor(split.name);
-
-  if (!split.directory.empty()) {
-    std::optional<std::string> directory = ToHostPath(split.directory);
-    return directory ? FindIn(*directory, candidates) : std::nullopt;
-  }
-  for (const std::string& directory : PathDirectories()) {
-    if (std::optional<FoundProgram> found = FindIn(directory, candidates)) return found;
-  }
-  // Unreadable /proc/self/exe gives "." for the own directory: never that.
-  const std::string bundled = BundledProgramDirectory();
-  return bundled.starts_with('/') ? FindIn(bundled, candidates) : std::nullopt;
 }
 
 std::string BundledProgramDirectory() {
@@ -95,6 +41,10 @@ std::string BundledProgramDirectory() {
   return IsRunnableFile(installed + "/doscmd") ? installed : own;
 }
 
-bool IsRunnableFile(const std::string& hostPath) { return Usable(hostPath, ProgramKind::kExecutable); }
+std::string JoinHostPath(const std::string& directory, std::string_view name) {
+  return directory + "/" + std::string(name);
+}
+
+bool IsFullHostPath(std::string_view hostPath) { return hostPath.starts_with('/'); }
 
 }  // namespace host

@@ -93,9 +93,11 @@ int SetCurrentPath(const std::string& path, HANDLE directory) {
   if (state.pinned != INVALID_HANDLE_VALUE) CloseHandle(state.pinned);
   state.pinned = directory;
   state.path = path;
-  // Programs started from here inherit the system's current directory; a
-  // path too long for it leaves them the last one it took.
-  SetCurrentDirectoryW(LongPath(path).c_str());
+  // Programs started from here inherit the system's current directory. It
+  // takes fewer than MAX_PATH characters (Wine's own copy overruns on a
+  // longer one): past that, they get the last one it took.
+  const std::wstring wide = Wide(path);
+  if (wide.size() + 1 < MAX_PATH) SetCurrentDirectoryW(wide.c_str());
   return 0;
 }
 

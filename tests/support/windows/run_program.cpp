@@ -1,7 +1,8 @@
 // Runs a real program on Windows (under Wine in the cross build's tests):
-// its own job, so that a bound kills it with everything it started; its
-// input, output and error through pipes. What only a POSIX host offers (a
-// shell prefix, file-system event counts, the peak memory) is refused.
+// without a console, as a POSIX run has no controlling terminal; its input,
+// output and error through pipes; past a bound it is ended (the programs it
+// started are not). What only a POSIX host offers (a shell prefix,
+// file-system event counts, the peak memory) is refused.
 #include "tests/support/run_program.h"
 
 #include <gtest/gtest.h>
@@ -112,13 +113,9 @@ RunResult RunProgram(const std::vector<std::string>& argv, const RunOptions& opt
   std::wstring commandLine = CommandLine(argv);
   std::wstring environment = EnvironmentBlock(options);
   std::wstring directory = WideText(options.directory);
-  HANDLE job = CreateJobObjectW(nullptr, nullptr);
-  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
-  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-  SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
   PROCESS_INFORMATION process{};
   const bool started = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE,
-                                      CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED | CREATE_NO_WINDOW,
+                                      CREATE_UNICODE_ENVIRONMENT | DETACHED_PROCESS,
                                       environment.data(), directory.empty() ? nullptr : directory.c_str(), &startup,
                                       &process);
   CloseHandle(input.read);
@@ -129,11 +126,8 @@ RunResult RunProgram(const std::vector<std::string>& argv, const RunOptions& opt
     CloseHandle(input.write);
     CloseHandle(output.read);
     CloseHandle(errors.read);
-    CloseHandle(job);
     return result;
   }
-  AssignProcessToJobObject(job, process.hProcess);
-  ResumeThread(process.hThread);
   CloseHandle(process.hThread);
   std::thread readOutput(ReadAll, output.read, std::ref(result.output));
   std::thread readErrors(ReadAll, errors.read, std::ref(result.errors));
@@ -148,15 +142,12 @@ RunResult RunProgram(const std::vector<std::string>& argv, const RunOptions& opt
   const DWORD bound = options.hangSeconds > 0 ? static_cast<DWORD>(options.hangSeconds) * 1000 : INFINITE;
   if (WaitForSingleObject(process.hProcess, bound) == WAIT_TIMEOUT) {
     result.hung = true;
-    TerminateJobObject(job, 1);
+    TerminateProcess(process.hProcess, 1);
     WaitForSingleObject(process.hProcess, INFINITE);
   }
   DWORD code = 0;
   GetExitCodeProcess(process.hProcess, &code);
   CloseHandle(process.hProcess);
-  // The pipes end once every process of the job is gone.
-  TerminateJobObject(job, 1);
-  CloseHandle(job);
   writeInput.join();
   readOutput.join();
   readErrors.join();
