@@ -21,13 +21,17 @@ set(CMAKE_CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/cmake/wine-run)
 function(trovex_windows_package)
   set(zip ${CMAKE_BINARY_DIR}/trovex-windows.zip)
   set(files ${PROJECT_SOURCE_DIR}/package/windows/README.txt)
+  set(strip_commands)
   foreach(program ${TROVEX_PROGRAMS})
     list(APPEND files $<TARGET_FILE:${program}>)
+    # The zip's copies without their debugging symbols.
+    list(APPEND strip_commands COMMAND ${CMAKE_STRIP} trovex-windows/$<TARGET_FILE_NAME:${program}>)
   endforeach()
   add_custom_command(OUTPUT ${zip}
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${CMAKE_BINARY_DIR}/trovex-windows
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/trovex-windows
     COMMAND ${CMAKE_COMMAND} -E copy ${files} ${CMAKE_BINARY_DIR}/trovex-windows
+    ${strip_commands}
     COMMAND ${CMAKE_COMMAND} -E tar cf ${zip} --format=zip trovex-windows
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
     DEPENDS ${TROVEX_PROGRAMS} ${PROJECT_SOURCE_DIR}/package/windows/README.txt)
