@@ -7,6 +7,7 @@
 
 #include <cerrno>
 
+#include "host/no_follow_path.h"
 #include "host/staged_free_bytes.h"
 #include "host/windows/native_path.h"
 
@@ -74,18 +75,6 @@ std::optional<HeldDirectory> HoldDirectory(const std::string& fullPath, bool fol
   return HeldDirectory{handle, DirectoryIdentityOf(facts->identity)};
 }
 
-// What the directory listing says of a name: Wine opens the target of a
-// link to a directory even when asked not to, but its listing still marks
-// the link as a reparse point.
-bool ListedAsReparsePoint(const std::string& fullPath) {
-  WIN32_FIND_DATAW found;
-  HANDLE search = FindFirstFileExW(windows::LongPath(fullPath).c_str(), FindExInfoBasic, &found,
-                                   FindExSearchNameMatch, nullptr, 0);
-  if (search == INVALID_HANDLE_VALUE) return true;  // gone: nothing to trust
-  FindClose(search);
-  return (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-}
-
 DirectoryIdentity MakeCurrent(const std::string& fullPath, const HeldDirectory& held) {
   windows::SetCurrentPath(fullPath, held.handle);
   return held.identity;
@@ -151,13 +140,13 @@ std::optional<DirectoryIdentity> EnterSubdirectory(const std::string& hostName) 
   // asked once the directory is held too, so a link put in the name's
   // place before is seen.
   const std::string path = windows::FullPath(hostName);
-  if (ListedAsReparsePoint(path)) {
+  if (windows::ListedAsReparsePoint(path)) {
     errno = ELOOP;
     return std::nullopt;
   }
   std::optional<HeldDirectory> held = HoldDirectory(path, false);
   if (!held) return std::nullopt;
-  if (ListedAsReparsePoint(path)) {
+  if (windows::ListedAsReparsePoint(path)) {
     CloseHandle(held->handle);
     errno = ELOOP;
     return std::nullopt;
@@ -176,28 +165,6 @@ long long FreeBytes(char drive) {
   return static_cast<long long>(available.QuadPart);
 }
 
-int EraseFile(std::string_view dosPath) {
-  if (!DriveExists(dosPath)) return ENODEV;
-  // Opened without following, and deleted by that handle: the link itself,
-  // never what it names, and exactly the file whose attributes were read.
-  HANDLE handle = windows::OpenNoFollow(windows::LongPath(dosPath), windows::OpenFor::kDelete);
-  if (handle == INVALID_HANDLE_VALUE) return windows::ErrnoOfLastError();
-  int error = 0;
-  std::optional<windows::HandleFacts> facts = windows::FactsOfHandle(handle);
-  if (!facts) {
-    error = windows::ErrnoOfLastError();
-  } else if (facts->IsDirectory()) {
-    error = EISDIR;
-  } else if ((facts->attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-    error = EACCES;
-  } else {
-    FILE_DISPOSITION_INFO disposition{TRUE};
-    if (!SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition)) {
-      error = windows::ErrnoOfLastError();
-    }
-  }
-  CloseHandle(handle);
-  return error;
-}
+int EraseFile(std::string_view dosPath) { return FileEraser().Erase(dosPath); }
 
 }  // namespace host

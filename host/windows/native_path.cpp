@@ -225,4 +225,13 @@ int ErrnoOfLastError() {
   }
 }
 
+bool ListedAsReparsePoint(const std::string& fullPath) {
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileExW(LongPath(fullPath).c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
+                                   nullptr, 0);
+  if (search == INVALID_HANDLE_VALUE) return true;
+  FindClose(search);
+  return (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
 }  // namespace host::windows

@@ -58,6 +58,12 @@ struct HandleFacts {
 };
 std::optional<HandleFacts> FactsOfHandle(HANDLE handle);
 
+// What the directory listing says of a full path: true for a reparse point,
+// and for a name that is gone (nothing to trust). Wine opens the target of
+// a link to a directory even when asked not to, but its listing still marks
+// the link as a reparse point.
+bool ListedAsReparsePoint(const std::string& fullPath);
+
 
 // The errno that stands for the thread's last Windows error.
 int ErrnoOfLastError();

@@ -1,6 +1,6 @@
 // The DOS view on Windows: native paths, the current directory the host
 // keeps (held open, any length), entering a subdirectory never through a
-// link, identities, free bytes and erasing.
+// link, identities, free bytes and erasing, never through a link either.
 #include "host/dos_path.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <cerrno>
 
 #include "host/dos_search.h"
+#include "host/no_follow_path.h"
 #include "tests/host/windows/windows_fixture.h"
 #include "tests/support/temp_tree.h"
 #include "tests/support/windows/links.h"
@@ -91,7 +92,10 @@ TEST(WindowsDosPath, ALinkToADirectoryIsNeverEntered) {
   EXPECT_FALSE(host::EnterSubdirectory("LINK"));
   EXPECT_EQ(errno, ELOOP);
   EXPECT_EQ(host::CurrentDirectoryIdentity(), in);
-  // Erasing the link never reaches what it names.
+  // Erasing the link, or a path through it, never reaches what it names.
+  EXPECT_EQ(host::EraseFile(tree / "IN/LINK/KEEP.TXT"), ENOENT);
+  host::FileEraser eraser;
+  EXPECT_EQ(eraser.Erase("LINK\\KEEP.TXT"), ENOENT);
   host::EraseFile("LINK");
   EXPECT_TRUE(testsupport::PathExists(tree / "OUT/KEEP.TXT"));
 }
@@ -138,8 +142,9 @@ TEST(WindowsDosPath, EraseTakesOnlyFilesThatMayBeErased) {
       {"DIR", EISDIR, false},
       {"MISSING.TXT", ENOENT, false},
   };
+  host::FileEraser eraser;  // one for all: it keeps the directory open between them
   for (const auto& c : cases) {
-    EXPECT_EQ(host::EraseFile(tree / c.name), c.error) << c.name;
+    EXPECT_EQ(eraser.Erase(tree / c.name), c.error) << c.name;
     EXPECT_EQ(testsupport::PathExists(tree / c.name), !c.gone && c.error != ENOENT) << c.name;
   }
   hostwindows::SetAttributes(tree / "LOCKED.TXT", FILE_ATTRIBUTE_NORMAL);
