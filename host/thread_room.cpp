@@ -1,3 +1,5 @@
+// The POSIX side of the thread budget: the affinity mask, the resource
+// limits, the default stack of a new thread.
 #include "host/thread_room.h"
 
 #include <pthread.h>
@@ -8,9 +10,9 @@
 #include <optional>
 #include <thread>
 
-namespace host {
+#include "host/memory_limit.h"
 
-namespace {
+namespace host {
 
 // The smaller of the soft data and address-space limits, if either is set.
 std::optional<std::uint64_t> MemoryLimit() {
@@ -34,24 +36,11 @@ std::uint64_t ThreadStackBytes() {
   return known ? size : kUsualStack;
 }
 
-}  // namespace
-
 unsigned UsableProcessors() {
   cpu_set_t set;
   CPU_ZERO(&set);
   if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
   return std::max(1u, std::thread::hardware_concurrency());
-}
-
-std::size_t ThreadsThatFit(std::size_t wanted, std::uint64_t bytesEach) {
-  const std::optional<std::uint64_t> limit = MemoryLimit();
-  if (!limit) return wanted;
-  return std::min<std::uint64_t>(wanted, *limit / 2 / (ThreadStackBytes() + bytesEach));
-}
-
-std::uint64_t WithinMemoryLimit(std::uint64_t budget, unsigned share) {
-  const std::optional<std::uint64_t> limit = MemoryLimit();
-  return limit ? std::min(budget, *limit / share) : budget;
 }
 
 }  // namespace host
