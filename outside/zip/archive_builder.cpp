@@ -35,6 +35,7 @@
 #include "host/unkept_metadata.h"
 #include "outside/zip/worker_pool.h"
 #include "zipread/archive_reader.h"
+#include "zipread/entry_ranges.h"
 #include "zipread/extra_fields.h"
 
 namespace zipio {
@@ -120,15 +121,6 @@ class Dispatcher {
   std::uint64_t chunk_ = 0;
 };
 
-std::uint32_t DefaultMode(zipread::EntryKind kind) {
-  switch (kind) {
-    case zipread::EntryKind::kDirectory: return S_IFDIR | 0755;
-    case zipread::EntryKind::kLink: return S_IFLNK | 0777;
-    case zipread::EntryKind::kFile: break;
-  }
-  return S_IFREG | 0644;
-}
-
 // -1, 0 or 1 as the file's time is before, the same as or after its copy's,
 // at the precision the copy's time has: 100 ns steps when it has a part of a
 // second, whole seconds when it is exact, else (a DOS time, 2-second steps,
@@ -190,7 +182,7 @@ class Builder {
     if (int status = OpenArchives(); status != kExitOk) return status;
     if (int status = WalkAndPlan(); status != kExitOk) return status;
     if (int status = WriteAll(); status != kExitOk) return status;
-    if (!writer_->SetMode(archiveMode_.mode()) || !writer_->Commit()) return Report(writer_->error(), kExitWriteFailed);
+    if (!writer_->SetMode(archiveMode_.mode()) || !writer_->Commit(old_.comment())) return Report(writer_->error(), kExitWriteFailed);
     progress_.Finish();
     // Quiet, the notice of what the archive lost is a warning on standard error.
     if (std::string notice = unkept_.Notice(); !notice.empty()) progress_.Message("pkzip: " + notice, options_.quiet);
@@ -327,8 +319,10 @@ class Builder {
       bool ok = item.kept ? CopyKept(*item.kept, error) : WriteFile(*item.file, dispatcher, error, note);
       if (!ok) {
         std::string name = item.kept ? item.kept->name : item.file->hostPath;
+        // An entry the old archive can't give up whole is damage of that archive.
+        const int readFailure = item.kept ? kExitBadArchive : kExitReadFailed;
         return Report(error.empty() ? writer_->error() : host::ShownName(name) + ": " + error,
-                      error.empty() ? kExitWriteFailed : kExitReadFailed);
+                      error.empty() ? kExitWriteFailed : readFailure);
       }
       doneBytes_ += ItemBytes(item);
       if (item.file) {
@@ -458,32 +452,32 @@ class Builder {
     return ok;
   }
 
+  // A kept entry goes into the new archive whole: its local record, its
+  // data and its data descriptor byte for byte, and its central record with
+  // only the offset of its local record changed. Whatever its method, flags,
+  // extra fields and comment, it reads in the new archive as in the old one.
+  // False with error set when the old archive gives it up only in part.
   bool CopyKept(const zipread::ArchiveEntry& entry, std::string& error) {
-    EntryHeader header;
-    header.name = entry.name;
-    header.method = entry.method;
-    header.crc = entry.crc;
-    header.size = entry.size;
-    header.compressedSize = entry.compressedSize;
-    header.mtime = entry.mtime;
-    header.mtimeNanos = entry.mtimeNanos;
-    header.hasOwner = entry.hasOwner;
-    header.uid = entry.uid;
-    header.gid = entry.gid;
-    header.unixMode = entry.unixMode != 0 ? entry.unixMode : DefaultMode(entry.kind);
-    header.isDirectory = entry.kind == zipread::EntryKind::kDirectory;
-    header.localOffset = writer_->position();
-    if (!writer_->Write(LocalHeader(header))) return false;
+    zipread::ArchiveReader& reader = *old_.reader();
+    zipread::EntryRanges ranges;
+    std::vector<std::uint8_t> central;
+    if (!reader.FindRanges(entry, ranges, error) || !reader.ReadCentralRecord(entry, central, error)) {
+      return error = "cannot be copied whole from the old archive: " + error, false;
+    }
+    const std::optional<std::vector<std::uint8_t>> moved = zipread::RelocatedCentralRecord(central, writer_->position());
+    if (!moved) return error = "its central record can't take its new offset", false;
     bool writeFailed = false;
     std::uint64_t copied = 0;
-    bool read = old_.reader()->ReadRaw(entry, [&](const std::uint8_t* data, std::size_t length) {
-      writeFailed = !writer_->Write(data, length);
-      ShowProgress(copied += length);
-      return !writeFailed;
-    }, error);
+    bool read = reader.ReadRange(ranges.localOffset, ranges.end - ranges.localOffset,
+                                 [&](const std::uint8_t* data, std::size_t length) {
+                                   writeFailed = !writer_->Write(data, length);
+                                   ShowProgress(std::min(copied += length, entry.compressedSize));
+                                   return !writeFailed;
+                                 },
+                                 error);
     if (writeFailed) return error.clear(), false;
     if (!read) return error = "cannot copy from the old archive: " + error, false;
-    return writer_->AddCentralEntry(header);
+    return writer_->AddCentralRecord(*moved);
   }
 
   const BuildOptions& options_;
