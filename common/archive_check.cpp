@@ -50,6 +50,7 @@
 #include "zipread/archive_reader.h"
 #include "zipread/entry_decoder.h"
 #include "zipread/entry_names.h"
+#include "zipread/entry_ranges.h"
 #include "zipread/path_judge.h"
 
 namespace common {
@@ -796,13 +797,42 @@ class TestExtraction {
   std::vector<std::uint64_t> refusedHashes_;  // hashes of the names refused entries aim at
 };
 
-// What the comparison of two archives needs of an entry.
+// What the comparison of two archives needs of an entry of the new one:
+// enough to find its bytes and decode it again, without its name.
 struct KeptEntry {
   EntryKind kind;
-  std::uint64_t size;
+  std::uint16_t flags;
+  std::uint16_t method;
+  std::uint16_t encryption;
   std::uint32_t crc;
+  std::uint32_t centralLength;
+  std::uint64_t size;
+  std::uint64_t compressedSize;
+  std::uint64_t localOffset;
+  std::uint64_t centralOffset;
   std::int64_t mtime;
   std::uint32_t mtimeNanos;
+
+  static KeptEntry Of(const ArchiveEntry& entry) {
+    return {entry.kind,          entry.flags,       entry.method,      entry.encryption,   entry.crc,
+            entry.centralLength, entry.size,        entry.compressedSize, entry.localOffset, entry.centralOffset,
+            entry.mtime,         entry.mtimeNanos};
+  }
+
+  ArchiveEntry Entry() const {
+    ArchiveEntry entry;
+    entry.kind = kind;
+    entry.flags = flags;
+    entry.method = method;
+    entry.encryption = encryption;
+    entry.crc = crc;
+    entry.centralLength = centralLength;
+    entry.size = size;
+    entry.compressedSize = compressedSize;
+    entry.localOffset = localOffset;
+    entry.centralOffset = centralOffset;
+    return entry;
+  }
 
   // True when this copy's file was changed after the old entry's, to the
   // finest step either archive recorded.
@@ -810,6 +840,30 @@ struct KeptEntry {
     return std::pair(mtime, mtimeNanos) > std::pair(old.mtime, old.mtimeNanos);
   }
 };
+
+// True when the entry decodes in full to its declared size and CRC.
+bool Decodes(zipread::ArchiveReader& reader, const ArchiveEntry& entry) {
+  std::string error;
+  return zipread::WhyNotDecodable(entry).empty() &&
+         zipread::DecodeStreaming(reader, entry, [](const std::uint8_t*, std::size_t) { return true; }, error);
+}
+
+// What is wrong with the new archive's entry of an old file or link that
+// is not later than it. Kept, it is the old entry's bytes, copied whole.
+// Else a file put in its place (one of the same time whose permission bits
+// the old entry did not hold, say): both then decode, checked against their
+// CRC, to the same size and CRC; an old entry of a method the check does
+// not decode needs only the new one to. A copy that lost what its method
+// needs (flags, fields) decodes in neither archive as it did.
+std::optional<CheckProblem> KeptEntryProblem(zipread::ArchiveReader& before, const ArchiveEntry& old,
+                                             zipread::ArchiveReader& after, const KeptEntry& kept) {
+  if (kept.size != old.size || kept.crc != old.crc) return CheckProblem::kDroppedEntry;
+  const ArchiveEntry copy = kept.Entry();
+  if (zipread::CopiedWhole(before, old, after, copy)) return std::nullopt;
+  const bool oldDecodable = zipread::WhyNotDecodable(old).empty();
+  if (Decodes(after, copy) && (!oldDecodable || Decodes(before, old))) return std::nullopt;
+  return CheckProblem::kKeptEntryChanged;
+}
 
 // Calls visit for each entry that comes back under a path whose hash falls
 // in the share: the first entry of its path.
@@ -829,10 +883,9 @@ void ForEachRestored(zipread::ArchiveReader& reader, zipread::PathJudge& judge, 
 }
 
 // Every entry the archive held before the run must come back from the new
-// one: the same kind, and a file or link with the same content or replaced
-// by a newer one. Only the directories are compared: the old archive's data
-// was checked when it was made. The new archive's names are held a share of
-// them at a time.
+// one: the same kind, and a file or link replaced by a newer one or kept
+// (KeptEntryProblem). Directories are compared by kind alone: they carry no
+// content. The new archive's names are held a share of them at a time.
 void CompareWithOldArchive(zipread::ArchiveReader& before, zipread::ArchiveReader& after,
                            zipread::PathJudge& afterJudge, FailureList& failures, const StopSignals& stop) {
   zipread::PathJudge beforeJudge(before, RestoredPath);
@@ -840,7 +893,7 @@ void CompareWithOldArchive(zipread::ArchiveReader& before, zipread::ArchiveReade
   for (std::uint64_t share = 0; share < shares && !stop.Stopping(); ++share) {
     std::unordered_map<std::string, KeptEntry> kept;
     ForEachRestored(after, afterJudge, share, shares, [&](const ArchiveEntry& entry, std::string& path) {
-      kept.emplace(std::move(path), KeptEntry{entry.kind, entry.size, entry.crc, entry.mtime, entry.mtimeNanos});
+      kept.emplace(std::move(path), KeptEntry::Of(entry));
     });
     ForEachRestored(before, beforeJudge, share, shares, [&](const ArchiveEntry& old, std::string& path) {
       const auto found = kept.find(path);
@@ -849,9 +902,8 @@ void CompareWithOldArchive(zipread::ArchiveReader& before, zipread::ArchiveReade
         problem = CheckProblem::kDroppedEntry;
       } else if (found->second.kind != old.kind) {
         problem = CheckProblem::kNameChangedKind;
-      } else if (old.kind != EntryKind::kDirectory && (found->second.size != old.size || found->second.crc != old.crc) &&
-                 !found->second.IsLaterThan(old)) {
-        problem = CheckProblem::kDroppedEntry;
+      } else if (old.kind != EntryKind::kDirectory && !found->second.IsLaterThan(old)) {
+        problem = KeptEntryProblem(before, old, after, found->second);
       }
       if (problem) failures.Add(Stage::kOldArchive, old.index, path, *problem);
     });
@@ -924,6 +976,7 @@ std::string_view ProblemText(CheckProblem problem) {
     case CheckProblem::kDataDoesNotDecode: return "data does not decode";
     case CheckProblem::kNameRefused: return "name the extractor refuses";
     case CheckProblem::kDroppedEntry: return "dropped from the archive";
+    case CheckProblem::kKeptEntryChanged: return "not kept whole from the archive before the run";
     case CheckProblem::kOutsideOrBehindLink: return "outside the subdirectory or behind a link";
     case CheckProblem::kUnreadable: return "can't be read";
     case CheckProblem::kOutOfMemory: return "memory ran short";

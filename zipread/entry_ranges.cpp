@@ -63,6 +63,34 @@ std::optional<std::uint64_t> DescriptorLength(ReadWindow& window, std::uint64_t 
   return std::nullopt;
 }
 
+// True when length bytes from offset in reader are those from copyOffset in
+// copyReader; read a piece of at most a window at a time.
+bool SameBytes(ArchiveReader& reader, std::uint64_t offset, ArchiveReader& copyReader, std::uint64_t copyOffset,
+               std::uint64_t length) {
+  std::vector<std::uint8_t> piece;
+  std::string error;
+  for (std::uint64_t done = 0; done < length;) {
+    const std::uint64_t step = std::min<std::uint64_t>(length - done, ReadWindow::kCapacity);
+    piece.clear();
+    if (!reader.ReadRange(offset + done, step, [&](const std::uint8_t* data, std::size_t size) {
+          piece.insert(piece.end(), data, data + size);
+          return true;
+        }, error)) {
+      return false;
+    }
+    std::size_t at = 0;
+    if (!copyReader.ReadRange(copyOffset + done, step, [&](const std::uint8_t* data, std::size_t size) {
+          const bool same = std::equal(data, data + size, piece.begin() + static_cast<std::ptrdiff_t>(at));
+          at += size;
+          return same;
+        }, error)) {
+      return false;
+    }
+    done += step;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::optional<std::vector<std::uint8_t>> RelocatedCentralRecord(Bytes record, std::uint64_t localOffset) {
@@ -139,6 +167,24 @@ bool ArchiveReader::ReadArchiveComment(std::vector<std::uint8_t>& comment, std::
   comment.assign(layout_ ? layout_->commentLength : 0, 0);
   if (comment.empty() || file_->ReadAt(layout_->commentOffset, comment.data(), comment.size())) return true;
   return error = "read error", false;
+}
+
+bool CopiedWhole(ArchiveReader& reader, const ArchiveEntry& entry, ArchiveReader& copyReader,
+                 const ArchiveEntry& copy) {
+  EntryRanges ranges;
+  EntryRanges copyRanges;
+  std::vector<std::uint8_t> central;
+  std::vector<std::uint8_t> copyCentral;
+  std::string error;
+  if (!reader.FindRanges(entry, ranges, error) || !copyReader.FindRanges(copy, copyRanges, error) ||
+      !reader.ReadCentralRecord(entry, central, error) || !copyReader.ReadCentralRecord(copy, copyCentral, error)) {
+    return false;
+  }
+  const std::uint64_t length = ranges.end - ranges.localOffset;
+  if (length != copyRanges.end - copyRanges.localOffset || RelocatedCentralRecord(central, copy.localOffset) != copyCentral) {
+    return false;
+  }
+  return SameBytes(reader, ranges.localOffset, copyReader, copyRanges.localOffset, length);
 }
 
 }  // namespace zipread

@@ -9,6 +9,8 @@
 #include <span>
 #include <vector>
 
+#include "zipread/archive_reader.h"
+
 namespace zipread {
 
 // An entry's central record as it reads at another local-header offset:
@@ -18,5 +20,13 @@ namespace zipread {
 // record is malformed or its extra fields can't grow by the 8 bytes needed.
 std::optional<std::vector<std::uint8_t>> RelocatedCentralRecord(std::span<const std::uint8_t> record,
                                                                 std::uint64_t localOffset);
+
+// True when copy, read by copyReader, holds exactly the bytes of entry, read
+// by reader: the same local record, data and data descriptor, and a central
+// record that differs only where RelocatedCentralRecord moves it to the
+// copy's offset (the copy's archive has nothing before it). False too when
+// either can't be read.
+bool CopiedWhole(ArchiveReader& reader, const ArchiveEntry& entry, ArchiveReader& copyReader,
+                 const ArchiveEntry& copy);
 
 }  // namespace zipread
