@@ -42,6 +42,7 @@
 #include "erase_format/erase_proof.h"
 #include "erase_format/erase_script_format.h"
 #include "host/change_time.h"
+#include "host/name_lookup.h"
 #include "host/progress_line.h"
 #include "host/thread_room.h"
 #include "host/tree_path.h"
@@ -545,8 +546,12 @@ class LineChecker {
   const CheckShared& shared_;
 };
 
+// The hash a line is found by: of its archive name with ASCII letters in
+// small, so that an entry whose name differs only in case finds it too.
+std::uint64_t LineHash(const std::string& name) { return zipread::HashPath(host::LowerAsciiText(name)); }
+
 // What is held of the erase script: for each erase line the offset of its
-// line, and the lines ordered by the hash of their archive names.
+// line, and the lines ordered by the hash of their archive names (LineHash).
 struct ScriptIndex {
   struct Keyed {
     std::uint64_t hash;
@@ -573,7 +578,7 @@ bool IndexScript(erase_format::EraseScriptReader& script, const LineNames& names
     const std::size_t line = index.offsets.size();
     index.offsets.push_back(offset);
     if (std::optional<std::string> name = names.ArchiveName(*dosPath)) {
-      index.byHash.push_back({zipread::HashPath(*name), line});
+      index.byHash.push_back({LineHash(*name), line});
     } else {
       failures.Add(Stage::kScriptLine, line, *dosPath, CheckProblem::kOutsideOrBehindLink);
     }
@@ -609,6 +614,7 @@ class TestExtraction {
       StartWorkers(workers);
       noWorkers_ = workers.empty();
       MatchEntries();
+      MatchOtherCase();
       std::sort(refusedHashes_.begin(), refusedHashes_.end());
       CheckUnmatchedLines();
       Hand();
@@ -675,9 +681,36 @@ class TestExtraction {
         failures_.Add(Stage::kNameClash, entry.index, other + " and " + entry.name, CheckProblem::kNameRefused);
       }
       if (verdict == zipread::PathJudge::Verdict::kTake || verdict == zipread::PathJudge::Verdict::kBelowLink) {
-        if (MatchLines(entry, *path, verdict == zipread::PathJudge::Verdict::kBelowLink) > 0) return true;
+        if (MatchLines(entry, *path, verdict == zipread::PathJudge::Verdict::kBelowLink)) return true;
       }
       CountUnchecked(entry);
+      return true;
+    });
+  }
+
+  // The lines no entry comes back under exactly, whose names an entry that
+  // no line names exactly has in another case: the DOS view takes them for
+  // one name, and the update keeps the archive's spelling. Each line is
+  // checked against the first such entry in byte order; an entry that more
+  // than one line would take is left to none, since it brings back one file.
+  void MatchOtherCase() {
+    if (caseCandidates_.empty() || stop_.Stopping()) return;
+    std::unordered_map<std::uint64_t, std::vector<std::size_t>> linesOf;  // entry index -> lines
+    for (const auto& [line, candidate] : caseCandidates_) {
+      if (!matched_[line]) linesOf[candidate.entryIndex].push_back(line);
+    }
+    reader_.ForEachEntry([&](const ArchiveEntry& entry) {
+      if (stop_.Stopping()) return false;
+      const auto found = linesOf.find(entry.index);
+      if (found == linesOf.end()) return true;
+      if (found->second.size() != 1) {
+        CountUnchecked(entry);
+        return true;
+      }
+      const std::size_t line = found->second.front();
+      if (std::optional<std::string> dosPath = script_.NameAt(index_.offsets[line])) {
+        TakeLine(entry, line, std::move(*dosPath), false);
+      }
       return true;
     });
   }
@@ -687,28 +720,45 @@ class TestExtraction {
     if (entry.kind != EntryKind::kDirectory) shared_.progress.Add(entry.size);
   }
 
-  // The lines checked against the entry; returns how many there are.
-  std::size_t MatchLines(const ArchiveEntry& entry, const std::string& path, bool belowLink) {
+  // Checks the lines naming the entry's path; notes those naming it in
+  // another case when none names it exactly. True when any line did either.
+  bool MatchLines(const ArchiveEntry& entry, const std::string& path, bool belowLink) {
     std::size_t matched = 0;
-    auto [begin, end] = index_.WithHash(zipread::HashPath(path));
+    std::vector<std::size_t> otherCase;
+    auto [begin, end] = index_.WithHash(LineHash(path));
     for (auto at = begin; at != end; ++at) {
       std::optional<std::string> dosPath = script_.NameAt(index_.offsets[at->line]);
-      if (!dosPath || names_.ArchiveName(*dosPath) != path) continue;  // another name of that hash
-      matched_[at->line] = true;
-      ++matched;
-      LineWork work;
-      work.line = at->line;
-      work.dosPath = std::move(*dosPath);
-      work.entry = entry;
-      work.belowLink = belowLink;
-      if (IsLarge(entry) && NeedsDecoding(work)) {
-        CheckStreaming(work);
-        continue;
+      std::optional<std::string> name = dosPath ? names_.ArchiveName(*dosPath) : std::nullopt;
+      if (!name) continue;
+      if (*name == path) {
+        ++matched;
+        TakeLine(entry, at->line, std::move(*dosPath), belowLink);
+      } else if (host::EqualIgnoringCase(*name, path)) {
+        otherCase.push_back(at->line);
       }
-      if (NeedsDecoding(work)) ReadRaw(work);
-      Add(std::move(work));
     }
-    return matched;
+    if (matched > 0 || belowLink) return matched > 0;
+    for (std::size_t line : otherCase) {
+      const auto [candidate, added] = caseCandidates_.try_emplace(line, CaseCandidate{path, entry.index});
+      if (!added && path < candidate->second.path) candidate->second = {path, entry.index};
+    }
+    return !otherCase.empty();
+  }
+
+  // Checks one line against the entry that comes back under its name.
+  void TakeLine(const ArchiveEntry& entry, std::size_t line, std::string dosPath, bool belowLink) {
+    matched_[line] = true;
+    LineWork work;
+    work.line = line;
+    work.dosPath = std::move(dosPath);
+    work.entry = entry;
+    work.belowLink = belowLink;
+    if (IsLarge(entry) && NeedsDecoding(work)) {
+      CheckStreaming(work);
+      return;
+    }
+    if (NeedsDecoding(work)) ReadRaw(work);
+    Add(std::move(work));
   }
 
   // The lines no entry comes back under, in script order.
@@ -795,6 +845,11 @@ class TestExtraction {
   WorkerScratch scratch_;  // this thread's, when it has no workers
   std::vector<bool> matched_;                // by line: an entry comes back under its name
   std::vector<std::uint64_t> refusedHashes_;  // hashes of the names refused entries aim at
+  struct CaseCandidate {
+    std::string path;         // of the entry, which differs from the line's name in case alone
+    std::uint64_t entryIndex;
+  };
+  std::unordered_map<std::size_t, CaseCandidate> caseCandidates_;  // by line
 };
 
 // What the comparison of two archives needs of an entry of the new one:

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "host/name_lookup.h"
 #include "host/shown_name.h"
 #include "host/thousands.h"
 #include "host/thread_room.h"
@@ -52,7 +53,16 @@ struct PlanItem {
   const SourceFile* file = nullptr;
   const zipread::ArchiveEntry* kept = nullptr;
   const SourceFile* keptInTree = nullptr;  // kept: the walked file of its name, when there is one
+  // A file in place of an old entry whose name it matched in another case:
+  // the name as the archive spells it (restored, without a directory's '/').
+  const std::string* spelling = nullptr;
 };
+
+// The name a plan item's file is stored under.
+std::string ArchiveName(const PlanItem& item) {
+  if (item.spelling == nullptr) return item.file->name;
+  return *item.spelling + (item.file->kind == SourceKind::kDirectory ? "/" : "");
+}
 
 std::uint64_t TaskCount(const PlanItem& item) {
   if (item.file == nullptr || item.file->kind != SourceKind::kFile) return 0;
@@ -286,24 +296,53 @@ class Builder {
 
   // The old entries in their order, each replaced in place by the walked
   // file that comes back under its name (always with -a, when newer with
-  // -u), then the new files in walk order.
+  // -u), then the new files in walk order. A file whose name no old entry
+  // has matches one whose name differs only in case, as the DOS view looks
+  // names up (the first such name in byte order that no file has exactly),
+  // and takes its spelling: the tree holds one file there, not two.
   void MakePlan(const std::vector<const SourceFile*>& files) {
     const std::vector<zipread::ArchiveEntry>& oldEntries = OldEntries();
     plan_.reserve(oldEntries.size() + files.size());
     for (const auto& entry : oldEntries) plan_.push_back({nullptr, &entry});
+    std::vector<const SourceFile*> unmatched;
+    std::vector<bool> matched(oldEntries.size(), false);
     for (const SourceFile* file : files) {
-      if (oldByName_.empty()) {
+      auto found = oldByName_.empty() ? oldByName_.end() : oldByName_.find(RestoredKey(*file));
+      if (found == oldByName_.end()) {
+        unmatched.push_back(file);
+        continue;
+      }
+      matched[found->second] = true;
+      Join(*file, found->second, nullptr);
+    }
+    if (unmatched.empty() || oldByName_.empty()) {
+      for (const SourceFile* file : unmatched) plan_.push_back({file, nullptr});
+      return;
+    }
+    std::unordered_map<std::string, const std::pair<const std::string, std::size_t>*> byLowerName;
+    for (const auto& named : oldByName_) {
+      if (matched[named.second]) continue;
+      auto [at, added] = byLowerName.emplace(host::LowerAsciiText(named.first), &named);
+      if (!added && named.first < at->second->first) at->second = &named;
+    }
+    for (const SourceFile* file : unmatched) {
+      auto found = byLowerName.find(host::LowerAsciiText(RestoredKey(*file)));
+      if (found == byLowerName.end() || found->second == nullptr) {
         plan_.push_back({file, nullptr});
         continue;
       }
-      auto found = oldByName_.find(RestoredKey(*file));
-      if (found == oldByName_.end()) {
-        plan_.push_back({file, nullptr});
-      } else if (!options_.onlyNewer || ReplacesCopy(*file, oldEntries[found->second])) {
-        plan_[found->second] = {file, nullptr};
-      } else {
-        plan_[found->second].keptInTree = file;
-      }
+      Join(*file, found->second->second, &found->second->first);
+      found->second = nullptr;  // one file to an entry: a second one is new
+    }
+  }
+
+  // The walked file of an old entry's name: in the entry's place when it
+  // replaces it, else beside the kept entry.
+  void Join(const SourceFile& file, std::size_t index, const std::string* spelling) {
+    if (!options_.onlyNewer || ReplacesCopy(file, OldEntries()[index])) {
+      plan_[index] = {&file, nullptr, nullptr, spelling};
+    } else {
+      plan_[index].keptInTree = &file;
     }
   }
 
@@ -311,12 +350,12 @@ class Builder {
     Dispatcher dispatcher(plan_, options_.level, options_.threads);
     for (const PlanItem& item : plan_) totalBytes_ += ItemBytes(item);
     for (const PlanItem& item : plan_) {
-      shownName_ = host::ShownName(item.kept ? item.kept->name : item.file->name);
+      shownName_ = host::ShownName(item.kept ? item.kept->name : ArchiveName(item));
       ShowProgress(0);
       std::string error;
       std::string note;
       if (item.keptInTree) archiveMode_.Add(*item.keptInTree, KeptFileHasAccessList(*item.keptInTree));
-      bool ok = item.kept ? CopyKept(*item.kept, error) : WriteFile(*item.file, dispatcher, error, note);
+      bool ok = item.kept ? CopyKept(*item.kept, error) : WriteFile(*item.file, ArchiveName(item), dispatcher, error, note);
       if (!ok) {
         std::string name = item.kept ? item.kept->name : item.file->hostPath;
         // An entry the old archive can't give up whole is damage of that archive.
@@ -338,9 +377,9 @@ class Builder {
   // written), on a terminal.
   void ShowProgress(std::uint64_t moreBytes) { progress_.Bytes(doneBytes_ + moreBytes, totalBytes_, shownName_); }
 
-  EntryHeader HeaderFor(const SourceFile& file) const {
+  EntryHeader HeaderFor(const SourceFile& file, const std::string& name) const {
     EntryHeader header;
-    header.name = file.name;
+    header.name = name;
     header.mtime = file.mtime;
     header.unixMode = file.mode;
     header.mtimeNanos = static_cast<std::uint32_t>(file.mtimeNanos);
@@ -370,8 +409,9 @@ class Builder {
   }
 
   // False with error empty for a write failure, error set for a read failure.
-  bool WriteFile(const SourceFile& file, Dispatcher& dispatcher, std::string& error, std::string& note) {
-    EntryHeader header = HeaderFor(file);
+  bool WriteFile(const SourceFile& file, const std::string& name, Dispatcher& dispatcher, std::string& error,
+                 std::string& note) {
+    EntryHeader header = HeaderFor(file, name);
     unkept_.Add(file.unkept);
     if (file.kind == SourceKind::kDirectory) return WriteWhole(header, {});
     if (file.kind == SourceKind::kLink) {
