@@ -12,8 +12,13 @@ ENTRIES is a JSON list of objects:
   lie      text whose deflated bytes overwrite the entry's after its headers
            were written for data: an archiver that writes correct headers
            over wrong data (the lie must deflate to the same length)
+  method   a method number written into both headers over the one used
+           (the data is then stored): an entry of a method no reader here
+           decodes, such as 6 (imploded)
+  flags    general-purpose flag bits set in both headers
 """
 import json
+import struct
 import sys
 import time
 import zipfile
@@ -22,25 +27,46 @@ import zlib
 MODES = {"file": 0o100644, "dir": 0o040755, "link": 0o120777}
 
 
+def central_header(data, start, name):
+    """The offset of the central header of name, walking from start."""
+    while True:
+        name_length, extra_length, comment_length = struct.unpack_from("<HHH", data, start + 28)
+        if data[start + 46:start + 46 + name_length] == name.encode():
+            return start
+        start += 46 + name_length + extra_length + comment_length
+
+
 def main():
     archive_path = sys.argv[1]
     entries = json.load(sys.stdin)
     lies = []
+    forged = []
     with zipfile.ZipFile(archive_path, "w", zipfile.ZIP_DEFLATED) as archive:
         for entry in entries:
             kind = entry.get("kind", "file")
             info = zipfile.ZipInfo(entry["name"], date_time=time.localtime(entry.get("mtime", 1700000000))[:6])
             info.create_system = 3
-            info.compress_type = zipfile.ZIP_DEFLATED
+            info.compress_type = zipfile.ZIP_STORED if "method" in entry else zipfile.ZIP_DEFLATED
             info.external_attr = MODES[kind] << 16
             data = entry.get("data", "").encode()
             archive.writestr(info, data)
+            if "method" in entry or "flags" in entry:
+                forged.append((info, entry.get("method"), entry.get("flags", 0)))
             if "lie" in entry:
                 deflate = zlib.compressobj(9, zlib.DEFLATED, -15)
                 lie = deflate.compress(entry["lie"].encode()) + deflate.flush()
                 assert len(lie) == info.compress_size, "the lie must deflate to the same length"
                 lies.append((info.header_offset, lie))
+        central = archive.start_dir if forged else 0
     with open(archive_path, "r+b") as out:
+        data = bytearray(out.read())
+        for info, method, flags in forged:
+            # Flags and method sit 6 bytes into a local header, 8 into a central one.
+            for at in (info.header_offset + 6, central_header(data, central, info.filename) + 8):
+                old_flags, old_method = struct.unpack_from("<HH", data, at)
+                struct.pack_into("<HH", data, at, old_flags | flags, old_method if method is None else method)
+        out.seek(0)
+        out.write(data)
         for header_offset, lie in lies:
             out.seek(header_offset + 26)
             name_length, extra_length = [int.from_bytes(out.read(2), "little") for _ in range(2)]
