@@ -104,8 +104,8 @@ class ArchiveReader {
   bool FindRanges(const ArchiveEntry& entry, EntryRanges& ranges, std::string& error);
   // Reads length bytes of the file from offset, in pieces.
   bool ReadRange(std::uint64_t offset, std::uint64_t length, const ByteSink& sink, std::string& error);
-  // The entry's central record as stored (read past the window: the
-  // window stays on the entries' data).
+  // The entry's central record as stored, through a window of its own, so
+  // that records and data read in turn don't take each other's place.
   bool ReadCentralRecord(const ArchiveEntry& entry, std::vector<std::uint8_t>& record, std::string& error);
   // The archive's comment, as stored after the end record (none when salvaged).
   bool ReadArchiveComment(std::vector<std::uint8_t>& comment, std::string& error);
@@ -117,6 +117,7 @@ class ArchiveReader {
 
   std::unique_ptr<ArchiveFile> file_;
   std::unique_ptr<ReadWindow> window_;     // for local headers and small entries
+  std::unique_ptr<ReadWindow> centralWindow_;  // for central records read one by one, made when first needed
   std::unique_ptr<CentralLayout> layout_;  // null when salvaged
   bool salvaged_ = false;
   std::vector<std::string> warnings_;

@@ -158,9 +158,12 @@ bool ArchiveReader::FindRanges(const ArchiveEntry& entry, EntryRanges& ranges, s
 
 bool ArchiveReader::ReadCentralRecord(const ArchiveEntry& entry, std::vector<std::uint8_t>& record,
                                       std::string& error) {
-  record.resize(entry.centralLength);
-  if (entry.centralLength != 0 && file_->ReadAt(entry.centralOffset, record.data(), record.size())) return true;
-  return error = entry.centralLength == 0 ? "no central record" : "read error", false;
+  if (entry.centralLength == 0) return error = "no central record", false;
+  if (!centralWindow_) centralWindow_ = std::make_unique<ReadWindow>(*file_);
+  const std::uint8_t* bytes = centralWindow_->Get(entry.centralOffset, entry.centralLength);
+  if (bytes == nullptr) return error = "read error", false;
+  record.assign(bytes, bytes + entry.centralLength);
+  return true;
 }
 
 bool ArchiveReader::ReadArchiveComment(std::vector<std::uint8_t>& comment, std::string& error) {
