@@ -334,9 +334,25 @@ struct UpdateCase {
   std::string named;
 };
 
+// An entry kept from the archive before the run is its bytes, copied
+// whole; where it is not, it must decode in both archives to the same
+// content. One of a method the check does not decode (imploded, 6) that
+// lost its flags on the way reads as it did nowhere: refused.
 TEST(CheckArchiveExtracts, EveryEntryOfTheArchiveBeforeTheRunStays) {
   using P = common::CheckProblem;
+  constexpr int kImploded = 6;
+  constexpr int kImplodeOptions = 6;  // flag bits 1 and 2: window size and trees
+  const Entry imploded{"OLD.IMP", "imploded bytes", "file", kEvenTime, std::nullopt, kImploded, kImplodeOptions};
+  Entry lostFlags = imploded;
+  lostFlags.flags = 0;
+  const Entry deflated{"OLD.TXT", "deflated text"};
+  Entry otherFlags = deflated;
+  otherFlags.flags = 2;  // another deflate option: other header bytes, the same content
   const UpdateCase cases[] = {
+      {"copied whole", {imploded, deflated}, {imploded, deflated}, std::nullopt, ""},
+      {"copied whole to another offset", {imploded}, {{"NEW.TXT", "a new file first"}, imploded}, std::nullopt, ""},
+      {"an imploded entry that lost its flags", {imploded}, {lostFlags}, P::kKeptEntryChanged, "OLD.IMP"},
+      {"a deflated entry in other headers, the same content", {deflated}, {otherFlags}, std::nullopt, ""},
       {"an entry dropped", {{"B.TXT", "b"}}, {}, P::kDroppedEntry, "B.TXT"},
       {"a file became a directory", {{"B", "b"}}, {{"B/", "", "dir"}}, P::kNameChangedKind, "B"},
       {"other content, not newer", {{"B.TXT", "old"}}, {{"B.TXT", "new!"}}, P::kDroppedEntry, "B.TXT"},
@@ -355,46 +371,6 @@ TEST(CheckArchiveExtracts, EveryEntryOfTheArchiveBeforeTheRunStays) {
     std::vector<Entry> after = c.after;
     before.push_back(kept);
     after.push_back(kept);
-    WriteArchive(tree.tree / "OLD.DRS", before);
-    WriteArchive(tree.games + "/GAMES.DRS", after);
-    const common::ArchiveCheck check = tree.Check(tree.tree / "OLD.DRS");
-    if (c.problem) {
-      ExpectFirstFailure(check, *c.problem, c.named);
-    } else {
-      EXPECT_TRUE(check.passed) << check.reason;
-    }
-  }
-}
-
-// An entry kept from the archive before the run is its bytes, copied
-// whole; where it is not, it must decode in both archives to the same
-// content. One of a method the check does not decode (imploded, 6) that
-// lost its flags on the way reads as it did nowhere: refused.
-TEST(CheckArchiveExtracts, EntriesKeptFromTheArchiveBeforeTheRunAreProvenWhole) {
-  using P = common::CheckProblem;
-  constexpr int kImploded = 6;
-  constexpr int kImplodeOptions = 6;  // flag bits 1 and 2: window size and trees
-  const Entry imploded{"OLD.IMP", "imploded bytes", "file", kEvenTime, std::nullopt, kImploded, kImplodeOptions};
-  Entry lostFlags = imploded;
-  lostFlags.flags = 0;
-  const Entry deflated{"OLD.TXT", "deflated text"};
-  Entry otherFlags = deflated;
-  otherFlags.flags = 2;  // another deflate option: other header bytes, the same content
-  const UpdateCase cases[] = {
-      {"copied whole", {imploded, deflated}, {imploded, deflated}, std::nullopt, ""},
-      {"copied whole to another offset", {imploded}, {{"NEW.TXT", "a new file first"}, imploded}, std::nullopt, ""},
-      {"an imploded entry that lost its flags", {imploded}, {lostFlags}, P::kKeptEntryChanged, "OLD.IMP"},
-      {"a deflated entry in other headers, the same content", {deflated}, {otherFlags}, std::nullopt, ""},
-  };
-  for (const UpdateCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    HandMadeTree tree;
-    tree.File("A.TXT", "a");
-    WriteEraseScript(tree.tree, tree.games, {"A.TXT"});
-    std::vector<Entry> before = c.before;
-    std::vector<Entry> after = c.after;
-    before.push_back({"A.TXT", "a"});
-    after.push_back({"A.TXT", "a"});
     WriteArchive(tree.tree / "OLD.DRS", before);
     WriteArchive(tree.games + "/GAMES.DRS", after);
     const common::ArchiveCheck check = tree.Check(tree.tree / "OLD.DRS");

@@ -27,15 +27,6 @@ import zlib
 MODES = {"file": 0o100644, "dir": 0o040755, "link": 0o120777}
 
 
-def central_header(data, start, name):
-    """The offset of the central header of name, walking from start."""
-    while True:
-        name_length, extra_length, comment_length = struct.unpack_from("<HHH", data, start + 28)
-        if data[start + 46:start + 46 + name_length] == name.encode():
-            return start
-        start += 46 + name_length + extra_length + comment_length
-
-
 def main():
     archive_path = sys.argv[1]
     entries = json.load(sys.stdin)
@@ -51,22 +42,19 @@ def main():
             data = entry.get("data", "").encode()
             archive.writestr(info, data)
             if "method" in entry or "flags" in entry:
-                forged.append((info, entry.get("method"), entry.get("flags", 0)))
+                # The central directory, written at the end, takes them from info.
+                info.compress_type = entry.get("method", info.compress_type)
+                info.flag_bits |= entry.get("flags", 0)
+                forged.append(info)
             if "lie" in entry:
                 deflate = zlib.compressobj(9, zlib.DEFLATED, -15)
                 lie = deflate.compress(entry["lie"].encode()) + deflate.flush()
                 assert len(lie) == info.compress_size, "the lie must deflate to the same length"
                 lies.append((info.header_offset, lie))
-        central = archive.start_dir if forged else 0
     with open(archive_path, "r+b") as out:
-        data = bytearray(out.read())
-        for info, method, flags in forged:
-            # Flags and method sit 6 bytes into a local header, 8 into a central one.
-            for at in (info.header_offset + 6, central_header(data, central, info.filename) + 8):
-                old_flags, old_method = struct.unpack_from("<HH", data, at)
-                struct.pack_into("<HH", data, at, old_flags | flags, old_method if method is None else method)
-        out.seek(0)
-        out.write(data)
+        for info in forged:
+            out.seek(info.header_offset + 6)  # flags and method of the local header
+            out.write(struct.pack("<HH", info.flag_bits, info.compress_type))
         for header_offset, lie in lies:
             out.seek(header_offset + 26)
             name_length, extra_length = [int.from_bytes(out.read(2), "little") for _ in range(2)]

@@ -49,6 +49,7 @@ def entries():
 
 
 IMPLODED = 6
+IMPLODE_OPTIONS = 6  # flag bits 1 and 2: an 8 KiB window, three trees
 METHODS = {'plain': zipfile.ZIP_DEFLATED, 'zip64': zipfile.ZIP_DEFLATED, 'stream': zipfile.ZIP_DEFLATED,
            'windows': zipfile.ZIP_DEFLATED, 'imploded': zipfile.ZIP_DEFLATED, 'stored': zipfile.ZIP_STORED,
            'bzip2': zipfile.ZIP_BZIP2, 'lzma': zipfile.ZIP_LZMA}
@@ -67,46 +68,16 @@ def test(archive):
                     pass
 
 
-def central_header(data, start, name):
-    """The offset of the central header of name, walking from start."""
-    while True:
-        name_length, extra_length, comment_length = struct.unpack_from('<HHH', data, start + 28)
-        if data[start + 46:start + 46 + name_length] == name.encode():
-            return start
-        start += 46 + name_length + extra_length + comment_length
-
-
-def forge_imploded(archive, name):
-    """Turns the stored entry name into an imploded one, in both headers:
-    flags and method sit 6 bytes into a local header, 8 into a central one."""
-    with zipfile.ZipFile(archive) as z:
-        local, start = z.getinfo(name).header_offset, z.start_dir
-    with open(archive, 'r+b') as out:
-        data = bytearray(out.read())
-        for at in (local + 6, central_header(data, start, name) + 8):
-            flags = struct.unpack_from('<H', data, at)[0] | 6
-            struct.pack_into('<HH', data, at, flags, IMPLODED)
-        out.seek(0)
-        out.write(data)
-
-
-def extract(archive):
-    test(archive)
-    with zipfile.ZipFile(archive) as z:
-        directories = []
-        for info in z.infolist():
-            mode = info.external_attr >> 16
-            if stat.S_ISLNK(mode):
-                os.symlink(z.read(info).decode(), info.filename)
-                continue
-            z.extract(info)
-            if info.is_dir():
-                directories.append((info.filename, mode))
-            elif mode:
-                os.chmod(info.filename, stat.S_IMODE(mode))
-        for name, mode in reversed(directories):
-            if mode:
-                os.chmod(name, stat.S_IMODE(mode))
+def forge_imploded(out, info):
+    """Declares the stored entry imploded: in its local header now (flags
+    and method sit 6 bytes into it), in the central directory when the
+    archive is closed, which takes them from info."""
+    info.compress_type = IMPLODED
+    info.flag_bits |= IMPLODE_OPTIONS
+    end = out.tell()
+    out.seek(info.header_offset + 6)
+    out.write(struct.pack('<HH', info.flag_bits, info.compress_type))
+    out.seek(end)
 
 
 def main():
@@ -125,7 +96,8 @@ def main():
                 continue
             info = zipfile.ZipInfo.from_file(path)
             info.compress_type = METHODS[mode]
-            if mode == 'imploded' and path == 'IMPLODED.BIN':
+            imploded = mode == 'imploded' and path == 'IMPLODED.BIN'
+            if imploded:
                 info.compress_type = zipfile.ZIP_STORED
             if mode == 'windows':
                 info.create_system = MADE_ON_DOS
@@ -137,9 +109,9 @@ def main():
                 with open(path, 'rb') as source, z.open(info, 'w', force_zip64=mode == 'zip64') as entry:
                     while chunk := source.read(1 << 20):
                         entry.write(chunk)
+            if imploded:
+                forge_imploded(out, info)
     out.close()
-    if mode == 'imploded':
-        forge_imploded(archive, 'IMPLODED.BIN')
 
 
 main()
