@@ -17,6 +17,7 @@
 #include "zipread/archive_reader.h"
 #include "zipread/entry_names.h"
 #include "zipread/entry_ranges.h"
+#include "zipread/zip_records.h"
 
 namespace {
 
@@ -184,5 +185,79 @@ TEST_P(ZipForeignUpdate, KeepsEveryByteAndTheToolStillReadsIt) {
 
 INSTANTIATE_TEST_SUITE_P(Producers, ZipForeignUpdate, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<ForeignCase>& info) { return info.param.name; });
+
+// A central record of the name "a.txt": its sizes and offset as given (a
+// ZIP64 marker among them or not), then the extra fields.
+std::vector<std::uint8_t> CentralRecord(std::uint32_t size, std::uint32_t offset, const std::vector<std::uint8_t>& extra) {
+  std::vector<std::uint8_t> record(46);
+  auto put = [&](std::size_t at, std::uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) record[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+  };
+  put(0, zipread::kCentralSignature, 4);
+  put(20, size, 4);  // compressed size
+  put(24, size, 4);
+  put(28, 5, 2);     // name length
+  put(30, extra.size(), 2);
+  put(42, offset, 4);
+  const std::string name = "a.txt";
+  record.insert(record.end(), name.begin(), name.end());
+  record.insert(record.end(), extra.begin(), extra.end());
+  return record;
+}
+
+// A ZIP64 field holding the given 64-bit values.
+std::vector<std::uint8_t> Zip64Field(const std::vector<std::uint64_t>& values) {
+  std::vector<std::uint8_t> field = {0x01, 0x00, static_cast<std::uint8_t>(8 * values.size()), 0x00};
+  for (std::uint64_t value : values) {
+    for (int i = 0; i < 8; ++i) field.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+  }
+  return field;
+}
+
+// A central record moved to another offset reads back with that offset and
+// its sizes as they were; the record grows only where the offset needs a
+// ZIP64 field, and can't where its extra fields are full.
+TEST(ZipKeptRecord, ACentralRecordMovesToAnyOffset) {
+  constexpr std::uint32_t kMarker = 0xffffffff;
+  constexpr std::uint64_t kFar = 5ull << 30;  // past 4 GiB
+  constexpr std::uint64_t kHuge = 6ull << 30;
+  struct Case {
+    const char* label;
+    std::vector<std::uint8_t> record;
+    std::uint64_t offset;
+    std::size_t growth;  // bytes
+    std::uint64_t size;
+  };
+  // Extra fields of 65,531 bytes: one field of id 0x9999 and 65,527 bytes.
+  std::vector<std::uint8_t> full = {0x99, 0x99, 0xf7, 0xff};
+  full.resize(4 + 0xfff7);
+  const Case cases[] = {
+      {"a small offset", CentralRecord(10, 100, {}), 5000, 0, 10},
+      {"past 4 GiB, no ZIP64 field", CentralRecord(10, 100, {}), kFar, 12, 10},
+      {"past 4 GiB beside ZIP64 sizes", CentralRecord(kMarker, 100, Zip64Field({kHuge, kHuge})), kFar, 8, kHuge},
+      {"an offset in the ZIP64 field, moved down", CentralRecord(kMarker, kMarker, Zip64Field({kHuge, kHuge, kFar})),
+       200, 0, kHuge},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::optional<std::vector<std::uint8_t>> moved = zipread::RelocatedCentralRecord(c.record, c.offset);
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(moved->size(), c.record.size() + c.growth);
+    const std::optional<zipread::CentralHeader> header = zipread::ParseCentralHeader(*moved);
+    ASSERT_TRUE(header);
+    ASSERT_EQ(header->RecordLength(), moved->size());
+    const zipread::Bytes name(moved->data() + 46, header->nameLength);
+    const zipread::ArchiveEntry entry =
+        zipread::CentralEntry(*header, name, zipread::Bytes(name.data() + name.size(), header->extraLength));
+    EXPECT_EQ(entry.localOffset, c.offset);
+    EXPECT_EQ(entry.size, c.size);
+    EXPECT_EQ(entry.compressedSize, c.size);
+    // Every field but the extra fields' length and the offset, and the name.
+    EXPECT_TRUE(std::equal(c.record.begin(), c.record.begin() + 30, moved->begin()));
+    EXPECT_TRUE(std::equal(c.record.begin() + 32, c.record.begin() + 42, moved->begin() + 32));
+    EXPECT_EQ(std::string(name.begin(), name.end()), "a.txt");
+  }
+  EXPECT_FALSE(zipread::RelocatedCentralRecord(CentralRecord(10, 100, full), kFar)) << "no room for a ZIP64 field";
+}
 
 }  // namespace
