@@ -68,6 +68,25 @@ def test(archive):
                     pass
 
 
+def extract(archive):
+    test(archive)
+    with zipfile.ZipFile(archive) as z:
+        directories = []
+        for info in z.infolist():
+            mode = info.external_attr >> 16
+            if stat.S_ISLNK(mode):
+                os.symlink(z.read(info).decode(), info.filename)
+                continue
+            z.extract(info)
+            if info.is_dir():
+                directories.append((info.filename, mode))
+            elif mode:
+                os.chmod(info.filename, stat.S_IMODE(mode))
+        for name, mode in reversed(directories):
+            if mode:
+                os.chmod(name, stat.S_IMODE(mode))
+
+
 def forge_imploded(out, info):
     """Declares the stored entry imploded: in its local header now (flags
     and method sit 6 bytes into it), in the central directory when the
