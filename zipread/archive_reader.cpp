@@ -103,15 +103,20 @@ bool ArchiveReader::ReadRaw(const ArchiveEntry& entry, const ByteSink& sink, std
   if (offset > file_->size() || entry.compressedSize > file_->size() - offset) {
     return error = "compressed data runs past the end of the archive", false;
   }
-  // Small entries come through the window: entries in file order then
+  return ReadRange(offset, entry.compressedSize, sink, error);
+}
+
+bool ArchiveReader::ReadRange(std::uint64_t offset, std::uint64_t length, const ByteSink& sink, std::string& error) {
+  if (offset > file_->size() || length > file_->size() - offset) return error = "runs past the end of the archive", false;
+  // Small ranges come through the window: entries in file order then
   // cost one read per window instead of one each.
-  if (entry.compressedSize == 0) return true;
-  if (entry.compressedSize <= kSmallEntry) {
-    const std::uint8_t* data = window_->Get(offset, static_cast<std::size_t>(entry.compressedSize));
+  if (length == 0) return true;
+  if (length <= kSmallEntry) {
+    const std::uint8_t* data = window_->Get(offset, static_cast<std::size_t>(length));
     if (data == nullptr) return error = "read error", false;
-    return sink(data, static_cast<std::size_t>(entry.compressedSize)) || (error = "stopped", false);
+    return sink(data, static_cast<std::size_t>(length)) || (error = "stopped", false);
   }
-  std::uint64_t left = entry.compressedSize;
+  std::uint64_t left = length;
   buffer_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(left, ReadWindow::kCapacity)));
   while (left > 0) {
     std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer_.size()));

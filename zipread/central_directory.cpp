@@ -83,6 +83,8 @@ std::optional<CentralLayout> LocateCentralDirectory(const ArchiveFile& file, std
     if (archiveEnd > file.size()) continue;
     std::optional<CentralLayout> layout = LayoutFrom(file, endOffset, *end);
     if (!layout) continue;
+    layout->commentOffset = endOffset + kEndRecordSize;
+    layout->commentLength = end->commentLength;
     if (archiveEnd < file.size()) {
       warnings.push_back(std::to_string(file.size() - archiveEnd) + " bytes after the end of the archive, ignored");
     }
@@ -118,6 +120,8 @@ std::optional<ArchiveEntry> CentralCursor::Next() {
   ArchiveEntry entry = CentralEntry(*header, name, extra);
   entry.index = index_++;
   entry.localOffset += layout_.shift;
+  entry.centralOffset = position_;
+  entry.centralLength = static_cast<std::uint32_t>(header->RecordLength());
   position_ += header->RecordLength();
   return entry;
 }

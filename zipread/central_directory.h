@@ -18,6 +18,8 @@ struct CentralLayout {
   std::uint64_t size = 0;
   std::uint64_t entryCount = 0;  // as the end record declares
   std::uint64_t shift = 0;       // bytes before the archive proper, added to every offset it names
+  std::uint64_t commentOffset = 0;  // the archive comment after the end record
+  std::uint16_t commentLength = 0;
 };
 
 // Finds the end record and from it the central directory. Oddities that

@@ -210,6 +210,8 @@ ArchiveEntry CentralEntry(const CentralHeader& header, Bytes name, Bytes extra) 
   entry.localOffset = header.localOffset;
   ReadExtraFields(extra, name, {&entry.size, &entry.compressedSize, &entry.localOffset}, entry);
   if (madeOnUnix) entry.unixMode = header.externalAttributes >> 16;
+  entry.madeBy = header.madeBy;
+  entry.externalAttributes = header.externalAttributes;
   entry.kind = KindOf(entry.name, entry.unixMode, header.externalAttributes);
   return entry;
 }

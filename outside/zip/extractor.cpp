@@ -53,6 +53,7 @@ constexpr std::size_t kJobsPerRound = 8192;
 // group) and sticky bit (only owners may remove files) as archived, where the
 // user may set them; a file never gets set-user-ID, set-group-ID or sticky.
 constexpr std::uint32_t kDirectoryModeBits = 0777 | S_ISGID | S_ISVTX;
+constexpr std::uint32_t kDosReadOnly = 0x01;  // in the low byte of the external attributes
 
 // Directory paths held at once while their attributes are set.
 constexpr std::uint64_t kDirectoryBudget = 16u << 20;
@@ -350,8 +351,12 @@ class Extractor {
     });
   }
 
+  // The entry's permission bits where it keeps a Unix mode; else those of
+  // a new file, less the write bits where DOS's read-only attribute is set
+  // (archives made on DOS or Windows), as other extractors restore them.
   std::uint32_t FileMode(const zipread::ArchiveEntry& entry) const {
-    return entry.unixMode != 0 ? (entry.unixMode & 0777) : fileMask_;
+    if (entry.unixMode != 0) return entry.unixMode & 0777;
+    return (entry.externalAttributes & kDosReadOnly) != 0 ? fileMask_ & ~0222u : fileMask_;
   }
 
   // Consecutive small entries of one directory, decoded and written by one

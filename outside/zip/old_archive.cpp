@@ -57,6 +57,7 @@ std::string OldArchive::Open(const ArchivePlace& place) {
   // Entries recovered from local headers may not be all the archive held:
   // an update would drop the others.
   if (reader_->salvaged()) return path + ": " + reader_->warnings().back();
+  if (!reader_->ReadArchiveComment(comment_, error)) return path + ": its comment: " + error;
   reader_->ForEachEntry([&](const zipread::ArchiveEntry& entry) {
     if (entry.encryption != 0) error = entry.name + ": encrypted entries can't be kept";
     entries_.push_back(entry);

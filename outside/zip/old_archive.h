@@ -31,6 +31,8 @@ class OldArchive {
   zipread::ArchiveReader* reader() const { return reader_.get(); }
   // Its entries in archive order, all held: an update plans with every one.
   const std::vector<zipread::ArchiveEntry>& entries() const { return entries_; }
+  // Its comment, which the new archive keeps.
+  const std::vector<std::uint8_t>& comment() const { return comment_; }
   mode_t mode() const { return mode_; }  // permission bits
   dev_t device() const { return device_; }
   ino_t inode() const { return inode_; }
@@ -40,6 +42,7 @@ class OldArchive {
   host::UniqueFd fd_;  // held open while the reader reads through it: declared before it, closed after it
   std::unique_ptr<zipread::ArchiveReader> reader_;
   std::vector<zipread::ArchiveEntry> entries_;
+  std::vector<std::uint8_t> comment_;
   mode_t mode_ = 0;
   dev_t device_ = 0;
   ino_t inode_ = 0;

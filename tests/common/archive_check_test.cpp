@@ -194,6 +194,8 @@ struct Entry {
   std::string kind = "file";  // "file", "dir" or "link" (data: the target)
   long long mtime = kEvenTime;
   std::optional<std::string> lie = std::nullopt;  // written over the data after its headers: a lying archiver
+  std::optional<int> method = std::nullopt;       // declared in both headers over the data stored
+  int flags = 0;                                  // flag bits set in both headers
 };
 
 std::string JsonText(const std::string& text) {
@@ -218,7 +220,9 @@ void WriteArchive(const std::string& hostPath, const std::vector<Entry>& entries
   for (const Entry& e : entries) {
     json += std::string(json.size() > 1 ? "," : "") + "{\"name\":" + JsonText(e.name) + ",\"data\":" +
             JsonText(e.data) + ",\"kind\":" + JsonText(e.kind) + ",\"mtime\":" + std::to_string(e.mtime) +
-            (e.lie ? ",\"lie\":" + JsonText(*e.lie) : "") + "}";
+            (e.lie ? ",\"lie\":" + JsonText(*e.lie) : "") +
+            (e.method ? ",\"method\":" + std::to_string(*e.method) : "") + ",\"flags\":" + std::to_string(e.flags) +
+            "}";
   }
   testsupport::RunOptions options;
   options.standardInput = json + "]";
@@ -284,6 +288,13 @@ TEST(CheckArchiveExtracts, EachEraseLineComesBackByteForByteUnderItsName) {
        P::kOlderThanArchived, "A.TXT"},
       {"a directory on disk, a file in the archive", {{"D/inside", "x"}, {"D", ""}}, {{"D/inside", "x"}, {"D", ""}},
        P::kNameChangedKind, "D"},
+      // The DOS view takes names that differ only in case for one, and so
+      // does the update, which keeps the archive's spelling.
+      {"a name in the archive's case", {{"sub/readme.txt", "r"}}, {{"SUB/README.TXT", "r"}}, std::nullopt, ""},
+      {"the exact name wins over another case", {{"readme.txt", "mine"}},
+       {{"README.TXT", "other"}, {"readme.txt", "mine"}}, std::nullopt, ""},
+      {"one entry for two names", {{"Readme.txt", "r"}, {"readme.txt", "r"}}, {{"README.TXT", "r"}},
+       P::kNotInArchive, "Readme.txt"},
   };
   for (const ArchiveCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -323,9 +334,25 @@ struct UpdateCase {
   std::string named;
 };
 
+// An entry kept from the archive before the run is its bytes, copied
+// whole; where it is not, it must decode in both archives to the same
+// content. One of a method the check does not decode (imploded, 6) that
+// lost its flags on the way reads as it did nowhere: refused.
 TEST(CheckArchiveExtracts, EveryEntryOfTheArchiveBeforeTheRunStays) {
   using P = common::CheckProblem;
+  constexpr int kImploded = 6;
+  constexpr int kImplodeOptions = 6;  // flag bits 1 and 2: window size and trees
+  const Entry imploded{"OLD.IMP", "imploded bytes", "file", kEvenTime, std::nullopt, kImploded, kImplodeOptions};
+  Entry lostFlags = imploded;
+  lostFlags.flags = 0;
+  const Entry deflated{"OLD.TXT", "deflated text"};
+  Entry otherFlags = deflated;
+  otherFlags.flags = 2;  // another deflate option: other header bytes, the same content
   const UpdateCase cases[] = {
+      {"copied whole", {imploded, deflated}, {imploded, deflated}, std::nullopt, ""},
+      {"copied whole to another offset", {imploded}, {{"NEW.TXT", "a new file first"}, imploded}, std::nullopt, ""},
+      {"an imploded entry that lost its flags", {imploded}, {lostFlags}, P::kKeptEntryChanged, "OLD.IMP"},
+      {"a deflated entry in other headers, the same content", {deflated}, {otherFlags}, std::nullopt, ""},
       {"an entry dropped", {{"B.TXT", "b"}}, {}, P::kDroppedEntry, "B.TXT"},
       {"a file became a directory", {{"B", "b"}}, {{"B/", "", "dir"}}, P::kNameChangedKind, "B"},
       {"other content, not newer", {{"B.TXT", "old"}}, {{"B.TXT", "new!"}}, P::kDroppedEntry, "B.TXT"},

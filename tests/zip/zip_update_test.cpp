@@ -145,6 +145,41 @@ TEST(ZipUpdate, EntriesMatchByTheNameTheyComeBackUnder) {
   }
 }
 
+// A file matches an old entry whose name differs only in case, as the DOS
+// view looks names up, when no entry has its exact name; it takes the
+// archive's spelling, so the archive holds one entry, and a restore writes
+// one file. An exact name wins, and an entry goes to one file at most.
+TEST(ZipUpdate, NamesInAnotherCaseMatchAsTheDosViewTakesThem) {
+  struct Case {
+    const char* label;
+    std::vector<std::string> onDisk;  // each newer than the archived copy; the first replaces it
+    std::vector<std::string> entries;
+  };
+  const Case cases[] = {
+      {"another case", {"sub/readme.txt"}, {"SUB/", "SUB/README.TXT"}},
+      {"the exact name and another case",
+       {"SUB/README.TXT", "sub/readme.txt"},
+       {"SUB/", "SUB/README.TXT", "sub/", "sub/readme.txt"}},
+      {"two names in other cases", {"sub/Readme.txt", "sub/readme.txt"}, {"SUB/", "SUB/README.TXT", "sub/readme.txt"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempTree tree;
+    tree.MakeDirectory("GAMES");
+    ASSERT_TRUE(ziptest::MakeForeignArchive(tree / "GAMES/GAMES.drs", {{"SUB/", "", 1500000000, S_IFDIR | 0755},
+                                                                       {"SUB/README.TXT", "archived", 1500000000, 0}}));
+    for (const std::string& name : c.onDisk) {
+      tree.WriteFile("GAMES/" + name, "on disk " + name);
+      ziptest::SetMtime(tree / ("GAMES/" + name), 1500000100);
+    }
+    auto updated = RunTool("pkzip", kUpdate, tree / "GAMES");
+    ASSERT_EQ(updated.status, 0) << updated.errors;
+    EXPECT_EQ(ziptest::EntryNames(tree / "GAMES/GAMES.drs"), c.entries);
+    Unpack(tree);
+    EXPECT_EQ(ReadFile(tree / "OUT/SUB/README.TXT"), "on disk " + c.onDisk.front());
+  }
+}
+
 // -A on an existing archive replaces the entries of the files named and
 // keeps the others.
 TEST(ZipUpdate, AddReplacesNamedEntries) {
