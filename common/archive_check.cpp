@@ -90,9 +90,9 @@ class FailureList {
  public:
   FailureList() { kept_.reserve(kShownFailures + 1); }
 
-  void Add(Stage stage, std::size_t index, std::string name, CheckProblem problem) {
+  void Add(Stage stage, std::size_t index, std::string name, CheckProblem problem, std::string detail = "") {
     std::lock_guard lock(mutex_);
-    kept_.push_back({stage, index, {std::move(name), problem}});
+    kept_.push_back({stage, index, {std::move(name), problem, std::move(detail)}});
     std::sort(kept_.begin(), kept_.end());
     if (kept_.size() > kShownFailures) kept_.pop_back();
     found_.fetch_add(1);
@@ -442,10 +442,15 @@ class LineChecker {
       scratch.unkept.Add(host::StatusKinds(proven) | attributes);
     }
     if (!problem && !shared_.proof.Record(work.line, file)) problem = CheckProblem::kUnreadable;
-    if (problem) shared_.failures.Add(Stage::kScriptLine, work.line, work.dosPath, *problem);
+    if (problem) shared_.failures.Add(Stage::kScriptLine, work.line, work.dosPath, *problem, Detail(work, *problem));
   }
 
  private:
+  // An entry that is not decoded at all names its method or encryption.
+  static std::string Detail(const LineWork& work, CheckProblem problem) {
+    return problem == CheckProblem::kDataDoesNotDecode && work.entry ? zipread::WhyNotDecodable(*work.entry) : "";
+  }
+
   // proven gets the file's status as the check last saw it; left empty
   // (no links) when nothing is there to erase. attributes gets the kinds of
   // extended attributes a regular file has, which the archive does not keep.
@@ -864,7 +869,7 @@ std::unique_ptr<zipread::ArchiveReader> OpenArchive(const std::string& hostPath,
   std::string error;
   std::unique_ptr<zipread::ArchiveReader> reader = zipread::ArchiveReader::Open(hostPath, error);
   if (reader && !reader->salvaged()) return reader;
-  failures.Add(Stage::kRun, 0, hostPath, CheckProblem::kUnreadable);
+  failures.Add(Stage::kRun, 0, hostPath, CheckProblem::kUnreadable, reader ? reader->warnings().back() : error);
   return nullptr;
 }
 
@@ -934,6 +939,10 @@ std::string_view ProblemText(CheckProblem problem) {
   return "";
 }
 
+std::string FailureText(const CheckFailure& failure) {
+  return failure.detail.empty() ? std::string(ProblemText(failure.problem)) : failure.detail;
+}
+
 ArchiveCheck CheckArchive(const CheckRequest& request) {
   ArchiveCheck check;
   // Before any file is looked at, from the clock the file system stamps
@@ -958,7 +967,7 @@ ArchiveCheck CheckArchive(const CheckRequest& request) {
     if (stop.Interrupted()) failures.Add(Stage::kRun, 0, request.subdirectoryDosPath, CheckProblem::kInterrupted);
     check.failures = failures.Shown();
     if (!check.failures.empty()) {
-      check.reason = check.failures.front().name + ": " + std::string(ProblemText(check.failures.front().problem));
+      check.reason = check.failures.front().name + ": " + FailureText(check.failures.front());
     }
   } catch (const std::bad_alloc&) {
     check.failures.clear();

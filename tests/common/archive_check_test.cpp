@@ -194,6 +194,7 @@ struct Entry {
   std::string kind = "file";  // "file", "dir" or "link" (data: the target)
   long long mtime = kEvenTime;
   std::optional<std::string> lie = std::nullopt;  // written over the data after its headers: a lying archiver
+  std::string method = "deflate";                 // or "bzip2", "lzma"
 };
 
 std::string JsonText(const std::string& text) {
@@ -218,7 +219,7 @@ void WriteArchive(const std::string& hostPath, const std::vector<Entry>& entries
   for (const Entry& e : entries) {
     json += std::string(json.size() > 1 ? "," : "") + "{\"name\":" + JsonText(e.name) + ",\"data\":" +
             JsonText(e.data) + ",\"kind\":" + JsonText(e.kind) + ",\"mtime\":" + std::to_string(e.mtime) +
-            (e.lie ? ",\"lie\":" + JsonText(*e.lie) : "") + "}";
+            (e.lie ? ",\"lie\":" + JsonText(*e.lie) : "") + ",\"method\":" + JsonText(e.method) + "}";
   }
   testsupport::RunOptions options;
   options.standardInput = json + "]";
@@ -249,7 +250,7 @@ void ExpectFirstFailure(const common::ArchiveCheck& check, common::CheckProblem 
   ASSERT_FALSE(check.failures.empty()) << check.reason;
   EXPECT_EQ(check.failures[0].problem, problem) << check.reason;
   EXPECT_EQ(check.failures[0].name, name);
-  EXPECT_EQ(check.reason, name + ": " + std::string(common::ProblemText(problem)));
+  EXPECT_EQ(check.reason, name + ": " + common::FailureText(check.failures[0]));
 }
 
 struct ArchiveCase {
@@ -304,6 +305,19 @@ TEST(CheckArchiveExtracts, EachEraseLineComesBackByteForByteUnderItsName) {
     }
     ExpectFirstFailure(check, *c.problem,
                        c.named.starts_with('=') ? c.named.substr(1) : DosPathBelow(tree.games, c.named));
+  }
+}
+
+TEST(CheckArchiveExtracts, AMethodNotDecodedIsNamed) {
+  for (const auto& [method, named] : {std::pair("bzip2", "bzip2"), std::pair("lzma", "LZMA")}) {
+    SCOPED_TRACE(method);
+    HandMadeTree tree;
+    tree.File("A.TXT", "hello");
+    WriteEraseScript(tree.tree, tree.games, {"A.TXT"});
+    WriteArchive(tree.games + "/GAMES.DRS", {{"A.TXT", "hello", "file", kEvenTime, std::nullopt, method}});
+    const common::ArchiveCheck check = tree.Check();
+    ExpectFirstFailure(check, common::CheckProblem::kDataDoesNotDecode, DosPathBelow(tree.games, "A.TXT"));
+    EXPECT_EQ(check.reason, DosPathBelow(tree.games, "A.TXT") + ": " + named + " compression is not supported");
   }
 }
 

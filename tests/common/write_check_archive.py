@@ -9,6 +9,7 @@ ENTRIES is a JSON list of objects:
   kind     "file" (default), "dir" or "link" (data is the link's target)
   data     the content (text)
   mtime    seconds since the epoch, stored as DOS time (default 1700000000)
+  method   "bzip2" or "lzma" to compress it so (default deflate)
   lie      text whose deflated bytes overwrite the entry's after its headers
            were written for data: an archiver that writes correct headers
            over wrong data (the lie must deflate to the same length)
@@ -20,6 +21,7 @@ import zipfile
 import zlib
 
 MODES = {"file": 0o100644, "dir": 0o040755, "link": 0o120777}
+METHODS = {"deflate": zipfile.ZIP_DEFLATED, "bzip2": zipfile.ZIP_BZIP2, "lzma": zipfile.ZIP_LZMA}
 
 
 def main():
@@ -31,7 +33,7 @@ def main():
             kind = entry.get("kind", "file")
             info = zipfile.ZipInfo(entry["name"], date_time=time.localtime(entry.get("mtime", 1700000000))[:6])
             info.create_system = 3
-            info.compress_type = zipfile.ZIP_DEFLATED
+            info.compress_type = METHODS[entry.get("method", "deflate")]
             info.external_attr = MODES[kind] << 16
             data = entry.get("data", "").encode()
             archive.writestr(info, data)
