@@ -23,6 +23,7 @@
 #include <unordered_set>
 
 #include "host/shown_name.h"
+#include "host/thousands.h"
 #include "host/thread_room.h"
 #include "host/dos_quote.h"
 #include "host/dos_search.h"
@@ -120,6 +121,7 @@ class Extractor {
     pool_ = std::make_unique<WorkerPool>(options_.threads);
     FindClashes();
     CountBytes();
+    if (!RoomForAll()) return status_;
     ExtractFilesAndDirectories();
     ExtractLinks();
     FinishDirectories();
@@ -209,9 +211,9 @@ class Extractor {
     });
   }
 
-  // The content of the files to be extracted, for the progress line only.
+  // The content of the files to be extracted, for the progress line and
+  // the space check.
   void CountBytes() {
-    if (!progress_.onTerminal()) return;
     reader_->ForEachEntry([&](const zipread::ArchiveEntry& entry) {
       if (entry.kind == zipread::EntryKind::kFile && Select(entry, false)) totalBytes_ += entry.size;
       return true;
@@ -455,6 +457,18 @@ class Extractor {
   // The file the progress line names: the one being read or decoded here.
   void NameInProgress(const Job& job) {
     if (progress_.onTerminal()) currentName_ = host::ShownName(job.shown);
+  }
+
+  // The files of the whole extraction must fit the free space, not each
+  // alone: entries that each fit could still fill the disk together.
+  bool RoomForAll() {
+    struct statvfs fs;
+    if (options_.testOnly || fstatvfs(rootFd_.get(), &fs) != 0 || totalBytes_ / fs.f_frsize <= fs.f_bavail) return true;
+    Problem("the files to extract hold " + host::Counted(totalBytes_, "byte", "bytes") + ", only " +
+                host::Counted(static_cast<std::uint64_t>(fs.f_bavail) * fs.f_frsize, "byte is", "bytes are") +
+                " free: nothing extracted",
+            kExitWriteFailed);
+    return false;
   }
 
   bool EnoughSpace(const zipread::ArchiveEntry& entry) const {
