@@ -55,13 +55,14 @@ bool PointsAtLocalHeader(const ArchiveFile& file, std::uint64_t start, std::uint
   return header->localOffset == kMarker32 || HasSignature(file, header->localOffset + shift, kLocalSignature);
 }
 
-// The layout an end record at endOffset describes, when its directory is
+// The layout an end record at endOffset (completed from its ZIP64 record,
+// which starts at directoryEnd) describes, when its directory is
 // where it can be: right before the end records (bytes before the archive
 // then shift every offset), or at its declared offset. An empty directory
 // agrees with the file only when no local header starts it.
-std::optional<CentralLayout> LayoutFrom(const ArchiveFile& file, std::uint64_t endOffset, EndRecord end) {
-  std::uint64_t directoryEnd = 0;
-  if (!ReadZip64(file, endOffset, end, directoryEnd) || end.centralSize > directoryEnd) return std::nullopt;
+std::optional<CentralLayout> LayoutFrom(const ArchiveFile& file, std::uint64_t endOffset, const EndRecord& end,
+                                        std::uint64_t directoryEnd) {
+  if (end.centralSize > directoryEnd) return std::nullopt;
   CentralLayout layout{directoryEnd - end.centralSize, end.centralSize, end.entryCount, 0, directoryEnd,
                        endOffset + kEndRecordSize + end.commentLength, false};
   auto plausible = [&](std::uint64_t start, std::uint64_t shift) {
@@ -116,12 +117,13 @@ DirectoryLookup LocateCentralDirectory(const ArchiveFile& file, std::vector<std:
     if (!end) continue;
     std::uint64_t endOffset = tailStart + at;
     std::uint64_t archiveEnd = endOffset + kEndRecordSize + end->commentLength;
-    if (archiveEnd > file.size()) continue;
+    std::uint64_t directoryEnd = 0;
+    if (archiveEnd > file.size() || !ReadZip64(file, endOffset, *end, directoryEnd)) continue;
     if (end->Split()) {
       if (archiveEnd == file.size()) split = end, reachingEnd.reset();
       continue;
     }
-    std::optional<CentralLayout> layout = LayoutFrom(file, endOffset, *end);
+    std::optional<CentralLayout> layout = LayoutFrom(file, endOffset, *end, directoryEnd);
     if (!layout) continue;
     if (archiveEnd == file.size()) reachingEnd = layout, split.reset();
     if (!lastAgreeing) lastAgreeing = layout;
