@@ -28,7 +28,7 @@ std::string CentralRecord(const ZipEntry& entry, std::uint64_t localOffset) {
   return Le32(0x02014b50) + Le16(0x031e) + Le16(20) + Le16(entry.descriptor ? 8 : 0) + Le16(entry.method) +
          Le16(0) + Le16(0x5021) + Le32(entry.crc()) + Le32(size) + Le32(size) +
          Le16(static_cast<std::uint16_t>(entry.name.size())) + Le16(static_cast<std::uint16_t>(extra.size())) +
-         Le16(0) + Le16(0) + Le16(0) + Le32(0100644u << 16) + Le32(static_cast<std::uint32_t>(localOffset)) +
+         Le16(0) + Le16(0) + Le16(0) + Le32(entry.unixMode << 16) + Le32(static_cast<std::uint32_t>(localOffset)) +
          entry.name + extra;
 }
 

@@ -20,6 +20,7 @@ struct ZipEntry {
   std::string extra;                       // in both headers
   std::optional<std::string> localName;    // the local header's name, when it differs
   std::uint16_t method = 0;
+  std::uint32_t unixMode = 0100644;
   bool descriptor = false;  // flag bit 3: zero CRC and sizes locally, a signed descriptor after the data
   bool withoutDescriptor = false;  // ... but none after the data after all
   bool zip64Sizes = false;  // the central record's sizes are markers, the real ones in a ZIP64 field
