@@ -369,6 +369,22 @@ TEST(CheckArchiveExtracts, EveryEntryOfTheArchiveBeforeTheRunStays) {
   }
 }
 
+// An archive before the run that is one part of a split set can't be
+// compared with: the check says which, and fails.
+TEST(CheckArchiveExtracts, AnOldArchiveThatIsOnePartOfASplitSetIsNamed) {
+  HandMadeTree tree;
+  tree.File("A.TXT", "a");
+  WriteEraseScript(tree.tree, tree.games, {"A.TXT"});
+  WriteArchive(tree.games + "/GAMES.DRS", {{"A.TXT", "a"}});
+  WriteArchive(tree.tree / "OLD.DRS", {{"A.TXT", "a"}});
+  std::string old = testsupport::ReadFile(tree.tree / "OLD.DRS");
+  old.replace(old.size() - 18, 4, std::string("\x01\x00\x01\x00", 4));  // the end record's part numbers
+  tree.tree.WriteFile("OLD.DRS", old);
+  const common::ArchiveCheck check = tree.Check(tree.tree / "OLD.DRS");
+  ExpectFirstFailure(check, common::CheckProblem::kUnreadable, tree.tree / "OLD.DRS");
+  EXPECT_NE(check.reason.find("one part of a split archive (part 2 of 2)"), std::string::npos) << check.reason;
+}
+
 // More erase lines than one block of work holds, the mismatches near the
 // end: they are found, and the first few are shown in script order.
 TEST(CheckArchiveExtracts, LateMismatchesOfALongScriptAreShownInScriptOrder) {
