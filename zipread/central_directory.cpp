@@ -84,9 +84,10 @@ void WarnOfSurroundings(const ArchiveFile& file, CentralLayout& layout, std::vec
   if (layout.archiveEnd < file.size()) {
     warnings.push_back(std::to_string(file.size() - layout.archiveEnd) + " bytes after the end of the archive, ignored");
   }
-  if (layout.shift == 0) return;
+  // A spanning marker is part of the archive whether its offsets count it or not.
   bool marker = HasSignature(file, 0, kDescriptorSignature) || HasSignature(file, 0, kSpanningSignature);
-  layout.spanningMarker = marker && layout.shift == 4;
+  layout.spanningMarker = marker && (layout.shift == 0 || layout.shift == 4);
+  if (layout.shift == 0) return;
   warnings.push_back(layout.spanningMarker ? "a spanning marker at the start, skipped"
                                            : std::to_string(layout.shift) +
                                                  " bytes before the archive (a self-extractor?), skipped");

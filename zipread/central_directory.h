@@ -20,7 +20,7 @@ struct CentralLayout {
   std::uint64_t shift = 0;       // bytes before the archive proper, added to every offset it names
   std::uint64_t recordsStart = 0;  // the ZIP64 end record, or the end record when there is none
   std::uint64_t archiveEnd = 0;    // past the end record's comment
-  bool spanningMarker = false;     // the bytes before the archive are a 4-byte marker of a one-piece split archive
+  bool spanningMarker = false;     // the file starts with the 4-byte marker of a one-piece split archive
 };
 
 struct DirectoryLookup {

@@ -110,12 +110,13 @@ TEST(EndRecordChoice, TheRecordThatEndsTheFileAndAgreesWithTheLocalHeadersWins) 
          l.offsetsFromArchive = true;
        },
        kTwoRead, "", 300},
-      {"a spanning marker before",
+      {"a spanning marker before, offsets counted from after it",
        [](Layout l) {
          l.before = "PK00";
          l.offsetsFromArchive = true;
        },
        kTwoRead},
+      {"a spanning marker before, offsets counting it", [](Layout l) { l.before = "PK00"; }, kTwoRead},
       {"a gap between entries", [](Layout l) { l.gaps = {"hidden"}; }, kTwoRead, "", 6},
       {"the last part of a split archive", [](Layout l) { l.disk = 2; }, {}, "one part of a split archive (part 3 of 3)"},
       {"a split archive's last part with ZIP64 records",
