@@ -43,6 +43,7 @@
 #include "erase_format/erase_script_format.h"
 #include "host/change_time.h"
 #include "host/progress_line.h"
+#include "host/thousands.h"
 #include "host/thread_room.h"
 #include "host/tree_path.h"
 #include "host/unique_fd.h"
@@ -863,6 +864,19 @@ void CompareWithOldArchive(zipread::ArchiveReader& before, zipread::ArchiveReade
   }
 }
 
+// Bytes outside the entries of the archive before the run (a self-extractor
+// before them, data another tool put between or after them) must all be in
+// the new one too: an archiver that rewrote the archive without them lost
+// what the user had, though every entry is there.
+void CompareBytesOutsideEntries(const zipread::ArchiveReader& before, const zipread::ArchiveReader& after,
+                                const std::string& beforeName, FailureList& failures) {
+  if (after.unaccountedBytes() >= before.unaccountedBytes()) return;
+  failures.Add(Stage::kOldArchive, 0, beforeName, CheckProblem::kDroppedEntry,
+               host::Counted(before.unaccountedBytes() - after.unaccountedBytes(), "byte", "bytes") +
+                   " outside its entries (a self-extractor before them, data between or after them) are not in the "
+                   "new archive");
+}
+
 // The archive, whose entries must all be found: one salvaged from its local
 // headers may have lost some.
 std::unique_ptr<zipread::ArchiveReader> OpenArchive(const std::string& hostPath, FailureList& failures) {
@@ -903,6 +917,7 @@ void RunCheck(const CheckRequest& request, ArchiveCheck& check, FailureList& fai
     std::unique_ptr<zipread::ArchiveReader> oldReader = OpenArchive(request.oldArchiveHostPath, failures);
     if (!oldReader) return;
     CompareWithOldArchive(*oldReader, *reader, judge, failures, stop);
+    CompareBytesOutsideEntries(*oldReader, *reader, request.oldArchiveHostPath, failures);
   }
   erase_format::ProofWriter proof(request.proofFd, index.offsets.size());
   SpaceTally space;

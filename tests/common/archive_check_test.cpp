@@ -385,6 +385,30 @@ TEST(CheckArchiveExtracts, AnOldArchiveThatIsOnePartOfASplitSetIsNamed) {
   EXPECT_NE(check.reason.find("one part of a split archive (part 2 of 2)"), std::string::npos) << check.reason;
 }
 
+// An archiver that rewrote an archive without the bytes outside its entries
+// (a self-extractor's stub) lost them: the check fails, naming how many.
+// One that kept them passes.
+TEST(CheckArchiveExtracts, BytesOutsideTheOldArchivesEntriesMustStay) {
+  const std::string stub(700, '\x90');
+  for (const bool kept : {false, true}) {
+    SCOPED_TRACE(kept ? "the stub kept" : "the stub dropped");
+    HandMadeTree tree;
+    tree.File("A.TXT", "a");
+    WriteEraseScript(tree.tree, tree.games, {"A.TXT"});
+    WriteArchive(tree.games + "/GAMES.DRS", {{"A.TXT", "a"}});
+    WriteArchive(tree.tree / "OLD.DRS", {{"A.TXT", "a"}});
+    tree.tree.WriteFile("OLD.DRS", stub + testsupport::ReadFile(tree.tree / "OLD.DRS"));
+    if (kept) tree.tree.WriteFile("GAMES/GAMES.DRS", stub + testsupport::ReadFile(tree.games + "/GAMES.DRS"));
+    const common::ArchiveCheck check = tree.Check(tree.tree / "OLD.DRS");
+    if (kept) {
+      EXPECT_TRUE(check.passed) << check.reason;
+      continue;
+    }
+    ExpectFirstFailure(check, common::CheckProblem::kDroppedEntry, tree.tree / "OLD.DRS");
+    EXPECT_NE(check.reason.find("700 bytes outside its entries"), std::string::npos) << check.reason;
+  }
+}
+
 // More erase lines than one block of work holds, the mismatches near the
 // end: they are found, and the first few are shown in script order.
 TEST(CheckArchiveExtracts, LateMismatchesOfALongScriptAreShownInScriptOrder) {
