@@ -44,6 +44,7 @@
 #include "host/change_time.h"
 #include "host/name_lookup.h"
 #include "host/progress_line.h"
+#include "host/thousands.h"
 #include "host/thread_room.h"
 #include "host/tree_path.h"
 #include "host/unique_fd.h"
@@ -92,9 +93,9 @@ class FailureList {
  public:
   FailureList() { kept_.reserve(kShownFailures + 1); }
 
-  void Add(Stage stage, std::size_t index, std::string name, CheckProblem problem) {
+  void Add(Stage stage, std::size_t index, std::string name, CheckProblem problem, std::string detail = "") {
     std::lock_guard lock(mutex_);
-    kept_.push_back({stage, index, {std::move(name), problem}});
+    kept_.push_back({stage, index, {std::move(name), problem, std::move(detail)}});
     std::sort(kept_.begin(), kept_.end());
     if (kept_.size() > kShownFailures) kept_.pop_back();
     found_.fetch_add(1);
@@ -444,10 +445,15 @@ class LineChecker {
       scratch.unkept.Add(host::StatusKinds(proven) | attributes);
     }
     if (!problem && !shared_.proof.Record(work.line, file)) problem = CheckProblem::kUnreadable;
-    if (problem) shared_.failures.Add(Stage::kScriptLine, work.line, work.dosPath, *problem);
+    if (problem) shared_.failures.Add(Stage::kScriptLine, work.line, work.dosPath, *problem, Detail(work, *problem));
   }
 
  private:
+  // An entry that is not decoded at all names its method or encryption.
+  static std::string Detail(const LineWork& work, CheckProblem problem) {
+    return problem == CheckProblem::kDataDoesNotDecode && work.entry ? zipread::WhyNotDecodable(*work.entry) : "";
+  }
+
   // proven gets the file's status as the check last saw it; left empty
   // (no links) when nothing is there to erase. attributes gets the kinds of
   // extended attributes a regular file has, which the archive does not keep.
@@ -965,13 +971,26 @@ void CompareWithOldArchive(zipread::ArchiveReader& before, zipread::ArchiveReade
   }
 }
 
+// Bytes outside the entries of the archive before the run (a self-extractor
+// before them, data another tool put between or after them) must all be in
+// the new one too: an archiver that rewrote the archive without them lost
+// what the user had, though every entry is there.
+void CompareBytesOutsideEntries(const zipread::ArchiveReader& before, const zipread::ArchiveReader& after,
+                                const std::string& beforeName, FailureList& failures) {
+  if (after.unaccountedBytes() >= before.unaccountedBytes()) return;
+  failures.Add(Stage::kOldArchive, 0, beforeName, CheckProblem::kDroppedEntry,
+               host::Counted(before.unaccountedBytes() - after.unaccountedBytes(), "byte", "bytes") +
+                   " outside its entries (a self-extractor before them, data between or after them) are not in the "
+                   "new archive");
+}
+
 // The archive, whose entries must all be found: one salvaged from its local
 // headers may have lost some.
 std::unique_ptr<zipread::ArchiveReader> OpenArchive(const std::string& hostPath, FailureList& failures) {
   std::string error;
   std::unique_ptr<zipread::ArchiveReader> reader = zipread::ArchiveReader::Open(hostPath, error);
   if (reader && !reader->salvaged()) return reader;
-  failures.Add(Stage::kRun, 0, hostPath, CheckProblem::kUnreadable);
+  failures.Add(Stage::kRun, 0, hostPath, CheckProblem::kUnreadable, reader ? reader->warnings().back() : error);
   return nullptr;
 }
 
@@ -1005,6 +1024,7 @@ void RunCheck(const CheckRequest& request, ArchiveCheck& check, FailureList& fai
     std::unique_ptr<zipread::ArchiveReader> oldReader = OpenArchive(request.oldArchiveHostPath, failures);
     if (!oldReader) return;
     CompareWithOldArchive(*oldReader, *reader, judge, failures, stop);
+    CompareBytesOutsideEntries(*oldReader, *reader, request.oldArchiveHostPath, failures);
   }
   erase_format::ProofWriter proof(request.proofFd, index.offsets.size());
   SpaceTally space;
@@ -1042,6 +1062,10 @@ std::string_view ProblemText(CheckProblem problem) {
   return "";
 }
 
+std::string FailureText(const CheckFailure& failure) {
+  return failure.detail.empty() ? std::string(ProblemText(failure.problem)) : failure.detail;
+}
+
 ArchiveCheck CheckArchive(const CheckRequest& request) {
   ArchiveCheck check;
   // Before any file is looked at, from the clock the file system stamps
@@ -1066,7 +1090,7 @@ ArchiveCheck CheckArchive(const CheckRequest& request) {
     if (stop.Interrupted()) failures.Add(Stage::kRun, 0, request.subdirectoryDosPath, CheckProblem::kInterrupted);
     check.failures = failures.Shown();
     if (!check.failures.empty()) {
-      check.reason = check.failures.front().name + ": " + std::string(ProblemText(check.failures.front().problem));
+      check.reason = check.failures.front().name + ": " + FailureText(check.failures.front());
     }
   } catch (const std::bad_alloc&) {
     check.failures.clear();

@@ -41,7 +41,14 @@ struct CheckFailure {
   // entries that come back under one name), or the file that can't be read.
   std::string name;
   CheckProblem problem;
+  // The problem told more exactly where the reader knows more: the method
+  // of an entry not decoded ("bzip2 compression is not supported"), why the
+  // archive can't be read ("one part of a split archive ..."); else empty.
+  std::string detail;
 };
+
+// The failure's detail, else the text of its problem.
+std::string FailureText(const CheckFailure& failure);
 
 struct ArchiveCheck {
   bool passed = false;

@@ -5,6 +5,7 @@
 
 #include "zipread/archive_file.h"
 #include "zipread/central_directory.h"
+#include "zipread/directory_check.h"
 #include "zipread/salvage.h"
 #include "zipread/zip_records.h"
 
@@ -14,19 +15,6 @@ namespace {
 
 constexpr std::uint32_t kMarker32 = 0xffffffff;
 constexpr std::uint64_t kSmallEntry = 64u << 10;
-
-// Why the central directory can't be walked to its end; empty when it can.
-std::string DirectoryDamage(const ArchiveFile& file, const CentralLayout& layout) {
-  CentralCursor cursor(file, layout);
-  std::uint64_t count = 0;
-  while (cursor.Next()) ++count;
-  if (cursor.damaged()) return "the central directory is damaged after " + std::to_string(count) + " entries";
-  if (count != layout.entryCount) {
-    return "the central directory holds " + std::to_string(count) + " entries, its end record says " +
-           std::to_string(layout.entryCount);
-  }
-  return "";
-}
 
 std::uint64_t CountLocalHeaders(const ArchiveFile& file) {
   LocalHeaderScan scan(file);
@@ -49,17 +37,24 @@ std::unique_ptr<ArchiveReader> ArchiveReader::Open(const std::string& hostPath, 
   std::unique_ptr<ArchiveFile> file = ArchiveFile::Open(hostPath, error);
   if (!file) return nullptr;
   std::unique_ptr<ArchiveReader> reader(new ArchiveReader(std::move(file)));
-  std::string locateError;
-  std::optional<CentralLayout> layout = LocateCentralDirectory(*reader->file_, reader->warnings_, locateError);
-  std::string damage = layout ? DirectoryDamage(*reader->file_, *layout) : locateError;
+  DirectoryLookup lookup = LocateCentralDirectory(*reader->file_, reader->warnings_);
+  if (!lookup.salvageable) return error = lookup.error, nullptr;
+  std::string damage = lookup.error;
+  if (lookup.layout) {
+    DirectoryFindings findings = CheckDirectory(*reader->file_, *lookup.layout);
+    if (!findings.refusal.empty()) return error = findings.refusal, nullptr;
+    damage = findings.damage;
+    reader->unaccountedBytes_ = findings.unaccountedBytes;
+    reader->unreadableEntries_ = findings.unreadableEntries;
+  }
   if (damage.empty()) {
-    reader->layout_ = std::make_unique<CentralLayout>(*layout);
-    reader->entryCount_ = layout->entryCount;
+    reader->layout_ = std::make_unique<CentralLayout>(*lookup.layout);
+    reader->entryCount_ = lookup.layout->entryCount;
     return reader;
   }
   reader->entryCount_ = CountLocalHeaders(*reader->file_);
   if (reader->entryCount_ == 0) {
-    error = locateError.empty() ? damage : locateError;
+    error = lookup.error.empty() ? damage : lookup.error;
     return nullptr;
   }
   reader->salvaged_ = true;

@@ -76,9 +76,11 @@ class ArchiveReader {
   ArchiveReader(const ArchiveReader&) = delete;
   ArchiveReader& operator=(const ArchiveReader&) = delete;
 
-  // Opens an archive and checks its central directory from end to end.
-  // nullptr with error set when it isn't a regular file (refused without
-  // waiting on it) or holds no entry that can be found at all. Memory running
+  // Opens an archive and checks its central directory from end to end
+  // against the local headers. nullptr with error set when it isn't a
+  // regular file (refused without waiting on it), holds no entry that can
+  // be found at all, is one part of a split archive, or holds entries that
+  // share bytes or whose local headers name other files. Memory running
   // short throws std::bad_alloc, here and in every other call.
   static std::unique_ptr<ArchiveReader> Open(const std::string& hostPath, std::string& error);
 
@@ -88,6 +90,13 @@ class ArchiveReader {
   // Oddities read past: bytes before or after the archive, a damaged directory.
   const std::vector<std::string>& warnings() const { return warnings_; }
   std::uint64_t entryCount() const { return entryCount_; }
+  // Bytes of the file that no entry, directory record, end record or
+  // comment holds (bytes before the archive, gaps between entries, bytes
+  // after it), and entries whose local header is not where the directory
+  // points or whose data runs past the end of the file: what rewriting the archive from its entries would lose. Both 0
+  // for a salvaged archive, whose losses can't be counted.
+  std::uint64_t unaccountedBytes() const { return unaccountedBytes_; }
+  std::uint64_t unreadableEntries() const { return unreadableEntries_; }
 
   // Walks the entries in archive order; any number of walks may be made.
   void ForEachEntry(const EntryVisitor& visit);
@@ -122,6 +131,8 @@ class ArchiveReader {
   bool salvaged_ = false;
   std::vector<std::string> warnings_;
   std::uint64_t entryCount_ = 0;
+  std::uint64_t unaccountedBytes_ = 0;
+  std::uint64_t unreadableEntries_ = 0;
   std::vector<std::uint8_t> buffer_;
 };
 

@@ -206,6 +206,7 @@ class Builder {
   int OpenArchives() {
     if (!place_.error().empty()) return Report(place_.error(), kExitWriteFailed);
     if (std::string error = old_.Open(place_); !error.empty()) return Report(error, kExitBadArchive);
+    if (std::string unkept = old_.UnkeptBytes(); !unkept.empty()) return Report(unkept, kExitWouldDrop);
     if (!NoClashes(IndexByRestoredName(OldEntries(), oldByName_))) return kExitNamesClash;
     std::string error;
     writer_ = ArchiveWriter::Create(place_, error);

@@ -26,6 +26,12 @@ class OldArchive {
   // there is no archive yet); else what is wrong, for the message.
   std::string Open(const ArchivePlace& place);
 
+  // Empty when the archive is its entries, its directory and its end
+  // record alone; else what of it an archive rewritten from its entries
+  // would not hold (bytes before, between or after the entries, entries
+  // whose data can't be found), for the message refusing the update.
+  std::string UnkeptBytes() const;
+
   // Something (an archive or not) stands at the archive's name.
   bool present() const { return present_; }
   zipread::ArchiveReader* reader() const { return reader_.get(); }
@@ -39,6 +45,7 @@ class OldArchive {
 
  private:
   bool present_ = false;
+  std::string path_;  // for messages
   host::UniqueFd fd_;  // held open while the reader reads through it: declared before it, closed after it
   std::unique_ptr<zipread::ArchiveReader> reader_;
   std::vector<zipread::ArchiveEntry> entries_;

@@ -194,8 +194,9 @@ struct Entry {
   std::string kind = "file";  // "file", "dir" or "link" (data: the target)
   long long mtime = kEvenTime;
   std::optional<std::string> lie = std::nullopt;  // written over the data after its headers: a lying archiver
-  std::optional<int> method = std::nullopt;       // declared in both headers over the data stored
-  int flags = 0;                                  // flag bits set in both headers
+  std::optional<int> declaredMethod = std::nullopt;  // declared in both headers over the data stored
+  int flags = 0;                                      // flag bits set in both headers
+  std::string method = "deflate";                     // or "bzip2", "lzma"
 };
 
 std::string JsonText(const std::string& text) {
@@ -221,8 +222,8 @@ void WriteArchive(const std::string& hostPath, const std::vector<Entry>& entries
     json += std::string(json.size() > 1 ? "," : "") + "{\"name\":" + JsonText(e.name) + ",\"data\":" +
             JsonText(e.data) + ",\"kind\":" + JsonText(e.kind) + ",\"mtime\":" + std::to_string(e.mtime) +
             (e.lie ? ",\"lie\":" + JsonText(*e.lie) : "") +
-            (e.method ? ",\"method\":" + std::to_string(*e.method) : "") + ",\"flags\":" + std::to_string(e.flags) +
-            "}";
+            (e.declaredMethod ? ",\"declared_method\":" + std::to_string(*e.declaredMethod) : "") +
+            ",\"flags\":" + std::to_string(e.flags) + ",\"method\":" + JsonText(e.method) + "}";
   }
   testsupport::RunOptions options;
   options.standardInput = json + "]";
@@ -253,7 +254,7 @@ void ExpectFirstFailure(const common::ArchiveCheck& check, common::CheckProblem 
   ASSERT_FALSE(check.failures.empty()) << check.reason;
   EXPECT_EQ(check.failures[0].problem, problem) << check.reason;
   EXPECT_EQ(check.failures[0].name, name);
-  EXPECT_EQ(check.reason, name + ": " + std::string(common::ProblemText(problem)));
+  EXPECT_EQ(check.reason, name + ": " + common::FailureText(check.failures[0]));
 }
 
 struct ArchiveCase {
@@ -318,6 +319,19 @@ TEST(CheckArchiveExtracts, EachEraseLineComesBackByteForByteUnderItsName) {
   }
 }
 
+TEST(CheckArchiveExtracts, AMethodNotDecodedIsNamed) {
+  for (const auto& [method, named] : {std::pair("bzip2", "bzip2"), std::pair("lzma", "LZMA")}) {
+    SCOPED_TRACE(method);
+    HandMadeTree tree;
+    tree.File("A.TXT", "hello");
+    WriteEraseScript(tree.tree, tree.games, {"A.TXT"});
+    WriteArchive(tree.games + "/GAMES.DRS", {{"A.TXT", "hello", "file", kEvenTime, std::nullopt, std::nullopt, 0, method}});
+    const common::ArchiveCheck check = tree.Check();
+    ExpectFirstFailure(check, common::CheckProblem::kDataDoesNotDecode, DosPathBelow(tree.games, "A.TXT"));
+    EXPECT_EQ(check.reason, DosPathBelow(tree.games, "A.TXT") + ": " + named + " compression is not supported");
+  }
+}
+
 TEST(CheckArchiveExtracts, AFileThatBecameALinkChangedKind) {
   HandMadeTree tree;
   ASSERT_EQ(symlink("elsewhere", (tree.games + "/A.TXT").c_str()), 0);
@@ -379,6 +393,46 @@ TEST(CheckArchiveExtracts, EveryEntryOfTheArchiveBeforeTheRunStays) {
     } else {
       EXPECT_TRUE(check.passed) << check.reason;
     }
+  }
+}
+
+// An archive before the run that is one part of a split set can't be
+// compared with: the check says which, and fails.
+TEST(CheckArchiveExtracts, AnOldArchiveThatIsOnePartOfASplitSetIsNamed) {
+  HandMadeTree tree;
+  tree.File("A.TXT", "a");
+  WriteEraseScript(tree.tree, tree.games, {"A.TXT"});
+  WriteArchive(tree.games + "/GAMES.DRS", {{"A.TXT", "a"}});
+  WriteArchive(tree.tree / "OLD.DRS", {{"A.TXT", "a"}});
+  std::string old = testsupport::ReadFile(tree.tree / "OLD.DRS");
+  old.replace(old.size() - 18, 4, std::string("\x01\x00\x01\x00", 4));  // the end record's part numbers
+  tree.tree.WriteFile("OLD.DRS", old);
+  const common::ArchiveCheck check = tree.Check(tree.tree / "OLD.DRS");
+  ExpectFirstFailure(check, common::CheckProblem::kUnreadable, tree.tree / "OLD.DRS");
+  EXPECT_NE(check.reason.find("one part of a split archive (part 2 of 2)"), std::string::npos) << check.reason;
+}
+
+// An archiver that rewrote an archive without the bytes outside its entries
+// (a self-extractor's stub) lost them: the check fails, naming how many.
+// One that kept them passes.
+TEST(CheckArchiveExtracts, BytesOutsideTheOldArchivesEntriesMustStay) {
+  const std::string stub(700, '\x90');
+  for (const bool kept : {false, true}) {
+    SCOPED_TRACE(kept ? "the stub kept" : "the stub dropped");
+    HandMadeTree tree;
+    tree.File("A.TXT", "a");
+    WriteEraseScript(tree.tree, tree.games, {"A.TXT"});
+    WriteArchive(tree.games + "/GAMES.DRS", {{"A.TXT", "a"}});
+    WriteArchive(tree.tree / "OLD.DRS", {{"A.TXT", "a"}});
+    tree.tree.WriteFile("OLD.DRS", stub + testsupport::ReadFile(tree.tree / "OLD.DRS"));
+    if (kept) tree.tree.WriteFile("GAMES/GAMES.DRS", stub + testsupport::ReadFile(tree.games + "/GAMES.DRS"));
+    const common::ArchiveCheck check = tree.Check(tree.tree / "OLD.DRS");
+    if (kept) {
+      EXPECT_TRUE(check.passed) << check.reason;
+      continue;
+    }
+    ExpectFirstFailure(check, common::CheckProblem::kDroppedEntry, tree.tree / "OLD.DRS");
+    EXPECT_NE(check.reason.find("700 bytes outside its entries"), std::string::npos) << check.reason;
   }
 }
 
