@@ -42,7 +42,9 @@
 #include "erase_format/erase_proof.h"
 #include "erase_format/erase_script_format.h"
 #include "host/change_time.h"
+#include "host/name_lookup.h"
 #include "host/progress_line.h"
+#include "host/thousands.h"
 #include "host/thread_room.h"
 #include "host/tree_path.h"
 #include "host/unique_fd.h"
@@ -50,6 +52,7 @@
 #include "zipread/archive_reader.h"
 #include "zipread/entry_decoder.h"
 #include "zipread/entry_names.h"
+#include "zipread/entry_ranges.h"
 #include "zipread/path_judge.h"
 
 namespace common {
@@ -90,9 +93,9 @@ class FailureList {
  public:
   FailureList() { kept_.reserve(kShownFailures + 1); }
 
-  void Add(Stage stage, std::size_t index, std::string name, CheckProblem problem) {
+  void Add(Stage stage, std::size_t index, std::string name, CheckProblem problem, std::string detail = "") {
     std::lock_guard lock(mutex_);
-    kept_.push_back({stage, index, {std::move(name), problem}});
+    kept_.push_back({stage, index, {std::move(name), problem, std::move(detail)}});
     std::sort(kept_.begin(), kept_.end());
     if (kept_.size() > kShownFailures) kept_.pop_back();
     found_.fetch_add(1);
@@ -442,10 +445,15 @@ class LineChecker {
       scratch.unkept.Add(host::StatusKinds(proven) | attributes);
     }
     if (!problem && !shared_.proof.Record(work.line, file)) problem = CheckProblem::kUnreadable;
-    if (problem) shared_.failures.Add(Stage::kScriptLine, work.line, work.dosPath, *problem);
+    if (problem) shared_.failures.Add(Stage::kScriptLine, work.line, work.dosPath, *problem, Detail(work, *problem));
   }
 
  private:
+  // An entry that is not decoded at all names its method or encryption.
+  static std::string Detail(const LineWork& work, CheckProblem problem) {
+    return problem == CheckProblem::kDataDoesNotDecode && work.entry ? zipread::WhyNotDecodable(*work.entry) : "";
+  }
+
   // proven gets the file's status as the check last saw it; left empty
   // (no links) when nothing is there to erase. attributes gets the kinds of
   // extended attributes a regular file has, which the archive does not keep.
@@ -544,8 +552,12 @@ class LineChecker {
   const CheckShared& shared_;
 };
 
+// The hash a line is found by: of its archive name with ASCII letters in
+// small, so that an entry whose name differs only in case finds it too.
+std::uint64_t LineHash(const std::string& name) { return zipread::HashPath(host::LowerAsciiText(name)); }
+
 // What is held of the erase script: for each erase line the offset of its
-// line, and the lines ordered by the hash of their archive names.
+// line, and the lines ordered by the hash of their archive names (LineHash).
 struct ScriptIndex {
   struct Keyed {
     std::uint64_t hash;
@@ -572,7 +584,7 @@ bool IndexScript(erase_format::EraseScriptReader& script, const LineNames& names
     const std::size_t line = index.offsets.size();
     index.offsets.push_back(offset);
     if (std::optional<std::string> name = names.ArchiveName(*dosPath)) {
-      index.byHash.push_back({zipread::HashPath(*name), line});
+      index.byHash.push_back({LineHash(*name), line});
     } else {
       failures.Add(Stage::kScriptLine, line, *dosPath, CheckProblem::kOutsideOrBehindLink);
     }
@@ -608,6 +620,7 @@ class TestExtraction {
       StartWorkers(workers);
       noWorkers_ = workers.empty();
       MatchEntries();
+      MatchOtherCase();
       std::sort(refusedHashes_.begin(), refusedHashes_.end());
       CheckUnmatchedLines();
       Hand();
@@ -674,9 +687,36 @@ class TestExtraction {
         failures_.Add(Stage::kNameClash, entry.index, other + " and " + entry.name, CheckProblem::kNameRefused);
       }
       if (verdict == zipread::PathJudge::Verdict::kTake || verdict == zipread::PathJudge::Verdict::kBelowLink) {
-        if (MatchLines(entry, *path, verdict == zipread::PathJudge::Verdict::kBelowLink) > 0) return true;
+        if (MatchLines(entry, *path, verdict == zipread::PathJudge::Verdict::kBelowLink)) return true;
       }
       CountUnchecked(entry);
+      return true;
+    });
+  }
+
+  // The lines no entry comes back under exactly, whose names an entry that
+  // no line names exactly has in another case: the DOS view takes them for
+  // one name, and the update keeps the archive's spelling. Each line is
+  // checked against the first such entry in byte order; an entry that more
+  // than one line would take is left to none, since it brings back one file.
+  void MatchOtherCase() {
+    if (caseCandidates_.empty() || stop_.Stopping()) return;
+    std::unordered_map<std::uint64_t, std::vector<std::size_t>> linesOf;  // entry index -> lines
+    for (const auto& [line, candidate] : caseCandidates_) {
+      if (!matched_[line]) linesOf[candidate.entryIndex].push_back(line);
+    }
+    reader_.ForEachEntry([&](const ArchiveEntry& entry) {
+      if (stop_.Stopping()) return false;
+      const auto found = linesOf.find(entry.index);
+      if (found == linesOf.end()) return true;
+      if (found->second.size() != 1) {
+        CountUnchecked(entry);
+        return true;
+      }
+      const std::size_t line = found->second.front();
+      if (std::optional<std::string> dosPath = script_.NameAt(index_.offsets[line])) {
+        TakeLine(entry, line, std::move(*dosPath), false);
+      }
       return true;
     });
   }
@@ -686,28 +726,45 @@ class TestExtraction {
     if (entry.kind != EntryKind::kDirectory) shared_.progress.Add(entry.size);
   }
 
-  // The lines checked against the entry; returns how many there are.
-  std::size_t MatchLines(const ArchiveEntry& entry, const std::string& path, bool belowLink) {
+  // Checks the lines naming the entry's path; notes those naming it in
+  // another case when none names it exactly. True when any line did either.
+  bool MatchLines(const ArchiveEntry& entry, const std::string& path, bool belowLink) {
     std::size_t matched = 0;
-    auto [begin, end] = index_.WithHash(zipread::HashPath(path));
+    std::vector<std::size_t> otherCase;
+    auto [begin, end] = index_.WithHash(LineHash(path));
     for (auto at = begin; at != end; ++at) {
       std::optional<std::string> dosPath = script_.NameAt(index_.offsets[at->line]);
-      if (!dosPath || names_.ArchiveName(*dosPath) != path) continue;  // another name of that hash
-      matched_[at->line] = true;
-      ++matched;
-      LineWork work;
-      work.line = at->line;
-      work.dosPath = std::move(*dosPath);
-      work.entry = entry;
-      work.belowLink = belowLink;
-      if (IsLarge(entry) && NeedsDecoding(work)) {
-        CheckStreaming(work);
-        continue;
+      std::optional<std::string> name = dosPath ? names_.ArchiveName(*dosPath) : std::nullopt;
+      if (!name) continue;
+      if (*name == path) {
+        ++matched;
+        TakeLine(entry, at->line, std::move(*dosPath), belowLink);
+      } else if (host::EqualIgnoringCase(*name, path)) {
+        otherCase.push_back(at->line);
       }
-      if (NeedsDecoding(work)) ReadRaw(work);
-      Add(std::move(work));
     }
-    return matched;
+    if (matched > 0 || belowLink) return matched > 0;
+    for (std::size_t line : otherCase) {
+      const auto [candidate, added] = caseCandidates_.try_emplace(line, CaseCandidate{path, entry.index});
+      if (!added && path < candidate->second.path) candidate->second = {path, entry.index};
+    }
+    return !otherCase.empty();
+  }
+
+  // Checks one line against the entry that comes back under its name.
+  void TakeLine(const ArchiveEntry& entry, std::size_t line, std::string dosPath, bool belowLink) {
+    matched_[line] = true;
+    LineWork work;
+    work.line = line;
+    work.dosPath = std::move(dosPath);
+    work.entry = entry;
+    work.belowLink = belowLink;
+    if (IsLarge(entry) && NeedsDecoding(work)) {
+      CheckStreaming(work);
+      return;
+    }
+    if (NeedsDecoding(work)) ReadRaw(work);
+    Add(std::move(work));
   }
 
   // The lines no entry comes back under, in script order.
@@ -794,15 +851,49 @@ class TestExtraction {
   WorkerScratch scratch_;  // this thread's, when it has no workers
   std::vector<bool> matched_;                // by line: an entry comes back under its name
   std::vector<std::uint64_t> refusedHashes_;  // hashes of the names refused entries aim at
+  struct CaseCandidate {
+    std::string path;         // of the entry, which differs from the line's name in case alone
+    std::uint64_t entryIndex;
+  };
+  std::unordered_map<std::size_t, CaseCandidate> caseCandidates_;  // by line
 };
 
-// What the comparison of two archives needs of an entry.
+// What the comparison of two archives needs of an entry of the new one:
+// enough to find its bytes and decode it again, without its name.
 struct KeptEntry {
   EntryKind kind;
-  std::uint64_t size;
+  std::uint16_t flags;
+  std::uint16_t method;
+  std::uint16_t encryption;
   std::uint32_t crc;
+  std::uint32_t centralLength;
+  std::uint64_t size;
+  std::uint64_t compressedSize;
+  std::uint64_t localOffset;
+  std::uint64_t centralOffset;
   std::int64_t mtime;
   std::uint32_t mtimeNanos;
+
+  static KeptEntry Of(const ArchiveEntry& entry) {
+    return {entry.kind,          entry.flags,       entry.method,      entry.encryption,   entry.crc,
+            entry.centralLength, entry.size,        entry.compressedSize, entry.localOffset, entry.centralOffset,
+            entry.mtime,         entry.mtimeNanos};
+  }
+
+  ArchiveEntry Entry() const {
+    ArchiveEntry entry;
+    entry.kind = kind;
+    entry.flags = flags;
+    entry.method = method;
+    entry.encryption = encryption;
+    entry.crc = crc;
+    entry.centralLength = centralLength;
+    entry.size = size;
+    entry.compressedSize = compressedSize;
+    entry.localOffset = localOffset;
+    entry.centralOffset = centralOffset;
+    return entry;
+  }
 
   // True when this copy's file was changed after the old entry's, to the
   // finest step either archive recorded.
@@ -810,6 +901,30 @@ struct KeptEntry {
     return std::pair(mtime, mtimeNanos) > std::pair(old.mtime, old.mtimeNanos);
   }
 };
+
+// True when the entry decodes in full to its declared size and CRC.
+bool Decodes(zipread::ArchiveReader& reader, const ArchiveEntry& entry) {
+  std::string error;
+  return zipread::WhyNotDecodable(entry).empty() &&
+         zipread::DecodeStreaming(reader, entry, [](const std::uint8_t*, std::size_t) { return true; }, error);
+}
+
+// What is wrong with the new archive's entry of an old file or link that
+// is not later than it. Kept, it is the old entry's bytes, copied whole.
+// Else a file put in its place (one of the same time whose permission bits
+// the old entry did not hold, say): both then decode, checked against their
+// CRC, to the same size and CRC; an old entry of a method the check does
+// not decode needs only the new one to. A copy that lost what its method
+// needs (flags, fields) decodes in neither archive as it did.
+std::optional<CheckProblem> KeptEntryProblem(zipread::ArchiveReader& before, const ArchiveEntry& old,
+                                             zipread::ArchiveReader& after, const KeptEntry& kept) {
+  if (kept.size != old.size || kept.crc != old.crc) return CheckProblem::kDroppedEntry;
+  const ArchiveEntry copy = kept.Entry();
+  if (zipread::CopiedWhole(before, old, after, copy)) return std::nullopt;
+  const bool oldDecodable = zipread::WhyNotDecodable(old).empty();
+  if (Decodes(after, copy) && (!oldDecodable || Decodes(before, old))) return std::nullopt;
+  return CheckProblem::kKeptEntryChanged;
+}
 
 // Calls visit for each entry that comes back under a path whose hash falls
 // in the share: the first entry of its path.
@@ -829,10 +944,9 @@ void ForEachRestored(zipread::ArchiveReader& reader, zipread::PathJudge& judge, 
 }
 
 // Every entry the archive held before the run must come back from the new
-// one: the same kind, and a file or link with the same content or replaced
-// by a newer one. Only the directories are compared: the old archive's data
-// was checked when it was made. The new archive's names are held a share of
-// them at a time.
+// one: the same kind, and a file or link replaced by a newer one or kept
+// (KeptEntryProblem). Directories are compared by kind alone: they carry no
+// content. The new archive's names are held a share of them at a time.
 void CompareWithOldArchive(zipread::ArchiveReader& before, zipread::ArchiveReader& after,
                            zipread::PathJudge& afterJudge, FailureList& failures, const StopSignals& stop) {
   zipread::PathJudge beforeJudge(before, RestoredPath);
@@ -840,7 +954,7 @@ void CompareWithOldArchive(zipread::ArchiveReader& before, zipread::ArchiveReade
   for (std::uint64_t share = 0; share < shares && !stop.Stopping(); ++share) {
     std::unordered_map<std::string, KeptEntry> kept;
     ForEachRestored(after, afterJudge, share, shares, [&](const ArchiveEntry& entry, std::string& path) {
-      kept.emplace(std::move(path), KeptEntry{entry.kind, entry.size, entry.crc, entry.mtime, entry.mtimeNanos});
+      kept.emplace(std::move(path), KeptEntry::Of(entry));
     });
     ForEachRestored(before, beforeJudge, share, shares, [&](const ArchiveEntry& old, std::string& path) {
       const auto found = kept.find(path);
@@ -849,13 +963,25 @@ void CompareWithOldArchive(zipread::ArchiveReader& before, zipread::ArchiveReade
         problem = CheckProblem::kDroppedEntry;
       } else if (found->second.kind != old.kind) {
         problem = CheckProblem::kNameChangedKind;
-      } else if (old.kind != EntryKind::kDirectory && (found->second.size != old.size || found->second.crc != old.crc) &&
-                 !found->second.IsLaterThan(old)) {
-        problem = CheckProblem::kDroppedEntry;
+      } else if (old.kind != EntryKind::kDirectory && !found->second.IsLaterThan(old)) {
+        problem = KeptEntryProblem(before, old, after, found->second);
       }
       if (problem) failures.Add(Stage::kOldArchive, old.index, path, *problem);
     });
   }
+}
+
+// Bytes outside the entries of the archive before the run (a self-extractor
+// before them, data another tool put between or after them) must all be in
+// the new one too: an archiver that rewrote the archive without them lost
+// what the user had, though every entry is there.
+void CompareBytesOutsideEntries(const zipread::ArchiveReader& before, const zipread::ArchiveReader& after,
+                                const std::string& beforeName, FailureList& failures) {
+  if (after.unaccountedBytes() >= before.unaccountedBytes()) return;
+  failures.Add(Stage::kOldArchive, 0, beforeName, CheckProblem::kDroppedEntry,
+               host::Counted(before.unaccountedBytes() - after.unaccountedBytes(), "byte", "bytes") +
+                   " outside its entries (a self-extractor before them, data between or after them) are not in the "
+                   "new archive");
 }
 
 // The archive, whose entries must all be found: one salvaged from its local
@@ -864,7 +990,7 @@ std::unique_ptr<zipread::ArchiveReader> OpenArchive(const std::string& hostPath,
   std::string error;
   std::unique_ptr<zipread::ArchiveReader> reader = zipread::ArchiveReader::Open(hostPath, error);
   if (reader && !reader->salvaged()) return reader;
-  failures.Add(Stage::kRun, 0, hostPath, CheckProblem::kUnreadable);
+  failures.Add(Stage::kRun, 0, hostPath, CheckProblem::kUnreadable, reader ? reader->warnings().back() : error);
   return nullptr;
 }
 
@@ -898,6 +1024,7 @@ void RunCheck(const CheckRequest& request, ArchiveCheck& check, FailureList& fai
     std::unique_ptr<zipread::ArchiveReader> oldReader = OpenArchive(request.oldArchiveHostPath, failures);
     if (!oldReader) return;
     CompareWithOldArchive(*oldReader, *reader, judge, failures, stop);
+    CompareBytesOutsideEntries(*oldReader, *reader, request.oldArchiveHostPath, failures);
   }
   erase_format::ProofWriter proof(request.proofFd, index.offsets.size());
   SpaceTally space;
@@ -924,6 +1051,7 @@ std::string_view ProblemText(CheckProblem problem) {
     case CheckProblem::kDataDoesNotDecode: return "data does not decode";
     case CheckProblem::kNameRefused: return "name the extractor refuses";
     case CheckProblem::kDroppedEntry: return "dropped from the archive";
+    case CheckProblem::kKeptEntryChanged: return "not kept whole from the archive before the run";
     case CheckProblem::kOutsideOrBehindLink: return "outside the subdirectory or behind a link";
     case CheckProblem::kUnreadable: return "can't be read";
     case CheckProblem::kOutOfMemory: return "memory ran short";
@@ -932,6 +1060,10 @@ std::string_view ProblemText(CheckProblem problem) {
     case CheckProblem::kModeDiffers: return "permission bits differ from the archived copy";
   }
   return "";
+}
+
+std::string FailureText(const CheckFailure& failure) {
+  return failure.detail.empty() ? std::string(ProblemText(failure.problem)) : failure.detail;
 }
 
 ArchiveCheck CheckArchive(const CheckRequest& request) {
@@ -958,7 +1090,7 @@ ArchiveCheck CheckArchive(const CheckRequest& request) {
     if (stop.Interrupted()) failures.Add(Stage::kRun, 0, request.subdirectoryDosPath, CheckProblem::kInterrupted);
     check.failures = failures.Shown();
     if (!check.failures.empty()) {
-      check.reason = check.failures.front().name + ": " + std::string(ProblemText(check.failures.front().problem));
+      check.reason = check.failures.front().name + ": " + FailureText(check.failures.front());
     }
   } catch (const std::bad_alloc&) {
     check.failures.clear();

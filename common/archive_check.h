@@ -24,6 +24,7 @@ enum class CheckProblem {
   kDataDoesNotDecode,  // the entry's data does not decode to its CRC and size
   kNameRefused,        // the extractor refuses the entry's name, or two entries come back under one name
   kDroppedEntry,       // an entry of the archive before the run is missing or lost its content
+  kKeptEntryChanged,   // an entry kept from the archive before the run does not read as it did there
   kOutsideOrBehindLink,// the file lies outside the subdirectory or behind a link
   kUnreadable,         // the file, the script or the archive can't be read
   kOutOfMemory,        // memory ran short during the check
@@ -40,7 +41,14 @@ struct CheckFailure {
   // entries that come back under one name), or the file that can't be read.
   std::string name;
   CheckProblem problem;
+  // The problem told more exactly where the reader knows more: the method
+  // of an entry not decoded ("bzip2 compression is not supported"), why the
+  // archive can't be read ("one part of a split archive ..."); else empty.
+  std::string detail;
 };
+
+// The failure's detail, else the text of its problem.
+std::string FailureText(const CheckFailure& failure);
 
 struct ArchiveCheck {
   bool passed = false;

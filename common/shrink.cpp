@@ -253,7 +253,7 @@ class ShrinkRun {
     for (const CheckFailure& failure : check.failures) {
       if (failure.problem == CheckProblem::kOutOfMemory) return OutOfMemory();
       if (failure.problem == CheckProblem::kInterrupted) return StopForInterrupt();
-      reasons.push_back(failure.name + ": " + std::string(ProblemText(failure.problem)));
+      reasons.push_back(failure.name + ": " + FailureText(failure));
     }
     if (!check.passed) return NothingErased(reasons);
     result_.unkeptNotice = check.unkeptNotice;

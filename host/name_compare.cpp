@@ -13,6 +13,12 @@ std::pair<std::string_view, std::string_view> SplitLastComponent(std::string_vie
   return {dosPath.substr(0, cut), dosPath.substr(cut)};
 }
 
+std::string LowerAsciiText(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) c = LowerAscii(c);
+  return lower;
+}
+
 bool EqualIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {

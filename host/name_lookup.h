@@ -22,6 +22,10 @@ std::pair<std::string_view, std::string_view> SplitLastComponent(std::string_vie
 // c with an ASCII capital turned into its small letter; other bytes as they are.
 inline char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
+// text with every ASCII capital turned into its small letter: two names
+// the DOS view takes for one have the same.
+std::string LowerAsciiText(std::string_view text);
+
 // True when a and b differ at most in the case of ASCII letters.
 bool EqualIgnoringCase(std::string_view a, std::string_view b);
 

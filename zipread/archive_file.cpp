@@ -42,7 +42,8 @@ bool ArchiveFile::ReadAt(std::uint64_t offset, std::uint8_t* out, std::size_t le
 const std::uint8_t* ReadWindow::Get(std::uint64_t offset, std::size_t length) {
   if (length > kCapacity || offset > file_.size() || length > file_.size() - offset) return nullptr;
   if (offset < start_ || offset + length > start_ + buffer_.size()) {
-    std::size_t fill = static_cast<std::size_t>(std::min<std::uint64_t>(kCapacity, file_.size() - offset));
+    const std::size_t wanted = std::max(capacity_, length);
+    std::size_t fill = static_cast<std::size_t>(std::min<std::uint64_t>(wanted, file_.size() - offset));
     buffer_.resize(fill);
     if (!file_.ReadAt(offset, buffer_.data(), fill)) {
       buffer_.clear();

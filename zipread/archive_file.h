@@ -36,13 +36,16 @@ class ReadWindow {
  public:
   static constexpr std::size_t kCapacity = 1u << 20;
 
-  explicit ReadWindow(const ArchiveFile& file) : file_(file) {}
+  // A smaller capacity suits reads scattered far apart (one local header
+  // each of large entries), where a full window would read mostly data.
+  explicit ReadWindow(const ArchiveFile& file, std::size_t capacity = kCapacity) : file_(file), capacity_(capacity) {}
   // length bytes at offset, valid until the next call; nullptr when they lie
-  // past the end of the file, length exceeds the capacity, or reading failed.
+  // past the end of the file, length exceeds kCapacity, or reading failed.
   const std::uint8_t* Get(std::uint64_t offset, std::size_t length);
 
  private:
   const ArchiveFile& file_;
+  std::size_t capacity_;
   std::vector<std::uint8_t> buffer_;
   std::uint64_t start_ = 0;
 };

@@ -5,6 +5,7 @@
 
 #include "zipread/archive_file.h"
 #include "zipread/central_directory.h"
+#include "zipread/directory_check.h"
 #include "zipread/salvage.h"
 #include "zipread/zip_records.h"
 
@@ -14,19 +15,6 @@ namespace {
 
 constexpr std::uint32_t kMarker32 = 0xffffffff;
 constexpr std::uint64_t kSmallEntry = 64u << 10;
-
-// Why the central directory can't be walked to its end; empty when it can.
-std::string DirectoryDamage(const ArchiveFile& file, const CentralLayout& layout) {
-  CentralCursor cursor(file, layout);
-  std::uint64_t count = 0;
-  while (cursor.Next()) ++count;
-  if (cursor.damaged()) return "the central directory is damaged after " + std::to_string(count) + " entries";
-  if (count != layout.entryCount) {
-    return "the central directory holds " + std::to_string(count) + " entries, its end record says " +
-           std::to_string(layout.entryCount);
-  }
-  return "";
-}
 
 std::uint64_t CountLocalHeaders(const ArchiveFile& file) {
   LocalHeaderScan scan(file);
@@ -49,17 +37,24 @@ std::unique_ptr<ArchiveReader> ArchiveReader::Open(const std::string& hostPath, 
   std::unique_ptr<ArchiveFile> file = ArchiveFile::Open(hostPath, error);
   if (!file) return nullptr;
   std::unique_ptr<ArchiveReader> reader(new ArchiveReader(std::move(file)));
-  std::string locateError;
-  std::optional<CentralLayout> layout = LocateCentralDirectory(*reader->file_, reader->warnings_, locateError);
-  std::string damage = layout ? DirectoryDamage(*reader->file_, *layout) : locateError;
+  DirectoryLookup lookup = LocateCentralDirectory(*reader->file_, reader->warnings_);
+  if (!lookup.salvageable) return error = lookup.error, nullptr;
+  std::string damage = lookup.error;
+  if (lookup.layout) {
+    DirectoryFindings findings = CheckDirectory(*reader->file_, *lookup.layout);
+    if (!findings.refusal.empty()) return error = findings.refusal, nullptr;
+    damage = findings.damage;
+    reader->unaccountedBytes_ = findings.unaccountedBytes;
+    reader->unreadableEntries_ = findings.unreadableEntries;
+  }
   if (damage.empty()) {
-    reader->layout_ = std::make_unique<CentralLayout>(*layout);
-    reader->entryCount_ = layout->entryCount;
+    reader->layout_ = std::make_unique<CentralLayout>(*lookup.layout);
+    reader->entryCount_ = lookup.layout->entryCount;
     return reader;
   }
   reader->entryCount_ = CountLocalHeaders(*reader->file_);
   if (reader->entryCount_ == 0) {
-    error = locateError.empty() ? damage : locateError;
+    error = lookup.error.empty() ? damage : lookup.error;
     return nullptr;
   }
   reader->salvaged_ = true;
@@ -103,15 +98,20 @@ bool ArchiveReader::ReadRaw(const ArchiveEntry& entry, const ByteSink& sink, std
   if (offset > file_->size() || entry.compressedSize > file_->size() - offset) {
     return error = "compressed data runs past the end of the archive", false;
   }
-  // Small entries come through the window: entries in file order then
+  return ReadRange(offset, entry.compressedSize, sink, error);
+}
+
+bool ArchiveReader::ReadRange(std::uint64_t offset, std::uint64_t length, const ByteSink& sink, std::string& error) {
+  if (offset > file_->size() || length > file_->size() - offset) return error = "runs past the end of the archive", false;
+  // Small ranges come through the window: entries in file order then
   // cost one read per window instead of one each.
-  if (entry.compressedSize == 0) return true;
-  if (entry.compressedSize <= kSmallEntry) {
-    const std::uint8_t* data = window_->Get(offset, static_cast<std::size_t>(entry.compressedSize));
+  if (length == 0) return true;
+  if (length <= kSmallEntry) {
+    const std::uint8_t* data = window_->Get(offset, static_cast<std::size_t>(length));
     if (data == nullptr) return error = "read error", false;
-    return sink(data, static_cast<std::size_t>(entry.compressedSize)) || (error = "stopped", false);
+    return sink(data, static_cast<std::size_t>(length)) || (error = "stopped", false);
   }
-  std::uint64_t left = entry.compressedSize;
+  std::uint64_t left = length;
   buffer_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(left, ReadWindow::kCapacity)));
   while (left > 0) {
     std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer_.size()));

@@ -46,6 +46,23 @@ struct ArchiveEntry {
   std::uint32_t gid = 0;
   std::uint64_t localOffset = 0;  // its local header
   std::uint64_t dataOffset = 0;   // its data when known already (salvaged entries), else 0
+  // From the central record (0 for salvaged entries): where it was made
+  // (the high byte names the host), its attributes (the low byte DOS's),
+  // and where in the file the record itself lies, so it can be copied whole.
+  std::uint16_t madeBy = 0;
+  std::uint32_t externalAttributes = 0;
+  std::uint64_t centralOffset = 0;
+  std::uint32_t centralLength = 0;
+};
+
+// Where the bytes of one entry lie in the archive file: the local record
+// and the data with its data descriptor, one range, and the central record.
+struct EntryRanges {
+  std::uint64_t localOffset = 0;
+  std::uint64_t dataOffset = 0;
+  std::uint64_t end = 0;  // past the data and its descriptor, if it has one
+  std::uint64_t centralOffset = 0;
+  std::uint32_t centralLength = 0;
 };
 
 // Raw bytes of an entry arrive in pieces; the sink returns false to stop.
@@ -59,9 +76,11 @@ class ArchiveReader {
   ArchiveReader(const ArchiveReader&) = delete;
   ArchiveReader& operator=(const ArchiveReader&) = delete;
 
-  // Opens an archive and checks its central directory from end to end.
-  // nullptr with error set when it isn't a regular file (refused without
-  // waiting on it) or holds no entry that can be found at all. Memory running
+  // Opens an archive and checks its central directory from end to end
+  // against the local headers. nullptr with error set when it isn't a
+  // regular file (refused without waiting on it), holds no entry that can
+  // be found at all, is one part of a split archive, or holds entries that
+  // share bytes or whose local headers name other files. Memory running
   // short throws std::bad_alloc, here and in every other call.
   static std::unique_ptr<ArchiveReader> Open(const std::string& hostPath, std::string& error);
 
@@ -71,6 +90,13 @@ class ArchiveReader {
   // Oddities read past: bytes before or after the archive, a damaged directory.
   const std::vector<std::string>& warnings() const { return warnings_; }
   std::uint64_t entryCount() const { return entryCount_; }
+  // Bytes of the file that no entry, directory record, end record or
+  // comment holds (bytes before the archive, gaps between entries, bytes
+  // after it), and entries whose local header is not where the directory
+  // points or whose data runs past the end of the file: what rewriting the archive from its entries would lose. Both 0
+  // for a salvaged archive, whose losses can't be counted.
+  std::uint64_t unaccountedBytes() const { return unaccountedBytes_; }
+  std::uint64_t unreadableEntries() const { return unreadableEntries_; }
 
   // Walks the entries in archive order; any number of walks may be made.
   void ForEachEntry(const EntryVisitor& visit);
@@ -81,6 +107,18 @@ class ArchiveReader {
   // Reads the raw bytes of one entry into raw, which is resized to hold them.
   bool ReadAllRaw(const ArchiveEntry& entry, std::vector<std::uint8_t>& raw, std::string& error);
 
+  // Where an entry read from the central directory lies, its data
+  // descriptor found by the values it must hold. False with error set when
+  // its records can't be delimited (entry_ranges.cpp).
+  bool FindRanges(const ArchiveEntry& entry, EntryRanges& ranges, std::string& error);
+  // Reads length bytes of the file from offset, in pieces.
+  bool ReadRange(std::uint64_t offset, std::uint64_t length, const ByteSink& sink, std::string& error);
+  // The entry's central record as stored, through a window of its own, so
+  // that records and data read in turn don't take each other's place.
+  bool ReadCentralRecord(const ArchiveEntry& entry, std::vector<std::uint8_t>& record, std::string& error);
+  // The archive's comment, as stored after the end record (none when salvaged).
+  bool ReadArchiveComment(std::vector<std::uint8_t>& comment, std::string& error);
+
  private:
   explicit ArchiveReader(std::unique_ptr<ArchiveFile> file);
   // Where the entry's data starts, from its local header.
@@ -88,10 +126,13 @@ class ArchiveReader {
 
   std::unique_ptr<ArchiveFile> file_;
   std::unique_ptr<ReadWindow> window_;     // for local headers and small entries
+  std::unique_ptr<ReadWindow> centralWindow_;  // for central records read one by one, made when first needed
   std::unique_ptr<CentralLayout> layout_;  // null when salvaged
   bool salvaged_ = false;
   std::vector<std::string> warnings_;
   std::uint64_t entryCount_ = 0;
+  std::uint64_t unaccountedBytes_ = 0;
+  std::uint64_t unreadableEntries_ = 0;
   std::vector<std::uint8_t> buffer_;
 };
 

@@ -13,6 +13,10 @@ namespace zipread {
 namespace {
 
 constexpr std::size_t kChunk = 256u << 10;
+// Descriptor signatures held for data starts ahead of the walk, at most:
+// an archive holds one per entry, a file stuffed with look-alikes no more
+// memory than this (the entries they would end are then not delimited).
+constexpr std::size_t kMaxDescriptors = 1u << 20;
 
 }  // namespace
 
@@ -85,19 +89,21 @@ bool LocalHeaderScan::ReadDescriptor(std::uint64_t offset, std::uint64_t compres
 std::optional<std::uint64_t> LocalHeaderScan::DeflateLength(std::uint64_t start) {
   z_stream zs{};
   if (inflateInit2(&zs, -15) != Z_OK) return std::nullopt;
-  std::vector<std::uint8_t> in(kChunk);
-  std::vector<std::uint8_t> out(kChunk);
+  inflateOut_.resize(kChunk);
   std::uint64_t offset = start;
   std::optional<std::uint64_t> length;
   int status = Z_OK;
+  // Read through the window: the data of small entries is read once for
+  // them all, not a chunk each.
   while (status == Z_OK && offset < file_.size()) {
     std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, file_.size() - offset));
-    if (!file_.ReadAt(offset, in.data(), n)) break;
-    zs.next_in = in.data();
+    const std::uint8_t* in = window_.Get(offset, n);
+    if (in == nullptr) break;
+    zs.next_in = const_cast<std::uint8_t*>(in);
     zs.avail_in = static_cast<uInt>(n);
     do {
-      zs.next_out = out.data();
-      zs.avail_out = static_cast<uInt>(out.size());
+      zs.next_out = inflateOut_.data();
+      zs.avail_out = static_cast<uInt>(inflateOut_.size());
       status = inflate(&zs, Z_NO_FLUSH);
     } while (status == Z_OK && zs.avail_in > 0);
     offset += n - zs.avail_in;
@@ -108,18 +114,25 @@ std::optional<std::uint64_t> LocalHeaderScan::DeflateLength(std::uint64_t start)
 }
 
 std::optional<std::uint64_t> LocalHeaderScan::StoredLength(std::uint64_t start) {
-  // The first descriptor signature followed by a compressed size equal to
-  // its own distance from the start.
-  for (std::uint64_t from = start; from + 16 <= file_.size();) {
-    std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, file_.size() - from));
-    const std::uint8_t* bytes = window_.Get(from, length);
+  descriptorFor_.erase(descriptorFor_.begin(), descriptorFor_.lower_bound(start));
+  searchedTo_ = std::max(searchedTo_, start);
+  for (;;) {
+    if (auto found = descriptorFor_.find(start); found != descriptorFor_.end()) return found->second - start;
+    if (searchedTo_ + 16 > file_.size()) return std::nullopt;
+    std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, file_.size() - searchedTo_));
+    const std::uint8_t* bytes = window_.Get(searchedTo_, length);
     if (bytes == nullptr) return std::nullopt;
     for (std::size_t i = 0; i + 16 <= length; ++i) {
-      if (Le32(bytes + i) == kDescriptorSignature && Le32(bytes + i + 8) == from + i - start) return from + i - start;
+      if (Le32(bytes + i) != kDescriptorSignature) continue;
+      const std::uint64_t at = searchedTo_ + i;
+      const std::uint64_t compressed = Le32(bytes + i + 8);
+      // Only starts ahead of this one can still be asked for.
+      if (compressed <= at && at - compressed >= start && descriptorFor_.size() < kMaxDescriptors) {
+        descriptorFor_.emplace(at - compressed, at);
+      }
     }
-    from += length - 15;
+    searchedTo_ += length - 15;  // a descriptor may straddle two chunks
   }
-  return std::nullopt;
 }
 
 }  // namespace zipread

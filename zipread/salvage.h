@@ -1,10 +1,15 @@
 // Salvage of an archive whose central directory is missing or damaged: the
 // entries are found by walking the local headers from the start of the
-// file, searching on past damaged bytes to the next header.
+// file, searching on past damaged bytes to the next header. One walk reads
+// each byte of the file a bounded number of times, whatever the entries
+// hold: the search for the ends of entries whose sizes follow their data
+// goes forward once over the whole walk.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
+#include <vector>
 
 #include "zipread/archive_file.h"
 #include "zipread/archive_reader.h"
@@ -29,6 +34,8 @@ class LocalHeaderScan {
   // takes CRC and sizes from the data descriptor there.
   void FindDescriptor(ArchiveEntry& entry);
   std::optional<std::uint64_t> DeflateLength(std::uint64_t start);
+  // The length of stored data at start: up to the first descriptor whose
+  // compressed size is its distance from start.
   std::optional<std::uint64_t> StoredLength(std::uint64_t start);
   // Reads the descriptor at offset for data of compressed length; true when
   // it matches that length.
@@ -38,6 +45,13 @@ class LocalHeaderScan {
   ReadWindow window_;
   std::uint64_t position_ = 0;
   std::uint64_t index_ = 0;
+  // The descriptor signatures seen so far by the one forward search, each
+  // under the data start its compressed size points back to (the first
+  // one for each start); starts behind the walk are dropped, as data
+  // starts only grow. searchedTo_: where the search goes on from.
+  std::map<std::uint64_t, std::uint64_t> descriptorFor_;
+  std::uint64_t searchedTo_ = 0;
+  std::vector<std::uint8_t> inflateOut_;
 };
 
 }  // namespace zipread

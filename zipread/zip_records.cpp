@@ -165,8 +165,11 @@ std::optional<EndRecord> ParseEndRecord(Bytes bytes) {
   end.centralSize = Le32(p + 12);
   end.centralOffset = Le32(p + 16);
   end.commentLength = Le16(p + 20);
+  // A disk number of 0xFFFF is the ZIP64 record's to give.
+  if (Le16(p + 4) != kMarker16) end.disk = Le16(p + 4);
+  if (Le16(p + 6) != kMarker16) end.directoryDisk = Le16(p + 6);
   end.needsZip64 = Le16(p + 10) == kMarker16 || Le16(p + 8) == kMarker16 || end.centralSize == kMarker32 ||
-                   end.centralOffset == kMarker32;
+                   end.centralOffset == kMarker32 || Le16(p + 4) == kMarker16 || Le16(p + 6) == kMarker16;
   return end;
 }
 
@@ -177,6 +180,8 @@ std::optional<std::uint64_t> ParseZip64Locator(Bytes bytes) {
 
 bool ParseZip64End(Bytes bytes, EndRecord& end) {
   if (bytes.size() < kZip64EndSize || Le32(bytes.data()) != kZip64EndSignature) return false;
+  end.disk = Le32(bytes.data() + 16);
+  end.directoryDisk = Le32(bytes.data() + 20);
   end.entryCount = Le64(bytes.data() + 32);
   end.centralSize = Le64(bytes.data() + 40);
   end.centralOffset = Le64(bytes.data() + 48);
@@ -210,6 +215,8 @@ ArchiveEntry CentralEntry(const CentralHeader& header, Bytes name, Bytes extra) 
   entry.localOffset = header.localOffset;
   ReadExtraFields(extra, name, {&entry.size, &entry.compressedSize, &entry.localOffset}, entry);
   if (madeOnUnix) entry.unixMode = header.externalAttributes >> 16;
+  entry.madeBy = header.madeBy;
+  entry.externalAttributes = header.externalAttributes;
   entry.kind = KindOf(entry.name, entry.unixMode, header.externalAttributes);
   return entry;
 }

@@ -47,7 +47,14 @@ struct EndRecord {
   std::uint64_t centralSize = 0;
   std::uint64_t centralOffset = 0;
   std::uint16_t commentLength = 0;
-  bool needsZip64 = false;  // a field holds its "see the ZIP64 record" value
+  std::uint32_t disk = 0;           // the part of a split archive this record ends (0: the only one)
+  std::uint32_t directoryDisk = 0;  // the part its central directory starts in
+  // A field holds its "see the ZIP64 record" value; it only means that when
+  // a ZIP64 locator precedes the record (writers that have none store
+  // exactly 65,535 entries, or sizes of 0xFFFFFFFF, as they are).
+  bool needsZip64 = false;
+
+  bool Split() const { return disk != 0 || directoryDisk != 0; }
 };
 
 // bytes start at the signature and hold at least kEndRecordSize bytes.

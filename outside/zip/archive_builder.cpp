@@ -18,6 +18,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "host/name_lookup.h"
 #include "host/shown_name.h"
 #include "host/thousands.h"
 #include "host/thread_room.h"
@@ -35,6 +36,7 @@
 #include "host/unkept_metadata.h"
 #include "outside/zip/worker_pool.h"
 #include "zipread/archive_reader.h"
+#include "zipread/entry_ranges.h"
 #include "zipread/extra_fields.h"
 
 namespace zipio {
@@ -51,7 +53,16 @@ struct PlanItem {
   const SourceFile* file = nullptr;
   const zipread::ArchiveEntry* kept = nullptr;
   const SourceFile* keptInTree = nullptr;  // kept: the walked file of its name, when there is one
+  // A file in place of an old entry whose name it matched in another case:
+  // the name as the archive spells it (restored, without a directory's '/').
+  const std::string* spelling = nullptr;
 };
+
+// The name a plan item's file is stored under.
+std::string ArchiveName(const PlanItem& item) {
+  if (item.spelling == nullptr) return item.file->name;
+  return *item.spelling + (item.file->kind == SourceKind::kDirectory ? "/" : "");
+}
 
 std::uint64_t TaskCount(const PlanItem& item) {
   if (item.file == nullptr || item.file->kind != SourceKind::kFile) return 0;
@@ -120,15 +131,6 @@ class Dispatcher {
   std::uint64_t chunk_ = 0;
 };
 
-std::uint32_t DefaultMode(zipread::EntryKind kind) {
-  switch (kind) {
-    case zipread::EntryKind::kDirectory: return S_IFDIR | 0755;
-    case zipread::EntryKind::kLink: return S_IFLNK | 0777;
-    case zipread::EntryKind::kFile: break;
-  }
-  return S_IFREG | 0644;
-}
-
 // -1, 0 or 1 as the file's time is before, the same as or after its copy's,
 // at the precision the copy's time has: 100 ns steps when it has a part of a
 // second, whole seconds when it is exact, else (a DOS time, 2-second steps,
@@ -190,7 +192,7 @@ class Builder {
     if (int status = OpenArchives(); status != kExitOk) return status;
     if (int status = WalkAndPlan(); status != kExitOk) return status;
     if (int status = WriteAll(); status != kExitOk) return status;
-    if (!writer_->SetMode(archiveMode_.mode()) || !writer_->Commit()) return Report(writer_->error(), kExitWriteFailed);
+    if (!writer_->SetMode(archiveMode_.mode()) || !writer_->Commit(old_.comment())) return Report(writer_->error(), kExitWriteFailed);
     progress_.Finish();
     // Quiet, the notice of what the archive lost is a warning on standard error.
     if (std::string notice = unkept_.Notice(); !notice.empty()) progress_.Message("pkzip: " + notice, options_.quiet);
@@ -204,6 +206,7 @@ class Builder {
   int OpenArchives() {
     if (!place_.error().empty()) return Report(place_.error(), kExitWriteFailed);
     if (std::string error = old_.Open(place_); !error.empty()) return Report(error, kExitBadArchive);
+    if (std::string unkept = old_.UnkeptBytes(); !unkept.empty()) return Report(unkept, kExitWouldDrop);
     if (!NoClashes(IndexByRestoredName(OldEntries(), oldByName_))) return kExitNamesClash;
     std::string error;
     writer_ = ArchiveWriter::Create(place_, error);
@@ -294,24 +297,53 @@ class Builder {
 
   // The old entries in their order, each replaced in place by the walked
   // file that comes back under its name (always with -a, when newer with
-  // -u), then the new files in walk order.
+  // -u), then the new files in walk order. A file whose name no old entry
+  // has matches one whose name differs only in case, as the DOS view looks
+  // names up (the first such name in byte order that no file has exactly),
+  // and takes its spelling: the tree holds one file there, not two.
   void MakePlan(const std::vector<const SourceFile*>& files) {
     const std::vector<zipread::ArchiveEntry>& oldEntries = OldEntries();
     plan_.reserve(oldEntries.size() + files.size());
     for (const auto& entry : oldEntries) plan_.push_back({nullptr, &entry});
+    std::vector<const SourceFile*> unmatched;
+    std::vector<bool> matched(oldEntries.size(), false);
     for (const SourceFile* file : files) {
-      if (oldByName_.empty()) {
+      auto found = oldByName_.empty() ? oldByName_.end() : oldByName_.find(RestoredKey(*file));
+      if (found == oldByName_.end()) {
+        unmatched.push_back(file);
+        continue;
+      }
+      matched[found->second] = true;
+      Join(*file, found->second, nullptr);
+    }
+    if (unmatched.empty() || oldByName_.empty()) {
+      for (const SourceFile* file : unmatched) plan_.push_back({file, nullptr});
+      return;
+    }
+    std::unordered_map<std::string, const std::pair<const std::string, std::size_t>*> byLowerName;
+    for (const auto& named : oldByName_) {
+      if (matched[named.second]) continue;
+      auto [at, added] = byLowerName.emplace(host::LowerAsciiText(named.first), &named);
+      if (!added && named.first < at->second->first) at->second = &named;
+    }
+    for (const SourceFile* file : unmatched) {
+      auto found = byLowerName.find(host::LowerAsciiText(RestoredKey(*file)));
+      if (found == byLowerName.end() || found->second == nullptr) {
         plan_.push_back({file, nullptr});
         continue;
       }
-      auto found = oldByName_.find(RestoredKey(*file));
-      if (found == oldByName_.end()) {
-        plan_.push_back({file, nullptr});
-      } else if (!options_.onlyNewer || ReplacesCopy(*file, oldEntries[found->second])) {
-        plan_[found->second] = {file, nullptr};
-      } else {
-        plan_[found->second].keptInTree = file;
-      }
+      Join(*file, found->second->second, &found->second->first);
+      found->second = nullptr;  // one file to an entry: a second one is new
+    }
+  }
+
+  // The walked file of an old entry's name: in the entry's place when it
+  // replaces it, else beside the kept entry.
+  void Join(const SourceFile& file, std::size_t index, const std::string* spelling) {
+    if (!options_.onlyNewer || ReplacesCopy(file, OldEntries()[index])) {
+      plan_[index] = {&file, nullptr, nullptr, spelling};
+    } else {
+      plan_[index].keptInTree = &file;
     }
   }
 
@@ -319,16 +351,18 @@ class Builder {
     Dispatcher dispatcher(plan_, options_.level, options_.threads);
     for (const PlanItem& item : plan_) totalBytes_ += ItemBytes(item);
     for (const PlanItem& item : plan_) {
-      shownName_ = host::ShownName(item.kept ? item.kept->name : item.file->name);
+      shownName_ = host::ShownName(item.kept ? item.kept->name : ArchiveName(item));
       ShowProgress(0);
       std::string error;
       std::string note;
       if (item.keptInTree) archiveMode_.Add(*item.keptInTree, KeptFileHasAccessList(*item.keptInTree));
-      bool ok = item.kept ? CopyKept(*item.kept, error) : WriteFile(*item.file, dispatcher, error, note);
+      bool ok = item.kept ? CopyKept(*item.kept, error) : WriteFile(*item.file, ArchiveName(item), dispatcher, error, note);
       if (!ok) {
         std::string name = item.kept ? item.kept->name : item.file->hostPath;
+        // An entry the old archive can't give up whole is damage of that archive.
+        const int readFailure = item.kept ? kExitBadArchive : kExitReadFailed;
         return Report(error.empty() ? writer_->error() : host::ShownName(name) + ": " + error,
-                      error.empty() ? kExitWriteFailed : kExitReadFailed);
+                      error.empty() ? kExitWriteFailed : readFailure);
       }
       doneBytes_ += ItemBytes(item);
       if (item.file) {
@@ -344,9 +378,9 @@ class Builder {
   // written), on a terminal.
   void ShowProgress(std::uint64_t moreBytes) { progress_.Bytes(doneBytes_ + moreBytes, totalBytes_, shownName_); }
 
-  EntryHeader HeaderFor(const SourceFile& file) const {
+  EntryHeader HeaderFor(const SourceFile& file, const std::string& name) const {
     EntryHeader header;
-    header.name = file.name;
+    header.name = name;
     header.mtime = file.mtime;
     header.unixMode = file.mode;
     header.mtimeNanos = static_cast<std::uint32_t>(file.mtimeNanos);
@@ -376,8 +410,9 @@ class Builder {
   }
 
   // False with error empty for a write failure, error set for a read failure.
-  bool WriteFile(const SourceFile& file, Dispatcher& dispatcher, std::string& error, std::string& note) {
-    EntryHeader header = HeaderFor(file);
+  bool WriteFile(const SourceFile& file, const std::string& name, Dispatcher& dispatcher, std::string& error,
+                 std::string& note) {
+    EntryHeader header = HeaderFor(file, name);
     unkept_.Add(file.unkept);
     if (file.kind == SourceKind::kDirectory) return WriteWhole(header, {});
     if (file.kind == SourceKind::kLink) {
@@ -458,32 +493,32 @@ class Builder {
     return ok;
   }
 
+  // A kept entry goes into the new archive whole: its local record, its
+  // data and its data descriptor byte for byte, and its central record with
+  // only the offset of its local record changed. Whatever its method, flags,
+  // extra fields and comment, it reads in the new archive as in the old one.
+  // False with error set when the old archive gives it up only in part.
   bool CopyKept(const zipread::ArchiveEntry& entry, std::string& error) {
-    EntryHeader header;
-    header.name = entry.name;
-    header.method = entry.method;
-    header.crc = entry.crc;
-    header.size = entry.size;
-    header.compressedSize = entry.compressedSize;
-    header.mtime = entry.mtime;
-    header.mtimeNanos = entry.mtimeNanos;
-    header.hasOwner = entry.hasOwner;
-    header.uid = entry.uid;
-    header.gid = entry.gid;
-    header.unixMode = entry.unixMode != 0 ? entry.unixMode : DefaultMode(entry.kind);
-    header.isDirectory = entry.kind == zipread::EntryKind::kDirectory;
-    header.localOffset = writer_->position();
-    if (!writer_->Write(LocalHeader(header))) return false;
+    zipread::ArchiveReader& reader = *old_.reader();
+    zipread::EntryRanges ranges;
+    std::vector<std::uint8_t> central;
+    if (!reader.FindRanges(entry, ranges, error) || !reader.ReadCentralRecord(entry, central, error)) {
+      return error = "cannot be copied whole from the old archive: " + error, false;
+    }
+    const std::optional<std::vector<std::uint8_t>> moved = zipread::RelocatedCentralRecord(central, writer_->position());
+    if (!moved) return error = "its central record can't take its new offset", false;
     bool writeFailed = false;
     std::uint64_t copied = 0;
-    bool read = old_.reader()->ReadRaw(entry, [&](const std::uint8_t* data, std::size_t length) {
-      writeFailed = !writer_->Write(data, length);
-      ShowProgress(copied += length);
-      return !writeFailed;
-    }, error);
+    bool read = reader.ReadRange(ranges.localOffset, ranges.end - ranges.localOffset,
+                                 [&](const std::uint8_t* data, std::size_t length) {
+                                   writeFailed = !writer_->Write(data, length);
+                                   ShowProgress(std::min(copied += length, entry.compressedSize));
+                                   return !writeFailed;
+                                 },
+                                 error);
     if (writeFailed) return error.clear(), false;
     if (!read) return error = "cannot copy from the old archive: " + error, false;
-    return writer_->AddCentralEntry(header);
+    return writer_->AddCentralRecord(*moved);
   }
 
   const BuildOptions& options_;

@@ -115,9 +115,8 @@ bool ArchiveWriter::Rewrite(std::uint64_t offset, const std::vector<std::uint8_t
   return true;
 }
 
-bool ArchiveWriter::AddCentralEntry(const EntryHeader& entry) {
+bool ArchiveWriter::AddCentralRecord(const std::vector<std::uint8_t>& record) {
   if (!error_.empty()) return false;
-  const std::vector<std::uint8_t> record = CentralEntry(entry);
   central_.insert(central_.end(), record.begin(), record.end());
   ++centralEntries_;
   return central_.size() < kBufferSize || !centralFd_.valid() || SpillCentral();
@@ -153,10 +152,10 @@ bool ArchiveWriter::TruncateTo(std::uint64_t offset) {
   return true;
 }
 
-bool ArchiveWriter::Commit() {
+bool ArchiveWriter::Commit(const std::vector<std::uint8_t>& comment) {
   std::uint64_t centralOffset = position_;
   if (!CopySpilledCentral() || !Write(central_)) return false;
-  if (!Write(EndRecords(centralEntries_, centralOffset, position_ - centralOffset))) return false;
+  if (!Write(EndRecords(centralEntries_, centralOffset, position_ - centralOffset, comment))) return false;
   if (!Flush()) return false;
   if (fsync(fd()) != 0) return Fail("cannot write the archive", errno);
   if (!file_->Replace()) return Fail("cannot rename into " + place_.path(), errno);

@@ -71,12 +71,15 @@ class ArchiveWriter {
   // a file without a name beside the archive (in memory where the file
   // system makes no such file), so an archive of a million entries holds
   // none of them in memory. False (error() set) when it can't be written.
-  bool AddCentralEntry(const EntryHeader& entry);
+  bool AddCentralEntry(const EntryHeader& entry) { return AddCentralRecord(CentralEntry(entry)); }
+  // The same with a record made already (one kept from an old archive).
+  bool AddCentralRecord(const std::vector<std::uint8_t>& record);
   std::uint64_t entryCount() const { return centralEntries_; }
 
-  // Writes the central directory and end records, syncs and renames the
-  // file into place. False (error() set) on any failure.
-  bool Commit();
+  // Writes the central directory and end records, with the archive's
+  // comment, syncs and renames the file into place. False (error() set) on
+  // any failure.
+  bool Commit(const std::vector<std::uint8_t>& comment = {});
 
  private:
   ArchiveWriter(const ArchivePlace& place, std::unique_ptr<host::UnnamedFile> file);

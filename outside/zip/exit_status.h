@@ -12,6 +12,7 @@ enum ExitStatus : int {
   kExitWriteFailed = 5,   // a write failed (disk full, file size limit, permissions)
   kExitMemoryShort = 6,   // memory ran short (allocation failed, or ENOMEM from the system)
   kExitNamesClash = 7,    // the archive's names and the tree's can't be joined without losing an entry
+  kExitWouldDrop = 8,     // the old archive holds bytes a rewrite from its entries would not keep
 };
 
 }  // namespace zipio

@@ -23,6 +23,7 @@
 #include <unordered_set>
 
 #include "host/shown_name.h"
+#include "host/thousands.h"
 #include "host/thread_room.h"
 #include "host/dos_quote.h"
 #include "host/dos_search.h"
@@ -53,6 +54,7 @@ constexpr std::size_t kJobsPerRound = 8192;
 // group) and sticky bit (only owners may remove files) as archived, where the
 // user may set them; a file never gets set-user-ID, set-group-ID or sticky.
 constexpr std::uint32_t kDirectoryModeBits = 0777 | S_ISGID | S_ISVTX;
+constexpr std::uint32_t kDosReadOnly = 0x01;  // in the low byte of the external attributes
 
 // Directory paths held at once while their attributes are set.
 constexpr std::uint64_t kDirectoryBudget = 16u << 20;
@@ -120,6 +122,7 @@ class Extractor {
     pool_ = std::make_unique<WorkerPool>(options_.threads);
     FindClashes();
     CountBytes();
+    if (!RoomForAll()) return status_;
     ExtractFilesAndDirectories();
     ExtractLinks();
     FinishDirectories();
@@ -209,11 +212,15 @@ class Extractor {
     });
   }
 
-  // The content of the files to be extracted, for the progress line only.
+  // The content of the files to be extracted, for the progress line, and
+  // of those whose data the archive can hold, for the space check.
   void CountBytes() {
-    if (!progress_.onTerminal()) return;
     reader_->ForEachEntry([&](const zipread::ArchiveEntry& entry) {
-      if (entry.kind == zipread::EntryKind::kFile && Select(entry, false)) totalBytes_ += entry.size;
+      if (entry.kind != zipread::EntryKind::kFile || !Select(entry, false)) return true;
+      totalBytes_ += entry.size;
+      if (entry.compressedSize <= static_cast<std::uint64_t>(archiveStat_.st_size)) {
+        writtenBytes_ = entry.size > UINT64_MAX - writtenBytes_ ? UINT64_MAX : writtenBytes_ + entry.size;
+      }
       return true;
     });
   }
@@ -350,8 +357,12 @@ class Extractor {
     });
   }
 
+  // The entry's permission bits where it keeps a Unix mode; else those of
+  // a new file, less the write bits where DOS's read-only attribute is set
+  // (archives made on DOS or Windows), as other extractors restore them.
   std::uint32_t FileMode(const zipread::ArchiveEntry& entry) const {
-    return entry.unixMode != 0 ? (entry.unixMode & 0777) : fileMask_;
+    if (entry.unixMode != 0) return entry.unixMode & 0777;
+    return (entry.externalAttributes & kDosReadOnly) != 0 ? fileMask_ & ~0222u : fileMask_;
   }
 
   // Consecutive small entries of one directory, decoded and written by one
@@ -455,6 +466,18 @@ class Extractor {
   // The file the progress line names: the one being read or decoded here.
   void NameInProgress(const Job& job) {
     if (progress_.onTerminal()) currentName_ = host::ShownName(job.shown);
+  }
+
+  // The files of the whole extraction must fit the free space, not each
+  // alone: entries that each fit could still fill the disk together.
+  bool RoomForAll() {
+    struct statvfs fs;
+    if (options_.testOnly || fstatvfs(rootFd_.get(), &fs) != 0 || writtenBytes_ / fs.f_frsize <= fs.f_bavail) return true;
+    Problem("the files to extract hold " + host::Counted(writtenBytes_, "byte", "bytes") + ", only " +
+                host::Counted(static_cast<std::uint64_t>(fs.f_bavail) * fs.f_frsize, "byte is", "bytes are") +
+                " free: nothing extracted",
+            kExitWriteFailed);
+    return false;
   }
 
   bool EnoughSpace(const zipread::ArchiveEntry& entry) const {
@@ -630,6 +653,7 @@ class Extractor {
   std::map<std::size_t, std::uint64_t> directoryBytes_;  // directories made, by depth
   std::unordered_set<std::uint64_t> unmadeDirectories_;  // entry indexes of directories that failed
   std::uint64_t totalBytes_ = 0;  // of the files to be extracted (CountBytes)
+  std::uint64_t writtenBytes_ = 0;  // of those whose data fits in the archive: what the extraction writes
   std::uint64_t doneBytes_ = 0;   // of the files done, refused or skipped
   std::string currentName_;       // for the progress line (NameInProgress)
   std::size_t done_ = 0;

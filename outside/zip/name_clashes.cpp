@@ -56,6 +56,7 @@ std::vector<std::string> IndexByRestoredName(const std::vector<zipread::ArchiveE
   std::vector<std::string> clashes;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const zipread::ArchiveEntry& entry = entries[i];
+    if (zipread::NamesTheTarget(entry)) continue;  // kept as it is, as the extractor passes it by
     std::string reason;
     std::optional<std::string> restored = zipread::RestoredName(entry.name, reason);
     if (!restored) {

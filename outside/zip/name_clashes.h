@@ -14,9 +14,11 @@
 
 namespace zipio {
 
-// The old entries by restored name (directories without their '/'). Clashes
-// come back as messages: a name the extractor refuses, or two entries under
-// one name (unless both are directories, which restore as one).
+// The old entries by restored name (directories without their '/'); an
+// entry that stands for the target directory itself ("./") has no name to
+// index and is simply kept. Clashes come back as messages: a name the
+// extractor refuses, or two entries under one name (unless both are
+// directories, which restore as one).
 std::vector<std::string> IndexByRestoredName(const std::vector<zipread::ArchiveEntry>& entries,
                                              std::unordered_map<std::string, std::size_t>& byName);
 

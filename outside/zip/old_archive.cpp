@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "host/thousands.h"
 #include "outside/zip/memory_short.h"
 
 namespace zipio {
@@ -30,6 +31,7 @@ std::string PathThroughDescriptor(int fd, const struct stat& opened, const std::
 
 std::string OldArchive::Open(const ArchivePlace& place) {
   const std::string& path = place.path();
+  path_ = path;
   struct stat named;
   if (fstatat(place.directoryFd(), place.name().c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) {
     if (errno == ENOENT) return "";
@@ -57,12 +59,28 @@ std::string OldArchive::Open(const ArchivePlace& place) {
   // Entries recovered from local headers may not be all the archive held:
   // an update would drop the others.
   if (reader_->salvaged()) return path + ": " + reader_->warnings().back();
+  if (!reader_->ReadArchiveComment(comment_, error)) return path + ": its comment: " + error;
   reader_->ForEachEntry([&](const zipread::ArchiveEntry& entry) {
     if (entry.encryption != 0) error = entry.name + ": encrypted entries can't be kept";
     entries_.push_back(entry);
     return error.empty();
   });
   return error;
+}
+
+std::string OldArchive::UnkeptBytes() const {
+  if (!reader_) return "";
+  std::string what;
+  if (reader_->unreadableEntries() > 0) {
+    what = host::Counted(reader_->unreadableEntries(), "entry", "entries") + " whose data can't be found";
+  }
+  if (reader_->unaccountedBytes() > 0) {
+    if (!what.empty()) what += " and ";
+    what += host::Counted(reader_->unaccountedBytes(), "byte", "bytes") +
+            " outside its entries (a self-extractor before them, a gap, or data after the archive)";
+  }
+  if (what.empty()) return "";
+  return path_ + ": holds " + what + ", which an updated archive would not keep";
 }
 
 }  // namespace zipio

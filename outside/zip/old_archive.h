@@ -26,20 +26,30 @@ class OldArchive {
   // there is no archive yet); else what is wrong, for the message.
   std::string Open(const ArchivePlace& place);
 
+  // Empty when the archive is its entries, its directory and its end
+  // record alone; else what of it an archive rewritten from its entries
+  // would not hold (bytes before, between or after the entries, entries
+  // whose data can't be found), for the message refusing the update.
+  std::string UnkeptBytes() const;
+
   // Something (an archive or not) stands at the archive's name.
   bool present() const { return present_; }
   zipread::ArchiveReader* reader() const { return reader_.get(); }
   // Its entries in archive order, all held: an update plans with every one.
   const std::vector<zipread::ArchiveEntry>& entries() const { return entries_; }
+  // Its comment, which the new archive keeps.
+  const std::vector<std::uint8_t>& comment() const { return comment_; }
   mode_t mode() const { return mode_; }  // permission bits
   dev_t device() const { return device_; }
   ino_t inode() const { return inode_; }
 
  private:
   bool present_ = false;
+  std::string path_;  // for messages
   host::UniqueFd fd_;  // held open while the reader reads through it: declared before it, closed after it
   std::unique_ptr<zipread::ArchiveReader> reader_;
   std::vector<zipread::ArchiveEntry> entries_;
+  std::vector<std::uint8_t> comment_;
   mode_t mode_ = 0;
   dev_t device_ = 0;
   ino_t inode_ = 0;

@@ -191,7 +191,8 @@ std::vector<std::uint8_t> CentralEntry(const EntryHeader& entry) {
   return out;
 }
 
-std::vector<std::uint8_t> EndRecords(std::uint64_t entryCount, std::uint64_t centralOffset, std::uint64_t centralSize) {
+std::vector<std::uint8_t> EndRecords(std::uint64_t entryCount, std::uint64_t centralOffset, std::uint64_t centralSize,
+                                     const std::vector<std::uint8_t>& comment) {
   std::vector<std::uint8_t> out;
   bool zip64 = entryCount >= kMax16 || centralOffset >= kMax32 || centralSize >= kMax32;
   if (zip64) {
@@ -219,7 +220,8 @@ std::vector<std::uint8_t> EndRecords(std::uint64_t entryCount, std::uint64_t cen
   Put16(out, count16);
   Put32(out, Clamp32(centralSize));
   Put32(out, Clamp32(centralOffset));
-  Put16(out, 0);  // comment length
+  Put16(out, static_cast<std::uint16_t>(comment.size()));
+  out.insert(out.end(), comment.begin(), comment.end());
   return out;
 }
 

@@ -57,9 +57,9 @@ std::vector<std::uint8_t> LocalHeader(const EntryHeader& entry);
 std::vector<std::uint8_t> CentralEntry(const EntryHeader& entry);
 
 // The end records (ZIP64 end record and locator when needed, then the end of
-// central directory record).
-std::vector<std::uint8_t> EndRecords(std::uint64_t entryCount, std::uint64_t centralOffset,
-                                     std::uint64_t centralSize);
+// central directory record with the archive's comment, at most 65,535 bytes).
+std::vector<std::uint8_t> EndRecords(std::uint64_t entryCount, std::uint64_t centralOffset, std::uint64_t centralSize,
+                                     const std::vector<std::uint8_t>& comment = {});
 
 // DOS date and time (local time, 2-second steps, clamped to 1980..2107).
 // The extra fields keep the exact time: the extended-time field (whole

@@ -194,6 +194,9 @@ struct Entry {
   std::string kind = "file";  // "file", "dir" or "link" (data: the target)
   long long mtime = kEvenTime;
   std::optional<std::string> lie = std::nullopt;  // written over the data after its headers: a lying archiver
+  std::optional<int> declaredMethod = std::nullopt;  // declared in both headers over the data stored
+  int flags = 0;                                      // flag bits set in both headers
+  std::string method = "deflate";                     // or "bzip2", "lzma"
 };
 
 std::string JsonText(const std::string& text) {
@@ -218,7 +221,9 @@ void WriteArchive(const std::string& hostPath, const std::vector<Entry>& entries
   for (const Entry& e : entries) {
     json += std::string(json.size() > 1 ? "," : "") + "{\"name\":" + JsonText(e.name) + ",\"data\":" +
             JsonText(e.data) + ",\"kind\":" + JsonText(e.kind) + ",\"mtime\":" + std::to_string(e.mtime) +
-            (e.lie ? ",\"lie\":" + JsonText(*e.lie) : "") + "}";
+            (e.lie ? ",\"lie\":" + JsonText(*e.lie) : "") +
+            (e.declaredMethod ? ",\"declared_method\":" + std::to_string(*e.declaredMethod) : "") +
+            ",\"flags\":" + std::to_string(e.flags) + ",\"method\":" + JsonText(e.method) + "}";
   }
   testsupport::RunOptions options;
   options.standardInput = json + "]";
@@ -249,7 +254,7 @@ void ExpectFirstFailure(const common::ArchiveCheck& check, common::CheckProblem 
   ASSERT_FALSE(check.failures.empty()) << check.reason;
   EXPECT_EQ(check.failures[0].problem, problem) << check.reason;
   EXPECT_EQ(check.failures[0].name, name);
-  EXPECT_EQ(check.reason, name + ": " + std::string(common::ProblemText(problem)));
+  EXPECT_EQ(check.reason, name + ": " + common::FailureText(check.failures[0]));
 }
 
 struct ArchiveCase {
@@ -284,6 +289,13 @@ TEST(CheckArchiveExtracts, EachEraseLineComesBackByteForByteUnderItsName) {
        P::kOlderThanArchived, "A.TXT"},
       {"a directory on disk, a file in the archive", {{"D/inside", "x"}, {"D", ""}}, {{"D/inside", "x"}, {"D", ""}},
        P::kNameChangedKind, "D"},
+      // The DOS view takes names that differ only in case for one, and so
+      // does the update, which keeps the archive's spelling.
+      {"a name in the archive's case", {{"sub/readme.txt", "r"}}, {{"SUB/README.TXT", "r"}}, std::nullopt, ""},
+      {"the exact name wins over another case", {{"readme.txt", "mine"}},
+       {{"README.TXT", "other"}, {"readme.txt", "mine"}}, std::nullopt, ""},
+      {"one entry for two names", {{"Readme.txt", "r"}, {"readme.txt", "r"}}, {{"README.TXT", "r"}},
+       P::kNotInArchive, "Readme.txt"},
   };
   for (const ArchiveCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -307,6 +319,19 @@ TEST(CheckArchiveExtracts, EachEraseLineComesBackByteForByteUnderItsName) {
   }
 }
 
+TEST(CheckArchiveExtracts, AMethodNotDecodedIsNamed) {
+  for (const auto& [method, named] : {std::pair("bzip2", "bzip2"), std::pair("lzma", "LZMA")}) {
+    SCOPED_TRACE(method);
+    HandMadeTree tree;
+    tree.File("A.TXT", "hello");
+    WriteEraseScript(tree.tree, tree.games, {"A.TXT"});
+    WriteArchive(tree.games + "/GAMES.DRS", {{"A.TXT", "hello", "file", kEvenTime, std::nullopt, std::nullopt, 0, method}});
+    const common::ArchiveCheck check = tree.Check();
+    ExpectFirstFailure(check, common::CheckProblem::kDataDoesNotDecode, DosPathBelow(tree.games, "A.TXT"));
+    EXPECT_EQ(check.reason, DosPathBelow(tree.games, "A.TXT") + ": " + named + " compression is not supported");
+  }
+}
+
 TEST(CheckArchiveExtracts, AFileThatBecameALinkChangedKind) {
   HandMadeTree tree;
   ASSERT_EQ(symlink("elsewhere", (tree.games + "/A.TXT").c_str()), 0);
@@ -323,9 +348,25 @@ struct UpdateCase {
   std::string named;
 };
 
+// An entry kept from the archive before the run is its bytes, copied
+// whole; where it is not, it must decode in both archives to the same
+// content. One of a method the check does not decode (imploded, 6) that
+// lost its flags on the way reads as it did nowhere: refused.
 TEST(CheckArchiveExtracts, EveryEntryOfTheArchiveBeforeTheRunStays) {
   using P = common::CheckProblem;
+  constexpr int kImploded = 6;
+  constexpr int kImplodeOptions = 6;  // flag bits 1 and 2: window size and trees
+  const Entry imploded{"OLD.IMP", "imploded bytes", "file", kEvenTime, std::nullopt, kImploded, kImplodeOptions};
+  Entry lostFlags = imploded;
+  lostFlags.flags = 0;
+  const Entry deflated{"OLD.TXT", "deflated text"};
+  Entry otherFlags = deflated;
+  otherFlags.flags = 2;  // another deflate option: other header bytes, the same content
   const UpdateCase cases[] = {
+      {"copied whole", {imploded, deflated}, {imploded, deflated}, std::nullopt, ""},
+      {"copied whole to another offset", {imploded}, {{"NEW.TXT", "a new file first"}, imploded}, std::nullopt, ""},
+      {"an imploded entry that lost its flags", {imploded}, {lostFlags}, P::kKeptEntryChanged, "OLD.IMP"},
+      {"a deflated entry in other headers, the same content", {deflated}, {otherFlags}, std::nullopt, ""},
       {"an entry dropped", {{"B.TXT", "b"}}, {}, P::kDroppedEntry, "B.TXT"},
       {"a file became a directory", {{"B", "b"}}, {{"B/", "", "dir"}}, P::kNameChangedKind, "B"},
       {"other content, not newer", {{"B.TXT", "old"}}, {{"B.TXT", "new!"}}, P::kDroppedEntry, "B.TXT"},
@@ -352,6 +393,46 @@ TEST(CheckArchiveExtracts, EveryEntryOfTheArchiveBeforeTheRunStays) {
     } else {
       EXPECT_TRUE(check.passed) << check.reason;
     }
+  }
+}
+
+// An archive before the run that is one part of a split set can't be
+// compared with: the check says which, and fails.
+TEST(CheckArchiveExtracts, AnOldArchiveThatIsOnePartOfASplitSetIsNamed) {
+  HandMadeTree tree;
+  tree.File("A.TXT", "a");
+  WriteEraseScript(tree.tree, tree.games, {"A.TXT"});
+  WriteArchive(tree.games + "/GAMES.DRS", {{"A.TXT", "a"}});
+  WriteArchive(tree.tree / "OLD.DRS", {{"A.TXT", "a"}});
+  std::string old = testsupport::ReadFile(tree.tree / "OLD.DRS");
+  old.replace(old.size() - 18, 4, std::string("\x01\x00\x01\x00", 4));  // the end record's part numbers
+  tree.tree.WriteFile("OLD.DRS", old);
+  const common::ArchiveCheck check = tree.Check(tree.tree / "OLD.DRS");
+  ExpectFirstFailure(check, common::CheckProblem::kUnreadable, tree.tree / "OLD.DRS");
+  EXPECT_NE(check.reason.find("one part of a split archive (part 2 of 2)"), std::string::npos) << check.reason;
+}
+
+// An archiver that rewrote an archive without the bytes outside its entries
+// (a self-extractor's stub) lost them: the check fails, naming how many.
+// One that kept them passes.
+TEST(CheckArchiveExtracts, BytesOutsideTheOldArchivesEntriesMustStay) {
+  const std::string stub(700, '\x90');
+  for (const bool kept : {false, true}) {
+    SCOPED_TRACE(kept ? "the stub kept" : "the stub dropped");
+    HandMadeTree tree;
+    tree.File("A.TXT", "a");
+    WriteEraseScript(tree.tree, tree.games, {"A.TXT"});
+    WriteArchive(tree.games + "/GAMES.DRS", {{"A.TXT", "a"}});
+    WriteArchive(tree.tree / "OLD.DRS", {{"A.TXT", "a"}});
+    tree.tree.WriteFile("OLD.DRS", stub + testsupport::ReadFile(tree.tree / "OLD.DRS"));
+    if (kept) tree.tree.WriteFile("GAMES/GAMES.DRS", stub + testsupport::ReadFile(tree.games + "/GAMES.DRS"));
+    const common::ArchiveCheck check = tree.Check(tree.tree / "OLD.DRS");
+    if (kept) {
+      EXPECT_TRUE(check.passed) << check.reason;
+      continue;
+    }
+    ExpectFirstFailure(check, common::CheckProblem::kDroppedEntry, tree.tree / "OLD.DRS");
+    EXPECT_NE(check.reason.find("700 bytes outside its entries"), std::string::npos) << check.reason;
   }
 }
 

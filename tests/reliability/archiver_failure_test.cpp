@@ -14,6 +14,7 @@
 #include "tests/reliability/shrink_bench.h"
 #include "tests/support/access_lists.h"
 #include "tests/support/run_program.h"
+#include "tests/support/temp_tree.h"
 
 namespace reliability {
 namespace {
@@ -137,6 +138,26 @@ TEST(ArchiverFailure, FullFileSystemOnNewArchiveUpdateAndRestore) {
   EXPECT_EQ(bench.Restore().status, kDone);
   bench.ExpectTreeRestored();
   bench.ExpectOutsideUntouched();
+}
+
+// Many files that each fit but not all together: pkunzip counts what the
+// whole extraction writes before it writes anything, so nothing is left
+// half done on a full disk.
+TEST(ArchiverFailure, ExtractionThatCannotFitWritesNothing) {
+  testsupport::TempTree temp;
+  for (int i = 0; i < 8; ++i) temp.WriteFile("SRC/PART" + std::to_string(i) + ".BIN", NoiseBytes(100000, 10 + i));
+  RunOptions inSource;
+  inSource.directory = temp / "SRC";
+  ASSERT_EQ(testsupport::RunProgram({testsupport::BinPath("pkzip"), "-a", "-q", "../A.ZIP", "*.*"}, inSource).status, 0);
+  std::filesystem::create_directories(temp / "OUT");
+  SmallFileSystem disk(temp / "OUT", "512k");
+  if (!disk.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here (needs root and mount rights)";
+  RunOptions inTarget;
+  inTarget.directory = temp / "OUT";
+  const RunResult run = testsupport::RunProgram({testsupport::BinPath("pkunzip"), "-d", "../A.ZIP"}, inTarget);
+  EXPECT_EQ(run.status, 5) << run.output << run.errors;
+  EXPECT_NE(run.errors.find("nothing extracted"), std::string::npos) << run.errors;
+  EXPECT_TRUE(std::filesystem::is_empty(temp / "OUT"));
 }
 
 // The erase script can't be written whole: the directory above the

@@ -252,6 +252,26 @@ TEST(ZipKeptMode, DirectoriesMadeAgainGetTheirBitsAndOthersStayAsTheyAre) {
   }
 }
 
+// An archive made on DOS or Windows holds no Unix modes: its files come
+// back as new files are made (0666 less the umask), less the write bits
+// where the read-only attribute is set, as other extractors restore them.
+TEST(ZipKeptMode, TheDosReadOnlyAttributeTakesTheWriteBits) {
+  TempTree tree;
+  tree.WriteFile("SRC/writable.txt", "w");
+  tree.WriteFile("SRC/readonly.txt", "r");
+  ASSERT_EQ(chmod((tree / "SRC/readonly.txt").c_str(), 0444), 0);
+  auto made = RunTool("/usr/bin/env", {"python3", TROVEX_ZIP_TEST_DIR "/zipfile_tool.py", "windows", "../t.zip"},
+                      tree / "SRC");
+  ASSERT_EQ(made.status, 0) << made.errors;
+  tree.MakeDirectory("OUT");
+  testsupport::RunOptions umask;
+  umask.shellPrefix = "umask 027;";
+  auto restored = RunTool("pkunzip", {"-d", "../t.zip"}, tree / "OUT", umask);
+  ASSERT_EQ(restored.status, 0) << restored.errors;
+  EXPECT_EQ(fs::status(tree / "OUT/writable.txt").permissions(), static_cast<fs::perms>(0640));
+  EXPECT_EQ(fs::status(tree / "OUT/readonly.txt").permissions(), static_cast<fs::perms>(0440));
+}
+
 bool HardLink(const TempTree& tree) { return link((tree / "SRC/plain.txt").c_str(), (tree / "SRC/second.txt").c_str()) == 0; }
 
 bool SetUserId(const TempTree& tree) { return chmod((tree / "SRC/plain.txt").c_str(), 04755) == 0; }

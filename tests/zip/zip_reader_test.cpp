@@ -187,6 +187,26 @@ TEST(ZipReading, OddEntriesAreListedAndExtractedAsTheyAre) {
 }
 
 // The Unix owner field: as root, pkunzip gives the owner and group back.
+// Python's zipfile (as Info-ZIP) writes exactly 65,535 entries with a count
+// of 0xFFFF and no ZIP64 record: the count is taken as it is, so the
+// archive is read whole, and updated with every entry kept.
+TEST(ZipReading, ExactlyAFullCountWithoutZip64IsTheCount) {
+  TempTree tree;
+  tree.WriteFile("GAMES/new.txt", "new");
+  auto made = RunTool("/usr/bin/python3", {"-c",
+                                  "import zipfile\n"
+                                  "with zipfile.ZipFile('GAMES/GAMES.drs', 'w') as z:\n"
+                                  "    for i in range(65535): z.writestr('d%02d/f%05d' % (i % 50, i), '')\n"},
+                      tree.path());
+  ASSERT_EQ(made.status, 0) << made.errors;
+  auto tested = RunTool("pkunzip", {"-t", "GAMES.drs"}, tree / "GAMES");
+  EXPECT_EQ(tested.status, 0) << tested.errors;
+  EXPECT_EQ(Contains(tested.output, "65535 entries tested OK"), "");
+  auto updated = RunTool("pkzip", {"-U", "-R", "-p", "GAMES.drs", "*.*"}, tree / "GAMES");
+  EXPECT_EQ(updated.status, 0) << updated.errors;
+  EXPECT_EQ(Contains(updated.output, "65,536 entries written (1 added or replaced, 65,535 kept)"), "");
+}
+
 TEST(ZipReading, OwnerAndGroupComeBackForRoot) {
   if (geteuid() != 0) GTEST_SKIP() << "only root can give files away";
   // Version 1, then a 4-byte user id 1234 and a 4-byte group id 5678.

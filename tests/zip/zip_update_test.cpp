@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "tests/support/temp_tree.h"
+#include "tests/zip/zip_fixture.h"
 #include "tests/zip/zip_test_tree.h"
 
 namespace {
@@ -145,6 +146,41 @@ TEST(ZipUpdate, EntriesMatchByTheNameTheyComeBackUnder) {
   }
 }
 
+// A file matches an old entry whose name differs only in case, as the DOS
+// view looks names up, when no entry has its exact name; it takes the
+// archive's spelling, so the archive holds one entry, and a restore writes
+// one file. An exact name wins, and an entry goes to one file at most.
+TEST(ZipUpdate, NamesInAnotherCaseMatchAsTheDosViewTakesThem) {
+  struct Case {
+    const char* label;
+    std::vector<std::string> onDisk;  // each newer than the archived copy; the first replaces it
+    std::vector<std::string> entries;
+  };
+  const Case cases[] = {
+      {"another case", {"sub/readme.txt"}, {"SUB/", "SUB/README.TXT"}},
+      {"the exact name and another case",
+       {"SUB/README.TXT", "sub/readme.txt"},
+       {"SUB/", "SUB/README.TXT", "sub/", "sub/readme.txt"}},
+      {"two names in other cases", {"sub/Readme.txt", "sub/readme.txt"}, {"SUB/", "SUB/README.TXT", "sub/readme.txt"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempTree tree;
+    tree.MakeDirectory("GAMES");
+    ASSERT_TRUE(ziptest::MakeForeignArchive(tree / "GAMES/GAMES.drs", {{"SUB/", "", 1500000000, S_IFDIR | 0755},
+                                                                       {"SUB/README.TXT", "archived", 1500000000, 0}}));
+    for (const std::string& name : c.onDisk) {
+      tree.WriteFile("GAMES/" + name, "on disk " + name);
+      ziptest::SetMtime(tree / ("GAMES/" + name), 1500000100);
+    }
+    auto updated = RunTool("pkzip", kUpdate, tree / "GAMES");
+    ASSERT_EQ(updated.status, 0) << updated.errors;
+    EXPECT_EQ(ziptest::EntryNames(tree / "GAMES/GAMES.drs"), c.entries);
+    Unpack(tree);
+    EXPECT_EQ(ReadFile(tree / "OUT/SUB/README.TXT"), "on disk " + c.onDisk.front());
+  }
+}
+
 // -A on an existing archive replaces the entries of the files named and
 // keeps the others.
 TEST(ZipUpdate, AddReplacesNamedEntries) {
@@ -217,6 +253,52 @@ TEST(ZipUpdate, RefusedWhenAnEntryWouldBeLost) {
     std::sort(names.begin(), names.end());
     std::sort(after.begin(), after.end());
     EXPECT_EQ(after, names) << "a file was left beside the archive";
+  }
+}
+
+// Little-endian 16 bits, for patching the end record of a made archive.
+std::string Le16(unsigned value) { return {static_cast<char>(value & 0xff), static_cast<char>(value >> 8 & 0xff)}; }
+
+// An archive another tool made, with bytes the reader can't take for
+// entries, or a layout that fooled readers into reading too little: the
+// update keeps every old entry or refuses, leaving the archive as it was.
+TEST(ZipUpdate, BytesOutsideTheEntriesAreNeverDropped) {
+  constexpr int kBadArchive = 3;
+  constexpr int kWouldDrop = 8;
+  const std::string made = ziptest::MakeZip({{"old.txt", "its only copy"}});
+  const std::string emptyEnd = std::string("PK\x05\x06", 4) + std::string(18, '\0');
+  std::string commented = made;  // the comment holds an empty end record, reaching the end of the file
+  commented.replace(commented.size() - 2, 2, Le16(static_cast<unsigned>(emptyEnd.size())));
+  commented += emptyEnd;
+  std::string split = made;  // the last part of a split set: part 2
+  split.replace(split.size() - 18, 4, Le16(1) + Le16(1));
+  struct Case {
+    const char* what;
+    std::string archive;
+    int status;  // 0: updated, keeping old.txt
+    const char* message;
+  };
+  const Case cases[] = {
+      {"an empty end record in the comment", commented, 0, ""},
+      {"a self-extractor stub before", std::string(4096, '\x90') + made, kWouldDrop, "4,096 bytes outside its entries"},
+      {"bytes after the end", made + "trailing", kWouldDrop, "8 bytes outside its entries"},
+      {"one part of a split archive", split, kBadArchive, "one part of a split archive (part 2 of 2)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempTree tree;
+    tree.WriteFile("GAMES/new.txt", "new");
+    tree.WriteFile("GAMES/GAMES.drs", c.archive);
+    auto updated = RunTool("pkzip", kUpdate, tree / "GAMES");
+    EXPECT_EQ(updated.status, c.status) << updated.output << updated.errors;
+    if (c.status != 0) {
+      EXPECT_NE(updated.errors.find(c.message), std::string::npos) << updated.errors;
+      EXPECT_TRUE(ReadFile(tree / "GAMES/GAMES.drs") == c.archive) << "the archive changed";
+      continue;
+    }
+    Unpack(tree);
+    EXPECT_EQ(ReadFile(tree / "OUT/old.txt"), "its only copy");
+    EXPECT_EQ(ReadFile(tree / "OUT/new.txt"), "new");
   }
 }
 

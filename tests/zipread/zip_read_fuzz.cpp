@@ -1,40 +1,19 @@
 // Fuzz target for the extractor's archive reading: the input is opened as an
 // archive, every entry's name is checked and every decodable entry decoded
 // (in memory or streamed, as the extractor would), with nothing written.
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <string>
 
-#include "outside/zip/safe_paths.h"
+#include "tests/fuzz/memory_file.h"
 #include "zipread/archive_reader.h"
 #include "zipread/entry_decoder.h"
 #include "zipread/entry_names.h"
 
-namespace {
-
-// One temporary file per process, rewritten for each input.
-const std::string& InputPath() {
-  static const std::string path = [] {
-    char pattern[] = "/tmp/zip-read-fuzz-XXXXXX";
-    int fd = mkstemp(pattern);
-    if (fd >= 0) close(fd);
-    return std::string(pattern);
-  }();
-  return path;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  FILE* file = std::fopen(InputPath().c_str(), "wb");
-  if (file == nullptr) return 0;
-  std::fwrite(data, 1, size, file);
-  std::fclose(file);
-
+  const std::string path = fuzzsupport::MemoryFileWith(data, size);
+  if (path.empty()) return 0;
   std::string error;
-  auto reader = zipread::ArchiveReader::Open(InputPath(), error);
+  auto reader = zipread::ArchiveReader::Open(path, error);
   if (!reader) return 0;
   reader->ForEachEntry([&](const zipread::ArchiveEntry& entry) {
     std::string reason;
