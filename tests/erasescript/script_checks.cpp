@@ -109,4 +109,46 @@ void ExpectScriptOfTree(const TreeCase& c) {
   ExpectWalkOrder(lines);
 }
 
+std::string CaseName(const ::testing::TestParamInfo<TreeCase>& info) { return info.param.name; }
+
+TEST_P(TreewipeOnTree, WritesExactlyTheScript) { ExpectScriptOfTree(GetParam()); }
+
+// The trees whose script is the same on every host.
+const TreeCase kCommonTreeCases[] = {
+    {"OnlyItsArchive", [](const TempTree& t) { t.WriteFile("GAMES.DRS", "z"); }, {}, true, {}},
+    {"WordsLeaveOutTheHeader",
+     [](const TempTree& t) {
+       t.WriteFile("GAMES.DRS", "z");
+       t.WriteFile("A.TXT", "a");
+     },
+     {"x"},
+     false,
+     {"Erase {T}\\A.TXT"}},
+    {"SeveralWords", [](const TempTree& t) { t.WriteFile("A.TXT", "a"); }, {"-a", "b c"}, false,
+     {"Erase {T}\\A.TXT"}},
+    {"BlankArgumentsAreNoWords", [](const TempTree& t) { t.WriteFile("A.TXT", "a"); }, {" ", "", "\t"}, true,
+     {"Erase {T}\\A.TXT"}},
+    {"EmptyTree", [](const TempTree&) {}, {}, true, {}},
+    {"EmptyTreeWithWords", [](const TempTree& t) { t.MakeDirectory("SUB/DEEPER"); }, {"x"}, false, {}},
+    {"DotsInDirectoryNames",
+     [](const TempTree& t) {
+       t.WriteFile("OLD.V1/README", "r");
+       t.WriteFile("X.DRS/FILE.TXT", "f");
+       t.WriteFile("X.DRS/X.DRS", "f");
+     },
+     {},
+     true,
+     {"Erase {T}\\OLD.V1\\README", "Erase {T}\\X.DRS\\FILE.TXT"}},
+    {"FilesBeforeSubdirectoriesDepthFirst",
+     [](const TempTree& t) {
+       for (const char* name : {"A", "B", "S/C", "S/T/D", "S/T/E", "S/F", "U/G", "U/V/H"}) t.WriteFile(name, "x");
+     },
+     {},
+     true,
+     {"Erase {T}\\A", "Erase {T}\\B", "Erase {T}\\S\\C", "Erase {T}\\S\\T\\D", "Erase {T}\\S\\T\\E",
+      "Erase {T}\\S\\F", "Erase {T}\\U\\G", "Erase {T}\\U\\V\\H"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(CommonTrees, TreewipeOnTree, ::testing::ValuesIn(kCommonTreeCases), CaseName);
+
 }  // namespace scriptchecks

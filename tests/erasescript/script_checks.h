@@ -3,6 +3,8 @@
 // order the walk promises.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <set>
 #include <string>
@@ -43,5 +45,10 @@ struct TreeCase {
 // error, the header if asked for, then exactly the lines expected, each
 // once, in walk order.
 void ExpectScriptOfTree(const TreeCase& c);
+
+// The suite of trees each host instantiates with its own cases (the trees
+// of every host are instantiated here, as CommonTrees).
+class TreewipeOnTree : public ::testing::TestWithParam<TreeCase> {};
+std::string CaseName(const ::testing::TestParamInfo<TreeCase>& info);
 
 }  // namespace scriptchecks

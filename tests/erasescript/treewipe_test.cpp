@@ -22,6 +22,7 @@ using scriptchecks::kHeader;
 using scriptchecks::RunTreewipe;
 using scriptchecks::ScriptLines;
 using scriptchecks::TreeCase;
+using scriptchecks::TreewipeOnTree;
 using testsupport::RunProgram;
 using testsupport::RunResult;
 using testsupport::TempTree;
@@ -34,21 +35,6 @@ void WriteReadOnly(const TempTree& tree, const std::string& name) {
 void Link(const std::string& target, const std::string& link) { ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0); }
 
 const TreeCase kTreeCases[] = {
-    {"OnlyItsArchive", [](const TempTree& t) { t.WriteFile("GAMES.DRS", "z"); }, {}, true, {}},
-    {"WordsLeaveOutTheHeader",
-     [](const TempTree& t) {
-       t.WriteFile("GAMES.DRS", "z");
-       t.WriteFile("A.TXT", "a");
-     },
-     {"x"},
-     false,
-     {"Erase {T}\\A.TXT"}},
-    {"SeveralWords", [](const TempTree& t) { t.WriteFile("A.TXT", "a"); }, {"-a", "b c"}, false,
-     {"Erase {T}\\A.TXT"}},
-    {"BlankArgumentsAreNoWords", [](const TempTree& t) { t.WriteFile("A.TXT", "a"); }, {" ", "", "\t"}, true,
-     {"Erase {T}\\A.TXT"}},
-    {"EmptyTree", [](const TempTree&) {}, {}, true, {}},
-    {"EmptyTreeWithWords", [](const TempTree& t) { t.MakeDirectory("SUB/DEEPER"); }, {"x"}, false, {}},
     {"ArchivesKeptInAnyCase",
      [](const TempTree& t) {
        for (const char* name : {"A.DRS", "b.drs", "C.DrS", "D.DRSX", "E.DR", "F.DRS.TXT", "DRS", "G.XDRS", "SUB/H.drs"}) {
@@ -58,15 +44,6 @@ const TreeCase kTreeCases[] = {
      {},
      true,
      {"Erase {T}\\E.DR", "Erase {T}\\F.DRS.TXT", "Erase {T}\\DRS", "Erase {T}\\G.XDRS"}},
-    {"DotsInDirectoryNames",
-     [](const TempTree& t) {
-       t.WriteFile("OLD.V1/README", "r");
-       t.WriteFile("X.DRS/FILE.TXT", "f");
-       t.WriteFile("X.DRS/X.DRS", "f");
-     },
-     {},
-     true,
-     {"Erase {T}\\OLD.V1\\README", "Erase {T}\\X.DRS\\FILE.TXT"}},
     {"HiddenAndReadOnlyFilesButNoHiddenDirectory",
      [](const TempTree& t) {
        t.WriteFile(".hidden", "h");
@@ -111,22 +88,10 @@ const TreeCase kTreeCases[] = {
      {},
      true,
      {"Erase {T}\\ok.txt"}},
-    {"FilesBeforeSubdirectoriesDepthFirst",
-     [](const TempTree& t) {
-       for (const char* name : {"A", "B", "S/C", "S/T/D", "S/T/E", "S/F", "U/G", "U/V/H"}) t.WriteFile(name, "x");
-     },
-     {},
-     true,
-     {"Erase {T}\\A", "Erase {T}\\B", "Erase {T}\\S\\C", "Erase {T}\\S\\T\\D", "Erase {T}\\S\\T\\E",
-      "Erase {T}\\S\\F", "Erase {T}\\U\\G", "Erase {T}\\U\\V\\H"}},
 };
 
-class TreewipeOnTree : public ::testing::TestWithParam<TreeCase> {};
-
-TEST_P(TreewipeOnTree, WritesExactlyTheScript) { ExpectScriptOfTree(GetParam()); }
-
 INSTANTIATE_TEST_SUITE_P(Trees, TreewipeOnTree, ::testing::ValuesIn(kTreeCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         scriptchecks::CaseName);
 
 TEST(Treewipe, ScriptRedirectedIntoTheTreeListsItself) {
   TempTree tree;

@@ -16,6 +16,7 @@ namespace {
 using scriptchecks::kHeader;
 using scriptchecks::RunTreewipe;
 using scriptchecks::TreeCase;
+using scriptchecks::TreewipeOnTree;
 using testsupport::RunResult;
 using testsupport::TempTree;
 
@@ -30,15 +31,6 @@ void WriteReadOnly(const TempTree& tree, const std::string& name) {
 }
 
 const TreeCase kTreeCases[] = {
-    {"OnlyItsArchive", [](const TempTree& t) { t.WriteFile("GAMES.DRS", "z"); }, {}, true, {}},
-    {"WordsLeaveOutTheHeader",
-     [](const TempTree& t) {
-       t.WriteFile("GAMES.DRS", "z");
-       t.WriteFile("A.TXT", "a");
-     },
-     {"x"},
-     false,
-     {"Erase {T}\\A.TXT"}},
     {"ArchivesKeptInAnyCase",
      [](const TempTree& t) {
        for (const char* name : {"A.DRS", "b.drs", "D.DRSX", "F.DRS.TXT", "SUB/H.drs"}) t.WriteFile(name, "x");
@@ -88,14 +80,8 @@ const TreeCase kTreeCases[] = {
       "Erase {T}\\S\\F", "Erase {T}\\U\\G", "Erase {T}\\U\\V\\H"}},
 };
 
-class TreewipeOnTree : public ::testing::TestWithParam<TreeCase> {};
-
-TEST_P(TreewipeOnTree, WritesExactlyTheScript) {
-  scriptchecks::ExpectScriptOfTree(GetParam());
-}
-
 INSTANTIATE_TEST_SUITE_P(Trees, TreewipeOnTree, ::testing::ValuesIn(kTreeCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         scriptchecks::CaseName);
 
 // A link to a directory (a reparse point) is erased as an entry of its
 // own; what it names is never walked.
