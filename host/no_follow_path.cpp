@@ -42,11 +42,6 @@ int OpenDirectoryNoFollow(std::string_view path) {
 
 }  // namespace
 
-void NoFollowResolver::Forget() {
-  cachedFd_.reset();
-  cachedDirectory_.clear();
-}
-
 std::optional<NoFollowResolver::Parent> NoFollowResolver::OpenParent(std::string_view hostPath) {
   while (hostPath.size() > 1 && hostPath.back() == '/') hostPath.remove_suffix(1);
   const std::size_t slash = hostPath.rfind('/');

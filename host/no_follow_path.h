@@ -28,7 +28,10 @@ class NoFollowResolver {
   std::optional<Parent> OpenParent(std::string_view hostPath);
 
  private:
-  void Forget();
+  void Forget() {
+    cachedFd_.reset();
+    cachedDirectory_.clear();
+  }
 
   std::string cachedDirectory_;
   UniqueFd cachedFd_;

@@ -56,11 +56,6 @@ int OpenDirectoryNoFollow(const std::string& full) {
 
 }  // namespace
 
-void NoFollowResolver::Forget() {
-  cachedFd_.reset();
-  cachedDirectory_.clear();
-}
-
 std::optional<NoFollowResolver::Parent> NoFollowResolver::OpenParent(std::string_view hostPath) {
   const std::string full = windows::FullPath(hostPath);
   const std::size_t cut = full.rfind('\\');

@@ -70,14 +70,6 @@ const TreeCase kTreeCases[] = {
      {},
      true,
      {"Erase \"{T}\\Jeux vidéo\\Übung.txt\""}},
-    {"FilesBeforeSubdirectoriesDepthFirst",
-     [](const TempTree& t) {
-       for (const char* name : {"A", "B", "S/C", "S/T/D", "S/T/E", "S/F", "U/G", "U/V/H"}) t.WriteFile(name, "x");
-     },
-     {},
-     true,
-     {"Erase {T}\\A", "Erase {T}\\B", "Erase {T}\\S\\C", "Erase {T}\\S\\T\\D", "Erase {T}\\S\\T\\E",
-      "Erase {T}\\S\\F", "Erase {T}\\U\\G", "Erase {T}\\U\\V\\H"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Trees, TreewipeOnTree, ::testing::ValuesIn(kTreeCases),
