@@ -24,6 +24,7 @@
 #include "host/wait_status.h"
 #include "textui/core/screen_buffer.h"
 #include "textui/core/window_terminal.h"
+#include "textui/platform/command_window.h"
 #include "textui/platform/terminal_signals.h"
 #include "textui/platform/toolkit.h"
 #include "textui/platform/toolkit_state.h"
@@ -285,20 +286,15 @@ int RunCommand(std::string_view command) { return RunCommandChecked(command).sta
 CommandRun RunCommandInWindowChecked(std::string_view command, int x1, int y1, int x2, int y2, Attr attr) {
   // Without a screen to draw on, the command writes its lines as they come.
   if (PlainMode()) return RunCommandChecked(command);
-  if (x1 > x2) std::swap(x1, x2);
-  if (y1 > y2) std::swap(y1, y2);
-  x1 = std::max(x1, 1);
-  y1 = std::max(y1, 1);
-  x2 = std::min(x2, ScreenColumns());
-  y2 = std::min(y2, ScreenRows());
-  if (x1 > x2 || y1 > y2) return RunCommandChecked(command);
+  const std::optional<Region> region = CommandWindowRegion(x1, y1, x2, y2);
+  if (!region) return RunCommandChecked(command);
 
   InterpreterArguments arguments(command, CommandInterpreter());
   const ScreenBuffer& screen = TheScreen();
-  WindowTerminal window(x1, y1, x2, y2, attr, screen.cursorColumn, screen.cursorRow);
+  WindowTerminal window(region->x1, region->y1, region->x2, region->y2, attr, screen.cursorColumn, screen.cursorRow);
   host::UniqueFd master;
   CommandRun run;
-  const pid_t pid = SpawnOnPseudoTerminal(arguments, x2 - x1 + 1, y2 - y1 + 1, master, run.startError);
+  const pid_t pid = SpawnOnPseudoTerminal(arguments, region->Width(), region->Height(), master, run.startError);
   if (pid < 0) return run;
   // Its own session on its own terminal: every ending signal is passed on.
   ForwardEndingSignalsTo(pid, true);

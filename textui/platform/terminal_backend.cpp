@@ -31,9 +31,9 @@
 #include <vector>
 
 #include "host/fd_io.h"
-#include "textui/core/cp437.h"
 #include "textui/core/key_decoder.h"
 #include "textui/core/terminal_painter.h"
+#include "textui/platform/exit_text.h"
 #include "textui/platform/terminal_signals.h"
 
 namespace textui {
@@ -72,23 +72,6 @@ Palette PaletteWanted() {
     return Palette::kTrueColour;
   }
   return Palette::kAnsi16;
-}
-
-// What the picture holds above its cursor, as lines for a terminal: every
-// row above the cursor's, then what stands before the cursor on its own,
-// each without its trailing blanks.
-std::string TextAboveCursor(const ScreenBuffer& screen) {
-  std::string text;
-  const int lastRow = std::clamp(screen.cursorRow, 1, kScreenRows);
-  for (int row = 1; row <= lastRow; ++row) {
-    const int end = row < lastRow ? kScreenColumns : std::clamp(screen.cursorColumn - 1, 0, kScreenColumns);
-    std::u32string line;
-    for (int column = 1; column <= end; ++column) line.push_back(VisibleGlyph(screen.Get(column, row).ch));
-    line.erase(line.find_last_not_of(U' ') + 1);
-    text += EncodeUtf8(line);
-    if (row < lastRow) text += "\r\n";
-  }
-  return text;
 }
 
 constexpr std::string_view kTooSmallNotice = "Please make the terminal at least 80 columns wide and 24 rows high.";
@@ -383,6 +366,8 @@ class TerminalScreen final : public Backend {
 };
 
 }  // namespace
+
+bool StandardOutputIsTerminal() { return isatty(STDOUT_FILENO) != 0; }
 
 std::shared_ptr<Backend> OpenTerminalBackend(StartResult& result, const TerminalUse& use) {
   result = StartResult::kNoTerminal;

@@ -1,0 +1,63 @@
+// A small program of the toolkit on the Windows console, driven by
+// console_under_wine.sh through tmux:
+//   console_probe LOG   on the console's alternate screen, a window in
+//                       yellow on blue (0x1E) with its frame; every key
+//                       goes into LOG as a line and is named in the window;
+//                       "r" runs a command drawn into the rectangle of rows
+//                       18 to 21; "q" ends, leaving "probe ended" as the
+//                       last words on the screen that comes back.
+// Exit status: 0, 2 without a console, 3 on one too small, 1 when LOG
+// can't be written.
+#include <fstream>
+#include <string>
+
+#include "tests/textui_core/sample_screen.h"
+#include "textui/platform/runner.h"
+#include "textui/platform/toolkit.h"
+#include "textui/widgets/text_output.h"
+#include "textui/widgets/window.h"
+
+using namespace textui;
+
+namespace {
+
+int FailedStart(StartResult result) {
+  switch (result) {
+    case StartResult::kNoTerminal: return 2;
+    case StartResult::kTerminalTooSmall: return 3;
+    default: return 4;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) return 1;
+  std::ofstream log(argv[1]);
+  if (!log) return 1;
+  const StartResult started = StartToolkit(ScreenMode::kAlternateScreen);
+  if (started != StartResult::kStarted) return FailedStart(started);
+  SetTextAttribute(0x07);
+  ClearScreen();
+  OpenFramedWindow(10, 5, 70, 12, 0x1E, 0x1E, 0x1F, " Console probe ");
+  WriteInWindow("Keys are named here; r runs a command, q ends.", 1, 2, 0x1E);
+  for (;;) {
+    const Key key = WaitKey();
+    const std::string name = textuitest::DescribeKey(key);
+    log << name << std::endl;
+    WriteInWindow("Last key: " + name + std::string(40, ' '), 3, 2, 0x1E);
+    if (key.code != KeyCode::kChar) continue;
+    if (key.ch == U'q' && key.modifiers == 0) break;
+    if (key.ch == U'r' && key.modifiers == 0) {
+      GotoXY(12, 18);
+      const int status = RunCommandInWindow("echo inside the window", 12, 18, 68, 21, 0x70);
+      log << "command status " << status << std::endl;
+    }
+  }
+  CloseTopWindow();
+  SetTextAttribute(0x07);
+  ClearScreen();
+  WriteLine("probe ended");
+  StopToolkit();
+  return 0;
+}

@@ -1,0 +1,107 @@
+#!/bin/sh
+# The toolkit's Windows side under Wine: cross-builds it (this folder's own
+# project), runs the unit tests of the key and attribute translation, then
+# runs the probe in a tmux session of 80 x 25 and checks what the console
+# shows and which keys the program got: the window in yellow on blue with
+# its frame, the keys sent by tmux, a command drawn inside its rectangle,
+# and the screen of before back at the end with the probe's last words.
+#
+# Usage: console_under_wine.sh BUILD_DIRECTORY
+# Exit status: 0 passed, 1 failed, 77 skipped (what is missing is named).
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+build=${1:?usage: console_under_wine.sh BUILD_DIRECTORY}
+started=$(date +%s)
+
+skip() { echo "skipped: $1"; exit 77; }
+for tool in wine tmux cmake x86_64-w64-mingw32-g++-posix; do
+  command -v "$tool" >/dev/null 2>&1 || skip "$tool is not installed"
+done
+[ -f /usr/src/googletest/CMakeLists.txt ] || skip "the GoogleTest sources (/usr/src/googletest) are missing"
+
+work=$(mktemp -d)
+socket="trovex-wine-$$"
+cleanup() {
+  tmux -L "$socket" kill-server 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+screen() { tmux -L "$socket" capture-pane -p -t probe; }
+fail() {
+  echo "FAILED: $1"
+  echo "--- the screen:"; screen 2>/dev/null
+  echo "--- the keys the probe got:"; cat "$work/keys.log" 2>/dev/null
+  exit 1
+}
+
+generator=
+command -v ninja >/dev/null 2>&1 && generator="-G Ninja"
+# shellcheck disable=SC2086
+cmake -S "$here" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" $generator \
+  >"$work/build.log" 2>&1 && cmake --build "$build" -j8 >>"$work/build.log" 2>&1 ||
+  { cat "$work/build.log"; fail "the cross build"; }
+export WINEDEBUG=-all
+(cd "$build" && ctest --output-on-failure) || fail "the unit tests under Wine"
+
+# Waits until the shell test "$1" holds, for as long as Wine may take to
+# start on a loaded machine; the checks never depend on how fast it is.
+await() {
+  tries=0
+  until eval "$1"; do
+    tries=$((tries + 1))
+    [ "$tries" -lt 1200 ] || fail "$2"
+    sleep 0.1
+  done
+}
+keys_logged() { [ -f "$work/keys.log" ] && [ "$(wc -l <"$work/keys.log")" -ge "$1" ]; }
+
+log_path="Z:$(echo "$work/keys.log" | tr / '\\')"
+tmux -L "$socket" -f /dev/null new-session -d -s probe -x 80 -y 25 \
+  "wine '$build/console_probe.exe' '$log_path'; echo \$? >'$work/status'; sleep 600"
+await 'screen | grep -q "Console probe"' "the probe's window did not appear"
+
+# The frame of code page 437 in its place, and its attribute 1E drawn as
+# bright yellow on blue.
+frame_top=$(screen | sed -n 5p)
+frame_bottom=$(screen | sed -n 12p)
+case "$frame_top" in "         ╒═"*"═ Console probe ═"*"═╕") ;; *) fail "the top of the frame: $frame_top" ;; esac
+case "$frame_bottom" in "         ╘═"*"═╛") ;; *) fail "the bottom of the frame: $frame_bottom" ;; esac
+[ "$(screen | sed -n 6,11p | grep -c '^         │.*│$')" -eq 6 ] || fail "the sides of the frame"
+tmux -L "$socket" capture-pane -p -e -t probe | sed -n 5p | grep -q "$(printf '\033')\[93m$(printf '\033')\[44m╒" ||
+  fail "the frame is not yellow on blue"
+
+# Each key once the one before has arrived.
+count=0
+for key in Up F1 C-Right M-t Escape Enter a; do
+  tmux -L "$socket" send-keys -t probe "$key"
+  count=$((count + 1))
+  await "keys_logged $count" "the key $key did not arrive"
+done
+expected="Up
+F1
+Ctrl+Right
+Alt+Char 116
+Escape
+Enter
+Char 97"
+[ "$(tr -d '\r' <"$work/keys.log")" = "$expected" ] || fail "the keys the probe got"
+await 'screen | grep -q "Last key: Char 97"' "the last key is not named in the window"
+
+# A command's output inside its rectangle (columns 12 to 68 from row 18),
+# in the rectangle's attribute 70.
+tmux -L "$socket" send-keys -t probe r
+await 'grep -q "command status" "$work/keys.log"' "the command did not end"
+grep -q "command status 0" "$work/keys.log" || fail "the command's status: $(tail -1 "$work/keys.log")"
+await '[ "$(screen | sed -n 18p)" = "           inside the window" ]' "the command's output is not in its rectangle"
+tmux -L "$socket" capture-pane -p -e -t probe | sed -n 18p | grep -q "$(printf '\033')\[30m$(printf '\033')\[47minside" ||
+  fail "the command's output is not black on grey"
+
+# The end: the screen of before comes back with the last words on it.
+tmux -L "$socket" send-keys -t probe q
+await '[ -s "$work/status" ]' "the probe did not end"
+[ "$(cat "$work/status")" = 0 ] || fail "the probe's exit status $(cat "$work/status")"
+[ "$(screen | sed -n 1p)" = "probe ended" ] || fail "the last words are not on the screen that came back"
+screen | grep -q "Console probe" && fail "the probe's window stayed on the screen"
+
+echo "passed in $(($(date +%s) - started)) s"
