@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "textui/platform/interrupt_scope_state.h"
 #include "textui/platform/terminal_signals.h"
 #include "textui/platform/windows/console_signals.h"
 
@@ -19,12 +20,6 @@ namespace {
 bool installed = false;
 HANDLE wakeEvent = nullptr;
 std::atomic<int> pendingSignal{0};
-
-std::atomic<bool> scopeActive{false};
-std::atomic<bool> scopeInterrupted{false};
-std::atomic<int> scopeSignal{0};
-InterruptScope::Cleanup scopeCleanup = nullptr;
-void* scopeContext = nullptr;
 
 // The command the signals are passed on to, and whether it is on a console
 // of its own (a pseudo console or pipes): then no console event reaches it.
@@ -57,10 +52,8 @@ void StopCommand(pid_t target, int signal) {
 
 BOOL WINAPI NoteControlEvent(DWORD event) {
   const int signal = SignalOf(event);
-  if (scopeActive.load()) {
-    int expected = 0;
-    scopeSignal.compare_exchange_strong(expected, signal);
-    scopeInterrupted.store(true);
+  if (InterruptScopeActive()) {
+    NoteSignalInScope(signal);
     StopCommand(forwardTarget.load(), signal);
   } else {
     pendingSignal = signal;
@@ -78,6 +71,8 @@ bool MakeWakeEvent() {
 }  // namespace
 
 HANDLE SignalWakeEvent() { return wakeEvent; }
+
+bool EndingSignalsCaught() { return installed; }
 
 bool CatchEndingSignals() {
   if (installed) return true;
@@ -104,46 +99,19 @@ void ForgetKeyboardInterrupt() {
 }
 
 void DieBySignal(int signal) {
-  if (scopeActive.load() && scopeCleanup != nullptr) {
-    const InterruptScope::Cleanup cleanup = scopeCleanup;
-    scopeCleanup = nullptr;
-    cleanup(scopeContext);
-  }
+  RunScopeCleanup();
   // No signal to raise again here: the status says which it was, as a
   // shell tells a child's death by a signal.
   std::_Exit(128 + signal);
 }
-
-InterruptScope::InterruptScope(Cleanup cleanup, void* context) {
-  scopeCleanup = cleanup;
-  scopeContext = context;
-  scopeSignal.store(0);
-  scopeInterrupted.store(false);
-  scopeActive.store(true);
-  if (!installed) installedHandlers_ = CatchEndingSignals();
-}
-
-InterruptScope::~InterruptScope() {
-  StopForwarding();
-  if (installedHandlers_) ReleaseEndingSignals();
-  scopeActive.store(false);
-  scopeCleanup = nullptr;
-  scopeContext = nullptr;
-}
-
-const std::atomic<bool>& InterruptScope::Interrupted() const { return scopeInterrupted; }
-
-int InterruptScope::Signal() const { return scopeSignal.load(); }
-
-bool InterruptScopeActive() { return scopeActive.load(); }
 
 // group: the command runs on a console of its own (RunCommandInWindow);
 // otherwise it shares ours and the console gave it the event itself.
 void ForwardEndingSignalsTo(pid_t pid, bool group) {
   forwardOwnConsole.store(group);
   forwardTarget.store(pid);
-  const int signal = scopeSignal.load();
-  if (scopeActive.load() && signal != 0) StopCommand(pid, signal);
+  const int signal = SignalInScope();
+  if (InterruptScopeActive() && signal != 0) StopCommand(pid, signal);
 }
 
 void StopForwarding() { forwardTarget.store(0); }
