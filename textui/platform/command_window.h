@@ -1,15 +1,18 @@
-// The rectangle a command runs in (RunCommandInWindow), as both platforms'
-// runners take it.
+// The platform's part of RunCommandInWindow (runner.h): the command started
+// with its output drawn into the window's rectangle and the keys typed
+// passed to it. Inside textui/platform only.
 #pragma once
 
-#include <optional>
+#include <string_view>
 
+#include "textui/core/window_terminal.h"
+#include "textui/platform/runner.h"
 #include "textui/platform/toolkit_state.h"
 
 namespace textui {
 
-// The corners in either order, cut to the screen; nullopt when nothing of
-// it is on the screen.
-std::optional<Region> CommandWindowRegion(int x1, int y1, int x2, int y2);
+// Runs the command on a terminal of the region's size whose output window
+// draws, and waits for it; ending signals are passed on to it meanwhile.
+CommandRun RunInWindow(std::string_view command, const Region& region, WindowTerminal& window);
 
 }  // namespace textui

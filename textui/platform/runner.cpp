@@ -22,7 +22,6 @@
 #include "host/program_search.h"
 #include "host/unique_fd.h"
 #include "host/wait_status.h"
-#include "textui/core/screen_buffer.h"
 #include "textui/core/window_terminal.h"
 #include "textui/platform/command_window.h"
 #include "textui/platform/terminal_signals.h"
@@ -258,8 +257,6 @@ std::string CommandInterpreter() {
   return host::ToHostPath(*comspec).value_or(*comspec);
 }
 
-CommandRun RunCommandChecked(std::string_view command) { return RunCommandChecked(command, CommandInterpreter()); }
-
 CommandRun RunCommandChecked(std::string_view command, const std::string& interpreter) {
   InterpreterArguments arguments(command, interpreter);
   Backend& backend = TheBackend();
@@ -281,32 +278,16 @@ CommandRun RunCommandChecked(std::string_view command, const std::string& interp
   return run;
 }
 
-int RunCommand(std::string_view command) { return RunCommandChecked(command).status; }
-
-CommandRun RunCommandInWindowChecked(std::string_view command, int x1, int y1, int x2, int y2, Attr attr) {
-  // Without a screen to draw on, the command writes its lines as they come.
-  if (PlainMode()) return RunCommandChecked(command);
-  const std::optional<Region> region = CommandWindowRegion(x1, y1, x2, y2);
-  if (!region) return RunCommandChecked(command);
-
+CommandRun RunInWindow(std::string_view command, const Region& region, WindowTerminal& window) {
   InterpreterArguments arguments(command, CommandInterpreter());
-  const ScreenBuffer& screen = TheScreen();
-  WindowTerminal window(region->x1, region->y1, region->x2, region->y2, attr, screen.cursorColumn, screen.cursorRow);
   host::UniqueFd master;
   CommandRun run;
-  const pid_t pid = SpawnOnPseudoTerminal(arguments, region->Width(), region->Height(), master, run.startError);
+  const pid_t pid = SpawnOnPseudoTerminal(arguments, region.Width(), region.Height(), master, run.startError);
   if (pid < 0) return run;
   // Its own session on its own terminal: every ending signal is passed on.
   ForwardEndingSignalsTo(pid, true);
   run.status = PumpUntilDone(pid, master.get(), window);
-  StopForwarding();
-  window.Flush();
-  Refresh();
   return run;
-}
-
-int RunCommandInWindow(std::string_view command, int x1, int y1, int x2, int y2, Attr attr) {
-  return RunCommandInWindowChecked(command, x1, y1, x2, y2, attr).status;
 }
 
 }  // namespace textui

@@ -26,7 +26,6 @@
 
 #include "host/environment.h"
 #include "host/program_search.h"
-#include "textui/core/screen_buffer.h"
 #include "textui/core/window_terminal.h"
 #include "textui/platform/command_window.h"
 #include "textui/platform/runner.h"
@@ -338,8 +337,6 @@ std::string CommandInterpreter() {
   return host::BundledProgramDirectory() + "\\doscmd.exe";
 }
 
-CommandRun RunCommandChecked(std::string_view command) { return RunCommandChecked(command, CommandInterpreter()); }
-
 CommandRun RunCommandChecked(std::string_view command, const std::string& interpreter) {
   Backend& backend = TheBackend();
   Refresh();
@@ -362,26 +359,11 @@ CommandRun RunCommandChecked(std::string_view command, const std::string& interp
   return run;
 }
 
-int RunCommand(std::string_view command) { return RunCommandChecked(command).status; }
-
-CommandRun RunCommandInWindowChecked(std::string_view command, int x1, int y1, int x2, int y2, Attr attr) {
-  if (PlainMode()) return RunCommandChecked(command);
-  const std::optional<Region> region = CommandWindowRegion(x1, y1, x2, y2);
-  if (!region) return RunCommandChecked(command);
-
-  const ScreenBuffer& screen = TheScreen();
-  WindowTerminal window(region->x1, region->y1, region->x2, region->y2, attr, screen.cursorColumn, screen.cursorRow);
+CommandRun RunInWindow(std::string_view command, const Region& region, WindowTerminal& window) {
   CommandRun run;
   const PseudoConsoleCalls calls = FindPseudoConsole();
-  if (!calls.Available() || !RunOnPseudoConsole(calls, command, *region, window, run)) RunOnPipes(command, window, run);
-  StopForwarding();
-  window.Flush();
-  Refresh();
+  if (!calls.Available() || !RunOnPseudoConsole(calls, command, region, window, run)) RunOnPipes(command, window, run);
   return run;
-}
-
-int RunCommandInWindow(std::string_view command, int x1, int y1, int x2, int y2, Attr attr) {
-  return RunCommandInWindowChecked(command, x1, y1, x2, y2, attr).status;
 }
 
 }  // namespace textui
