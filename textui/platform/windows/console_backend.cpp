@@ -20,11 +20,11 @@
 #include <csignal>
 #include <cstdlib>
 #include <deque>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "textui/platform/device_changes.h"
 #include "textui/platform/exit_text.h"
 #include "textui/platform/terminal_backend.h"
 #include "textui/platform/terminal_signals.h"
@@ -36,12 +36,6 @@
 namespace textui {
 
 namespace {
-
-struct ConsoleChange {
-  std::function<void()> apply;
-  std::function<void()> undo;
-  bool keptForChild = false;  // stays while an outside program runs
-};
 
 constexpr std::wstring_view kTooSmallNotice = L"Please make the console window at least 80 columns wide and 24 rows high.";
 
@@ -95,27 +89,26 @@ class ConsoleScreen final : public Backend {
       ReleaseEndingSignals();
       return false;
     }
-    changes_.push_back({[] {}, [] { ReleaseEndingSignals(); }, true});
+    changes_.Add({[] {}, [] { ReleaseEndingSignals(); }, true});
     if (use_.alternateScreen && !MakeAlternateScreen()) {
-      Restore();
+      ReleaseEndingSignals();
       return false;
     }
-    changes_.push_back({[this] { SetConsoleMode(input_, RawInputMode(mouseWanted_)); },
-                        [this] { SetConsoleMode(input_, originalInputMode_); }});
+    changes_.Add({[this] { SetConsoleMode(input_, RawInputMode(mouseWanted_)); },
+                  [this] { SetConsoleMode(input_, originalInputMode_); }});
     // The cursor's shape and visibility are set by drawing; undone to the shape of before.
-    changes_.push_back({[] {}, [this] {
-                          SetConsoleCursorInfo(picture_, &originalCursor_);
-                          cursorShown_ = -1;
-                        }});
-    taken_ = true;
-    for (const ConsoleChange& change : changes_) change.apply();
+    changes_.Add({[] {}, [this] {
+                    SetConsoleCursorInfo(picture_, &originalCursor_);
+                    cursorShown_ = -1;
+                  }});
+    changes_.TakeOver();
     FindPicture();
     return true;
   }
 
   void Present(const ScreenBuffer& screen) override {
     CheckSignals();
-    if (!taken_ || suspended_ || tooSmall_) return;
+    if (!changes_.Held() || tooSmall_) return;
     bool drew = false;
     for (int row = 1; row <= pictureRows_; ++row) {
       if (!sendAll_ && screen.RowStamp(row) <= paintedStamp_) continue;
@@ -156,20 +149,13 @@ class ConsoleScreen final : public Backend {
     forgotVisible_ = screen.cursorVisible;
   }
 
-  void SuspendForChild() override {
-    if (!taken_ || suspended_) return;
-    Undo(false);
-    suspended_ = true;
-  }
+  void SuspendForChild() override { changes_.Suspend(); }
 
   void ResumeAfterChild() override {
-    if (!taken_ || !suspended_) return;
+    if (!changes_.Suspended()) return;
     ForgetKeyboardInterrupt();  // a Ctrl+C while the program ran was its own
-    suspended_ = false;
+    changes_.Resume();
     CheckSignals();
-    for (const ConsoleChange& change : changes_) {
-      if (!change.keptForChild) change.apply();
-    }
     // The program may have scrolled the buffer: the picture begins at the
     // top of what the window shows now.
     FindPicture();
@@ -177,20 +163,14 @@ class ConsoleScreen final : public Backend {
     outsideOutput_ = use_.keepsOutsideOutput;
   }
 
-  void Restore() override {
-    if (!taken_) return;
-    if (!suspended_) Undo(false);
-    Undo(true);
-    changes_.clear();
-    taken_ = false;
-  }
+  void Restore() override { changes_.Restore(); }
 
   void End(const ScreenBuffer& screen) override {
     if (!use_.alternateScreen) {
       Backend::End(screen);
       return;
     }
-    if (!taken_) return;
+    if (!changes_.Taken()) return;
     Restore();
     WriteConsoleText(output_, TextAboveCursor(screen));  // the program is ending: a failure changes nothing
   }
@@ -201,11 +181,11 @@ class ConsoleScreen final : public Backend {
 
   void ReportMouse(bool on) override {
     mouseWanted_ = on;
-    if (taken_ && !suspended_) SetConsoleMode(input_, RawInputMode(on));
+    if (changes_.Held()) SetConsoleMode(input_, RawInputMode(on));
   }
 
   std::optional<CursorPlace> MakeRoomForWindow(int topRow) override {
-    if (!outsideOutput_ || !taken_ || suspended_ || tooSmall_ || !leaveCursor_) return std::nullopt;
+    if (!outsideOutput_ || !changes_.Held() || tooSmall_ || !leaveCursor_) return std::nullopt;
     CONSOLE_SCREEN_BUFFER_INFO info{};
     if (!GetConsoleScreenBufferInfo(picture_, &info)) return std::nullopt;
     CursorPlace end{info.dwCursorPosition.X - origin_.X + 1, info.dwCursorPosition.Y - origin_.Y + 1};
@@ -229,14 +209,14 @@ class ConsoleScreen final : public Backend {
     // As large as the window, so that it has no lines to scroll to.
     SetConsoleScreenBufferSize(alternate, COORD{static_cast<SHORT>(WidthOf(window)), static_cast<SHORT>(HeightOf(window))});
     picture_ = alternate;
-    changes_.push_back({[] {}, [this, alternate] {
-                          picture_ = output_;
-                          CloseHandle(alternate);
-                        }, true});
+    changes_.Add({[] {}, [this, alternate] {
+                    picture_ = output_;
+                    CloseHandle(alternate);
+                  }, true});
     // Kept while outside programs run: they draw over the picture (the
     // standard handles they inherit name it), and the user's screen stays
     // as it was.
-    changes_.push_back({[this] { ShowAlternate(true); }, [this] { ShowAlternate(false); }, true});
+    changes_.Add({[this] { ShowAlternate(true); }, [this] { ShowAlternate(false); }, true});
     return true;
   }
 
@@ -358,7 +338,7 @@ class ConsoleScreen final : public Backend {
   // The window changed its size: the whole picture again from the cell
   // buffer on a cleared window, or the notice while it is too small.
   void Resized() {
-    if (suspended_) return;
+    if (changes_.Suspended()) return;
     FindPicture();
     SMALL_RECT window{};
     if (!VisibleWindow(picture_, window)) Hangup();
@@ -382,18 +362,12 @@ class ConsoleScreen final : public Backend {
     Present(TheScreen());
   }
 
-  void Undo(bool onlyKept) {
-    for (auto change = changes_.rbegin(); change != changes_.rend(); ++change) {
-      if (change->keptForChild == onlyKept) change->undo();
-    }
-  }
-
   // A control event came: put the console back, with the cursor on a line
   // of its own below the picture, then end by it.
   void CheckSignals() {
     const int signal = PendingSignal();
-    if (signal == 0 || suspended_) return;
-    if (taken_ && !use_.alternateScreen) {
+    if (signal == 0 || changes_.Suspended()) return;
+    if (changes_.Taken() && !use_.alternateScreen) {
       SetConsoleCursorPosition(picture_, CellAt(1, tooSmall_ ? 1 : pictureRows_));
       WriteConsoleText(output_, "\r\n");
     }
@@ -415,9 +389,7 @@ class ConsoleScreen final : public Backend {
   TerminalUse use_;
   DWORD originalInputMode_ = 0;
   CONSOLE_CURSOR_INFO originalCursor_{};
-  std::vector<ConsoleChange> changes_;
-  bool taken_ = false;
-  bool suspended_ = false;
+  DeviceChanges changes_;
   COORD origin_{0, 0};
   int pictureRows_ = kScreenRows;
   bool tooSmall_ = false;
