@@ -4,8 +4,12 @@
 //                       yellow on blue (0x1E) with its frame; every key
 //                       goes into LOG as a line and is named in the window;
 //                       "r" runs a command drawn into the rectangle of rows
-//                       18 to 21; "q" ends, leaving "probe ended" as the
-//                       last words on the screen that comes back.
+//                       18 to 21; "c" runs one on the console itself, as
+//                       an outside program runs full screen; "q" ends,
+//                       leaving "probe ended" as the last words on the
+//                       screen that comes back.
+//   console_probe LOG normal   the same on the console's own screen buffer,
+//                       where outside programs' output stays (as trovexcl).
 // Exit status: 0, 2 without a console, 3 on one too small, 1 when LOG
 // can't be written.
 #include <fstream>
@@ -32,10 +36,11 @@ int FailedStart(StartResult result) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) return 1;
+  if (argc < 2 || argc > 3) return 1;
+  const bool normalScreen = argc == 3 && std::string(argv[2]) == "normal";
   std::ofstream log(argv[1]);
   if (!log) return 1;
-  const StartResult started = StartToolkit(ScreenMode::kAlternateScreen);
+  const StartResult started = StartToolkit(normalScreen ? ScreenMode::kFullScreenOrPlain : ScreenMode::kAlternateScreen);
   if (started != StartResult::kStarted) return FailedStart(started);
   SetTextAttribute(0x07);
   ClearScreen();
@@ -52,6 +57,15 @@ int main(int argc, char** argv) {
       GotoXY(12, 18);
       const int status = RunCommandInWindow("echo inside the window", 12, 18, 68, 21, 0x70);
       log << "command status " << status << std::endl;
+    }
+    if (key.ch == U'c' && key.modifiers == 0) {
+      const int status = RunCommand("echo on the console");
+      ResetScreenAfterRun();
+      log << "command status " << status << std::endl;
+      OpenFramedWindow(10, 14, 70, 16, 0x4E, 0x4E, 0x4F, " After the command ");
+      WriteInWindow("Any key closes this window.", 1, 2, 0x4E);
+      log << textuitest::DescribeKey(WaitKey()) << std::endl;
+      CloseTopWindow();
     }
   }
   CloseTopWindow();

@@ -4,7 +4,8 @@
 # runs the probe in a tmux session of 80 x 25 and checks what the console
 # shows and which keys the program got: the window in yellow on blue with
 # its frame, the keys sent by tmux, a command drawn inside its rectangle,
-# and the screen of before back at the end with the probe's last words.
+# a command on the console itself, and the screen of before back at the
+# end with the probe's last words.
 #
 # Usage: console_under_wine.sh BUILD_DIRECTORY
 # Exit status: 0 passed, 1 failed, 77 skipped (what is missing is named).
@@ -96,6 +97,18 @@ grep -q "command status 0" "$work/keys.log" || fail "the command's status: $(tai
 await '[ "$(screen | sed -n 18p)" = "           inside the window" ]' "the command's output is not in its rectangle"
 tmux -L "$socket" capture-pane -p -e -t probe | sed -n 18p | grep -q "$(printf '\033')\[30m$(printf '\033')\[47minside" ||
   fail "the command's output is not black on grey"
+
+# A command on the console itself, as an outside program runs full screen:
+# it writes where the toolkit left the cursor (below the output of the
+# command in the rectangle), on the picture's screen buffer, and the
+# program takes the console back for the window that follows.
+tmux -L "$socket" send-keys -t probe c
+await '[ "$(grep -c "command status" "$work/keys.log")" -eq 2 ]' "the command on the console did not end"
+grep -q "command status 0" "$work/keys.log" || fail "the status of the command on the console"
+[ "$(screen | sed -n 19p)" = "           on the console" ] || fail "the command's output on the console"
+await 'screen | grep -q "After the command"' "no window after the command on the console"
+tmux -L "$socket" send-keys -t probe x
+await 'tail -1 "$work/keys.log" | grep -q "Char 120"' "the key after the command on the console"
 
 # The end: the screen of before comes back with the last words on it.
 tmux -L "$socket" send-keys -t probe q
