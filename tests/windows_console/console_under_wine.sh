@@ -1,11 +1,13 @@
 #!/bin/sh
 # The toolkit's Windows side under Wine: cross-builds it (this folder's own
 # project), runs the unit tests of the key and attribute translation, then
-# runs the probe in a tmux session of 80 x 25 and checks what the console
-# shows and which keys the program got: the window in yellow on blue with
-# its frame, the keys sent by tmux, a command drawn inside its rectangle,
-# a command on the console itself, and the screen of before back at the
-# end with the probe's last words.
+# runs the probe in tmux sessions and checks what the console shows and
+# which keys the program got: on a console too small, its status; with
+# standard output in a file, plain lines there and keys read as lines; on
+# 80 x 25, the window in yellow on blue with its frame, the keys sent by
+# tmux, a command drawn inside its rectangle, a command on the console
+# itself, and the screen of before back at the end with the probe's last
+# words.
 #
 # Usage: console_under_wine.sh BUILD_DIRECTORY
 # Exit status: 0 passed, 1 failed, 77 skipped (what is missing is named).
@@ -57,9 +59,41 @@ await() {
 }
 keys_logged() { [ -f "$work/keys.log" ] && [ "$(wc -l <"$work/keys.log")" -ge "$1" ]; }
 
+# Starts the probe in a new tmux session of the size given, with the rest
+# as its arguments after the log; its exit status goes into $work/status.
 log_path="Z:$(echo "$work/keys.log" | tr / '\\')"
-tmux -L "$socket" -f /dev/null new-session -d -s probe -x 80 -y 25 \
-  "wine '$build/console_probe.exe' '$log_path'; echo \$? >'$work/status'; sleep 600"
+start_probe() {
+  columns=$1 rows=$2
+  shift 2
+  tmux -L "$socket" kill-session -t probe 2>/dev/null
+  rm -f "$work/keys.log" "$work/status"
+  tmux -L "$socket" -f /dev/null new-session -d -s probe -x "$columns" -y "$rows" \
+    "wine '$build/console_probe.exe' '$log_path' $*; echo \$? >'$work/status'; sleep 600"
+}
+
+# A console too small: the program says so by its status and draws nothing.
+start_probe 70 20
+await '[ -s "$work/status" ]' "the probe did not end on a console too small"
+[ "$(cat "$work/status")" = 3 ] || fail "the status on a console too small: $(cat "$work/status")"
+
+# Standard output in a file: plain lines there, without a sequence or a
+# picture, and the keys read as lines typed on the console, where the
+# window waiting for one shows its text.
+start_probe 80 25 "normal >'$work/plain.out'"
+await 'screen | grep -q "Keys are named here"' "the waiting window's text is not on the console"
+tmux -L "$socket" send-keys -t probe x Enter
+await 'keys_logged 1' "the line typed did not arrive"
+tmux -L "$socket" send-keys -t probe q Enter
+await '[ -s "$work/status" ]' "the probe did not end in plain mode"
+[ "$(cat "$work/status")" = 0 ] || fail "the status in plain mode: $(cat "$work/status")"
+[ "$(tr -d '\r' <"$work/keys.log")" = "Char 120
+Char 113" ] || fail "the keys in plain mode"
+grep -q "$(printf '\033')" "$work/plain.out" && fail "an escape sequence in the plain lines"
+[ "$(tr -d '\r' <"$work/plain.out" | sed -n '1p;$p')" = "Keys are named here; r runs a command, q ends.
+probe ended" ] || fail "the plain lines: $(cat "$work/plain.out")"
+
+# The picture on the console's alternate screen.
+start_probe 80 25
 await 'screen | grep -q "Console probe"' "the probe's window did not appear"
 
 # The frame of code page 437 in its place, and its attribute 1E drawn as
