@@ -5,7 +5,9 @@
 //                       goes into LOG as a line and is named in the window;
 //                       "r" runs a command drawn into the rectangle of rows
 //                       18 to 21; "c" runs one on the console itself, as
-//                       an outside program runs full screen; "q" ends,
+//                       an outside program runs full screen; "i" runs a
+//                       long one in the rectangle inside an interrupt
+//                       scope, as the shrink runs the archiver; "q" ends,
 //                       leaving "probe ended" as the last words on the
 //                       screen that comes back.
 //   console_probe LOG normal   the same on the console's own screen buffer,
@@ -17,6 +19,7 @@
 
 #include "tests/textui_core/sample_screen.h"
 #include "textui/platform/runner.h"
+#include "textui/platform/terminal_signals.h"
 #include "textui/platform/toolkit.h"
 #include "textui/widgets/text_output.h"
 #include "textui/widgets/window.h"
@@ -57,6 +60,12 @@ int main(int argc, char** argv) {
       GotoXY(12, 18);
       const int status = RunCommandInWindow("echo inside the window", 12, 18, 68, 21, 0x70);
       log << "command status " << status << std::endl;
+    }
+    if (key.ch == U'i' && key.modifiers == 0) {
+      const InterruptScope scope;
+      GotoXY(12, 18);
+      const int status = RunCommandInWindow("echo waiting & ping -n 60 127.0.0.1 >nul", 12, 18, 68, 21, 0x70);
+      log << "interrupted " << scope.Interrupted().load() << " by " << scope.Signal() << " status " << status << std::endl;
     }
     if (key.ch == U'c' && key.modifiers == 0) {
       const int status = RunCommand("echo on the console");

@@ -6,8 +6,8 @@
 # standard output in a file, plain lines there and keys read as lines; on
 # 80 x 25, the window in yellow on blue with its frame, the keys sent by
 # tmux, a command drawn inside its rectangle, a command on the console
-# itself, and the screen of before back at the end with the probe's last
-# words.
+# itself, a command in the window interrupted, and the screen of before
+# back at the end with the probe's last words.
 #
 # Usage: console_under_wine.sh BUILD_DIRECTORY
 # Exit status: 0 passed, 1 failed, 77 skipped (what is missing is named).
@@ -143,6 +143,17 @@ grep -q "command status 0" "$work/keys.log" || fail "the status of the command o
 await 'screen | grep -q "After the command"' "no window after the command on the console"
 tmux -L "$socket" send-keys -t probe x
 await 'tail -1 "$work/keys.log" | grep -q "Char 120"' "the key after the command on the console"
+
+# Inside an interrupt scope (as the shrink runs the archiver) a keyboard
+# interrupt stops the command in the window, every program of it, and the
+# program goes on. Wine makes Ctrl+C a console event, as a Ctrl+Break is;
+# it is sent once the command runs, since Wine loses an event that comes
+# while the command's hidden console is being made.
+tmux -L "$socket" send-keys -t probe i
+await 'screen | sed -n 18p | grep -q "^           waiting"' "the command in the window did not begin"
+tmux -L "$socket" send-keys -t probe C-c
+await 'grep -q "^interrupted" "$work/keys.log"' "the command in the window was not interrupted"
+grep -q "interrupted 1 by 2 status 130" "$work/keys.log" || fail "the interrupt: $(grep "^interrupted" "$work/keys.log")"
 
 # The end: the screen of before comes back with the last words on it.
 tmux -L "$socket" send-keys -t probe q

@@ -32,6 +32,7 @@
 #include "textui/platform/terminal_signals.h"
 #include "textui/platform/toolkit.h"
 #include "textui/platform/toolkit_state.h"
+#include "textui/platform/windows/console_signals.h"
 #include "textui/platform/windows/console_text.h"
 #include "textui/platform/windows/unique_handle.h"
 
@@ -98,28 +99,47 @@ class InterruptsIgnored {
   bool installed_;
 };
 
-// A started process: its handle and id, or the errno of why it is not.
+// A started process: its handle, or the errno of why it is not.
 struct Child {
   UniqueHandle process;
-  DWORD id = 0;
   int startError = 0;
 };
 
+// Starts the interpreter with the command; with a job, inside it from its
+// first instruction on, so that every program it starts is in it too.
 Child Start(const std::string& interpreter, std::string_view command, DWORD flags, STARTUPINFOW& startup,
-            bool inheritHandles) {
+            bool inheritHandles, HANDLE job = nullptr) {
   std::wstring line = CommandLine(interpreter, command);
   const std::wstring program = WideText(interpreter);
   PROCESS_INFORMATION started{};
   Child child;
+  if (job != nullptr) flags |= CREATE_SUSPENDED;
   if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, inheritHandles, flags, nullptr, nullptr, &startup,
                       &started)) {
     child.startError = ErrnoOf(GetLastError());
     return child;
   }
+  // Outside the job (a system that refuses it) the command still runs;
+  // only a signal then stops the interpreter alone.
+  if (job != nullptr) {
+    AssignProcessToJobObject(job, started.hProcess);
+    ResumeThread(started.hThread);
+  }
   CloseHandle(started.hThread);
   child.process.reset(started.hProcess);
-  child.id = started.dwProcessId;
   return child;
+}
+
+// The job a command in a window runs in: its programs end with it, as a
+// terminal's programs end when it hangs up, so none outlives the window or
+// this program, and a signal stops them all.
+UniqueHandle MakeCommandJob() {
+  UniqueHandle job(CreateJobObjectW(nullptr, nullptr));
+  if (!job.valid()) return job;
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits);
+  return job;
 }
 
 // Reads the command's output on a thread of its own (a pipe can't be
@@ -166,11 +186,17 @@ class OutputReader {
   std::shared_ptr<Shared> shared_;
 };
 
-// Hands the keys typed so far to the command; keys it has no room for are dropped.
-void PassKeys(HANDLE input) {
+// Hands the keys typed so far to the command; keys it has no room for are
+// dropped. With interruptJob (a command reading a pipe, where Ctrl+C means
+// nothing) Ctrl+C stops the command as a terminal's keyboard interrupt would.
+void PassKeys(HANDLE input, HANDLE interruptJob) {
   for (;;) {
     const Key key = TheBackend().ReadKey(0);
     if (key.code == KeyCode::kNone) return;
+    if (interruptJob != nullptr && key.code == KeyCode::kChar && key.ch == 0x03) {
+      StopJob(interruptJob, SIGINT);
+      continue;
+    }
     const std::string bytes = TerminalBytesForKey(key);
     DWORD written = 0;
     if (!bytes.empty() && !WriteFile(input, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr)) return;
@@ -184,12 +210,11 @@ int MillisecondsSince(Clock::time_point start) {
 }
 
 // The command's loop: output into the window, keys to the command, redraws
-// batched. closeConsole, when given, is called once the process has ended,
-// so that the pseudo console ends the output; returns the status when the
-// output ended, or when the process ended and the output stayed quiet for
-// a while.
+// batched. closeConsole is called once the process has ended, so that a
+// pseudo console ends the output; returns the status when the output ended,
+// or when the process ended and the output stayed quiet for a while.
 template <typename CloseConsole>
-int PumpUntilDone(const Child& child, HANDLE input, OutputReader& output, WindowTerminal& window,
+int PumpUntilDone(const Child& child, HANDLE input, HANDLE interruptJob, OutputReader& output, WindowTerminal& window,
                   CloseConsole closeConsole) {
   bool ended = false;
   bool exited = false;
@@ -208,7 +233,7 @@ int PumpUntilDone(const Child& child, HANDLE input, OutputReader& output, Window
       dirty = false;
       lastDraw = Clock::now();
     }
-    PassKeys(input);
+    PassKeys(input, interruptJob);
     if (!exited) {
       exited = WaitForSingleObject(child.process.get(), 0) == WAIT_OBJECT_0;
       if (exited) closeConsole();
@@ -290,16 +315,20 @@ bool RunOnPseudoConsole(const PseudoConsoleCalls& calls, std::string_view comman
     closeConsole();
     return false;
   }
-  const Child child = Start(CommandInterpreter(), command, EXTENDED_STARTUPINFO_PRESENT, startup.StartupInfo, false);
+  const UniqueHandle job = MakeCommandJob();
+  const Child child =
+      Start(CommandInterpreter(), command, EXTENDED_STARTUPINFO_PRESENT, startup.StartupInfo, false, job.get());
   DeleteProcThreadAttributeList(startup.lpAttributeList);
   run.startError = child.startError;
   if (!child.process.valid()) {
     closeConsole();
     return true;
   }
-  ForwardEndingSignalsTo(static_cast<pid_t>(child.id), true);
+  ForwardEndingSignalsToJob(job.get());
   OutputReader output(std::move(outputRead));
-  run.status = PumpUntilDone(child, inputWrite.get(), output, window, closeConsole);
+  // Ctrl+C goes in as a key: the pseudo console makes it the programs' interrupt.
+  run.status = PumpUntilDone(child, inputWrite.get(), nullptr, output, window, closeConsole);
+  StopForwarding();
   return true;
 }
 
@@ -317,16 +346,18 @@ void RunOnPipes(std::string_view command, WindowTerminal& window, CommandRun& ru
   startup.hStdInput = inputRead.get();
   startup.hStdOutput = outputWrite.get();
   startup.hStdError = outputWrite.get();
-  const Child child = Start(CommandInterpreter(), command, CREATE_NO_WINDOW, startup, true);
+  const UniqueHandle job = MakeCommandJob();
+  const Child child = Start(CommandInterpreter(), command, CREATE_NO_WINDOW, startup, true, job.get());
   run.startError = child.startError;
   // Only the command holds the other ends now: its output ends when it
   // (and whatever it left running) closes them.
   inputRead.reset();
   outputWrite.reset();
   if (!child.process.valid()) return;
-  ForwardEndingSignalsTo(static_cast<pid_t>(child.id), true);
+  ForwardEndingSignalsToJob(job.get());
   OutputReader output(std::move(outputRead));
-  run.status = PumpUntilDone(child, inputWrite.get(), output, window, [] {});
+  run.status = PumpUntilDone(child, inputWrite.get(), job.get(), output, window, [] {});
+  StopForwarding();
 }
 
 }  // namespace
@@ -346,14 +377,10 @@ CommandRun RunCommandChecked(std::string_view command, const std::string& interp
     InterruptsIgnored ignored;
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
+    // It shares the console: the console's events reach it themselves.
     const Child child = Start(interpreter, command, 0, startup, true);
     run.startError = child.startError;
-    if (child.process.valid()) {
-      // It shares the console: the console's events reach it themselves.
-      ForwardEndingSignalsTo(static_cast<pid_t>(child.id), false);
-      run.status = StatusOf(child.process.get());
-      StopForwarding();
-    }
+    if (child.process.valid()) run.status = StatusOf(child.process.get());
   }
   backend.ResumeAfterChild();
   return run;

@@ -2,7 +2,9 @@
 // keyboard interrupt (SIGINT), its closing, the user's logoff and the
 // system's shutdown end the program (SIGTERM). The handler runs on a thread
 // of its own the system starts; it notes the event, or inside an
-// InterruptScope sets the scope's flag and stops the command running.
+// InterruptScope sets the scope's flag and stops the command running in a
+// window. A command on the console itself gets the console's events as we
+// do, so nothing is passed on to it.
 #include <windows.h>
 
 #include <atomic>
@@ -21,14 +23,13 @@ bool installed = false;
 HANDLE wakeEvent = nullptr;
 std::atomic<int> pendingSignal{0};
 
-// The command the signals are passed on to, and whether it is on a console
-// of its own (a pseudo console or pipes): then no console event reaches it.
-std::atomic<pid_t> forwardTarget{0};
-std::atomic<bool> forwardOwnConsole{false};
+// The job of the command in a window the signals are passed on to.
+std::atomic<HANDLE> forwardJob{nullptr};
 
 // After the console's closing the system ends the process once the handler
 // returns (and at the latest after five seconds): the handler waits this
-// long so that the program can put things back and end first.
+// long so that the program can put things back and end first, then ends it
+// itself, since Wine leaves it running on a console that is gone.
 constexpr DWORD kClosingGraceMs = 4500;
 
 int SignalOf(DWORD event) {
@@ -39,27 +40,19 @@ int SignalOf(DWORD event) {
   }
 }
 
-// A command on a console of its own gets no event from ours: it is stopped
-// as a signal that can't be caught would stop it, with the status that tells
-// which signal it was.
-void StopCommand(pid_t target, int signal) {
-  if (target == 0 || !forwardOwnConsole.load()) return;
-  HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(target));
-  if (process == nullptr) return;
-  TerminateProcess(process, 128 + static_cast<UINT>(signal));
-  CloseHandle(process);
-}
-
 BOOL WINAPI NoteControlEvent(DWORD event) {
   const int signal = SignalOf(event);
   if (InterruptScopeActive()) {
     NoteSignalInScope(signal);
-    StopCommand(forwardTarget.load(), signal);
+    StopJob(forwardJob.load(), signal);
   } else {
     pendingSignal = signal;
     SetEvent(wakeEvent);
   }
-  if (signal == SIGTERM) Sleep(kClosingGraceMs);
+  if (signal == SIGTERM) {
+    Sleep(kClosingGraceMs);
+    std::_Exit(128 + signal);
+  }
   return TRUE;
 }
 
@@ -105,15 +98,17 @@ void DieBySignal(int signal) {
   std::_Exit(128 + signal);
 }
 
-// group: the command runs on a console of its own (RunCommandInWindow);
-// otherwise it shares ours and the console gave it the event itself.
-void ForwardEndingSignalsTo(pid_t pid, bool group) {
-  forwardOwnConsole.store(group);
-  forwardTarget.store(pid);
-  const int signal = SignalInScope();
-  if (InterruptScopeActive() && signal != 0) StopCommand(pid, signal);
+void StopJob(HANDLE job, int signal) {
+  if (job != nullptr) TerminateJobObject(job, 128 + static_cast<UINT>(signal));
 }
 
-void StopForwarding() { forwardTarget.store(0); }
+void ForwardEndingSignalsToJob(HANDLE job) {
+  forwardJob.store(job);
+  // A signal that came while the command was being started is passed on now.
+  const int signal = SignalInScope();
+  if (InterruptScopeActive() && signal != 0) StopJob(job, signal);
+}
+
+void StopForwarding() { forwardJob.store(nullptr); }
 
 }  // namespace textui
