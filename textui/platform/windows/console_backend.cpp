@@ -64,14 +64,6 @@ HANDLE OpenConsole(const wchar_t* name) {
                      0, nullptr);
 }
 
-// Raw input: no line editing or echo, Ctrl+C a key like any other (only
-// Ctrl+Break stays a signal), resizes reported, the mouse while wanted.
-DWORD RawInputMode(bool mouse) {
-  DWORD mode = ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS;  // without ENABLE_QUICK_EDIT_MODE
-  if (mouse) mode |= ENABLE_MOUSE_INPUT;
-  return mode;
-}
-
 class ConsoleScreen final : public Backend {
  public:
   ConsoleScreen(HANDLE input, HANDLE output, const TerminalUse& use)
@@ -326,7 +318,6 @@ class ConsoleScreen final : public Backend {
     for (DWORD i = 0; i < got; ++i) {
       if (records[i].EventType == WINDOW_BUFFER_SIZE_EVENT) {
         Resized();
-        decoded.clear();  // typed for the picture of before
         continue;
       }
       translator_.Translate(records[i], decoded);
@@ -379,6 +370,15 @@ class ConsoleScreen final : public Backend {
   [[noreturn]] void Hangup() {
     Restore();
     DieBySignal(SIGTERM);
+  }
+
+  // Raw input: no line editing or echo, Ctrl+C a key like any other (only
+  // Ctrl+Break stays a signal), resizes reported. While a widget wants the
+  // mouse its clicks are reported, and the console's own selection with it
+  // (quick edit) is off; otherwise the mouse stays the console's, as it was.
+  DWORD RawInputMode(bool mouse) const {
+    const DWORD mode = ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS;
+    return mouse ? mode | ENABLE_MOUSE_INPUT : mode | (originalInputMode_ & ENABLE_QUICK_EDIT_MODE);
   }
 
   HANDLE input_;
