@@ -11,7 +11,8 @@
 //                       leaving "probe ended" as the last words on the
 //                       screen that comes back.
 //   console_probe LOG normal   the same on the console's own screen buffer,
-//                       where outside programs' output stays (as trovexcl).
+//                       where outside programs' output stays (as trovexcl);
+//                       "c" writes twenty lines there.
 // Exit status: 0, 2 without a console, 3 on one too small, 1 when LOG
 // can't be written.
 #include <fstream>
@@ -68,7 +69,9 @@ int main(int argc, char** argv) {
       log << "interrupted " << scope.Interrupted().load() << " by " << scope.Signal() << " status " << status << std::endl;
     }
     if (key.ch == U'c' && key.modifiers == 0) {
-      const int status = RunCommand("echo on the console");
+      // On the console's own screen buffer the output runs down past the
+      // rows of the window that follows, as trovexcl's outside programs' does.
+      const int status = RunCommand(normalScreen ? "for /l %i in (1,1,20) do @echo line %i" : "echo on the console");
       ResetScreenAfterRun();
       log << "command status " << status << std::endl;
       OpenFramedWindow(10, 14, 70, 16, 0x4E, 0x4E, 0x4F, " After the command ");

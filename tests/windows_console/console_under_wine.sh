@@ -4,10 +4,12 @@
 # runs the probe in tmux sessions and checks what the console shows and
 # which keys the program got: on a console too small, its status; with
 # standard output in a file, plain lines there and keys read as lines; on
-# 80 x 25, the window in yellow on blue with its frame, the keys sent by
-# tmux, a command drawn inside its rectangle, a command on the console
-# itself, a command in the window interrupted, and the screen of before
-# back at the end with the probe's last words.
+# the console's own buffer, an outside program's lines moved up out of a
+# window's way; on 80 x 25 on the alternate screen, the window in yellow
+# on blue with its frame, the keys sent by tmux, a command drawn inside its
+# rectangle, a command on the console itself, a command in the window
+# interrupted, and the screen of before back at the end with the probe's
+# last words.
 #
 # Usage: console_under_wine.sh BUILD_DIRECTORY
 # Exit status: 0 passed, 1 failed, 77 skipped (what is missing is named).
@@ -91,6 +93,19 @@ Char 113" ] || fail "the keys in plain mode"
 grep -q "$(printf '\033')" "$work/plain.out" && fail "an escape sequence in the plain lines"
 [ "$(tr -d '\r' <"$work/plain.out" | sed -n '1p;$p')" = "Keys are named here; r runs a command, q ends.
 probe ended" ] || fail "the plain lines: $(cat "$work/plain.out")"
+
+# On the console's own screen buffer, where outside programs' output stays:
+# a window opened below the cursor they left first moves their lines up out
+# of its rows, and the lines stay above it.
+start_probe 80 25 normal
+await 'screen | grep -q "Console probe"' "the probe's window did not appear on the console's own buffer"
+tmux -L "$socket" send-keys -t probe c
+await 'screen | grep -q "After the command"' "no window after the lines on the console's own buffer"
+[ "$(screen | sed -n '1p;12p;13p' | tr '\n' /)" = "line 9/line 20//" ] || fail "the lines are not moved up out of the window's rows"
+case "$(screen | sed -n 14p)" in "         ╒═"*) ;; *) fail "the window after the lines is not in its place" ;; esac
+tmux -L "$socket" send-keys -t probe q
+tmux -L "$socket" send-keys -t probe q
+await '[ -s "$work/status" ]' "the probe did not end on the console's own buffer"
 
 # The picture on the console's alternate screen.
 start_probe 80 25

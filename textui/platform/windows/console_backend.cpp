@@ -302,11 +302,15 @@ class ConsoleScreen final : public Backend {
   // Moves everything in the buffer up by lines, as a terminal scrolls: the
   // window's top rows go into the lines above it, the bottom ones come blank.
   void ScrollBufferUp(const CONSOLE_SCREEN_BUFFER_INFO& info, int lines) {
-    const SMALL_RECT whole{0, 0, static_cast<SHORT>(info.dwSize.X - 1), static_cast<SHORT>(info.dwSize.Y - 1)};
+    // The rows from lines down move to the top (a destination above the
+    // buffer, which Windows would clip, Wine refuses).
+    const SHORT last = static_cast<SHORT>(info.dwSize.Y - 1);
+    const SMALL_RECT whole{0, 0, static_cast<SHORT>(info.dwSize.X - 1), last};
+    const SMALL_RECT moved{0, static_cast<SHORT>(std::min<int>(lines, last)), whole.Right, last};
     CHAR_INFO blank{};
     blank.Char.UnicodeChar = L' ';
     blank.Attributes = 0x07;
-    ScrollConsoleScreenBufferW(picture_, &whole, &whole, COORD{0, static_cast<SHORT>(-lines)}, &blank);
+    ScrollConsoleScreenBufferW(picture_, &moved, &whole, COORD{0, 0}, &blank);
     ForgetPicture();  // every row moved: none shows what was remembered
   }
 
