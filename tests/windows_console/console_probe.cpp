@@ -44,7 +44,8 @@ int main(int argc, char** argv) {
   const bool normalScreen = argc == 3 && std::string(argv[2]) == "normal";
   std::ofstream log(argv[1]);
   if (!log) return 1;
-  const StartResult started = StartToolkit(normalScreen ? ScreenMode::kFullScreenOrPlain : ScreenMode::kAlternateScreen);
+  const ScreenMode mode = normalScreen ? ScreenMode::kFullScreenOrPlain : ScreenMode::kAlternateScreen;
+  const StartResult started = StartToolkit(mode);
   if (started != StartResult::kStarted) return FailedStart(started);
   SetTextAttribute(0x07);
   ClearScreen();
@@ -66,7 +67,8 @@ int main(int argc, char** argv) {
       const InterruptScope scope;
       GotoXY(12, 18);
       const int status = RunCommandInWindow("echo waiting & ping -n 60 127.0.0.1 >nul", 12, 18, 68, 21, 0x70);
-      log << "interrupted " << scope.Interrupted().load() << " by " << scope.Signal() << " status " << status << std::endl;
+      log << "interrupted " << scope.Interrupted().load() << " by " << scope.Signal() << " status " << status
+          << std::endl;
     }
     if (key.ch == U'c' && key.modifiers == 0) {
       // On the console's own screen buffer the output runs down past the

@@ -77,7 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
         // (and Shift for Tab) is kept of what was held.
         KeyCase{"ControlKeys",
                 {KeyRecord(VK_RETURN, L'\r'), KeyRecord(VK_RETURN, L'\r', SHIFT_PRESSED), KeyRecord(VK_ESCAPE, 0x1B),
-                 KeyRecord(VK_BACK, 0x08, kLeftCtrl), KeyRecord(VK_TAB, L'\t'), KeyRecord(VK_TAB, L'\t', SHIFT_PRESSED)},
+                 KeyRecord(VK_BACK, 0x08, kLeftCtrl), KeyRecord(VK_TAB, L'\t'),
+                 KeyRecord(VK_TAB, L'\t', SHIFT_PRESSED)},
                 {Named(KeyCode::kEnter), Named(KeyCode::kEnter), Named(KeyCode::kEscape), Named(KeyCode::kBackspace),
                  Named(KeyCode::kTab), Named(KeyCode::kTab, kShift)}},
         KeyCase{"AltWithControlKeys", {KeyRecord(VK_RETURN, L'\r', kLeftAlt), KeyRecord(VK_ESCAPE, 0x1B, kRightAlt)},
@@ -94,12 +95,14 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"RepeatedKey", {KeyRecord(VK_DOWN, 0, 0, true, 3)},
                 {Named(KeyCode::kDown), Named(KeyCode::kDown), Named(KeyCode::kDown)}},
         KeyCase{"ReleasesAndModifiersAlone",
-                {KeyRecord('A', L'a', 0, false), KeyRecord(VK_SHIFT, 0, SHIFT_PRESSED), KeyRecord(VK_CONTROL, 0, kLeftCtrl),
+                {KeyRecord('A', L'a', 0, false), KeyRecord(VK_SHIFT, 0, SHIFT_PRESSED),
+                 KeyRecord(VK_CONTROL, 0, kLeftCtrl),
                  KeyRecord(VK_MENU, 0, kLeftAlt), KeyRecord(VK_CAPITAL, 0), KeyRecord(VK_LWIN, 0)},
                 {}},
         // Alt and digits on the numeric pad: the character comes as Alt is let go.
         KeyCase{"AltNumericPad",
-                {KeyRecord(VK_MENU, 0, kLeftAlt), KeyRecord(VK_NUMPAD1, 0, kLeftAlt), KeyRecord(VK_NUMPAD3, 0, kLeftAlt),
+                {KeyRecord(VK_MENU, 0, kLeftAlt), KeyRecord(VK_NUMPAD1, 0, kLeftAlt),
+                 KeyRecord(VK_NUMPAD3, 0, kLeftAlt),
                  KeyRecord(VK_NUMPAD0, 0, kLeftAlt), KeyRecord(VK_MENU, L'\u00E9', 0, false)},
                 {Char(U'\u00E9')}},
         // A character beyond 16 bits comes in two records, one per half.

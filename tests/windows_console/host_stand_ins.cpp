@@ -35,7 +35,8 @@ std::string BundledProgramDirectory() {
 bool WriteAll(int fd, const void* data, std::size_t size, std::size_t* written) {
   std::size_t done = 0;
   while (done < size) {
-    const int count = _write(fd, static_cast<const char*>(data) + done, static_cast<unsigned>(std::min<std::size_t>(size - done, 1 << 20)));
+    const auto piece = static_cast<unsigned>(std::min<std::size_t>(size - done, 1 << 20));
+    const int count = _write(fd, static_cast<const char*>(data) + done, piece);
     if (count <= 0) break;
     done += static_cast<std::size_t>(count);
   }

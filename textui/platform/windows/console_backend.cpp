@@ -32,12 +32,14 @@
 #include "textui/platform/windows/console_input.h"
 #include "textui/platform/windows/console_signals.h"
 #include "textui/platform/windows/console_text.h"
+#include "textui/platform/windows/unique_handle.h"
 
 namespace textui {
 
 namespace {
 
-constexpr std::wstring_view kTooSmallNotice = L"Please make the console window at least 80 columns wide and 24 rows high.";
+constexpr std::wstring_view kTooSmallNotice =
+    L"Please make the console window at least 80 columns wide and 24 rows high.";
 
 bool MonochromeWanted() {
   const char* noColour = std::getenv("NO_COLOR");
@@ -54,26 +56,17 @@ bool VisibleWindow(HANDLE buffer, SMALL_RECT& window) {
 
 int WidthOf(const SMALL_RECT& window) { return window.Right - window.Left + 1; }
 int HeightOf(const SMALL_RECT& window) { return window.Bottom - window.Top + 1; }
-bool TooSmall(const SMALL_RECT& window) { return WidthOf(window) < kScreenColumns || HeightOf(window) < kScreenRows - 1; }
-
-// The console's input and output, opened by name, so that redirected
-// standard handles don't matter (the console stands for /dev/tty).
-HANDLE OpenConsole(const wchar_t* name) {
-  SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  return CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, OPEN_EXISTING,
-                     0, nullptr);
+bool TooSmall(const SMALL_RECT& window) {
+  return WidthOf(window) < kScreenColumns || HeightOf(window) < kScreenRows - 1;
 }
 
 class ConsoleScreen final : public Backend {
  public:
-  ConsoleScreen(HANDLE input, HANDLE output, const TerminalUse& use)
-      : input_(input), output_(output), picture_(output), monochrome_(MonochromeWanted()), use_(use) {}
+  ConsoleScreen(UniqueHandle input, UniqueHandle output, const TerminalUse& use)
+      : inputHandle_(std::move(input)), outputHandle_(std::move(output)), input_(inputHandle_.get()),
+        output_(outputHandle_.get()), picture_(output_), monochrome_(MonochromeWanted()), use_(use) {}
 
-  ~ConsoleScreen() override {
-    Restore();
-    CloseHandle(input_);
-    CloseHandle(output_);
-  }
+  ~ConsoleScreen() override { Restore(); }
 
   bool TakeOver() {
     if (!CatchEndingSignals() || !GetConsoleMode(input_, &originalInputMode_) ||
@@ -122,7 +115,10 @@ class ConsoleScreen final : public Backend {
         return key;
       }
       DWORD wait = INFINITE;
-      if (timeoutMs >= 0) wait = static_cast<DWORD>(std::max<long long>(0, timeoutMs - static_cast<long long>(GetTickCount() - start)));
+      if (timeoutMs >= 0) {
+        const long long left = timeoutMs - static_cast<long long>(GetTickCount() - start);
+        wait = static_cast<DWORD>(std::max<long long>(0, left));
+      }
       const HANDLE waited[2] = {input_, SignalWakeEvent()};
       const DWORD ready = WaitForMultipleObjects(2, waited, FALSE, wait);
       if (ready == WAIT_OBJECT_0 + 1) TakeWakeUps();
@@ -199,7 +195,8 @@ class ConsoleScreen final : public Backend {
                                                  &inherited, CONSOLE_TEXTMODE_BUFFER, nullptr);
     if (alternate == INVALID_HANDLE_VALUE) return false;
     // As large as the window, so that it has no lines to scroll to.
-    SetConsoleScreenBufferSize(alternate, COORD{static_cast<SHORT>(WidthOf(window)), static_cast<SHORT>(HeightOf(window))});
+    const COORD size{static_cast<SHORT>(WidthOf(window)), static_cast<SHORT>(HeightOf(window))};
+    SetConsoleScreenBufferSize(alternate, size);
     picture_ = alternate;
     changes_.Add({[] {}, [this, alternate] {
                     picture_ = output_;
@@ -257,8 +254,9 @@ class ConsoleScreen final : public Backend {
     for (int column = 1; column <= kScreenColumns; ++column) {
       const Cell cell = screen.Get(column, row);
       bool& known = known_[row - 1][column - 1];
-      if (!sendAll_ && (screen.CellStamp(column, row) <= paintedStamp_ ||
-                        (known && shown_.Get(column, row).ch == cell.ch && shown_.Get(column, row).attr == cell.attr))) {
+      const Cell was = shown_.Get(column, row);
+      const bool shown = known && was.ch == cell.ch && was.attr == cell.attr;
+      if (!sendAll_ && (screen.CellStamp(column, row) <= paintedStamp_ || shown)) {
         sendRun();
         continue;
       }
@@ -385,6 +383,7 @@ class ConsoleScreen final : public Backend {
     return mouse ? mode | ENABLE_MOUSE_INPUT : mode | (originalInputMode_ & ENABLE_QUICK_EDIT_MODE);
   }
 
+  UniqueHandle inputHandle_, outputHandle_;
   HANDLE input_;
   HANDLE output_;   // the buffer the user's screen was on
   HANDLE picture_;  // the buffer drawn on: output_, or the alternate one
@@ -425,23 +424,16 @@ bool StandardOutputIsTerminal() {
 
 std::shared_ptr<Backend> OpenTerminalBackend(StartResult& result, const TerminalUse& use) {
   result = StartResult::kNoTerminal;
-  HANDLE input = OpenConsole(L"CONIN$");
-  HANDLE output = OpenConsole(L"CONOUT$");
+  UniqueHandle input = OpenConsole(L"CONIN$");
+  UniqueHandle output = OpenConsole(L"CONOUT$");
   SMALL_RECT window{};
   DWORD mode = 0;
-  if (input == INVALID_HANDLE_VALUE || output == INVALID_HANDLE_VALUE || !GetConsoleMode(input, &mode) ||
-      !VisibleWindow(output, window)) {
-    if (input != INVALID_HANDLE_VALUE) CloseHandle(input);
-    if (output != INVALID_HANDLE_VALUE) CloseHandle(output);
-    return nullptr;
-  }
+  if (!GetConsoleMode(input.get(), &mode) || !VisibleWindow(output.get(), window)) return nullptr;
   if (TooSmall(window)) {
-    CloseHandle(input);
-    CloseHandle(output);
     result = StartResult::kTerminalTooSmall;
     return nullptr;
   }
-  auto screen = std::make_shared<ConsoleScreen>(input, output, use);
+  auto screen = std::make_shared<ConsoleScreen>(std::move(input), std::move(output), use);
   if (!screen->TakeOver()) return nullptr;
   result = StartResult::kStarted;
   return screen;

@@ -5,26 +5,14 @@
 #include <windows.h>
 
 #include "textui/platform/windows/console_text.h"
+#include "textui/platform/windows/unique_handle.h"
 
 namespace textui {
 
 struct LineKeyboard::Device {
-  HANDLE input = INVALID_HANDLE_VALUE;
-  HANDLE output = INVALID_HANDLE_VALUE;
-  ~Device() {
-    if (input != INVALID_HANDLE_VALUE) CloseHandle(input);
-    if (output != INVALID_HANDLE_VALUE) CloseHandle(output);
-  }
+  UniqueHandle input;
+  UniqueHandle output;
 };
-
-namespace {
-
-HANDLE OpenConsole(const wchar_t* name) {
-  return CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                     nullptr);
-}
-
-}  // namespace
 
 LineKeyboard::LineKeyboard() = default;
 LineKeyboard::~LineKeyboard() = default;
@@ -32,11 +20,9 @@ LineKeyboard::~LineKeyboard() = default;
 bool LineKeyboard::Open() {
   if (!tried_) {
     tried_ = true;
-    auto device = std::make_unique<Device>();
-    device->input = OpenConsole(L"CONIN$");
-    device->output = OpenConsole(L"CONOUT$");
+    auto device = std::make_unique<Device>(Device{OpenConsole(L"CONIN$"), OpenConsole(L"CONOUT$")});
     DWORD mode = 0;
-    if (GetConsoleMode(device->input, &mode)) device_ = std::move(device);
+    if (GetConsoleMode(device->input.get(), &mode)) device_ = std::move(device);
   }
   return device_ != nullptr;
 }
@@ -44,7 +30,7 @@ bool LineKeyboard::Open() {
 std::string LineKeyboard::ReadLine() {
   wchar_t line[256];
   DWORD got = 0;
-  if (!Open() || !ReadConsoleW(device_->input, line, 256, &got, nullptr) || got == 0) {
+  if (!Open() || !ReadConsoleW(device_->input.get(), line, 256, &got, nullptr) || got == 0) {
     device_.reset();
     return {};
   }
@@ -52,7 +38,7 @@ std::string LineKeyboard::ReadLine() {
 }
 
 void LineKeyboard::Write(std::string_view utf8) {
-  if (Open()) WriteConsoleText(device_->output, utf8);
+  if (Open()) WriteConsoleText(device_->output.get(), utf8);
 }
 
 }  // namespace textui

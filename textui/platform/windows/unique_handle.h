@@ -32,4 +32,13 @@ class UniqueHandle {
   HANDLE handle_ = nullptr;
 };
 
+// The console's input (CONIN$) or screen (CONOUT$), opened by name so that
+// redirected standard handles don't matter: the console stands for
+// /dev/tty. Not inherited: an outside program gets the console through its
+// standard handles.
+inline UniqueHandle OpenConsole(const wchar_t* name) {
+  return UniqueHandle(CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, 0, nullptr));
+}
+
 }  // namespace textui
