@@ -35,14 +35,6 @@ namespace textui {
 namespace {
 
 constexpr int kNotStarted = 127;
-// Redraws of a running command's window are batched: at most one per this many milliseconds.
-constexpr int kRedrawIntervalMs = 25;
-// How long to wait for keys and output in one turn of the loop when nothing comes.
-constexpr int kIdlePollMs = 20;
-// Turns without output after the interpreter ended before its window is
-// given up (a program it left running in the background may hold the
-// pseudo-terminal open).
-constexpr int kIdleTurnsAfterExit = 10;
 
 int WaitForExit(pid_t pid) { return host::WaitForExit(pid).value_or(kNotStarted); }
 

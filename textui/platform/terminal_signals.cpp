@@ -1,5 +1,5 @@
-// The self-pipe and the handlers of the ending signals (the interrupt
-// scope they note signals in is interrupt_scope.cpp).
+// The self-pipe and the handlers of the ending signals (what they note is
+// kept in signal_state.cpp).
 #include "textui/platform/terminal_signals.h"
 
 #include <atomic>
@@ -8,7 +8,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "textui/platform/interrupt_scope_state.h"
+#include "textui/platform/signal_state.h"
 
 namespace textui {
 
@@ -20,8 +20,6 @@ bool installed = false;
 struct sigaction savedResizeAction;
 bool resizesInstalled = false;
 int wakePipe[2] = {-1, -1};
-std::atomic<int> pendingSignal{0};
-static_assert(std::atomic<int>::is_always_lock_free, "set from a signal handler");
 // Taken with one exchange, so that a resize noted while it is taken is kept.
 std::atomic<bool> resizePending{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
@@ -49,7 +47,7 @@ void NoteSignal(int signal) {
     NoteInScope(signal);
     return;
   }
-  pendingSignal = signal;
+  NotePendingSignal(signal);
   WakeUp();
 }
 
@@ -111,14 +109,6 @@ void TakeWakeUps() {
   char drain[64];
   while (wakePipe[0] >= 0 && read(wakePipe[0], drain, sizeof drain) > 0) {
   }
-}
-
-int PendingSignal() { return pendingSignal.load(); }
-
-void ForgetKeyboardInterrupt() {
-  // One exchange: a SIGTERM that comes meanwhile is kept, not overwritten.
-  int interrupt = SIGINT;
-  pendingSignal.compare_exchange_strong(interrupt, 0);
 }
 
 void DieBySignal(int signal) {

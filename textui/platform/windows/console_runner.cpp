@@ -43,11 +43,6 @@ namespace {
 constexpr int kNotStarted = 127;
 // What a console program ended by Ctrl+C or Ctrl+Break returns (STATUS_CONTROL_C_EXIT).
 constexpr DWORD kEndedByControlC = 0xC000013A;
-constexpr int kRedrawIntervalMs = 25;
-constexpr int kIdlePollMs = 20;
-// Turns without output after the interpreter ended before its window is
-// given up (a program it left running may hold the output open).
-constexpr int kIdleTurnsAfterExit = 10;
 
 // The errno that says why a program could not be started.
 int ErrnoOf(DWORD error) {

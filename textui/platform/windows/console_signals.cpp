@@ -11,7 +11,7 @@
 #include <csignal>
 #include <cstdlib>
 
-#include "textui/platform/interrupt_scope_state.h"
+#include "textui/platform/signal_state.h"
 #include "textui/platform/terminal_signals.h"
 #include "textui/platform/windows/console_signals.h"
 
@@ -21,7 +21,6 @@ namespace {
 
 bool installed = false;
 HANDLE wakeEvent = nullptr;
-std::atomic<int> pendingSignal{0};
 
 // The job of the command in a window the signals are passed on to.
 std::atomic<HANDLE> forwardJob{nullptr};
@@ -46,7 +45,7 @@ BOOL WINAPI NoteControlEvent(DWORD event) {
     NoteSignalInScope(signal);
     StopJob(forwardJob.load(), signal);
   } else {
-    pendingSignal = signal;
+    NotePendingSignal(signal);
     SetEvent(wakeEvent);
   }
   if (signal == SIGTERM) {
@@ -82,13 +81,6 @@ void ReleaseEndingSignals() {
 
 void TakeWakeUps() {
   if (wakeEvent != nullptr) ResetEvent(wakeEvent);
-}
-
-int PendingSignal() { return pendingSignal.load(); }
-
-void ForgetKeyboardInterrupt() {
-  int interrupt = SIGINT;
-  pendingSignal.compare_exchange_strong(interrupt, 0);
 }
 
 void DieBySignal(int signal) {

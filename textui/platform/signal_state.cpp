@@ -1,14 +1,18 @@
-// The interrupt scope: while it lives, the platform's handlers note an
-// ending signal here instead of ending the process.
-#include <atomic>
+// The signal that came, and the interrupt scope: while it lives, the
+// platform's handlers note an ending signal there instead of ending the
+// process.
+#include "textui/platform/signal_state.h"
 
-#include "textui/platform/interrupt_scope_state.h"
+#include <atomic>
+#include <csignal>
+
 #include "textui/platform/terminal_signals.h"
 
 namespace textui {
 
 namespace {
 
+std::atomic<int> pendingSignal{0};
 std::atomic<bool> scopeActive{false};
 std::atomic<bool> scopeInterrupted{false};
 std::atomic<int> scopeSignal{0};
@@ -17,6 +21,16 @@ InterruptScope::Cleanup scopeCleanup = nullptr;
 void* scopeContext = nullptr;
 
 }  // namespace
+
+void NotePendingSignal(int signal) { pendingSignal.store(signal); }
+
+int PendingSignal() { return pendingSignal.load(); }
+
+void ForgetKeyboardInterrupt() {
+  // One exchange: a SIGTERM that comes meanwhile is kept, not overwritten.
+  int interrupt = SIGINT;
+  pendingSignal.compare_exchange_strong(interrupt, 0);
+}
 
 void NoteSignalInScope(int signal) {
   int expected = 0;

@@ -1,10 +1,14 @@
-// The interrupt scope's state, shared by the InterruptScope
-// (interrupt_scope.cpp) and each platform's signal handlers
-// (terminal_signals.cpp, windows/console_signals.cpp). Inside
-// textui/platform only.
+// What the ending signals leave behind, shared by both platforms' handlers
+// (terminal_signals.cpp, windows/console_signals.cpp) and kept in
+// signal_state.cpp: the signal that came, and the interrupt scope's state.
+// Inside textui/platform only.
 #pragma once
 
 namespace textui {
+
+// Notes an ending signal that came outside an interrupt scope, for
+// PendingSignal. Async-signal-safe.
+void NotePendingSignal(int signal);
 
 // Notes an ending signal in the living scope: Interrupted() is set, and the
 // first signal is the one Signal() tells. Async-signal-safe.
