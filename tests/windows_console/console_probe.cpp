@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
     if (key.ch == U'q' && key.modifiers == 0) break;
     if (key.ch == U'r' && key.modifiers == 0) {
       GotoXY(12, 18);
-      const int status = RunCommandInWindow("echo inside the window", 12, 18, 68, 21, 0x70);
+      const int status = RunCommandInWindow("echo inside the window \u00E9\u2550", 12, 18, 68, 21, 0x70);
       log << "command status " << status << std::endl;
     }
     if (key.ch == U'i' && key.modifiers == 0) {

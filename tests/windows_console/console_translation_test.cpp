@@ -1,5 +1,6 @@
-// The console's input records as the toolkit's keys, and the toolkit's
-// cells as the console's: run under Wine.
+// The console's input records as the toolkit's keys, the toolkit's cells
+// as the console's, and what programs write into a pipe as UTF-8: run
+// under Wine.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,6 +8,7 @@
 
 #include "textui/platform/windows/console_cells.h"
 #include "textui/platform/windows/console_input.h"
+#include "textui/platform/windows/console_text.h"
 
 using namespace textui;
 
@@ -172,6 +174,33 @@ TEST(ConsoleCells, ShowTheCodePageGlyphs) {
     const CHAR_INFO cell = ConsoleCell(Cell{c.ch, 0x1E}, false);
     EXPECT_EQ(cell.Char.UnicodeChar, c.shown) << std::hex << static_cast<unsigned>(c.ch);
     EXPECT_EQ(cell.Attributes, 0x1E);
+  }
+}
+
+// cmd.exe writes into a pipe in the OEM code page (Wine's "echo é═" gives
+// 82 CD), the project's programs in UTF-8: both reach the window as UTF-8.
+TEST(PipeText, TakesUtf8AsItIsAndOtherTextInTheOemCodePage) {
+  if (GetOEMCP() != 437) GTEST_SKIP() << "the OEM code page is " << GetOEMCP() << ", not 437";
+  struct Case {
+    const char* name;
+    std::vector<std::string> pieces;  // the last one is read as the end of the output
+    std::string text;
+  };
+  const Case cases[] = {
+      {"Ascii", {"dir *./w\r\n"}, "dir *./w\r\n"},
+      {"Utf8", {"caf\xC3\xA9 \xE2\x95\x90"}, "caf\xC3\xA9 \xE2\x95\x90"},
+      {"Oem", {"caf\x82 \xCD"}, "caf\xC3\xA9 \xE2\x95\x90"},
+      // A UTF-8 character cut between two reads is not taken for OEM text.
+      {"Utf8CutBetweenReads", {"caf\xC3", "\xA9!"}, "caf\xC3\xA9!"},
+      {"Utf8CutInThree", {"\xE2", "\x95", "\x90"}, "\xE2\x95\x90"},
+      // What looked like the start of one at the very end is OEM text.
+      {"OemAtTheEnd", {"x\xCD", ""}, "x\xE2\x95\x90"},
+  };
+  for (const Case& c : cases) {
+    PipeText pipe;
+    std::string text;
+    for (std::size_t i = 0; i < c.pieces.size(); ++i) text += pipe.Decode(c.pieces[i], i + 1 == c.pieces.size());
+    EXPECT_EQ(text, c.text) << c.name;
   }
 }
 

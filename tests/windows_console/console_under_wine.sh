@@ -143,7 +143,7 @@ await 'screen | grep -q "Last key: Char 97"' "the last key is not named in the w
 tmux -L "$socket" send-keys -t probe r
 await 'grep -q "command status" "$work/keys.log"' "the command did not end"
 grep -q "command status 0" "$work/keys.log" || fail "the command's status: $(tail -1 "$work/keys.log")"
-await '[ "$(screen | sed -n 18p)" = "           inside the window" ]' "the command's output is not in its rectangle"
+await '[ "$(screen | sed -n 18p)" = "           inside the window é═" ]' "the command's output is not in its rectangle"
 tmux -L "$socket" capture-pane -p -e -t probe | sed -n 18p | grep -q "$(printf '\033')\[30m$(printf '\033')\[47minside" ||
   fail "the command's output is not black on grey"
 

@@ -141,11 +141,14 @@ UniqueHandle MakeCommandJob() {
 // waited on), handing it to the loop that draws it. The thread owns the
 // pipe and ends when the output ends; it is not waited for, since a program
 // the command left running may keep the output open long after.
+// The output of a pseudo console is UTF-8; what comes through a plain pipe
+// may be in the OEM code page (fromPipe).
 class OutputReader {
  public:
-  explicit OutputReader(UniqueHandle output) : shared_(std::make_shared<Shared>()) {
+  OutputReader(UniqueHandle output, bool fromPipe) : shared_(std::make_shared<Shared>()) {
     shared_->ready.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    std::thread([shared = shared_, pipe = std::move(output)] { Read(*shared, pipe.get()); }).detach();
+    std::thread([shared = shared_, pipe = std::move(output), fromPipe] { Read(*shared, pipe.get(), fromPipe); })
+        .detach();
   }
 
   HANDLE Ready() const { return shared_->ready.get(); }
@@ -165,15 +168,20 @@ class OutputReader {
     bool ended = false;
   };
 
-  static void Read(Shared& shared, HANDLE pipe) {
+  static void Read(Shared& shared, HANDLE pipe, bool fromPipe) {
     char buffer[65536];
     DWORD got = 0;
+    PipeText text;
     while (ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) && got > 0) {
+      const std::string_view bytes(buffer, got);
+      const std::string piece = fromPipe ? text.Decode(bytes) : std::string(bytes);
       std::lock_guard<std::mutex> lock(shared.mutex);
-      shared.pending.append(buffer, got);
+      shared.pending += piece;
       SetEvent(shared.ready.get());
     }
+    const std::string rest = fromPipe ? text.Decode({}, true) : std::string();
     std::lock_guard<std::mutex> lock(shared.mutex);
+    shared.pending += rest;
     shared.ended = true;
     SetEvent(shared.ready.get());
   }
@@ -320,7 +328,7 @@ bool RunOnPseudoConsole(const PseudoConsoleCalls& calls, std::string_view comman
     return true;
   }
   ForwardEndingSignalsToJob(job.get());
-  OutputReader output(std::move(outputRead));
+  OutputReader output(std::move(outputRead), false);
   // Ctrl+C goes in as a key: the pseudo console makes it the programs' interrupt.
   run.status = PumpUntilDone(child, inputWrite.get(), nullptr, output, window, closeConsole);
   StopForwarding();
@@ -350,7 +358,7 @@ void RunOnPipes(std::string_view command, WindowTerminal& window, CommandRun& ru
   outputWrite.reset();
   if (!child.process.valid()) return;
   ForwardEndingSignalsToJob(job.get());
-  OutputReader output(std::move(outputRead));
+  OutputReader output(std::move(outputRead), true);
   run.status = PumpUntilDone(child, inputWrite.get(), job.get(), output, window, [] {});
   StopForwarding();
 }
