@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "textui/core/monochrome.h"
 #include "textui/core/screen_buffer.h"
 
 namespace textui {
@@ -19,13 +20,6 @@ enum class Palette {
   kTrueColour,  // the VGA palette in 24-bit colour
   kMonochrome,  // no colour at all (NO_COLOR): MonochromeAttr's three attributes
 };
-
-// The monochrome attribute that stands for a colour attribute, blink kept:
-// 0x70 (reverse video) for a coloured background (bars, highlights,
-// fields, windows), but 0x0F for bright white on one, which is how windows
-// set their text apart from their frames and fields; else 0x0F for a bright
-// foreground and 0x07 for the rest. The three stand for themselves.
-Attr MonochromeAttr(Attr attr);
 
 class TerminalPainter {
  public:

@@ -2,12 +2,12 @@
 // drawn: the toolkit sends text output and window text as lines.
 #include "textui/platform/plain_backend.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include "host/fd_io.h"
 #include "host/shown_name.h"
-#include "host/unique_fd.h"
+#include "textui/platform/line_keyboard.h"
+#include "textui/platform/terminal_backend.h"
 
 namespace textui {
 
@@ -21,12 +21,8 @@ class PlainLineBackend final : public Backend, public PlainLines {
   // terminal to read, and after the terminal is gone, a window does not
   // wait: the end of input is a key too.
   Key ReadKey(int /*timeoutMs*/) override {
-    if (!Keyboard()) return Key{KeyCode::kEndOfInput, 0};
-    char line[256];
-    if (host::ReadSome(keyboard_.get(), line, sizeof line) <= 0) {
-      keyboard_.reset();
-      return Key{KeyCode::kEndOfInput, 0};
-    }
+    const std::string line = keyboard_.ReadLine();
+    if (line.empty()) return Key{KeyCode::kEndOfInput, 0};
     const auto code = static_cast<unsigned char>(line[0]);
     if (code == '\r' || code == '\n') return Key{KeyCode::kEnter, 0};
     if (code == 0x1B) return Key{KeyCode::kEscape, 0};
@@ -49,22 +45,14 @@ class PlainLineBackend final : public Backend, public PlainLines {
   // Standard output goes elsewhere (a file, a pipe): the user who types the
   // key on the terminal would otherwise wait without knowing what for.
   void ShowForKeyWait(const std::vector<std::string>& utf8Rows) override {
-    if (!Keyboard() || isatty(STDOUT_FILENO)) return;
+    if (!keyboard_.Open() || StandardOutputIsTerminal()) return;
     std::string text;
     for (const std::string& row : utf8Rows) text += host::ShownName(row) + "\r\n";
-    host::WriteAll(keyboard_.get(), text);
+    keyboard_.Write(text);
   }
 
  private:
-  // The controlling terminal, opened once; false when there is none.
-  bool Keyboard() {
-    if (!triedKeyboard_) keyboard_.reset(open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY));
-    triedKeyboard_ = true;
-    return keyboard_.valid();
-  }
-
-  host::UniqueFd keyboard_;
-  bool triedKeyboard_ = false;
+  LineKeyboard keyboard_;
 };
 
 }  // namespace

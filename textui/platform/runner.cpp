@@ -22,8 +22,8 @@
 #include "host/program_search.h"
 #include "host/unique_fd.h"
 #include "host/wait_status.h"
-#include "textui/core/screen_buffer.h"
 #include "textui/core/window_terminal.h"
+#include "textui/platform/command_window.h"
 #include "textui/platform/terminal_signals.h"
 #include "textui/platform/toolkit.h"
 #include "textui/platform/toolkit_state.h"
@@ -35,14 +35,6 @@ namespace textui {
 namespace {
 
 constexpr int kNotStarted = 127;
-// Redraws of a running command's window are batched: at most one per this many milliseconds.
-constexpr int kRedrawIntervalMs = 25;
-// How long to wait for keys and output in one turn of the loop when nothing comes.
-constexpr int kIdlePollMs = 20;
-// Turns without output after the interpreter ended before its window is
-// given up (a program it left running in the background may hold the
-// pseudo-terminal open).
-constexpr int kIdleTurnsAfterExit = 10;
 
 int WaitForExit(pid_t pid) { return host::WaitForExit(pid).value_or(kNotStarted); }
 
@@ -257,8 +249,6 @@ std::string CommandInterpreter() {
   return host::ToHostPath(*comspec).value_or(*comspec);
 }
 
-CommandRun RunCommandChecked(std::string_view command) { return RunCommandChecked(command, CommandInterpreter()); }
-
 CommandRun RunCommandChecked(std::string_view command, const std::string& interpreter) {
   InterpreterArguments arguments(command, interpreter);
   Backend& backend = TheBackend();
@@ -280,37 +270,16 @@ CommandRun RunCommandChecked(std::string_view command, const std::string& interp
   return run;
 }
 
-int RunCommand(std::string_view command) { return RunCommandChecked(command).status; }
-
-CommandRun RunCommandInWindowChecked(std::string_view command, int x1, int y1, int x2, int y2, Attr attr) {
-  // Without a screen to draw on, the command writes its lines as they come.
-  if (PlainMode()) return RunCommandChecked(command);
-  if (x1 > x2) std::swap(x1, x2);
-  if (y1 > y2) std::swap(y1, y2);
-  x1 = std::max(x1, 1);
-  y1 = std::max(y1, 1);
-  x2 = std::min(x2, ScreenColumns());
-  y2 = std::min(y2, ScreenRows());
-  if (x1 > x2 || y1 > y2) return RunCommandChecked(command);
-
+CommandRun RunInWindow(std::string_view command, const Region& region, WindowTerminal& window) {
   InterpreterArguments arguments(command, CommandInterpreter());
-  const ScreenBuffer& screen = TheScreen();
-  WindowTerminal window(x1, y1, x2, y2, attr, screen.cursorColumn, screen.cursorRow);
   host::UniqueFd master;
   CommandRun run;
-  const pid_t pid = SpawnOnPseudoTerminal(arguments, x2 - x1 + 1, y2 - y1 + 1, master, run.startError);
+  const pid_t pid = SpawnOnPseudoTerminal(arguments, region.Width(), region.Height(), master, run.startError);
   if (pid < 0) return run;
   // Its own session on its own terminal: every ending signal is passed on.
   ForwardEndingSignalsTo(pid, true);
   run.status = PumpUntilDone(pid, master.get(), window);
-  StopForwarding();
-  window.Flush();
-  Refresh();
   return run;
-}
-
-int RunCommandInWindow(std::string_view command, int x1, int y1, int x2, int y2, Attr attr) {
-  return RunCommandInWindowChecked(command, x1, y1, x2, y2, attr).status;
 }
 
 }  // namespace textui

@@ -20,7 +20,6 @@
 #include <cstring>
 #include <deque>
 #include <fcntl.h>
-#include <functional>
 #include <optional>
 #include <poll.h>
 #include <string>
@@ -31,9 +30,10 @@
 #include <vector>
 
 #include "host/fd_io.h"
-#include "textui/core/cp437.h"
 #include "textui/core/key_decoder.h"
 #include "textui/core/terminal_painter.h"
+#include "textui/platform/device_changes.h"
+#include "textui/platform/exit_text.h"
 #include "textui/platform/terminal_signals.h"
 
 namespace textui {
@@ -41,15 +41,6 @@ namespace textui {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// A change to the terminal's state and how to take it back. Changes marked
-// keptForChild stay while an outside program runs (the signal handlers: a
-// Ctrl-C typed then is meant for the program, not for us).
-struct TerminalChange {
-  std::function<void()> apply;
-  std::function<void()> undo;
-  bool keptForChild = false;
-};
 
 termios RawMode(termios mode) {
   // No echo, no line editing, no signal keys, no flow control (so Ctrl-S
@@ -72,23 +63,6 @@ Palette PaletteWanted() {
     return Palette::kTrueColour;
   }
   return Palette::kAnsi16;
-}
-
-// What the picture holds above its cursor, as lines for a terminal: every
-// row above the cursor's, then what stands before the cursor on its own,
-// each without its trailing blanks.
-std::string TextAboveCursor(const ScreenBuffer& screen) {
-  std::string text;
-  const int lastRow = std::clamp(screen.cursorRow, 1, kScreenRows);
-  for (int row = 1; row <= lastRow; ++row) {
-    const int end = row < lastRow ? kScreenColumns : std::clamp(screen.cursorColumn - 1, 0, kScreenColumns);
-    std::u32string line;
-    for (int column = 1; column <= end; ++column) line.push_back(VisibleGlyph(screen.Get(column, row).ch));
-    line.erase(line.find_last_not_of(U' ') + 1);
-    text += EncodeUtf8(line);
-    if (row < lastRow) text += "\r\n";
-  }
-  return text;
 }
 
 constexpr std::string_view kTooSmallNotice = "Please make the terminal at least 80 columns wide and 24 rows high.";
@@ -117,31 +91,29 @@ class TerminalScreen final : public Backend {
       ReleaseEndingSignals();
       return false;
     }
-    changes_.push_back({[] {}, [] { ReleaseEndingSignals(); }, true});
+    changes_.Add({[] {}, [] { ReleaseEndingSignals(); }, true});
     // Kept while an outside program runs, so a resize then is repainted after it.
-    changes_.push_back({[] {}, [] { ReleaseResizes(); }, true});
+    changes_.Add({[] {}, [] { ReleaseResizes(); }, true});
     if (use_.alternateScreen) {
       // Kept while an outside program runs too: it draws over the picture,
       // and the screen of before stays as it was.
-      changes_.push_back({[this] { Send("\x1B[?1049h"); }, [this] { Send("\x1B[?1049l"); }, true});
+      changes_.Add({[this] { Send("\x1B[?1049h"); }, [this] { Send("\x1B[?1049l"); }, true});
     }
     const termios raw = RawMode(original_);
-    changes_.push_back({[this, raw] { tcsetattr(fd_, TCSANOW, &raw); },
-                        [this] { tcsetattr(fd_, TCSANOW, &original_); }});
+    changes_.Add({[this, raw] { tcsetattr(fd_, TCSANOW, &raw); }, [this] { tcsetattr(fd_, TCSANOW, &original_); }});
     // No automatic wrap, so drawing the last column never scrolls the terminal.
-    changes_.push_back({[this] { Send("\x1B[?7l"); }, [this] { Send("\x1B[?7h"); }});
+    changes_.Add({[this] { Send("\x1B[?7l"); }, [this] { Send("\x1B[?7h"); }});
     // Colours and cursor visibility are set by drawing; undone to the defaults.
-    changes_.push_back({[] {}, [this] { Send("\x1B[0m\x1B[?25h"); }});
+    changes_.Add({[] {}, [this] { Send("\x1B[0m\x1B[?25h"); }});
     // Mouse reports, while a widget wants them (ReportMouse); never for an outside program.
-    changes_.push_back({[this] { SendMouseMode(mouseWanted_); }, [this] { SendMouseMode(false); }});
-    taken_ = true;
-    for (const TerminalChange& change : changes_) change.apply();
+    changes_.Add({[this] { SendMouseMode(mouseWanted_); }, [this] { SendMouseMode(false); }});
+    changes_.TakeOver();
     return true;
   }
 
   void Present(const ScreenBuffer& screen) override {
     CheckSignals();
-    if (!taken_ || suspended_) return;
+    if (!changes_.Held()) return;
     CheckResize();
     if (tooSmall_) return;
     const std::string bytes = painter_.Paint(screen);
@@ -186,41 +158,28 @@ class TerminalScreen final : public Backend {
 
   void ForgetPicture() override { painter_.Forget(TheScreen()); }
 
-  void SuspendForChild() override {
-    if (!taken_ || suspended_) return;
-    Undo(false);
-    suspended_ = true;
-  }
+  void SuspendForChild() override { changes_.Suspend(); }
 
   void ResumeAfterChild() override {
-    if (!taken_ || !suspended_) return;
+    if (!changes_.Suspended()) return;
     // A Ctrl-C typed while the program ran was its own; a SIGTERM or SIGHUP ends us too.
     ForgetKeyboardInterrupt();
-    suspended_ = false;
+    changes_.Resume();
     CheckSignals();
-    for (const TerminalChange& change : changes_) {
-      if (!change.keptForChild) change.apply();
-    }
     painter_.Forget(TheScreen());
     outsideOutput_ = use_.keepsOutsideOutput;
     outputEnd_.reset();
     CheckResize();
   }
 
-  void Restore() override {
-    if (!taken_) return;
-    if (!suspended_) Undo(false);
-    Undo(true);
-    changes_.clear();
-    taken_ = false;
-  }
+  void Restore() override { changes_.Restore(); }
 
   void End(const ScreenBuffer& screen) override {
     if (!use_.alternateScreen) {
       Backend::End(screen);
       return;
     }
-    if (!taken_) return;
+    if (!changes_.Taken()) return;
     Restore();
     Send(TextAboveCursor(screen));  // the program is ending: nothing is left to do when this fails
   }
@@ -231,11 +190,11 @@ class TerminalScreen final : public Backend {
 
   void ReportMouse(bool on) override {
     mouseWanted_ = on;
-    if (taken_ && !suspended_) SendMouseMode(on);
+    if (changes_.Held()) SendMouseMode(on);
   }
 
   std::optional<CursorPlace> MakeRoomForWindow(int topRow) override {
-    if (!outsideOutput_ || !taken_ || suspended_ || tooSmall_) return std::nullopt;
+    if (!outsideOutput_ || !changes_.Held() || tooSmall_) return std::nullopt;
     // The terminal's cursor tells where the output ends only while it is
     // still where the program left it.
     if (!outputEnd_ && painter_.LeavesCursor()) outputEnd_ = AskCursor();
@@ -247,13 +206,6 @@ class TerminalScreen final : public Backend {
  private:
   static int Elapsed(Clock::time_point since) {
     return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count());
-  }
-
-  // Runs the undos, newest first: those kept for a child (onlyKept) or the others.
-  void Undo(bool onlyKept) {
-    for (auto change = changes_.rbegin(); change != changes_.rend(); ++change) {
-      if (change->keptForChild == onlyKept) change->undo();
-    }
   }
 
   bool Send(std::string_view bytes) { return host::WriteAll(fd_, bytes); }
@@ -329,8 +281,8 @@ class TerminalScreen final : public Backend {
   // of its own below the picture (not inside a window), then end by it.
   void CheckSignals() {
     const int signal = PendingSignal();
-    if (signal == 0 || suspended_) return;
-    if (taken_) Send("\x1B[0m\x1B[" + std::to_string(tooSmall_ ? 1 : pictureRows_) + ";1H\r\n");
+    if (signal == 0 || changes_.Suspended()) return;
+    if (changes_.Taken()) Send("\x1B[0m\x1B[" + std::to_string(tooSmall_ ? 1 : pictureRows_) + ";1H\r\n");
     Restore();
     DieBySignal(signal);
   }
@@ -340,7 +292,7 @@ class TerminalScreen final : public Backend {
   // rewrapped, is no longer what the painter thinks), or the notice while it
   // is too small.
   void CheckResize() {
-    if (suspended_ || !TakeResize()) return;
+    if (changes_.Suspended() || !TakeResize()) return;
     winsize size{};
     if (ioctl(fd_, TIOCGWINSZ, &size) != 0) return;
     tooSmall_ = TooSmall(size);
@@ -368,9 +320,7 @@ class TerminalScreen final : public Backend {
   int pictureRows_;  // the rows of the picture the terminal shows (24 or 25)
   bool tooSmall_ = false;
   termios original_;
-  std::vector<TerminalChange> changes_;
-  bool taken_ = false;
-  bool suspended_ = false;
+  DeviceChanges changes_;
   KeyDecoder decoder_;
   std::deque<Key> keys_;
   Clock::time_point lastByte_ = Clock::now();
@@ -383,6 +333,8 @@ class TerminalScreen final : public Backend {
 };
 
 }  // namespace
+
+bool StandardOutputIsTerminal() { return isatty(STDOUT_FILENO) != 0; }
 
 std::shared_ptr<Backend> OpenTerminalBackend(StartResult& result, const TerminalUse& use) {
   result = StartResult::kNoTerminal;

@@ -1,5 +1,6 @@
 // The terminal backend: draws the cell model on the controlling terminal
-// (/dev/tty) and reads its keys in raw mode.
+// (/dev/tty) and reads its keys in raw mode; on Windows, on the console
+// (textui/platform/windows/console_backend.cpp).
 #pragma once
 
 #include <memory>
@@ -19,6 +20,10 @@ struct TerminalUse {
   // last is then written there (Backend::End).
   bool alternateScreen = false;
 };
+
+// True when standard output goes to the terminal (the console on Windows)
+// rather than to a file or a pipe.
+bool StandardOutputIsTerminal();
 
 // Opens the terminal and takes it over; on failure returns null with
 // nothing changed and result says why (kNoTerminal, kTerminalTooSmall).

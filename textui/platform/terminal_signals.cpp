@@ -1,4 +1,5 @@
-// The self-pipe, the handlers of the ending signals and the interrupt scope.
+// The self-pipe and the handlers of the ending signals (what they note is
+// kept in signal_state.cpp).
 #include "textui/platform/terminal_signals.h"
 
 #include <atomic>
@@ -6,6 +7,8 @@
 #include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
+
+#include "textui/platform/signal_state.h"
 
 namespace textui {
 
@@ -17,18 +20,9 @@ bool installed = false;
 struct sigaction savedResizeAction;
 bool resizesInstalled = false;
 int wakePipe[2] = {-1, -1};
-std::atomic<int> pendingSignal{0};
-static_assert(std::atomic<int>::is_always_lock_free, "set from a signal handler");
 // Taken with one exchange, so that a resize noted while it is taken is kept.
 std::atomic<bool> resizePending{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
-
-// The interrupt scope's state, read by the handler.
-std::atomic<bool> scopeActive{false};
-std::atomic<bool> scopeInterrupted{false};
-std::atomic<int> scopeSignal{0};
-InterruptScope::Cleanup scopeCleanup = nullptr;
-void* scopeContext = nullptr;
 
 // The command the signals are passed on to.
 std::atomic<pid_t> forwardTarget{0};  // kill()'s argument: a pid, or -pgid
@@ -42,20 +36,18 @@ void WakeUp() {
 
 void NoteInScope(int signal) {
   const int savedErrno = errno;
-  int expected = 0;
-  scopeSignal.compare_exchange_strong(expected, signal);
-  scopeInterrupted.store(true);
+  NoteSignalInScope(signal);
   const pid_t target = forwardTarget.load();
   if (target != 0) kill(target, signal);
   errno = savedErrno;
 }
 
 void NoteSignal(int signal) {
-  if (scopeActive.load()) {
+  if (InterruptScopeActive()) {
     NoteInScope(signal);
     return;
   }
-  pendingSignal = signal;
+  NotePendingSignal(signal);
   WakeUp();
 }
 
@@ -109,6 +101,8 @@ void ReleaseEndingSignals() {
   installed = false;
 }
 
+bool EndingSignalsCaught() { return installed; }
+
 int SignalWakeFd() { return wakePipe[0]; }
 
 void TakeWakeUps() {
@@ -117,20 +111,8 @@ void TakeWakeUps() {
   }
 }
 
-int PendingSignal() { return pendingSignal.load(); }
-
-void ForgetKeyboardInterrupt() {
-  // One exchange: a SIGTERM that comes meanwhile is kept, not overwritten.
-  int interrupt = SIGINT;
-  pendingSignal.compare_exchange_strong(interrupt, 0);
-}
-
 void DieBySignal(int signal) {
-  if (scopeActive.load() && scopeCleanup != nullptr) {
-    const InterruptScope::Cleanup cleanup = scopeCleanup;
-    scopeCleanup = nullptr;  // once, even if the cleanup itself ends up here
-    cleanup(scopeContext);
-  }
+  RunScopeCleanup();
   std::signal(signal, SIG_DFL);
   sigset_t set;
   sigemptyset(&set);
@@ -140,35 +122,11 @@ void DieBySignal(int signal) {
   _exit(128 + signal);
 }
 
-InterruptScope::InterruptScope(Cleanup cleanup, void* context) {
-  scopeCleanup = cleanup;
-  scopeContext = context;
-  scopeSignal.store(0);
-  scopeInterrupted.store(false);
-  scopeActive.store(true);
-  // Without the terminal backend (plain output) nobody caught them yet.
-  if (!installed) installedHandlers_ = CatchEndingSignals();
-}
-
-InterruptScope::~InterruptScope() {
-  StopForwarding();
-  if (installedHandlers_) ReleaseEndingSignals();
-  scopeActive.store(false);
-  scopeCleanup = nullptr;
-  scopeContext = nullptr;
-}
-
-const std::atomic<bool>& InterruptScope::Interrupted() const { return scopeInterrupted; }
-
-int InterruptScope::Signal() const { return scopeSignal.load(); }
-
-bool InterruptScopeActive() { return scopeActive.load(); }
-
 void ForwardEndingSignalsTo(pid_t pid, bool group) {
   forwardTarget.store(group ? -pid : pid);
   // A signal that came while the command was being started is passed on now.
-  const int signal = scopeSignal.load();
-  if (scopeActive.load() && signal != 0) kill(forwardTarget.load(), signal);
+  const int signal = SignalInScope();
+  if (InterruptScopeActive() && signal != 0) kill(forwardTarget.load(), signal);
 }
 
 void StopForwarding() { forwardTarget.store(0); }

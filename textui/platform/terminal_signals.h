@@ -6,6 +6,13 @@
 // must stop between its steps, never in the middle of one), the handler of an
 // ending signal only sets the scope's flag and forwards the signal to the
 // command running.
+//
+// On Windows (windows/console_signals.cpp) the console control handler
+// stands for the signal handlers: Ctrl+C and Ctrl+Break are SIGINT, the
+// console's closing, logoff and shutdown SIGTERM. There an event stands for
+// the self-pipe (windows/console_signals.h), resizes come with the console's
+// input records, and a command in a window is stopped through its job; the
+// calls marked POSIX exist on the POSIX side alone.
 #pragma once
 
 #include <sys/types.h>
@@ -20,7 +27,7 @@ bool CatchEndingSignals();
 // Puts back the handlers of before.
 void ReleaseEndingSignals();
 
-// The read end of the self-pipe: readable once a signal came.
+// The read end of the self-pipe: readable once a signal came (POSIX).
 int SignalWakeFd();
 // Empties the self-pipe. Only the one that waits on it calls this, as soon
 // as poll says it is readable, and looks at PendingSignal and TakeResize
@@ -33,7 +40,8 @@ int PendingSignal();
 // was meant for it); any other signal stays pending.
 void ForgetKeyboardInterrupt();
 
-// Notes SIGWINCH from now on; false when the self-pipe can't be made.
+// Notes SIGWINCH from now on; false when the self-pipe can't be made (POSIX,
+// as the two after it).
 bool CatchResizes();
 void ReleaseResizes();
 // True once after each resize.
@@ -71,7 +79,7 @@ bool InterruptScopeActive();
 // when this program goes on: a signal sent to this program alone would
 // otherwise leave it running. A command that shares the terminal may get a
 // keyboard interrupt twice, which ends it all the same. group: pid leads a
-// process group of its own.
+// process group of its own. (POSIX.)
 void ForwardEndingSignalsTo(pid_t pid, bool group);
 void StopForwarding();
 

@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 #include <string_view>
-#include <unistd.h>
 
 #include "host/runtime_error.h"
 #include "textui/core/memory_backend.h"
@@ -91,7 +90,7 @@ StartResult StartToolkit(ScreenMode mode) {
   StopToolkit();  // a terminal still held would otherwise be read as the state to go back to
   // Plain lines serve where output is no terminal, or one that can't place
   // its cursor.
-  if (mode == ScreenMode::kFullScreenOrPlain && (!isatty(STDOUT_FILENO) || DumbTerminal())) {
+  if (mode == ScreenMode::kFullScreenOrPlain && (!StandardOutputIsTerminal() || DumbTerminal())) {
     Begin(MakePlainBackend());
     return StartResult::kStarted;
   }

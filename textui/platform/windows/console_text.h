@@ -1,0 +1,31 @@
+// Text between the toolkit's UTF-8 and the console's UTF-16.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+
+namespace textui {
+
+std::wstring WideText(std::string_view utf8);
+std::string Utf8Text(std::wstring_view wide);
+
+// Writes UTF-8 text on a console screen buffer at its cursor; false when
+// the console took not all of it.
+bool WriteConsoleText(HANDLE console, std::string_view utf8);
+
+// What a program writes into a pipe, as UTF-8. Console programs write there
+// in the console's OEM code page (cmd.exe's "dir" does) or in UTF-8: a piece
+// that is valid UTF-8 stays as it is, another is read in the OEM code page.
+// A character cut at the end of a piece waits for the rest, unless the
+// piece is the last.
+class PipeText {
+ public:
+  std::string Decode(std::string_view bytes, bool last = false);
+
+ private:
+  std::string held_;  // the start of a UTF-8 character cut at the end of the last piece
+};
+
+}  // namespace textui
