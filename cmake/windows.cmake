@@ -4,7 +4,7 @@
 # The programs and layers that have a Windows side so far; the others still
 # call the POSIX system directly. Layers lowest first, as on POSIX.
 set(TROVEX_PROGRAMS treewipe)
-set(TROVEX_LAYERS host erase_format erasescript)
+set(TROVEX_LAYERS host textui erase_format erasescript)
 
 # zlib linked in, as everything is: the programs need no DLLs.
 set(ZLIB_USE_STATIC_LIBS ON)

@@ -1,29 +1,26 @@
 #!/bin/sh
-# The toolkit's Windows side under Wine: cross-builds it (this folder's own
-# project), runs the unit tests of the key and attribute translation, then
-# runs the probe in tmux sessions and checks what the console shows and
-# which keys the program got: on a console too small, its status; with
-# standard output in a file, plain lines there and keys read as lines; on
-# the console's own buffer, an outside program's lines moved up out of a
-# window's way; on 80 x 25 on the alternate screen, the window in yellow
-# on blue with its frame, the keys sent by tmux, a command drawn inside its
-# rectangle, a command on the console itself, a command in the window
-# interrupted, and the screen of before back at the end with the probe's
-# last words.
+# The toolkit's Windows side under Wine: runs the probe of the Windows
+# build in tmux sessions and checks what the console shows and which keys
+# the program got: on a console too small, its status; with standard output
+# in a file, plain lines there and keys read as lines; on the console's own
+# buffer, an outside program's lines moved up out of a window's way; on
+# 80 x 25 on the alternate screen, the window in yellow on blue with its
+# frame, the keys sent by tmux, a command drawn inside its rectangle, a
+# command on the console itself, a command in the window interrupted, and
+# the screen of before back at the end with the probe's last words.
 #
-# Usage: console_under_wine.sh BUILD_DIRECTORY
+# Usage: console_under_wine.sh PROBE_EXE
 # Exit status: 0 passed, 1 failed, 77 skipped (what is missing is named).
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/../.." && pwd)
-build=${1:?usage: console_under_wine.sh BUILD_DIRECTORY}
+wine_run=$(cd "$here/../../cmake" && pwd)/wine-run
+probe=${1:?usage: console_under_wine.sh PROBE_EXE}
 started=$(date +%s)
 
 skip() { echo "skipped: $1"; exit 77; }
-for tool in wine tmux cmake x86_64-w64-mingw32-g++-posix; do
+for tool in wine tmux; do
   command -v "$tool" >/dev/null 2>&1 || skip "$tool is not installed"
 done
-[ -f /usr/src/googletest/CMakeLists.txt ] || skip "the GoogleTest sources (/usr/src/googletest) are missing"
 
 work=$(mktemp -d)
 socket="trovex-wine-$$"
@@ -39,15 +36,6 @@ fail() {
   echo "--- the keys the probe got:"; cat "$work/keys.log" 2>/dev/null
   exit 1
 }
-
-generator=
-command -v ninja >/dev/null 2>&1 && generator="-G Ninja"
-# shellcheck disable=SC2086
-cmake -S "$here" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" $generator \
-  >"$work/build.log" 2>&1 && cmake --build "$build" -j8 >>"$work/build.log" 2>&1 ||
-  { cat "$work/build.log"; fail "the cross build"; }
-export WINEDEBUG=-all
-(cd "$build" && ctest --output-on-failure) || fail "the unit tests under Wine"
 
 # Waits until the shell test "$1" holds, for as long as Wine may take to
 # start on a loaded machine; the checks never depend on how fast it is.
@@ -70,7 +58,7 @@ start_probe() {
   tmux -L "$socket" kill-session -t probe 2>/dev/null
   rm -f "$work/keys.log" "$work/status"
   tmux -L "$socket" -f /dev/null new-session -d -s probe -x "$columns" -y "$rows" \
-    "wine '$build/console_probe.exe' '$log_path' $*; echo \$? >'$work/status'; sleep 600"
+    "'$wine_run' '$probe' '$log_path' $*; echo \$? >'$work/status'; sleep 600"
 }
 
 # A console too small: the program says so by its status and draws nothing.

@@ -10,7 +10,9 @@
 // and it never reads the user's keys behind the toolkit's back), and the
 // keys typed are written into its input pipe.
 // The pseudo console's declarations come with Windows 10 1809's; its calls
-// are looked up at run time, so the program still starts on older systems.
+// are looked up at run time, so the program still starts on the older
+// systems the rest of the build is made for.
+#undef _WIN32_WINNT
 #define _WIN32_WINNT 0x0A00
 #define NTDDI_VERSION 0x0A000006
 #include <windows.h>
