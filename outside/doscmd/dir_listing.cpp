@@ -93,7 +93,9 @@ std::vector<std::size_t> WideLayout(const std::vector<std::string>& names, std::
 }  // namespace
 
 void WriteDirectoryHeader(const std::string& dosDirectory) {
-  WriteLine(" Volume in drive C has no label");
+  // The drive the directory is on ("C" for what has no drive letter).
+  const bool lettered = dosDirectory.size() > 1 && dosDirectory[1] == ':';
+  WriteLine(" Volume in drive " + (lettered ? dosDirectory.substr(0, 1) : std::string("C")) + " has no label");
   WriteLine(" Directory of " + dosDirectory);
   WriteLine("");
 }
