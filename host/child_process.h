@@ -20,8 +20,9 @@ struct ChildResult {
 // before it: SIGTERM and SIGHUP are passed on to it, and one that came ends
 // this process by that signal once the program has ended. On Windows the
 // words become one command line quoted as the C runtime splits it, and the
-// status is the exit code as the program gave it (a console's Ctrl+C
-// reaches every program of the console by itself).
+// status is the exit code as the program gave it; a console's Ctrl+C and
+// Ctrl+Break, which reach every program of the console, don't end this
+// process while the program runs.
 ChildResult RunChild(const std::string& hostPath, const std::vector<std::string>& arguments, int inputFd,
                      int outputFd);
 

@@ -42,6 +42,20 @@ class InheritedHandle {
   HANDLE copy_ = nullptr;
 };
 
+// Ctrl+C and Ctrl+Break reach every program of the console: the program
+// started takes them as it will, and this one waits for its end instead of
+// ending first.
+BOOL WINAPI WaitOutInterrupts(DWORD event) { return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT; }
+
+// While it lives, the console's interrupts don't end this process.
+class InterruptsWaitedOut {
+ public:
+  InterruptsWaitedOut() { SetConsoleCtrlHandler(WaitOutInterrupts, TRUE); }
+  ~InterruptsWaitedOut() { SetConsoleCtrlHandler(WaitOutInterrupts, FALSE); }
+  InterruptsWaitedOut(const InterruptsWaitedOut&) = delete;
+  InterruptsWaitedOut& operator=(const InterruptsWaitedOut&) = delete;
+};
+
 }  // namespace
 
 ChildResult RunChild(const std::string& hostPath, const std::vector<std::string>& arguments, int inputFd,
@@ -58,6 +72,7 @@ ChildResult RunChild(const std::string& hostPath, const std::vector<std::string>
   std::wstring line = CommandLine(hostPath, arguments);
   PROCESS_INFORMATION process{};
   ChildResult result;
+  const InterruptsWaitedOut waitedOut;
   if (!CreateProcessW(windows::LongPath(hostPath).c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
                       windows::Wide(windows::CurrentPath()).c_str(), &startup, &process)) {
     result.error = windows::ErrnoOfLastError();

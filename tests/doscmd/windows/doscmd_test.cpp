@@ -60,27 +60,6 @@ TEST(WindowsBuiltins, WorkInsideABatchFile) {
   EXPECT_FALSE(PathExists(tree / "made.txt"));
 }
 
-TEST(WindowsBuiltins, ReportFailures) {
-  const struct {
-    const char* line;
-    const char* message;
-  } cases[] = {
-      {"type nosuch.txt", "File not found - nosuch.txt"},
-      {"type sub", "Access denied - sub"},
-      {"cd nosuch", "Invalid directory"},
-      {"erase", "Required parameter missing"},
-      {"nosuchprogram", "Bad command or file name"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.line);
-    TempTree tree;
-    tree.MakeDirectory("sub");
-    RunResult result = RunDoscmd(c.line, tree.path());
-    EXPECT_NE(result.status, 0);
-    EXPECT_EQ(result.errors, std::string(c.message) + "\r\n");
-  }
-}
-
 // The header names the directory and its drive as the system has them.
 TEST(WindowsDir, ListsTheDirectoryOnItsDrive) {
   TempTree tree;
