@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <sstream>
 
 namespace doscmdtest {
 
@@ -48,6 +49,15 @@ std::vector<std::string> Lines(const std::string& output) {
     start = end + 2;
   }
   return lines;
+}
+
+std::vector<std::string> WideNames(const std::vector<std::string>& lines) {
+  std::vector<std::string> names;
+  for (std::size_t i = 3; i + 2 < lines.size(); ++i) {
+    std::istringstream words(lines[i]);
+    for (std::string word; words >> word;) names.push_back(word);
+  }
+  return names;
 }
 
 std::vector<std::string> NamesIn(const std::string& hostDirectory) {

@@ -42,6 +42,10 @@ void WriteBatch(const testsupport::TempTree& tree, const std::string& relative, 
 // The output's lines, split at CR LF.
 std::vector<std::string> Lines(const std::string& output);
 
+// The words of the entry lines of a wide DIR listing: between the three
+// header lines and the two totals lines.
+std::vector<std::string> WideNames(const std::vector<std::string>& lines);
+
 // The names directly in a host directory, sorted.
 std::vector<std::string> NamesIn(const std::string& hostDirectory);
 
