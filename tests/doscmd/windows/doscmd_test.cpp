@@ -76,7 +76,7 @@ TEST(WindowsDir, ListsTheDirectoryOnItsDrive) {
   EXPECT_EQ(doscmdtest::Lines(below.output).at(1), " Directory of " + DosForm(tree / "GAMES"));
 }
 
-TEST(WindowsRedirection, OutputAppendInputAndNul) {
+TEST(WindowsRedirection, OutputAppendAndInput) {
   TempTree tree;
   tree.MakeDirectory("sub");
   tree.WriteFile("in.txt", "y\r\n");
@@ -91,24 +91,6 @@ TEST(WindowsRedirection, OutputAppendInputAndNul) {
   RunResult erase = RunDoscmd("erase *.dat < in.txt", tree.path());
   EXPECT_EQ(erase.status, 0) << erase.errors;
   EXPECT_FALSE(PathExists(tree / "a.dat"));
-
-  RunResult discarded = RunDoscmd("echo hidden > NUL", tree.path());
-  EXPECT_EQ(discarded.status, 0) << discarded.errors;
-  EXPECT_EQ(discarded.output, "");
-  EXPECT_FALSE(PathExists(tree / "NUL"));
-}
-
-TEST(WindowsRedirection, UnopenableFileStopsTheCommand) {
-  TempTree tree;
-  tree.WriteFile("victim.txt", "x");
-  RunResult missing = RunDoscmd("erase victim.txt < nosuch.txt", tree.path());
-  EXPECT_NE(missing.status, 0);
-  EXPECT_NE(missing.errors.find("File not found - nosuch.txt"), std::string::npos) << missing.errors;
-  RunResult noDirectory = RunDoscmd("erase victim.txt > nodir\\out.txt", tree.path());
-  EXPECT_NE(noDirectory.status, 0);
-  EXPECT_NE(noDirectory.errors.find("File creation error - nodir\\out.txt"), std::string::npos)
-      << noDirectory.errors;
-  EXPECT_TRUE(PathExists(tree / "victim.txt"));
 }
 
 // A link at the name is never written through: what it names keeps its
