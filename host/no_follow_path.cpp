@@ -81,11 +81,15 @@ int FileEraser::Erase(std::string_view dosPath) {
 
 EntryLook LookAtEntry(const std::string& hostPath) {
   struct stat status {};
-  if (lstat(hostPath.c_str(), &status) != 0) return {errno == ENOENT ? EntryKind::kMissing : EntryKind::kUnreadable, {}};
+  if (lstat(hostPath.c_str(), &status) != 0) {
+    return {errno == ENOENT ? EntryKind::kMissing : EntryKind::kUnreadable, {}};
+  }
   if (S_ISLNK(status.st_mode)) return {EntryKind::kLink, {}};
   if (!S_ISREG(status.st_mode)) return {EntryKind::kOther, {}};
   struct stat directory {};
-  if (stat(std::string(SplitHostPath(hostPath).directory).c_str(), &directory) != 0) return {EntryKind::kUnreadable, {}};
+  if (stat(std::string(SplitHostPath(hostPath).directory).c_str(), &directory) != 0) {
+    return {EntryKind::kUnreadable, {}};
+  }
   return {EntryKind::kRegular, {directory.st_dev, directory.st_ino}};
 }
 

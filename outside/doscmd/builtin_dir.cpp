@@ -92,7 +92,9 @@ std::optional<std::string> FullDosDirectory(const std::string& directory) {
   std::optional<std::string> hostPath = host::ToHostPath(directory.empty() ? "." : directory);
   if (!hostPath) return std::nullopt;
   // The paths are UTF-8, which the library takes only as its UTF-8 strings.
-  const auto asPath = [](const std::string& utf8) { return std::filesystem::path(std::u8string(utf8.begin(), utf8.end())); };
+  const auto asPath = [](const std::string& utf8) {
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+  };
   std::filesystem::path absolute = asPath(*hostPath);
   if (absolute.is_relative()) absolute = asPath(host::CurrentHostDirectory()) / absolute;
   std::filesystem::path normal = absolute.lexically_normal();

@@ -29,8 +29,9 @@ std::string DescribeFailure(const char* what, const std::string& name, int error
 host::UniqueFd OpenTarget(const Redirection& redirection) {
   bool input = redirection.kind == RedirectionKind::kInput;
   const char* failure = input ? "File not found" : "File creation error";
-  std::optional<std::string> hostPath =
-      NamesNullDevice(redirection.target) ? std::optional<std::string>(host::NullDevicePath()) : host::ToHostPath(redirection.target);
+  std::optional<std::string> hostPath = NamesNullDevice(redirection.target)
+                                            ? std::optional<std::string>(host::NullDevicePath())
+                                            : host::ToHostPath(redirection.target);
   if (!hostPath) {
     ReportError("Invalid drive - " + redirection.target);
     return host::UniqueFd();
