@@ -17,4 +17,10 @@ enum class QuoteContext { kCommandLine, kBatchFile };
 // quoted: it holds '"' or a control character (code below 32, or 127).
 std::optional<std::string> QuoteDosWord(std::string_view word, QuoteContext context);
 
+// The word as a Windows program's C runtime splits its command line back
+// into words: unchanged when it holds no blank or quote and is not empty,
+// else in double quotes, with a quote in it and the backslashes before it
+// (or before the closing quote) escaped by backslashes.
+std::string QuoteProgramWord(std::string_view word);
+
 }  // namespace host

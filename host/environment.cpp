@@ -19,6 +19,8 @@ void PinLocalTimeZone() {
   if (std::getenv("TZ") == nullptr) setenv("TZ", ":/etc/localtime", 0);
 }
 
+bool ToLocalTime(std::time_t moment, std::tm& local) { return localtime_r(&moment, &local) != nullptr; }
+
 std::string ProgramDirectory() {
   std::string buffer(4096, '\0');
   while (true) {

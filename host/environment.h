@@ -2,6 +2,7 @@
 // program's own directory (the program search is host/program_search.h).
 #pragma once
 
+#include <ctime>
 #include <optional>
 #include <string>
 
@@ -15,6 +16,10 @@ std::optional<std::string> GetEnvironment(const char* name);
 // convert the times of many files call this first; the programs they start
 // inherit it. Call before any thread is started.
 void PinLocalTimeZone();
+
+// The moment in the local time zone, safe from several threads; false when
+// the moment has no local time.
+bool ToLocalTime(std::time_t moment, std::tm& local);
 
 // Host directory of the running program (from /proc/self/exe); "." when
 // the host can't tell it.

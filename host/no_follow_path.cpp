@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "host/dos_path.h"
+#include "host/name_parts.h"
 
 namespace host {
 
@@ -76,6 +77,20 @@ int FileEraser::Erase(std::string_view dosPath) {
   // A read-only file is kept, as DOS keeps it ("Access denied").
   if (S_ISREG(info.st_mode) && (info.st_mode & S_IWUSR) == 0) return EACCES;
   return unlinkat(parent->directoryFd, parent->name.c_str(), 0) == 0 ? 0 : errno;
+}
+
+EntryLook LookAtEntry(const std::string& hostPath) {
+  struct stat status {};
+  if (lstat(hostPath.c_str(), &status) != 0) {
+    return {errno == ENOENT ? EntryKind::kMissing : EntryKind::kUnreadable, {}};
+  }
+  if (S_ISLNK(status.st_mode)) return {EntryKind::kLink, {}};
+  if (!S_ISREG(status.st_mode)) return {EntryKind::kOther, {}};
+  struct stat directory {};
+  if (stat(std::string(SplitHostPath(hostPath).directory).c_str(), &directory) != 0) {
+    return {EntryKind::kUnreadable, {}};
+  }
+  return {EntryKind::kRegular, {directory.st_dev, directory.st_ino}};
 }
 
 }  // namespace host

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/file_identity.h"
 #include "host/unique_fd.h"
 
 namespace host {
@@ -48,5 +49,21 @@ class FileEraser {
  private:
   NoFollowResolver resolver_;
 };
+
+// What a host path names, looked at without following a link at its last
+// component (links on the way are followed), for telling which erases may
+// run side by side.
+enum class EntryKind {
+  kMissing,     // nothing at the name
+  kUnreadable,  // the name or its directory could not be looked at
+  kLink,        // a symbolic link (on Windows any reparse point)
+  kRegular,     // a regular file
+  kOther,       // a directory or a device
+};
+struct EntryLook {
+  EntryKind kind = EntryKind::kMissing;
+  FileIdentity directory;  // of the directory holding a regular file
+};
+EntryLook LookAtEntry(const std::string& hostPath);
 
 }  // namespace host

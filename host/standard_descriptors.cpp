@@ -1,4 +1,4 @@
-// Filling closed standard descriptors with /dev/null.
+// Filling closed standard descriptors with /dev/null, and swapping them.
 #include "host/standard_descriptors.h"
 
 #include <fcntl.h>
@@ -16,6 +16,20 @@ void EnsureStandardDescriptors() {
     // are open already.
     const int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
     if (opened != fd) _exit(1);
+  }
+}
+
+UniqueFd SwapInStandardDescriptor(int file, int fd) {
+  UniqueFd saved(fcntl(fd, F_DUPFD_CLOEXEC, 3));
+  dup2(file, fd);
+  return saved;
+}
+
+void PutBackStandardDescriptor(const UniqueFd& saved, int fd) {
+  if (saved.get() >= 0) {
+    dup2(saved.get(), fd);
+  } else {
+    close(fd);
   }
 }
 

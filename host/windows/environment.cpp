@@ -23,6 +23,8 @@ std::optional<std::string> GetEnvironment(const char* name) {
 // to pin.
 void PinLocalTimeZone() {}
 
+bool ToLocalTime(std::time_t moment, std::tm& local) { return localtime_s(&local, &moment) == 0; }
+
 std::string ProgramDirectory() {
   std::vector<wchar_t> buffer(MAX_PATH);
   for (;;) {

@@ -54,6 +54,22 @@ int OpenDirectoryNoFollow(const std::string& full) {
   return fd;
 }
 
+// The directory part of a full path whose last separator is at cut: the
+// root keeps its separator.
+std::string DirectoryPart(const std::string& full, std::size_t cut) {
+  return full.substr(0, cut + 1 <= RootLength(full) ? RootLength(full) : cut);
+}
+
+// The identity of the directory at a full path, links followed.
+std::optional<FileIdentity> IdentityOfDirectory(const std::string& full) {
+  HANDLE handle = windows::OpenFollowing(windows::LongPath(full), windows::OpenFor::kAttributes);
+  if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+  std::optional<windows::HandleFacts> facts = windows::FactsOfHandle(handle);
+  CloseHandle(handle);
+  if (!facts) return std::nullopt;
+  return facts->identity;
+}
+
 }  // namespace
 
 std::optional<NoFollowResolver::Parent> NoFollowResolver::OpenParent(std::string_view hostPath) {
@@ -64,7 +80,7 @@ std::optional<NoFollowResolver::Parent> NoFollowResolver::OpenParent(std::string
     return std::nullopt;
   }
   std::string name = full.substr(cut + 1);
-  std::string directory = full.substr(0, cut + 1 <= RootLength(full) ? RootLength(full) : cut);
+  std::string directory = DirectoryPart(full, cut);
   if (directory != cachedDirectory_ || !cachedFd_.valid()) {
     Forget();
     const int fd = OpenDirectoryNoFollow(directory);
@@ -103,6 +119,25 @@ int FileEraser::Erase(std::string_view dosPath) {
   }
   CloseHandle(handle);
   return error;
+}
+
+EntryLook LookAtEntry(const std::string& hostPath) {
+  const std::string full = windows::FullPath(hostPath);
+  HANDLE handle = windows::OpenNoFollow(windows::LongPath(full), windows::OpenFor::kAttributes);
+  if (handle == INVALID_HANDLE_VALUE) {
+    return {windows::ErrnoOfLastError() == ENOENT ? EntryKind::kMissing : EntryKind::kUnreadable, {}};
+  }
+  std::optional<windows::HandleFacts> facts = windows::FactsOfHandle(handle);
+  CloseHandle(handle);
+  if (!facts) return {EntryKind::kUnreadable, {}};
+  if ((facts->attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 || windows::ListedAsReparsePoint(full)) {
+    return {EntryKind::kLink, {}};
+  }
+  if ((facts->attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return {EntryKind::kOther, {}};
+  const std::size_t cut = full.rfind('\\');
+  std::optional<FileIdentity> directory = IdentityOfDirectory(DirectoryPart(full, cut));
+  if (!directory) return {EntryKind::kUnreadable, {}};
+  return {EntryKind::kRegular, *directory};
 }
 
 }  // namespace host

@@ -1,11 +1,13 @@
-// Filling closed standard descriptors with NUL, and making all three carry
-// bytes as they are: the C library's text mode would write every "\n" as
+// Filling closed standard descriptors with NUL, swapping them, and making
+// all three carry bytes as they are: the C library's text mode would write every "\n" as
 // "\r\n", and the programs write their CR LF themselves.
 #include "host/standard_descriptors.h"
 
 #include <fcntl.h>
 #include <io.h>
 #include <stdlib.h>
+
+#include "host/file_open.h"
 
 namespace host {
 
@@ -17,6 +19,20 @@ void EnsureStandardDescriptors() {
       if (opened != fd) _close(opened);
     }
     _setmode(fd, _O_BINARY);
+  }
+}
+
+UniqueFd SwapInStandardDescriptor(int file, int fd) {
+  UniqueFd saved = _get_osfhandle(fd) < 0 ? UniqueFd() : DuplicateDescriptor(fd);
+  _dup2(file, fd);
+  return saved;
+}
+
+void PutBackStandardDescriptor(const UniqueFd& saved, int fd) {
+  if (saved.get() >= 0) {
+    _dup2(saved.get(), fd);
+  } else {
+    _close(fd);
   }
 }
 

@@ -1,6 +1,4 @@
 // The small built-ins: REM, CLS, CD and CHDIR, TYPE, PAUSE and EXIT.
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
@@ -8,6 +6,9 @@
 
 #include "host/dos_path.h"
 #include "host/dos_search.h"
+#include "host/fd_io.h"
+#include "host/redirected_file.h"
+#include "host/terminal_query.h"
 #include "host/unique_fd.h"
 #include "outside/doscmd/builtins.h"
 #include "outside/doscmd/console.h"
@@ -31,8 +32,7 @@ bool AtMostOneName(const Invocation& invocation) {
 bool CopyToOutput(int fd) {
   char buffer[65536];
   while (true) {
-    ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
+    const std::ptrdiff_t n = host::ReadSome(fd, buffer, sizeof buffer);
     if (n < 0) return false;
     if (n == 0) return true;
     std::string_view chunk(buffer, static_cast<std::size_t>(n));
@@ -48,7 +48,7 @@ int TypeOne(const Word& name) {
     ReportError(DescribeFileError(attributes ? EISDIR : errno, name.text));
     return 1;
   }
-  host::UniqueFd fd(open(host::ToHostPath(name.text).value_or("").c_str(), O_RDONLY | O_CLOEXEC));
+  host::UniqueFd fd = host::OpenInputFile(host::ToHostPath(name.text).value_or(""));
   if (fd.get() < 0 || !CopyToOutput(fd.get())) {
     ReportError("Read error - " + name.text + ": " + std::strerror(errno));
     return 1;
@@ -61,7 +61,7 @@ int TypeOne(const Word& name) {
 int RunRem(const Invocation&, Session&) { return 0; }
 
 int RunCls(const Invocation&, Session&) {
-  if (isatty(1)) WriteText("\x1b[H\x1b[2J");
+  if (host::IsTerminal(1)) WriteText("\x1b[H\x1b[2J");
   return 0;
 }
 

@@ -91,11 +91,18 @@ SearchTarget TargetOf(const DirRequest& request) {
 std::optional<std::string> FullDosDirectory(const std::string& directory) {
   std::optional<std::string> hostPath = host::ToHostPath(directory.empty() ? "." : directory);
   if (!hostPath) return std::nullopt;
-  std::filesystem::path absolute(*hostPath);
-  if (absolute.is_relative()) absolute = std::filesystem::path(host::CurrentHostDirectory()) / absolute;
-  std::string normal = absolute.lexically_normal().string();
-  while (normal.size() > 1 && normal.back() == '/') normal.pop_back();
-  return host::ToDosPath(normal);
+  // The paths are UTF-8, which the library takes only as its UTF-8 strings.
+  const auto asPath = [](const std::string& utf8) {
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+  };
+  std::filesystem::path absolute = asPath(*hostPath);
+  if (absolute.is_relative()) absolute = asPath(host::CurrentHostDirectory()) / absolute;
+  std::filesystem::path normal = absolute.lexically_normal();
+  // "dir/." comes out as "dir/": a directory is named without its last
+  // separator, a root with it.
+  if (!normal.has_filename() && normal.has_relative_path()) normal = normal.parent_path();
+  const std::u8string text = normal.u8string();
+  return host::ToDosPath(std::string(text.begin(), text.end()));
 }
 
 // "." before "..", both before any other name; names by their lower-case form.

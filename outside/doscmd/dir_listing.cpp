@@ -1,13 +1,13 @@
 // Layout of DIR listings.
 #include "outside/doscmd/dir_listing.h"
 
-#include <sys/ioctl.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
 
+#include "host/environment.h"
 #include "host/shown_name.h"
+#include "host/terminal_query.h"
 #include "host/thousands.h"
 #include "outside/doscmd/console.h"
 
@@ -27,10 +27,8 @@ constexpr std::size_t kNarrowestWideColumn = 13;  // a bracketed 8.3 name
 // The width lines may take: 79 columns, less on a narrower terminal (the
 // programs show the listing in a pseudo-terminal sized to a window).
 std::size_t LineWidth() {
-  winsize size{};
-  if (ioctl(1, TIOCGWINSZ, &size) == 0 && size.ws_col >= kNarrowestTerminal && size.ws_col <= kLineWidth) {
-    return size.ws_col - 1u;
-  }
+  const std::optional<unsigned> columns = host::TerminalColumns(1);
+  if (columns && *columns >= kNarrowestTerminal && *columns <= kLineWidth) return *columns - 1u;
   return kLineWidth;
 }
 
@@ -52,7 +50,7 @@ std::string PadRight(const std::string& text, std::size_t width) {
 std::string DateAndTime(long long mtime) {
   std::time_t seconds = static_cast<std::time_t>(mtime);
   std::tm local{};
-  if (localtime_r(&seconds, &local) == nullptr) return std::string(17, ' ');
+  if (!host::ToLocalTime(seconds, local)) return std::string(17, ' ');
   int hour = local.tm_hour % 12 == 0 ? 12 : local.tm_hour % 12;
   char text[64];
   std::snprintf(text, sizeof text, "%02d-%02d-%04d %2d:%02d%c", local.tm_mon + 1, local.tm_mday,
@@ -95,7 +93,9 @@ std::vector<std::size_t> WideLayout(const std::vector<std::string>& names, std::
 }  // namespace
 
 void WriteDirectoryHeader(const std::string& dosDirectory) {
-  WriteLine(" Volume in drive C has no label");
+  // The drive the directory is on ("C" for what has no drive letter).
+  const bool lettered = dosDirectory.size() > 1 && dosDirectory[1] == ':';
+  WriteLine(" Volume in drive " + (lettered ? dosDirectory.substr(0, 1) : std::string("C")) + " has no label");
   WriteLine(" Directory of " + dosDirectory);
   WriteLine("");
 }

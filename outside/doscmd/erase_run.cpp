@@ -20,8 +20,6 @@
 // statuses are those of the lines run one by one.
 #include "outside/doscmd/erase_run.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <functional>
@@ -74,17 +72,19 @@ std::string SmallLetters(std::string_view name) {
 LookedUp LookUp(const std::string& dosPath) {
   std::optional<std::string> hostPath = host::ToHostPath(dosPath);
   if (!hostPath) return {};  // an invalid drive
-  struct stat status {};
-  if (lstat(hostPath->c_str(), &status) != 0) return {errno == ENOENT ? Reach::kNone : Reach::kAlone, {}};
-  if (S_ISLNK(status.st_mode)) return {Reach::kAlone, {}};
-  if (!S_ISREG(status.st_mode)) return {};  // a directory or a device: never erased
-  const host::SplitName split = host::SplitHostPath(*hostPath);
-  const std::string directory(split.directory);
-  struct stat directoryStatus {};
-  if (stat(directory.c_str(), &directoryStatus) != 0) return {Reach::kAlone, {}};
-  return {Reach::kEntry,
-          {directoryStatus.st_dev, directoryStatus.st_ino,
-           SmallLetters(split.name)}};
+  const host::EntryLook look = host::LookAtEntry(*hostPath);
+  switch (look.kind) {
+    case host::EntryKind::kRegular:
+      return {Reach::kEntry,
+              {look.directory.device, look.directory.inode, SmallLetters(host::SplitHostPath(*hostPath).name)}};
+    case host::EntryKind::kLink:
+    case host::EntryKind::kUnreadable:
+      return {Reach::kAlone, {}};
+    case host::EntryKind::kMissing:
+    case host::EntryKind::kOther:  // a directory or a device: never erased
+      break;
+  }
+  return {};
 }
 
 // How many of the looked-up lines, from the first, may run together: up to

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "host/child_process.h"
 #include "host/program_search.h"
 #include "outside/doscmd/batch_runner.h"
 #include "outside/doscmd/proven_erase.h"
-#include "outside/doscmd/child_process.h"
 #include "outside/doscmd/command_table.h"
 #include "outside/doscmd/console.h"
 #include "outside/doscmd/redirection.h"
@@ -43,7 +43,8 @@ int RunExecutable(const std::string& hostPath, const ParsedLine& line) {
   if (!files) return 1;
   std::vector<std::string> arguments;
   for (std::size_t i = 1; i < line.words.size(); ++i) arguments.push_back(line.words[i].text);
-  ChildResult result = RunChild(hostPath, arguments, files->input.get(), files->output.get());
+  FlushOutput();  // what the interpreter wrote comes before what the program writes
+  host::ChildResult result = host::RunChild(hostPath, arguments, files->input.get(), files->output.get());
   if (!result.started) {
     ReportError("Cannot run " + line.words[0].text + ": " + std::strerror(result.error));
     return 1;

@@ -4,14 +4,14 @@
 //   doscmd           reads lines at a "C:\dir>" prompt until EXIT or the
 //                    end of input.
 // README.md in this folder tours the modules.
-#include <unistd.h>
-
 #include <new>
 #include <string>
 #include <string_view>
 
+#include "host/command_line.h"
 #include "host/dos_path.h"
 #include "host/environment.h"
+#include "host/fd_io.h"
 #include "host/name_lookup.h"
 #include "host/program_help.h"
 #include "host/program_start.h"
@@ -47,13 +47,8 @@ int RunPrompt() {
 }
 
 int RunOneLine(int argc, char** argv) {
-  std::string line;
-  for (int i = 2; i < argc; ++i) {
-    if (i > 2) line += ' ';
-    line += argv[i];
-  }
   doscmd::Session session;
-  doscmd::RunLine(line, session);
+  doscmd::RunLine(host::CommandLineFrom(argc, argv, 2), session);
   doscmd::FlushOutput();
   return session.lastStatus;
 }
@@ -68,7 +63,7 @@ int Run(int argc, char** argv) {
 // The message needs no memory of its own: written as it stands.
 void ReportNoMemory() {
   static constexpr char kMessage[] = "Insufficient memory\r\n";
-  (void)!write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
+  host::WriteAll(2, kMessage, sizeof kMessage - 1);
 }
 
 }  // namespace

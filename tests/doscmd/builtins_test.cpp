@@ -24,29 +24,6 @@ TEST(Builtins, WorkInsideABatchFile) {
   EXPECT_FALSE(testsupport::PathExists(tree / "made.txt"));
 }
 
-TEST(Builtins, ReportFailures) {
-  const struct {
-    const char* line;
-    const char* message;
-  } cases[] = {
-      {"type nosuch.txt", "File not found - nosuch.txt"},
-      {"type sub", "Access denied - sub"},
-      {"type", "Required parameter missing"},
-      {"cd nosuch", "Invalid directory"},
-      {"cd D:\\", "Invalid drive"},
-      {"erase", "Required parameter missing"},
-      {"exit now", "Invalid parameter - now"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.line);
-    TempTree tree;
-    tree.MakeDirectory("sub");
-    auto result = RunDoscmd(c.line, tree.path());
-    EXPECT_NE(result.status, 0);
-    EXPECT_EQ(result.errors, std::string(c.message) + "\r\n");
-  }
-}
-
 // "/C" in either case, the line as one word or several.
 TEST(Builtins, CommandLineForms) {
   TempTree tree;

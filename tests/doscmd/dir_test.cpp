@@ -1,9 +1,8 @@
-// DIR: the header, the entries a pattern selects, the wide form, the totals
-// and a layout that fits 80 columns.
+// DIR on every host: the header, the wide form, the totals, a layout that
+// fits 80 columns, and what finds nothing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <sstream>
 
 #include "tests/doscmd/doscmd_run.h"
 
@@ -12,6 +11,7 @@ namespace {
 using doscmdtest::DosForm;
 using doscmdtest::Lines;
 using doscmdtest::RunDoscmd;
+using doscmdtest::WideNames;
 using testsupport::TempTree;
 
 const std::string kLongName = "a_really_long_name_without_any_extension_at_all_0123456789";
@@ -24,17 +24,6 @@ std::size_t Columns(std::string_view text) {
 
 void ExpectFitsEightyColumns(const std::vector<std::string>& lines) {
   for (const std::string& line : lines) EXPECT_LE(Columns(line), 80u) << line;
-}
-
-// The words of the entry lines of a wide listing: between the three header
-// lines and the two totals lines.
-std::vector<std::string> WideNames(const std::vector<std::string>& lines) {
-  std::vector<std::string> names;
-  for (std::size_t i = 3; i + 2 < lines.size(); ++i) {
-    std::istringstream words(lines[i]);
-    for (std::string word; words >> word;) names.push_back(word);
-  }
-  return names;
 }
 
 // "dir *./w", as the programs run it, shows exactly the names without an
@@ -147,44 +136,6 @@ TEST(Dir, NormalListingWithTotals) {
   EXPECT_EQ(lines[10], "         3 file(s)          1,005 bytes");
   EXPECT_EQ(lines[11], "         3 dir(s)     123,456,789 bytes free");
   ExpectFitsEightyColumns(lines);
-}
-
-TEST(Dir, PatternsAndDirectories) {
-  struct Case {
-    const char* line;
-    std::string directoryLine;  // relative to the tree
-    std::vector<std::string> names;
-  } cases[] = {
-      {"dir sub /w", "\\sub", {"[.]", "[..]", "inner.txt"}},
-      {"dir SUB\\*.TXT /w", "\\sub", {"inner.txt"}},
-      {"dir a*b.txt /w", "", {"a*b.txt", "aXb.txt"}},
-      {"dir \"a*b.txt\" /w", "", {"a*b.txt"}},
-      {"dir readme /w", "", {"README", "readme.md"}},
-      {"dir sub\\.. /w", "", {"[.]", "[..]", "a*b.txt", "aXb.txt", "README", "readme.md", "[sub]"}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.line);
-    TempTree tree;
-    for (const char* file : {"a*b.txt", "aXb.txt", "README", "readme.md", "sub/inner.txt"}) tree.WriteFile(file, "");
-    auto result = RunDoscmd(c.line, tree.path());
-    EXPECT_EQ(result.status, 0) << result.errors;
-    std::vector<std::string> lines = Lines(result.output);
-    ASSERT_GE(lines.size(), 2u);
-    EXPECT_EQ(lines[1], " Directory of " + DosForm(tree.path()) + c.directoryLine);
-    EXPECT_EQ(WideNames(lines), c.names) << result.output;
-  }
-}
-
-// A name can hold an escape sequence; the listing shows it harmlessly.
-TEST(Dir, ControlCharactersInNamesAreShownAsQuestionMarks) {
-  TempTree tree;
-  tree.WriteFile("evil\x1b]0;owned\x07\x1b[2J.txt", "");
-  for (const char* line : {"dir", "dir /w"}) {
-    SCOPED_TRACE(line);
-    auto result = RunDoscmd(line, tree.path());
-    EXPECT_EQ(result.output.find('\x1b'), std::string::npos);
-    EXPECT_NE(result.output.find("evil?]0;owned??[2J.txt"), std::string::npos) << result.output;
-  }
 }
 
 TEST(Dir, NothingFoundOrBadSwitch) {

@@ -1,23 +1,19 @@
-// Helpers for the interpreter's tests.
+// Helpers for the interpreter's tests that serve every host.
 #include "tests/doscmd/doscmd_run.h"
 
 #include <algorithm>
 #include <filesystem>
+#include <sstream>
 
 namespace doscmdtest {
 
 namespace fs = std::filesystem;
 
-testsupport::RunResult RunDoscmd(const std::string& line, const std::string& directory,
-                                 testsupport::RunOptions options) {
-  options.directory = directory;
-  return testsupport::RunProgram({testsupport::BinPath("doscmd"), "/C", line}, options);
-}
-
 testsupport::RunResult RunInTree(const std::string& line, const testsupport::TempTree& tree,
                                  testsupport::RunOptions options) {
   auto path = options.setEnv.find("PATH");
-  options.setEnv["PATH"] = path == options.setEnv.end() ? tree.path() : tree.path() + ":" + path->second;
+  options.setEnv["PATH"] =
+      path == options.setEnv.end() ? tree.path() : tree.path() + kPathListSeparator + path->second;
   return RunDoscmd(line, tree.path(), std::move(options));
 }
 
@@ -32,17 +28,6 @@ testsupport::RunOptions WithInput(const std::string& input, const std::string& d
   options.standardInput = input;
   options.directory = directory;
   return options;
-}
-
-std::string DosForm(const std::string& hostPath) {
-  std::string dos = "C:" + hostPath;
-  std::replace(dos.begin(), dos.end(), '/', '\\');
-  return dos;
-}
-
-void WriteScript(const testsupport::TempTree& tree, const std::string& relative, const std::string& body) {
-  tree.WriteFile(relative, "#!/bin/sh\n" + body + "\n");
-  fs::permissions(tree / relative, fs::perms::owner_all, fs::perm_options::add);
 }
 
 void WriteBatch(const testsupport::TempTree& tree, const std::string& relative, const std::vector<std::string>& lines) {
@@ -64,6 +49,15 @@ std::vector<std::string> Lines(const std::string& output) {
     start = end + 2;
   }
   return lines;
+}
+
+std::vector<std::string> WideNames(const std::vector<std::string>& lines) {
+  std::vector<std::string> names;
+  for (std::size_t i = 3; i + 2 < lines.size(); ++i) {
+    std::istringstream words(lines[i]);
+    for (std::string word; words >> word;) names.push_back(word);
+  }
+  return names;
 }
 
 std::vector<std::string> NamesIn(const std::string& hostDirectory) {

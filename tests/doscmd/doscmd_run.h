@@ -1,5 +1,6 @@
 // Helpers for the interpreter's tests: runs of build/bin/doscmd in
-// temporary trees, small executable fixtures and output splitting.
+// temporary trees, small executable fixtures and output splitting. What
+// differs by host is in host_run.cpp and windows/host_run.cpp.
 #pragma once
 
 #include <string>
@@ -10,7 +11,11 @@
 
 namespace doscmdtest {
 
-// build/bin/doscmd /C line, in directory.
+// What stands between the directories of PATH on this host.
+extern const char kPathListSeparator;
+
+// build/bin/doscmd /C line, in directory. On Windows the line goes onto the
+// interpreter's command line as it stands, as the toolkit's runner puts it.
 testsupport::RunResult RunDoscmd(const std::string& line, const std::string& directory,
                                  testsupport::RunOptions options = {});
 
@@ -28,7 +33,7 @@ testsupport::RunOptions WithInput(const std::string& input, const std::string& d
 // The DOS form doscmd shows for a host path: "/tmp/x" -> "C:\tmp\x".
 std::string DosForm(const std::string& hostPath);
 
-// Writes an executable /bin/sh script with the given body.
+// Writes an executable /bin/sh script with the given body (POSIX hosts).
 void WriteScript(const testsupport::TempTree& tree, const std::string& relative, const std::string& body);
 
 // A batch file: the lines joined with CR LF, the last one ended too.
@@ -36,6 +41,10 @@ void WriteBatch(const testsupport::TempTree& tree, const std::string& relative, 
 
 // The output's lines, split at CR LF.
 std::vector<std::string> Lines(const std::string& output);
+
+// The words of the entry lines of a wide DIR listing: between the three
+// header lines and the two totals lines.
+std::vector<std::string> WideNames(const std::vector<std::string>& lines);
 
 // The names directly in a host directory, sorted.
 std::vector<std::string> NamesIn(const std::string& hostDirectory);

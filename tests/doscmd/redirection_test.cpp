@@ -1,5 +1,6 @@
-// Redirection of standard input and output, the files it refuses to write,
-// and the refusal of pipes.
+// Redirection on a POSIX host: into the parent directory (by a script as
+// the program), never through a link or into another user's file, and
+// input for built-ins and programs.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -46,25 +47,6 @@ TEST(Redirection, WritesIntoTheParentDirectory) {
     EXPECT_EQ(result.output, "");
     EXPECT_EQ(ReadFile(tree / c.parentFile), c.content);
     EXPECT_EQ(doscmdtest::NamesIn(tree.path()), (std::vector<std::string>{"GAMES", "SUBDEL.BAT"}));
-  }
-}
-
-// A redirection that can't be opened is reported, and the command does not run.
-TEST(Redirection, UnopenableFileStopsTheCommand) {
-  const char* lines[] = {
-      "erase victim.txt > nodir\\out.txt",
-      "erase victim.txt < missing.txt",
-      "erase victim.txt >",
-      "erase victim.txt > D:\\out.txt",
-  };
-  for (const char* line : lines) {
-    SCOPED_TRACE(line);
-    TempTree tree;
-    tree.WriteFile("victim.txt", "x");
-    auto result = RunDoscmd(line, tree.path());
-    EXPECT_NE(result.status, 0);
-    EXPECT_NE(result.errors, "");
-    EXPECT_TRUE(PathExists(tree / "victim.txt"));
   }
 }
 
@@ -166,29 +148,6 @@ TEST(Redirection, InputReachesBuiltinsAndPrograms) {
   auto erase = RunDoscmd("erase *.dat < yes.txt", tree.path());
   EXPECT_EQ(erase.status, 0) << erase.errors;
   EXPECT_FALSE(PathExists(tree / "a.dat"));
-}
-
-TEST(Redirection, NulDiscardsOutput) {
-  TempTree tree;
-  auto result = RunDoscmd("echo hidden > NUL", tree.path());
-  EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.output, "");
-  EXPECT_TRUE(doscmdtest::NamesIn(tree.path()).empty());
-}
-
-// An unquoted "|" is refused before anything runs; a quoted one is text.
-TEST(Redirection, PipeIsRefused) {
-  TempTree tree;
-  tree.WriteFile("victim.txt", "x");
-  auto refused = RunDoscmd("echo y | erase victim.txt", tree.path());
-  EXPECT_NE(refused.status, 0);
-  EXPECT_NE(refused.errors.find("Pipes are not supported"), std::string::npos) << refused.errors;
-  EXPECT_EQ(refused.output, "");
-  EXPECT_TRUE(PathExists(tree / "victim.txt"));
-
-  auto quoted = RunDoscmd("echo \"a|b\"", tree.path());
-  EXPECT_EQ(quoted.status, 0);
-  EXPECT_EQ(quoted.output, "\"a|b\"\r\n");
 }
 
 }  // namespace

@@ -45,4 +45,24 @@ TEST(DosQuote, QuotesWhatAnInterpreterCouldMisread) {
   }
 }
 
+// Each word comes back whole from the C runtime's splitting of a Windows
+// command line: backslashes count only before a quote.
+TEST(QuoteProgramWord, SplitBackAsTheWordItWas) {
+  const struct {
+    std::string word;
+    std::string quoted;
+  } cases[] = {
+      {"plain", "plain"},
+      {"C:\\dir\\file", "C:\\dir\\file"},
+      {"", "\"\""},
+      {"a b", "\"a b\""},
+      {"tab\there", "\"tab\there\""},
+      {"say \"hi\"", "\"say \\\"hi\\\"\""},
+      {"a\"b", "\"a\\\"b\""},
+      {"C:\\my dir\\", "\"C:\\my dir\\\\\""},
+      {"x\\\"y", "\"x\\\\\\\"y\""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(host::QuoteProgramWord(c.word), c.quoted) << c.word;
+}
+
 }  // namespace

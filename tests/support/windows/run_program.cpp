@@ -8,38 +8,21 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include "tests/support/windows/wide_text.h"
-
 #include <thread>
+
+#include "host/dos_quote.h"
+#include "tests/support/windows/command_line_run.h"
+#include "tests/support/windows/wide_text.h"
 
 namespace testsupport {
 
 namespace {
 
-// One word as the C library of the program started splits its command
-// line again: quoted, backslashes before a quote doubled.
-std::wstring QuotedWord(const std::wstring& word) {
-  if (!word.empty() && word.find_first_of(L" \t\n\v\"") == std::wstring::npos) return word;
-  std::wstring quoted = L"\"";
-  std::size_t backslashes = 0;
-  for (wchar_t c : word) {
-    if (c == L'\\') {
-      ++backslashes;
-      continue;
-    }
-    quoted.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-    backslashes = 0;
-    quoted += c;
-  }
-  quoted.append(backslashes * 2, L'\\');
-  return quoted + L"\"";
-}
-
-std::wstring CommandLine(const std::vector<std::string>& argv) {
-  std::wstring line;
+std::string CommandLine(const std::vector<std::string>& argv) {
+  std::string line;
   for (const std::string& word : argv) {
-    if (!line.empty()) line += L' ';
-    line += QuotedWord(WideText(word));
+    if (!line.empty()) line += ' ';
+    line += host::QuoteProgramWord(word);
   }
   return line;
 }
@@ -96,6 +79,10 @@ void ReadAll(HANDLE from, std::string& into) {
 }  // namespace
 
 RunResult RunProgram(const std::vector<std::string>& argv, const RunOptions& options) {
+  return RunCommandLine(CommandLine(argv), options);
+}
+
+RunResult RunCommandLine(const std::string& line, const RunOptions& options) {
   RunResult result;
   if (!options.shellPrefix.empty() || !options.watchRoots.empty() || options.killAfterEvents != 0) {
     ADD_FAILURE() << "a shell prefix and file-system events are for a POSIX host";
@@ -110,7 +97,7 @@ RunResult RunProgram(const std::vector<std::string>& argv, const RunOptions& opt
   startup.hStdInput = input.read;
   startup.hStdOutput = output.write;
   startup.hStdError = errors.write;
-  std::wstring commandLine = CommandLine(argv);
+  std::wstring commandLine = WideText(line);
   std::wstring environment = EnvironmentBlock(options);
   std::wstring directory = WideText(options.directory);
   PROCESS_INFORMATION process{};
@@ -122,7 +109,7 @@ RunResult RunProgram(const std::vector<std::string>& argv, const RunOptions& opt
   CloseHandle(output.write);
   CloseHandle(errors.write);
   if (!started) {
-    ADD_FAILURE() << "can't start " << argv[0] << ": error " << GetLastError();
+    ADD_FAILURE() << "can't start " << line << ": error " << GetLastError();
     CloseHandle(input.write);
     CloseHandle(output.read);
     CloseHandle(errors.read);

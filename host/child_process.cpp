@@ -1,5 +1,5 @@
 // Child processes through posix_spawn, with redirections as file actions.
-#include "outside/doscmd/child_process.h"
+#include "host/child_process.h"
 
 #include <signal.h>
 #include <spawn.h>
@@ -7,11 +7,10 @@
 #include <atomic>
 
 #include "host/wait_status.h"
-#include "outside/doscmd/console.h"
 
 extern char** environ;
 
-namespace doscmd {
+namespace host {
 
 namespace {
 
@@ -82,7 +81,6 @@ ChildResult RunChild(const std::string& hostPath, const std::vector<std::string>
   FileActions actions;
   actions.Duplicate(inputFd, 0);
   actions.Duplicate(outputFd, 1);
-  FlushOutput();  // what the interpreter wrote comes before what the program writes
 
   ChildResult result;
   SignalsPassedOn passedOn;
@@ -93,8 +91,8 @@ ChildResult RunChild(const std::string& hostPath, const std::vector<std::string>
   // A signal that came while it was being started.
   if (signalCame != 0 && signalCame != SIGINT) kill(pid, signalCame);
   result.started = true;
-  result.status = host::WaitForExit(pid).value_or(1);
+  result.status = WaitForExit(pid).value_or(1);
   return result;
 }
 
-}  // namespace doscmd
+}  // namespace host
