@@ -99,10 +99,13 @@ class Dispatcher {
         bytes = file->size;
         job = [file, level] { return CompressWholeFile(*file, level); };
       } else {
+        if (chunk_ == 0) verdict_ = std::make_shared<StoreVerdict>();
         std::uint64_t offset = chunk_ * kChunkSize;
         bytes = std::min(kChunkSize, file->size - offset);
         bool last = chunk_ + 1 == count;
-        job = [file, offset, bytes, last, level] { return CompressChunk(*file, offset, bytes, last, level); };
+        job = [file, offset, bytes, last, level, verdict = verdict_] {
+          return CompressChunk(*file, offset, bytes, last, level, *verdict);
+        };
       }
       pending_.push_back({pool_.Submit(std::move(job)), bytes});
       ahead_ += bytes;
@@ -118,6 +121,7 @@ class Dispatcher {
   std::uint64_t ahead_ = 0;
   std::size_t item_ = 0;
   std::uint64_t chunk_ = 0;
+  std::shared_ptr<StoreVerdict> verdict_;  // of the large file whose chunks are being submitted
 };
 
 std::uint32_t DefaultMode(zipread::EntryKind kind) {
@@ -405,9 +409,9 @@ class Builder {
 
   bool WriteChunked(const SourceFile& file, EntryHeader header, std::uint64_t tasks, Dispatcher& dispatcher,
                     std::string& error, std::string& note) {
-    header.method = options_.level == 0 ? kMethodStored : kMethodDeflated;
     if (!writer_->Write(LocalHeader(header))) return false;
     std::uint64_t dataStart = writer_->position();
+    std::uint64_t span = PieceSpan(file.size);
     std::uint32_t crc = 0;
     for (std::uint64_t t = 0; t < tasks; ++t) {
       CompressedPiece piece = dispatcher.Next();
@@ -417,6 +421,9 @@ class Builder {
         return false;
       }
       NoteRead(file, piece);
+      // Every chunk of a file is stored, or none (the first chunk's verdict).
+      header.method = piece.stored ? kMethodStored : kMethodDeflated;
+      if (t * kChunkSize % span == 0) header.pieces.push_back({writer_->position() - dataStart, t * kChunkSize});
       crc = static_cast<std::uint32_t>(crc32_combine64(crc, piece.crc, static_cast<z_off64_t>(piece.rawSize)));
       if (!writer_->Write(piece.data)) return false;
       ShowProgress(std::min(file.size, (t + 1) * kChunkSize));
@@ -429,6 +436,8 @@ class Builder {
       header.method = kMethodStored;
       header.compressedSize = header.size;
     }
+    // Only a deflated entry of two pieces or more has a table to give.
+    if (header.method == kMethodStored || header.pieces.size() < 2) header.pieces.clear();
     note = header.method == kMethodStored ? "  (stored 0%)"
                                           : "  (deflated " + Percent(header.size, header.compressedSize) + ")";
     if (!writer_->Rewrite(header.localOffset, LocalHeader(header))) return false;
@@ -472,6 +481,7 @@ class Builder {
     header.gid = entry.gid;
     header.unixMode = entry.unixMode != 0 ? entry.unixMode : DefaultMode(entry.kind);
     header.isDirectory = entry.kind == zipread::EntryKind::kDirectory;
+    header.pieces = entry.pieces;  // the data is copied as it is: where its pieces start too
     header.localOffset = writer_->position();
     if (!writer_->Write(LocalHeader(header))) return false;
     bool writeFailed = false;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "outside/zip/per_thread.h"
 #include "outside/zip/source_open.h"
 #include "host/unkept_metadata.h"
+#include "zipread/extra_fields.h"
 
 namespace zipio {
 
@@ -146,21 +148,45 @@ CompressedPiece CompressWholeFile(const SourceFile& file, int level) {
   return piece;
 }
 
-CompressedPiece CompressChunk(const SourceFile& file, std::uint64_t offset, std::uint64_t length, bool last,
-                              int level) {
-  CompressedPiece piece;
-  std::uint64_t dictionary = level > 0 ? std::min(offset, kDictionarySize) : 0;
-  std::vector<std::uint8_t> raw;
-  if (!ReadRange(file, offset - dictionary, dictionary + length, raw, piece)) return piece;
+std::uint64_t PieceSpan(std::uint64_t fileSize) {
+  std::uint64_t span = kChunkSize;
+  while ((fileSize + span - 1) / span > zipread::kMaxPieces) span *= 2;
+  return span;
+}
+
+namespace {
+
+// The rule for data that does not shrink: a large file is stored whole when
+// deflating its first kProbeBytes saves less than 1/1024 of them. Judged on
+// the start alone, the rest of the file is stored at once instead of being
+// deflated in vain; the price is a file whose start does not shrink but
+// whose rest would (a compressed part, then plain data): it is stored too.
+// The verdict depends on the bytes alone, never on the threads.
+constexpr std::size_t kProbeBytes = 128u << 10;
+
+bool StartDoesNotShrink(const std::vector<std::uint8_t>& raw, int level) {
+  const std::size_t length = std::min(raw.size(), kProbeBytes);
+  libdeflate_compressor* compressor = Compressors().Whole(level);
+  std::vector<std::uint8_t> out(length);  // no room for more: more is no saving either
+  const std::size_t made = libdeflate_deflate_compress(compressor, raw.data(), length, out.data(), out.size());
+  return made == 0 || made > length - length / 1024;
+}
+
+CompressedPiece StoredChunk(std::vector<std::uint8_t> raw, CompressedPiece piece) {
+  piece.rawSize = raw.size();
+  piece.crc = static_cast<std::uint32_t>(libdeflate_crc32(0, raw.data(), raw.size()));
+  piece.stored = true;
+  piece.data = std::move(raw);
+  return piece;
+}
+
+// Deflates raw[dictionary, end) with what comes before it as dictionary.
+CompressedPiece DeflatedChunk(const std::vector<std::uint8_t>& raw, std::uint64_t dictionary, bool last, int level,
+                              CompressedPiece piece) {
   const std::uint8_t* data = raw.data() + dictionary;
+  const std::uint64_t length = raw.size() - dictionary;
   piece.rawSize = length;
   piece.crc = static_cast<std::uint32_t>(libdeflate_crc32(0, data, length));
-  if (level == 0) {
-    piece.stored = true;
-    piece.data.assign(data, data + length);
-    return piece;
-  }
-
   z_stream& zs = Compressors().Stream(level);
   if (deflateReset(&zs) != Z_OK) return piece.error = "deflate failed", piece;
   if (dictionary > 0) deflateSetDictionary(&zs, raw.data(), static_cast<uInt>(dictionary));
@@ -180,6 +206,36 @@ CompressedPiece CompressChunk(const SourceFile& file, std::uint64_t offset, std:
   }
   piece.data.resize(produced);
   return piece;
+}
+
+// The first chunk, which also gives the verdict for the whole file.
+CompressedPiece FirstChunk(const SourceFile& file, std::uint64_t length, bool last, int level,
+                           StoreVerdict& verdict) {
+  try {
+    CompressedPiece piece;
+    std::vector<std::uint8_t> raw;
+    if (!ReadRange(file, 0, length, raw, piece)) return verdict.Give(false), piece;
+    const bool store = level == 0 || StartDoesNotShrink(raw, level);
+    verdict.Give(store);
+    return store ? StoredChunk(std::move(raw), std::move(piece)) : DeflatedChunk(raw, 0, last, level, std::move(piece));
+  } catch (...) {
+    verdict.Fail(std::current_exception());
+    throw;
+  }
+}
+
+}  // namespace
+
+CompressedPiece CompressChunk(const SourceFile& file, std::uint64_t offset, std::uint64_t length, bool last,
+                              int level, StoreVerdict& verdict) {
+  if (offset == 0) return FirstChunk(file, length, last, level, verdict);
+  const bool store = level == 0 || verdict.Store();
+  const bool startsPiece = offset % PieceSpan(file.size) == 0;
+  const std::uint64_t dictionary = store || startsPiece ? 0 : std::min(offset, kDictionarySize);
+  CompressedPiece piece;
+  std::vector<std::uint8_t> raw;
+  if (!ReadRange(file, offset - dictionary, dictionary + length, raw, piece)) return piece;
+  return store ? StoredChunk(std::move(raw), std::move(piece)) : DeflatedChunk(raw, dictionary, last, level, std::move(piece));
 }
 
 }  // namespace zipio

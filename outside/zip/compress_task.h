@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -29,11 +31,32 @@ struct CompressedPiece {
 // does not make it smaller.
 CompressedPiece CompressWholeFile(const SourceFile& file, int level);
 
-// One chunk [offset, offset + length) of a large file, deflated with the
-// preceding 32 KiB as dictionary and ended by a sync flush (or the final
-// block when last), so the chunks of a file join into one deflate stream.
-// At level 0 the raw bytes come back.
+// Where the independent pieces of a large file start: every chunk while
+// the piece table stays within its field, else every second, fourth ...
+// chunk. Depends on the size alone.
+std::uint64_t PieceSpan(std::uint64_t fileSize);
+
+// Whether a large file is stored rather than deflated: decided once, by the
+// task of its first chunk, and waited for by the tasks of the others.
+class StoreVerdict {
+ public:
+  StoreVerdict() : future_(promise_.get_future().share()) {}
+  void Give(bool store) { promise_.set_value(store); }
+  void Fail(std::exception_ptr error) { promise_.set_exception(std::move(error)); }
+  bool Store() const { return future_.get(); }
+
+ private:
+  std::promise<bool> promise_;
+  std::shared_future<bool> future_;
+};
+
+// One chunk [offset, offset + length) of a large file. At level 0, or when
+// the verdict is to store the file, the raw bytes come back. Else it is
+// deflated, with the preceding 32 KiB as dictionary unless it starts a
+// piece (PieceSpan), and ended by a sync flush (or the final block when
+// last), so the chunks of a file join into one deflate stream whose pieces
+// inflate on their own. The first chunk's task gives the verdict.
 CompressedPiece CompressChunk(const SourceFile& file, std::uint64_t offset, std::uint64_t length, bool last,
-                              int level);
+                              int level, StoreVerdict& verdict);
 
 }  // namespace zipio

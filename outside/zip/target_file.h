@@ -68,6 +68,13 @@ class TargetFile {
   // Appends content. Runs of zero blocks become holes, so a sparse file
   // restored takes no more disk than it did.
   bool Write(const std::uint8_t* data, std::size_t length, std::string& error);
+  // Writes content at an offset, zero blocks left as holes, from any
+  // thread: the pieces of one entry are written side by side. failure gets
+  // the errno of a failed write. SetLength then gives the whole length.
+  bool WriteAt(std::uint64_t offset, const std::uint8_t* data, std::size_t length, int& failure) const;
+  void SetLength(std::uint64_t length) { size_ = length; }
+  // Drops what was written, to write the content again from its start.
+  bool Restart(std::string& error);
   // Sets owner, mode (permission bits) and mtime, then renames into place.
   bool Commit(std::uint32_t mode, FileTime mtime, std::string& error, FileOwner owner = {});
   // Makes a symbolic link (temporary name, then renamed into place).
