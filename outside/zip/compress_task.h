@@ -31,9 +31,9 @@ struct CompressedPiece {
 // does not make it smaller.
 CompressedPiece CompressWholeFile(const SourceFile& file, int level);
 
-// Where the independent pieces of a large file start: every chunk while
-// the piece table stays within its field, else every second, fourth ...
-// chunk. Depends on the size alone.
+// Where the independent pieces of a large file start: every fourth chunk
+// while the piece table stays within its field, else every eighth, ...
+// Depends on the size alone.
 std::uint64_t PieceSpan(std::uint64_t fileSize);
 
 // Whether a large file is stored rather than deflated: decided once, by the

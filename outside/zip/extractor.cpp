@@ -94,6 +94,7 @@ struct Outcome {
   std::string line;     // progress line (status ok)
   std::string message;  // a problem, shown on standard error
   std::uint64_t bytes = 0;  // the entry's content, counted in the progress line once it is done
+  std::uint64_t counted = 0;  // of those, what the progress line counted while it was decoded
 };
 
 int Worse(int a, int b) {
@@ -432,6 +433,7 @@ class Extractor {
     std::atomic<std::size_t> left;    // tasks not yet ended
     std::atomic<bool> disagrees{false};  // a piece is not where the table says
     std::atomic<int> writeFailure{0};
+    std::atomic<std::uint64_t> counted{0};  // decoded so far, for the progress line
     std::mutex mutex;
     std::exception_ptr thrown;  // memory ran short in a task
     std::promise<std::vector<Outcome>> done;
@@ -450,6 +452,7 @@ class Extractor {
       if (large.thrown) std::rethrow_exception(large.thrown);
       Outcome outcome = FinishLarge(large);
       outcome.bytes = large.job.entry.size;
+      outcome.counted = large.counted;
       large.done.set_value({outcome});
     } catch (...) {
       large.done.set_exception(std::current_exception());
@@ -463,10 +466,16 @@ class Extractor {
       large.disagrees = true;
       return;
     }
+    Count(large, piece.decodedLength);
     int failure = 0;
     if (large.target && !large.target->WriteAt(piece.decodedOffset, buffers.decoded.data(), buffers.decoded.size(), failure)) {
       large.writeFailure = failure;
     }
+  }
+
+  void Count(LargeEntry& large, std::uint64_t bytes) const {
+    large.counted += bytes;
+    largeBytesDecoded_ += bytes;
   }
 
   // The pieces' CRCs joined, against the entry's.
@@ -488,7 +497,9 @@ class Extractor {
     if (!piecesTaken) {
       std::string writeError;
       if (large.target && !large.target->Restart(writeError)) return WriteProblem(job, large.target->failure(), writeError);
+      if (large.counted > 0) largeBytesDecoded_ -= large.counted.exchange(0);
       bool ok = zipread::DecodeStreaming(large.source, job.entry, [&](const std::uint8_t* data, std::size_t length) {
+        Count(large, length);
         return !large.target || large.target->Write(data, length, writeError);
       }, error);
       if (!writeError.empty()) return WriteProblem(job, large.target->failure(), writeError);
@@ -516,6 +527,7 @@ class Extractor {
     }
     pending_.push_back({large->done.get_future(), kLargeEntryWeight});
     inFlight_ += kLargeEntryWeight;
+    ShowBytes();
     for (std::size_t task = 0; task < large->left; ++task) {
       pool_->Submit(std::function<bool()>([this, large, task] { return RunLargeTask(*large, task), true; }));
     }
@@ -535,8 +547,12 @@ class Extractor {
       EntryProblem(outcome.message, outcome.status);
     }
     doneBytes_ += outcome.bytes;
-    progress_.Bytes(doneBytes_, totalBytes_, currentName_);
+    largeBytesDecoded_ -= outcome.counted;
+    ShowBytes();
   }
+
+  // The bytes done, with those of large entries decoded so far.
+  void ShowBytes() { progress_.Bytes(doneBytes_ + largeBytesDecoded_, totalBytes_, currentName_); }
 
   // The file the progress line names: the one being read or decoded here.
   void NameInProgress(const Job& job) {
@@ -577,6 +593,8 @@ class Extractor {
   }
 
   void ShowFirstPending() {
+    // A large entry may take a while: the progress line moves meanwhile.
+    while (pending_.front().outcomes.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) ShowBytes();
     for (const auto& outcome : pending_.front().outcomes.get()) Show(outcome);
     inFlight_ -= pending_.front().bytes;
     pending_.pop_front();
@@ -722,6 +740,8 @@ class Extractor {
   std::unordered_set<std::uint64_t> unmadeDirectories_;  // entry indexes of directories that failed
   std::uint64_t totalBytes_ = 0;  // of the files to be extracted (CountBytes)
   std::uint64_t doneBytes_ = 0;   // of the files done, refused or skipped
+  // Decoded so far of the large entries whose outcomes are not shown yet.
+  mutable std::atomic<std::uint64_t> largeBytesDecoded_{0};
   std::string currentName_;       // for the progress line (NameInProgress)
   std::size_t done_ = 0;
   std::size_t identical_ = 0;
