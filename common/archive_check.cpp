@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -482,13 +483,19 @@ class LineChecker {
     return std::nullopt;
   }
 
-  // A large entry, decoded on this worker piece after piece through the
-  // archive; the check stops it early.
+  // A large entry, decoded for this worker through the archive, its pieces
+  // side by side on the processors the other large entries being decoded
+  // leave (each helper holding a piece); the check stops it early.
   bool DecodeLarge(const LineWork& work, const zipread::ByteSink& sink, const std::function<void()>& restart) const {
+    struct Decoding {
+      std::atomic<std::size_t>& count;
+      ~Decoding() { --count; }
+    } decoding{decodingLarge_};
+    const std::size_t threads = host::ThreadsThatFit(std::max<std::size_t>(processors_ / ++decodingLarge_, 1), kPieceHolding);
     std::string error;
     return zipread::DecodeLarge(*work.source, *work.entry, [&](const std::uint8_t* data, std::size_t length) {
       return sink(data, length) && !shared_.stop.Stopping();
-    }, restart, error);
+    }, restart, error, threads > 0 ? threads - 1 : 0);
   }
 
   static bool DecodeInMemory(const LineWork& work, WorkerScratch& scratch, const zipread::ByteSink& sink) {
@@ -553,8 +560,13 @@ class LineChecker {
     return std::nullopt;
   }
 
+  // What a thread inflating a piece holds: the piece, raw and decoded.
+  static constexpr std::uint64_t kPieceHolding = 2 * zipread::kInMemoryLimit;
+
   const LineNames& names_;
   const CheckShared& shared_;
+  const std::size_t processors_ = std::min<std::size_t>(host::UsableProcessors(), kMaxThreads);
+  mutable std::atomic<std::size_t> decodingLarge_{0};  // large entries being decoded now
 };
 
 // What is held of the erase script: for each erase line the offset of its

@@ -7,8 +7,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <exception>
 #include <memory>
 #include <new>
+#include <system_error>
+#include <thread>
 
 namespace zipread {
 
@@ -181,17 +184,54 @@ std::uint32_t JoinedCrc(std::uint32_t first, std::uint32_t second, std::uint64_t
 
 namespace {
 
-// The pieces one after another into sink; false when one disagrees with
-// the table, the whole with the CRC, or the sink stopped (stopped set).
+// Inflates pieces[first, first + buffers.size()) side by side, the first
+// here and each other on a thread of its own (here too when none can be
+// started); ok and crcs get each one's outcome.
+void DecodeSideBySide(const RawSource& source, const std::vector<Piece>& pieces, std::size_t first,
+                      std::vector<PieceBuffers>& buffers, std::vector<std::uint32_t>& crcs, std::vector<char>& ok) {
+  std::vector<std::exception_ptr> thrown(buffers.size());
+  auto decode = [&](std::size_t k) {
+    try {
+      ok[k] = DecodePiece(source, pieces[first + k], buffers[k], crcs[k]);
+    } catch (...) {
+      thrown[k] = std::current_exception();
+    }
+  };
+  {
+    std::vector<std::jthread> team;
+    for (std::size_t k = 1; k < buffers.size(); ++k) {
+      try {
+        team.emplace_back(decode, k);
+      } catch (const std::system_error&) {
+        decode(k);
+      }
+    }
+    decode(0);
+  }
+  for (const std::exception_ptr& error : thrown) {
+    if (error) std::rethrow_exception(error);
+  }
+}
+
+// The pieces into sink in their order, inflated helpers + 1 at a time;
+// false when one disagrees with the table, the whole with the CRC, or the
+// sink stopped (stopped set).
 bool DecodePiecesInOrder(const RawSource& source, const ArchiveEntry& entry, const std::vector<Piece>& pieces,
-                         const ByteSink& sink, bool& stopped) {
-  PieceBuffers buffers;
+                         const ByteSink& sink, std::size_t helpers, bool& stopped) {
+  const std::size_t width = std::min(helpers + 1, pieces.size());
+  std::vector<PieceBuffers> buffers(width);
+  std::vector<std::uint32_t> crcs(width);
+  std::vector<char> ok(width);
   std::uint32_t crc = 0;
-  for (const Piece& piece : pieces) {
-    std::uint32_t pieceCrc = 0;
-    if (!DecodePiece(source, piece, buffers, pieceCrc)) return false;
-    if (!sink(buffers.decoded.data(), buffers.decoded.size())) return stopped = true, false;
-    crc = JoinedCrc(crc, pieceCrc, piece.decodedLength);
+  for (std::size_t first = 0; first < pieces.size(); first += width) {
+    const std::size_t count = std::min(width, pieces.size() - first);
+    buffers.resize(count);
+    DecodeSideBySide(source, pieces, first, buffers, crcs, ok);
+    for (std::size_t k = 0; k < count; ++k) {
+      if (!ok[k]) return false;
+      if (!sink(buffers[k].decoded.data(), buffers[k].decoded.size())) return stopped = true, false;
+      crc = JoinedCrc(crc, crcs[k], pieces[first + k].decodedLength);
+    }
   }
   return crc == entry.crc;
 }
@@ -199,11 +239,11 @@ bool DecodePiecesInOrder(const RawSource& source, const ArchiveEntry& entry, con
 }  // namespace
 
 bool DecodeLarge(const RawSource& source, const ArchiveEntry& entry, const ByteSink& sink,
-                 const std::function<void()>& restart, std::string& error) {
+                 const std::function<void()>& restart, std::string& error, std::size_t helpers) {
   const std::vector<Piece> pieces = UsablePieces(entry);
   if (!pieces.empty()) {
     bool stopped = false;
-    if (DecodePiecesInOrder(source, entry, pieces, sink, stopped)) return true;
+    if (DecodePiecesInOrder(source, entry, pieces, sink, helpers, stopped)) return true;
     if (stopped) return error = "write failed", false;
     restart();
   }

@@ -4,6 +4,7 @@
 // running short throws std::bad_alloc.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -68,12 +69,14 @@ bool DecodePiece(const RawSource& source, const Piece& piece, PieceBuffers& buff
 // The CRC of data joined from two parts, from their CRCs.
 std::uint32_t JoinedCrc(std::uint32_t first, std::uint32_t second, std::uint64_t secondLength);
 
-// Decodes an entry of any size on the calling thread, reading through
-// source: piece after piece where its table is usable, else as one stream.
-// Pieces that disagree with the table or the entry's CRC are never taken:
-// restart() is called (the sink forgets what it saw) and the entry is
-// decoded again as one stream, whose checks decide.
+// Decodes an entry of any size for the calling thread, reading through
+// source: where its table is usable, piece after piece into sink, helpers
+// more threads inflating the pieces that follow side by side (each holding
+// one piece); else as one stream. Pieces that disagree with the table or
+// the entry's CRC are never taken: restart() is called (the sink forgets
+// what it saw) and the entry is decoded again as one stream, whose checks
+// decide.
 bool DecodeLarge(const RawSource& source, const ArchiveEntry& entry, const ByteSink& sink,
-                 const std::function<void()>& restart, std::string& error);
+                 const std::function<void()>& restart, std::string& error, std::size_t helpers = 0);
 
 }  // namespace zipread
