@@ -425,10 +425,14 @@ class LineChecker {
   void CheckBlock(Block& block, WorkerScratch& scratch) const {
     for (LineWork& work : block.lines) {
       if (shared_.stop.Stopping()) return;
+      std::uint64_t counted = 0;  // of a large entry, as it is decoded
       CheckLine(work, scratch, [&](const zipread::ByteSink& sink, const std::function<void()>& restart) {
-        return work.source ? DecodeLarge(work, sink, restart) : DecodeInMemory(work, scratch, sink);
+        return work.source ? DecodeLarge(work, sink, restart, counted) : DecodeInMemory(work, scratch, sink);
       });
-      if (work.entry && work.entry->kind != EntryKind::kDirectory) shared_.progress.Add(work.entry->size);
+      // What the decoding did not get to (it stopped, or started again) is done all the same.
+      if (work.entry && work.entry->kind != EntryKind::kDirectory && counted < work.entry->size) {
+        shared_.progress.Add(work.entry->size - counted);
+      }
       work.raw = {};
     }
   }
@@ -486,7 +490,8 @@ class LineChecker {
   // A large entry, decoded for this worker through the archive, its pieces
   // side by side on the processors the other large entries being decoded
   // leave (each helper holding a piece); the check stops it early.
-  bool DecodeLarge(const LineWork& work, const zipread::ByteSink& sink, const std::function<void()>& restart) const {
+  bool DecodeLarge(const LineWork& work, const zipread::ByteSink& sink, const std::function<void()>& restart,
+                   std::uint64_t& counted) const {
     struct Decoding {
       std::atomic<std::size_t>& count;
       ~Decoding() { --count; }
@@ -494,6 +499,9 @@ class LineChecker {
     const std::size_t threads = host::ThreadsThatFit(std::max<std::size_t>(processors_ / ++decodingLarge_, 1), kPieceHolding);
     std::string error;
     return zipread::DecodeLarge(*work.source, *work.entry, [&](const std::uint8_t* data, std::size_t length) {
+      const std::uint64_t uncounted = std::min<std::uint64_t>(length, work.entry->size - counted);
+      shared_.progress.Add(uncounted);
+      counted += uncounted;
       return sink(data, length) && !shared_.stop.Stopping();
     }, restart, error, threads > 0 ? threads - 1 : 0);
   }
