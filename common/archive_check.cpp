@@ -496,7 +496,8 @@ class LineChecker {
       std::atomic<std::size_t>& count;
       ~Decoding() { --count; }
     } decoding{decodingLarge_};
-    const std::size_t threads = host::ThreadsThatFit(std::max<std::size_t>(processors_ / ++decodingLarge_, 1), kPieceHolding);
+    const std::size_t share = std::max<std::size_t>(processors_ / ++decodingLarge_, 1);
+    const std::size_t threads = host::ThreadsThatFit(share, kPieceHolding);
     std::string error;
     return zipread::DecodeLarge(*work.source, *work.entry, [&](const std::uint8_t* data, std::size_t length) {
       const std::uint64_t uncounted = std::min<std::uint64_t>(length, work.entry->size - counted);

@@ -157,11 +157,11 @@ bool DecodePiece(const RawSource& source, const Piece& piece, PieceBuffers& buff
   buffers.compressed.resize(total);
   if (!source.Read(piece.compressedOffset, buffers.compressed.data(), length)) return false;
   if (!piece.last) {
-    if (length < sizeof kSyncTail || !std::equal(std::begin(kSyncTail), std::end(kSyncTail),
-                                                 buffers.compressed.begin() + static_cast<std::ptrdiff_t>(length - sizeof kSyncTail))) {
+    std::uint8_t* end = buffers.compressed.data() + length;
+    if (length < sizeof kSyncTail || !std::equal(std::begin(kSyncTail), std::end(kSyncTail), end - sizeof kSyncTail)) {
       return false;
     }
-    std::copy(std::begin(kFinalEmptyBlock), std::end(kFinalEmptyBlock), buffers.compressed.begin() + static_cast<std::ptrdiff_t>(length));
+    std::copy(std::begin(kFinalEmptyBlock), std::end(kFinalEmptyBlock), end);
   }
   buffers.decoded.resize(static_cast<std::size_t>(piece.decodedLength));
   libdeflate_decompressor* d = ThreadDecompressor();

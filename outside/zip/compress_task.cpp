@@ -238,7 +238,8 @@ CompressedPiece CompressChunk(const SourceFile& file, std::uint64_t offset, std:
   CompressedPiece piece;
   std::vector<std::uint8_t> raw;
   if (!ReadRange(file, offset - dictionary, dictionary + length, raw, piece)) return piece;
-  return store ? StoredChunk(std::move(raw), std::move(piece)) : DeflatedChunk(raw, dictionary, last, level, std::move(piece));
+  if (store) return StoredChunk(std::move(raw), std::move(piece));
+  return DeflatedChunk(raw, dictionary, last, level, std::move(piece));
 }
 
 }  // namespace zipio

@@ -468,7 +468,8 @@ class Extractor {
     }
     Count(large, piece.decodedLength);
     int failure = 0;
-    if (large.target && !large.target->WriteAt(piece.decodedOffset, buffers.decoded.data(), buffers.decoded.size(), failure)) {
+    const std::vector<std::uint8_t>& decoded = buffers.decoded;
+    if (large.target && !large.target->WriteAt(piece.decodedOffset, decoded.data(), decoded.size(), failure)) {
       large.writeFailure = failure;
     }
   }
@@ -481,7 +482,9 @@ class Extractor {
   // The pieces' CRCs joined, against the entry's.
   static bool PiecesMakeTheEntry(const LargeEntry& large) {
     std::uint32_t crc = 0;
-    for (std::size_t i = 0; i < large.pieces.size(); ++i) crc = zipread::JoinedCrc(crc, large.crcs[i], large.pieces[i].decodedLength);
+    for (std::size_t i = 0; i < large.pieces.size(); ++i) {
+      crc = zipread::JoinedCrc(crc, large.crcs[i], large.pieces[i].decodedLength);
+    }
     return crc == large.job.entry.crc;
   }
 
@@ -496,7 +499,9 @@ class Extractor {
     const bool piecesTaken = !large.pieces.empty() && !large.disagrees && PiecesMakeTheEntry(large);
     if (!piecesTaken) {
       std::string writeError;
-      if (large.target && !large.target->Restart(writeError)) return WriteProblem(job, large.target->failure(), writeError);
+      if (large.target && !large.target->Restart(writeError)) {
+        return WriteProblem(job, large.target->failure(), writeError);
+      }
       if (large.counted > 0) largeBytesDecoded_ -= large.counted.exchange(0);
       bool ok = zipread::DecodeStreaming(large.source, job.entry, [&](const std::uint8_t* data, std::size_t length) {
         Count(large, length);
@@ -519,11 +524,14 @@ class Extractor {
     SubmitBatch();
     auto large = std::make_shared<LargeEntry>(std::move(job), source);
     if (!options_.testOnly) {
+      const Job& shown = large->job;
       std::string error;
-      large->parent = std::make_unique<ParentDirectory>(rootFd_.get(), rootPath_, large->job.Parts());
-      if (!large->parent->ok()) return ShowInOrder(WithBytes(WriteProblem(large->job, large->parent->failure(), large->parent->error()), large->job));
-      large->target = std::make_unique<TargetFile>(*large->parent, large->job.Leaf());
-      if (!large->target->Open(error)) return ShowInOrder(WithBytes(WriteProblem(large->job, large->target->failure(), error), large->job));
+      large->parent = std::make_unique<ParentDirectory>(rootFd_.get(), rootPath_, shown.Parts());
+      if (!large->parent->ok()) {
+        return ShowInOrder(WithBytes(WriteProblem(shown, large->parent->failure(), large->parent->error()), shown));
+      }
+      large->target = std::make_unique<TargetFile>(*large->parent, shown.Leaf());
+      if (!large->target->Open(error)) return ShowInOrder(WithBytes(WriteProblem(shown, large->target->failure(), error), shown));
     }
     pending_.push_back({large->done.get_future(), kLargeEntryWeight});
     inFlight_ += kLargeEntryWeight;
@@ -628,7 +636,8 @@ class Extractor {
         std::string error;
         std::optional<zipread::RawSource> source;
         if (entry.compressedSize > static_cast<std::uint64_t>(archiveStat_.st_size)) {
-          ShowInOrder(WithBytes({kExitBadArchive, "", entry.name + ": compressed size larger than the archive, not extracted"}, job));
+          ShowInOrder(WithBytes(
+              {kExitBadArchive, "", entry.name + ": compressed size larger than the archive, not extracted"}, job));
         } else if (!EnoughSpace(entry)) {
           ShowInOrder(WithBytes({kExitWriteFailed, "", job.shown + ": not enough disk space, not extracted"}, job));
         } else if (!(source = reader_->Locate(entry, error))) {
