@@ -536,7 +536,9 @@ class Extractor {
     pending_.push_back({large->done.get_future(), kLargeEntryWeight});
     inFlight_ += kLargeEntryWeight;
     ShowBytes();
-    for (std::size_t task = 0; task < large->left; ++task) {
+    // Counted before the first task starts, which may end at once.
+    const std::size_t tasks = large->left;
+    for (std::size_t task = 0; task < tasks; ++task) {
       pool_->Submit(std::function<bool()>([this, large, task] { return RunLargeTask(*large, task), true; }));
     }
     ShowDone();
