@@ -99,13 +99,10 @@ class Dispatcher {
         bytes = file->size;
         job = [file, level] { return CompressWholeFile(*file, level); };
       } else {
-        if (chunk_ == 0) verdict_ = std::make_shared<StoreVerdict>();
         std::uint64_t offset = chunk_ * kChunkSize;
         bytes = std::min(kChunkSize, file->size - offset);
         bool last = chunk_ + 1 == count;
-        job = [file, offset, bytes, last, level, verdict = verdict_] {
-          return CompressChunk(*file, offset, bytes, last, level, *verdict);
-        };
+        job = [file, offset, bytes, last, level] { return CompressChunk(*file, offset, bytes, last, level); };
       }
       pending_.push_back({pool_.Submit(std::move(job)), bytes});
       ahead_ += bytes;
@@ -121,7 +118,6 @@ class Dispatcher {
   std::uint64_t ahead_ = 0;
   std::size_t item_ = 0;
   std::uint64_t chunk_ = 0;
-  std::shared_ptr<StoreVerdict> verdict_;  // of the large file whose chunks are being submitted
 };
 
 std::uint32_t DefaultMode(zipread::EntryKind kind) {
@@ -409,10 +405,12 @@ class Builder {
 
   bool WriteChunked(const SourceFile& file, EntryHeader header, std::uint64_t tasks, Dispatcher& dispatcher,
                     std::string& error, std::string& note) {
+    header.method = options_.level == 0 ? kMethodStored : kMethodDeflated;
     if (!writer_->Write(LocalHeader(header))) return false;
     std::uint64_t dataStart = writer_->position();
     std::uint64_t span = PieceSpan(file.size);
     std::uint32_t crc = 0;
+    bool allKeptAsIs = true;  // no chunk shrank
     for (std::uint64_t t = 0; t < tasks; ++t) {
       CompressedPiece piece = dispatcher.Next();
       if (!piece.error.empty()) {
@@ -421,8 +419,7 @@ class Builder {
         return false;
       }
       NoteRead(file, piece);
-      // Every chunk of a file is stored, or none (the first chunk's verdict).
-      header.method = piece.stored ? kMethodStored : kMethodDeflated;
+      allKeptAsIs = allKeptAsIs && piece.keptAsIs;
       if (t * kChunkSize % span == 0) header.pieces.push_back({writer_->position() - dataStart, t * kChunkSize});
       crc = static_cast<std::uint32_t>(crc32_combine64(crc, piece.crc, static_cast<z_off64_t>(piece.rawSize)));
       if (!writer_->Write(piece.data)) return false;
@@ -430,8 +427,10 @@ class Builder {
     }
     header.crc = crc;
     header.compressedSize = writer_->position() - dataStart;
-    if (header.method == kMethodDeflated && header.compressedSize >= header.size) {
-      // Deflate did not shrink it: write the file again, stored.
+    if (header.method == kMethodDeflated && header.compressedSize >= header.size && !allKeptAsIs) {
+      // Deflate did not shrink it: write the file again, stored. A file no
+      // chunk of which shrank is left in its stored blocks: they cost 5
+      // bytes in 64 KiB, reading it all again would cost a copy.
       if (!writer_->TruncateTo(dataStart) || !CopyStored(file, crc, error)) return false;
       header.method = kMethodStored;
       header.compressedSize = header.size;

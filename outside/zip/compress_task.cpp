@@ -159,28 +159,46 @@ std::uint64_t PieceSpan(std::uint64_t fileSize) {
 
 namespace {
 
-// The rule for data that does not shrink: a large file is stored whole when
-// deflating its first kProbeBytes saves less than 1/1024 of them. Judged on
-// the start alone, the rest of the file is stored at once instead of being
-// deflated in vain; the price is a file whose start does not shrink but
-// whose rest would (a compressed part, then plain data): it is stored too.
-// The verdict depends on the bytes alone, never on the threads.
-constexpr std::size_t kProbeBytes = 128u << 10;
+// The rule for data that does not shrink, judged chunk by chunk: a chunk
+// is kept as it is (in stored blocks of the deflate stream) when deflating
+// its first kProbeBytes saves less than 1/1024 of them, and is not deflated
+// in vain. Random data and files already compressed then cost little more
+// than a copy, and a compressible part of such a file is still deflated.
+// The price is a chunk whose start does not shrink but whose rest would: it
+// is stored. The judgement depends on the bytes alone, never on the threads.
+constexpr std::size_t kProbeBytes = 32u << 10;
 
-bool StartDoesNotShrink(const std::vector<std::uint8_t>& raw, int level) {
-  const std::size_t length = std::min(raw.size(), kProbeBytes);
+bool StartDoesNotShrink(const std::uint8_t* data, std::size_t length, int level) {
+  length = std::min(length, kProbeBytes);
   libdeflate_compressor* compressor = Compressors().Whole(level);
   std::vector<std::uint8_t> out(length);  // no room for more: more is no saving either
-  const std::size_t made = libdeflate_deflate_compress(compressor, raw.data(), length, out.data(), out.size());
+  const std::size_t made = libdeflate_deflate_compress(compressor, data, length, out.data(), out.size());
   return made == 0 || made > length - length / 1024;
 }
 
-CompressedPiece StoredChunk(std::vector<std::uint8_t> raw, CompressedPiece piece) {
-  piece.rawSize = raw.size();
-  piece.crc = static_cast<std::uint32_t>(libdeflate_crc32(0, raw.data(), raw.size()));
-  piece.stored = true;
-  piece.data = std::move(raw);
-  return piece;
+// Deflate's stored blocks of at most 65,535 bytes: a header byte (the
+// chunk starts on a byte boundary, as the one before it ended), the length
+// and its complement. A chunk but the last ends with an empty block, as a
+// deflated one does, so a piece ends alike whatever its chunks were.
+std::vector<std::uint8_t> StoredBlocks(const std::uint8_t* data, std::size_t length, bool last) {
+  constexpr std::size_t kMaxBlock = 65535;
+  std::vector<std::uint8_t> out;
+  out.reserve(length + (length / kMaxBlock + 2) * 5);
+  auto block = [&](const std::uint8_t* from, std::size_t size, bool final) {
+    out.push_back(final ? 1 : 0);
+    const std::uint16_t size16 = static_cast<std::uint16_t>(size);
+    for (std::uint16_t value : {size16, static_cast<std::uint16_t>(~size16)}) {
+      out.push_back(static_cast<std::uint8_t>(value));
+      out.push_back(static_cast<std::uint8_t>(value >> 8));
+    }
+    out.insert(out.end(), from, from + size);
+  };
+  for (std::size_t at = 0; at < length; at += kMaxBlock) {
+    const std::size_t size = std::min(kMaxBlock, length - at);
+    block(data + at, size, last && at + size == length);
+  }
+  if (!last) block(data, 0, false);
+  return out;
 }
 
 // Deflates raw[dictionary, end) with what comes before it as dictionary.
@@ -188,8 +206,6 @@ CompressedPiece DeflatedChunk(const std::vector<std::uint8_t>& raw, std::uint64_
                               CompressedPiece piece) {
   const std::uint8_t* data = raw.data() + dictionary;
   const std::uint64_t length = raw.size() - dictionary;
-  piece.rawSize = length;
-  piece.crc = static_cast<std::uint32_t>(libdeflate_crc32(0, data, length));
   z_stream& zs = Compressors().Stream(level);
   if (deflateReset(&zs) != Z_OK) return piece.error = "deflate failed", piece;
   if (dictionary > 0) deflateSetDictionary(&zs, raw.data(), static_cast<uInt>(dictionary));
@@ -211,34 +227,28 @@ CompressedPiece DeflatedChunk(const std::vector<std::uint8_t>& raw, std::uint64_
   return piece;
 }
 
-// The first chunk, which also gives the verdict for the whole file.
-CompressedPiece FirstChunk(const SourceFile& file, std::uint64_t length, bool last, int level,
-                           StoreVerdict& verdict) {
-  try {
-    CompressedPiece piece;
-    std::vector<std::uint8_t> raw;
-    if (!ReadRange(file, 0, length, raw, piece)) return verdict.Give(false), piece;
-    const bool store = level == 0 || StartDoesNotShrink(raw, level);
-    verdict.Give(store);
-    return store ? StoredChunk(std::move(raw), std::move(piece)) : DeflatedChunk(raw, 0, last, level, std::move(piece));
-  } catch (...) {
-    verdict.Fail(std::current_exception());
-    throw;
-  }
-}
-
 }  // namespace
 
 CompressedPiece CompressChunk(const SourceFile& file, std::uint64_t offset, std::uint64_t length, bool last,
-                              int level, StoreVerdict& verdict) {
-  if (offset == 0) return FirstChunk(file, length, last, level, verdict);
-  const bool store = level == 0 || verdict.Store();
-  const bool startsPiece = offset % PieceSpan(file.size) == 0;
-  const std::uint64_t dictionary = store || startsPiece ? 0 : std::min(offset, kDictionarySize);
+                              int level) {
   CompressedPiece piece;
+  const bool startsPiece = offset % PieceSpan(file.size) == 0;
+  const std::uint64_t dictionary = level == 0 || startsPiece ? 0 : std::min(offset, kDictionarySize);
   std::vector<std::uint8_t> raw;
   if (!ReadRange(file, offset - dictionary, dictionary + length, raw, piece)) return piece;
-  if (store) return StoredChunk(std::move(raw), std::move(piece));
+  const std::uint8_t* data = raw.data() + dictionary;
+  piece.rawSize = length;
+  piece.crc = static_cast<std::uint32_t>(libdeflate_crc32(0, data, length));
+  if (level == 0) {
+    piece.stored = true;
+    piece.data.assign(data, data + length);
+    return piece;
+  }
+  if (StartDoesNotShrink(data, length, level)) {
+    piece.keptAsIs = true;
+    piece.data = StoredBlocks(data, length, last);
+    return piece;
+  }
   return DeflatedChunk(raw, dictionary, last, level, std::move(piece));
 }
 

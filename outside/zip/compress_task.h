@@ -5,8 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <exception>
-#include <future>
 #include <string>
 #include <vector>
 
@@ -21,6 +19,7 @@ inline constexpr std::uint64_t kChunkSize = 1u << 20;
 struct CompressedPiece {
   std::vector<std::uint8_t> data;  // deflate output, or the raw bytes when stored
   bool stored = false;             // data is raw (level 0, or deflate did not shrink a whole file)
+  bool keptAsIs = false;           // a chunk that did not shrink, in stored blocks of deflate
   std::uint32_t crc = 0;           // CRC-32 of the raw bytes of this piece
   std::uint64_t rawSize = 0;
   std::uint8_t unkept = 0;         // first piece of a file: UnkeptKind bits of its extended attributes
@@ -36,27 +35,14 @@ CompressedPiece CompressWholeFile(const SourceFile& file, int level);
 // Depends on the size alone.
 std::uint64_t PieceSpan(std::uint64_t fileSize);
 
-// Whether a large file is stored rather than deflated: decided once, by the
-// task of its first chunk, and waited for by the tasks of the others.
-class StoreVerdict {
- public:
-  StoreVerdict() : future_(promise_.get_future().share()) {}
-  void Give(bool store) { promise_.set_value(store); }
-  void Fail(std::exception_ptr error) { promise_.set_exception(std::move(error)); }
-  bool Store() const { return future_.get(); }
-
- private:
-  std::promise<bool> promise_;
-  std::shared_future<bool> future_;
-};
-
-// One chunk [offset, offset + length) of a large file. At level 0, or when
-// the verdict is to store the file, the raw bytes come back. Else it is
-// deflated, with the preceding 32 KiB as dictionary unless it starts a
-// piece (PieceSpan), and ended by a sync flush (or the final block when
-// last), so the chunks of a file join into one deflate stream whose pieces
-// inflate on their own. The first chunk's task gives the verdict.
+// One chunk [offset, offset + length) of a large file. At level 0 the raw
+// bytes come back. Else a chunk that does not shrink comes back in stored
+// blocks of deflate, and any other is deflated with the preceding 32 KiB as
+// dictionary unless it starts a piece (PieceSpan); either ends with an
+// empty stored block (a sync flush), or the final block when last, so the
+// chunks of a file join into one deflate stream whose pieces inflate on
+// their own.
 CompressedPiece CompressChunk(const SourceFile& file, std::uint64_t offset, std::uint64_t length, bool last,
-                              int level, StoreVerdict& verdict);
+                              int level);
 
 }  // namespace zipio

@@ -1,4 +1,4 @@
-// Large files: what does not shrink is stored at once, and a large deflated
+// Large files: what does not shrink is kept as it is, and a large deflated
 // entry is made of pieces that inflate on their own, found through a table
 // in the central directory. The table is only a hint: whatever it says,
 // pkunzip brings back the file the data holds, or fails.
@@ -36,18 +36,20 @@ std::string Text(std::size_t size) {
   return text;
 }
 
-TEST(ZipLarge, AFileWhoseStartDoesNotShrinkIsStored) {
+// Each chunk of 1 MiB is judged on its own: one that does not shrink is
+// kept as it is, the others are deflated, whatever the chunks around them.
+TEST(ZipLarge, ChunksThatDoNotShrinkAreKeptAsTheyAre) {
   constexpr std::size_t kMiB = 1u << 20;
   const struct {
     const char* what;
     std::string content;
-    const char* method;
+    std::size_t least, most;  // archive bytes
   } cases[] = {
-      {"random data", RandomBytes(9 * kMiB, 1), "(stored 0%)"},
-      {"text", Text(9 * kMiB), "(deflated"},
-      {"text, then random data", Text(kMiB) + RandomBytes(8 * kMiB, 2), "(deflated"},
-      // The price of judging by the start: the text after it is stored too.
-      {"random data, then text", RandomBytes(kMiB, 3) + Text(8 * kMiB), "(stored 0%)"},
+      {"random data", RandomBytes(9 * kMiB, 1), 9 * kMiB, 9 * kMiB + 4096},
+      {"text", Text(9 * kMiB), kMiB, 3 * kMiB},
+      {"text, then random data", Text(kMiB) + RandomBytes(8 * kMiB, 2), 8 * kMiB, 8 * kMiB + kMiB / 2},
+      // A disk image: a random header, then nothing.
+      {"random data, then zeros", RandomBytes(kMiB, 3) + std::string(8 * kMiB, '\0'), kMiB, kMiB + kMiB / 8},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -55,7 +57,10 @@ TEST(ZipLarge, AFileWhoseStartDoesNotShrinkIsStored) {
     tree.WriteFile("T/big.bin", c.content);
     auto packed = RunTool("pkzip", {"-a", "../t.zip", "*.*"}, tree / "T");
     ASSERT_EQ(packed.status, 0) << packed.errors;
-    EXPECT_NE(packed.output.find("adding: big.bin  " + std::string(c.method)), std::string::npos) << packed.output;
+    struct stat archive;
+    ASSERT_EQ(stat((tree / "t.zip").c_str(), &archive), 0);
+    EXPECT_GE(static_cast<std::size_t>(archive.st_size), c.least);
+    EXPECT_LE(static_cast<std::size_t>(archive.st_size), c.most);
     tree.MakeDirectory("OUT");
     ASSERT_EQ(RunTool("pkunzip", {"-d", "../t.zip"}, tree / "OUT").status, 0);
     EXPECT_TRUE(ReadFile(tree / "OUT/big.bin") == c.content);

@@ -82,7 +82,8 @@ std::string RandomBytes(std::size_t size) {
 }
 
 // Large files as a media tree has them: text deflated in pieces (the last
-// one short), data that does not shrink (stored), and a sparse file.
+// one short), data that does not shrink (kept as it is in stored blocks),
+// and a sparse file.
 void MakeLargeFixture(const TempTree& tree, const std::string& dir) {
   std::string text;
   for (int i = 0; text.size() < (13u << 20) + 12345; ++i) text += "line " + std::to_string(i % 77777) + " of the text\n";
@@ -189,8 +190,8 @@ TEST(ZipRoundTrip, ListingShowsEveryEntryAndTotals) {
   EXPECT_EQ(RunTool("pkunzip", {"-v", "T.drs"}, tree / "T").output, listing.output);
 }
 
-// Chunks of large files are compressed on every thread, and each file's
-// first chunk decides whether the rest is stored: neither may show.
+// Chunks of large files are compressed on every thread, each kept as it
+// is or deflated as its bytes say: nothing of that may show.
 TEST(ZipRoundTrip, BytesDoNotDependOnTheThreadCount) {
   TempTree tree;
   std::string text;
