@@ -434,7 +434,6 @@ class Extractor {
     std::atomic<bool> disagrees{false};  // a piece is not where the table says
     std::atomic<int> writeFailure{0};
     std::atomic<std::uint64_t> counted{0};  // decoded so far, for the progress line
-    std::mutex writing;  // taken by the piece being written
     std::mutex mutex;
     std::exception_ptr thrown;  // memory ran short in a task
     std::promise<std::vector<Outcome>> done;
@@ -470,11 +469,9 @@ class Extractor {
     Count(large, piece.decodedLength);
     int failure = 0;
     const std::vector<std::uint8_t>& decoded = buffers.decoded;
-    if (!large.target) return;
-    // The file system writes one file one write at a time: the pieces wait
-    // their turn here, asleep, rather than spinning on its lock.
-    std::lock_guard lock(large.writing);
-    if (!large.target->WriteAt(piece.decodedOffset, decoded.data(), decoded.size(), failure)) large.writeFailure = failure;
+    if (large.target && !large.target->WriteAt(piece.decodedOffset, decoded.data(), decoded.size(), failure)) {
+      large.writeFailure = failure;
+    }
   }
 
   void Count(LargeEntry& large, std::uint64_t bytes) const {

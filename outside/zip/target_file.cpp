@@ -99,6 +99,8 @@ bool TargetFile::WriteAt(std::uint64_t offset, const std::uint8_t* data, std::si
   const bool ok = SplitAtHoles(
       data, length,
       [&](std::size_t start, std::size_t run) {
+        if (run == 0) return true;
+        std::lock_guard lock(writing_);
         return host::WriteAllAt(fd(), data + start, run, offset + start);
       },
       [](std::size_t) { return true; });
