@@ -2,7 +2,7 @@
 # Large and incompressible files: pkzip and pkunzip (pack, test, restore)
 # and the whole shrink (trovexcl -Z, whose check decodes every entry) on
 #   media     3 x 500 MiB of random data, 8 already-compressed files (gzip
-#             of text, 12 MB each) and a 5 GiB sparse file with 4 MB of data;
+#             of text, about 9 MB each) and a 5 GiB sparse file with 4 MB of data;
 #   text1     512 MiB of text as one file,
 #   text64    the same bytes as 64 files of 8 MiB,
 #   text2048  and as 2,048 files of 256 KiB;

@@ -64,10 +64,12 @@ struct ThreadCompressors {
   libdeflate_compressor* whole = nullptr;
   int streamLevel = -1;
   z_stream stream{};
+  libdeflate_compressor* probe = nullptr;
 
   ~ThreadCompressors() {
     ReleaseWhole();
     ReleaseStream();
+    if (probe != nullptr) libdeflate_free_compressor(probe);
   }
   void ReleaseWhole() {
     if (whole != nullptr) libdeflate_free_compressor(whole);
@@ -89,6 +91,12 @@ struct ThreadCompressors {
     if (whole == nullptr) throw std::bad_alloc();
     wholeLevel = wanted;
     return whole;
+  }
+  // The fastest level: whether a chunk shrinks at all, not how far.
+  libdeflate_compressor* Probe() {
+    if (probe == nullptr) probe = libdeflate_alloc_compressor(1);
+    if (probe == nullptr) throw std::bad_alloc();
+    return probe;
   }
   z_stream& Stream(int wanted) {
     if (streamLevel == wanted) return stream;
@@ -161,16 +169,17 @@ namespace {
 
 // The rule for data that does not shrink, judged chunk by chunk: a chunk
 // is kept as it is (in stored blocks of the deflate stream) when deflating
-// its first kProbeBytes saves less than 1/1024 of them, and is not deflated
+// its first kProbeBytes at the fastest level saves less than 1/1024 of
+// them, and is not deflated
 // in vain. Random data and files already compressed then cost little more
 // than a copy, and a compressible part of such a file is still deflated.
 // The price is a chunk whose start does not shrink but whose rest would: it
 // is stored. The judgement depends on the bytes alone, never on the threads.
 constexpr std::size_t kProbeBytes = 32u << 10;
 
-bool StartDoesNotShrink(const std::uint8_t* data, std::size_t length, int level) {
+bool StartDoesNotShrink(const std::uint8_t* data, std::size_t length) {
   length = std::min(length, kProbeBytes);
-  libdeflate_compressor* compressor = Compressors().Whole(level);
+  libdeflate_compressor* compressor = Compressors().Probe();
   std::vector<std::uint8_t> out(length);  // no room for more: more is no saving either
   const std::size_t made = libdeflate_deflate_compress(compressor, data, length, out.data(), out.size());
   return made == 0 || made > length - length / 1024;
@@ -244,7 +253,7 @@ CompressedPiece CompressChunk(const SourceFile& file, std::uint64_t offset, std:
     piece.data.assign(data, data + length);
     return piece;
   }
-  if (StartDoesNotShrink(data, length, level)) {
+  if (StartDoesNotShrink(data, length)) {
     piece.keptAsIs = true;
     piece.data = StoredBlocks(data, length, last);
     return piece;
