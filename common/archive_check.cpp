@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -158,7 +159,8 @@ struct LineWork {
   std::optional<ArchiveEntry> entry;  // restored under the line's name; none when no entry is
   bool belowLink = false;             // ... but below a link of the archive: never written
   bool refused = false;               // no entry: one aims at the name, but the extractor refuses it
-  std::vector<std::uint8_t> raw;      // the entry's raw bytes, to decode
+  std::vector<std::uint8_t> raw;      // a small entry's raw bytes, to decode
+  std::optional<zipread::RawSource> source;  // a large entry's, read by the worker that decodes it
   bool unreadable = false;            // its raw bytes could not be read: it does not decode
 };
 
@@ -360,8 +362,9 @@ class LineNames {
 };
 
 // An entry's decoded bytes, handed piece by piece to a sink; false when its
-// data does not decode to its CRC and size (or the sink stopped it).
-using DecodedBytes = std::function<bool(const zipread::ByteSink& sink)>;
+// data does not decode to its CRC and size (or the sink stopped it). Before
+// its bytes are handed over again from the start, restart is called.
+using DecodedBytes = std::function<bool(const zipread::ByteSink& sink, const std::function<void()>& restart)>;
 
 // The file's bytes against the decoded ones, piece by piece as they come.
 class ContentComparer {
@@ -425,8 +428,14 @@ class LineChecker {
   void CheckBlock(Block& block, WorkerScratch& scratch) const {
     for (LineWork& work : block.lines) {
       if (shared_.stop.Stopping()) return;
-      CheckLine(work, scratch, [&](const zipread::ByteSink& sink) { return DecodeInMemory(work, scratch, sink); });
-      if (work.entry && work.entry->kind != EntryKind::kDirectory) shared_.progress.Add(work.entry->size);
+      std::uint64_t counted = 0;  // of a large entry, as it is decoded
+      CheckLine(work, scratch, [&](const zipread::ByteSink& sink, const std::function<void()>& restart) {
+        return work.source ? DecodeLarge(work, sink, restart, counted) : DecodeInMemory(work, scratch, sink);
+      });
+      // What the decoding did not get to (it stopped, or started again) is done all the same.
+      if (work.entry && work.entry->kind != EntryKind::kDirectory && counted < work.entry->size) {
+        shared_.progress.Add(work.entry->size - counted);
+      }
       work.raw = {};
     }
   }
@@ -486,6 +495,26 @@ class LineChecker {
     return std::nullopt;
   }
 
+  // A large entry, decoded for this worker through the archive, its pieces
+  // side by side on the processors the other large entries being decoded
+  // leave (each helper holding a piece); the check stops it early.
+  bool DecodeLarge(const LineWork& work, const zipread::ByteSink& sink, const std::function<void()>& restart,
+                   std::uint64_t& counted) const {
+    struct Decoding {
+      std::atomic<std::size_t>& count;
+      ~Decoding() { --count; }
+    } decoding{decodingLarge_};
+    const std::size_t share = std::max<std::size_t>(processors_ / ++decodingLarge_, 1);
+    const std::size_t threads = host::ThreadsThatFit(share, kPieceHolding);
+    std::string error;
+    return zipread::DecodeLarge(*work.source, *work.entry, [&](const std::uint8_t* data, std::size_t length) {
+      const std::uint64_t uncounted = std::min<std::uint64_t>(length, work.entry->size - counted);
+      shared_.progress.Add(uncounted);
+      counted += uncounted;
+      return sink(data, length) && !shared_.stop.Stopping();
+    }, restart, error, threads > 0 ? threads - 1 : 0);
+  }
+
   static bool DecodeInMemory(const LineWork& work, WorkerScratch& scratch, const zipread::ByteSink& sink) {
     std::string error;
     if (work.unreadable || !zipread::DecodeInMemory(*work.entry, work.raw, scratch.decoded, error)) return false;
@@ -524,7 +553,7 @@ class LineChecker {
         same = same && at + length <= target.size() && std::memcmp(target.data() + at, data, length) == 0;
         at += length;
         return true;
-      });
+      }, [&] { same = true, at = 0; });
       if (!decodes) return CheckProblem::kDataDoesNotDecode;
       return same && at == target.size() ? std::nullopt : std::optional(CheckProblem::kChangedSincePacked);
     }
@@ -534,22 +563,27 @@ class LineChecker {
     if (!file.valid() || fstat(file.get(), &opened) != 0) return CheckProblem::kUnreadable;
     if (!SameStatus(opened, status)) return CheckProblem::kChangedSincePacked;
     attributes = host::AttributeKinds(file.get());
-    ContentComparer comparer(file.get(), scratch.readBuffer);
+    std::optional<ContentComparer> comparer(std::in_place, file.get(), scratch.readBuffer);
     bool same = true;
     const bool decodes = decoded([&](const std::uint8_t* data, std::size_t length) {
-      same = comparer.Take(data, length);
+      same = comparer->Take(data, length);
       return true;  // decoded to its end, so that its CRC is checked too
-    });
+    }, [&] { comparer.emplace(file.get(), scratch.readBuffer), same = true; });
     if (!decodes) return CheckProblem::kDataDoesNotDecode;
     struct stat after {};
-    if (!same || !comparer.SameToTheEnd() || fstat(file.get(), &after) != 0 || !SameStatus(after, status)) {
+    if (!same || !comparer->SameToTheEnd() || fstat(file.get(), &after) != 0 || !SameStatus(after, status)) {
       return CheckProblem::kChangedSincePacked;
     }
     return std::nullopt;
   }
 
+  // What a thread inflating a piece holds: the piece, raw and decoded.
+  static constexpr std::uint64_t kPieceHolding = 2 * zipread::kInMemoryLimit;
+
   const LineNames& names_;
   const CheckShared& shared_;
+  const std::size_t processors_ = std::min<std::size_t>(host::UsableProcessors(), kMaxThreads);
+  mutable std::atomic<std::size_t> decodingLarge_{0};  // large entries being decoded now
 };
 
 // The hash a line is found by: of its archive name with ASCII letters in
@@ -759,12 +793,15 @@ class TestExtraction {
     work.dosPath = std::move(dosPath);
     work.entry = entry;
     work.belowLink = belowLink;
-    if (IsLarge(entry) && NeedsDecoding(work)) {
-      CheckStreaming(work);
-      return;
+    const bool large = IsLarge(entry) && NeedsDecoding(work);
+    if (large) {
+      Locate(work);
+    } else if (NeedsDecoding(work)) {
+      ReadRaw(work);
     }
-    if (NeedsDecoding(work)) ReadRaw(work);
     Add(std::move(work));
+    // A large entry in a block of its own: the workers take several at once.
+    if (large) Hand();
   }
 
   // The lines no entry comes back under, in script order.
@@ -819,21 +856,11 @@ class TestExtraction {
     if (!reader_.ReadAllRaw(*work.entry, work.raw, error)) work.unreadable = true;
   }
 
-  // A large entry is checked here, decoded piece by piece against the file,
-  // as only this thread may read the archive.
-  void CheckStreaming(const LineWork& work) {
-    std::uint64_t counted = 0;
-    checker_.CheckLine(work, scratch_, [&](const zipread::ByteSink& sink) {
-      std::string error;
-      return zipread::DecodeStreaming(reader_, *work.entry, [&](const std::uint8_t* data, std::size_t length) {
-        shared_.progress.Add(length);
-        counted += length;
-        shared_.progress.Tick();
-        return sink(data, length) && !stop_.Stopping();
-      }, error);
-    });
-    // What the decoding did not get to (the check stopped before) is done all the same.
-    if (counted < work.entry->size) shared_.progress.Add(work.entry->size - counted);
+  // Where a large entry's raw bytes are, for the worker that decodes it.
+  void Locate(LineWork& work) {
+    std::string error;
+    work.source = reader_.Locate(*work.entry, error);
+    work.unreadable = !work.source;
   }
 
   zipread::ArchiveReader& reader_;
@@ -905,8 +932,10 @@ struct KeptEntry {
 // True when the entry decodes in full to its declared size and CRC.
 bool Decodes(zipread::ArchiveReader& reader, const ArchiveEntry& entry) {
   std::string error;
-  return zipread::WhyNotDecodable(entry).empty() &&
-         zipread::DecodeStreaming(reader, entry, [](const std::uint8_t*, std::size_t) { return true; }, error);
+  if (!zipread::WhyNotDecodable(entry).empty()) return false;
+  const std::optional<zipread::RawSource> source = reader.Locate(entry, error);
+  return source &&
+         zipread::DecodeStreaming(*source, entry, [](const std::uint8_t*, std::size_t) { return true; }, error);
 }
 
 // What is wrong with the new archive's entry of an old file or link that

@@ -92,12 +92,38 @@ bool ArchiveReader::FindData(const ArchiveEntry& entry, std::uint64_t& offset, s
   return true;
 }
 
-bool ArchiveReader::ReadRaw(const ArchiveEntry& entry, const ByteSink& sink, std::string& error) {
-  std::uint64_t offset = 0;
+bool ArchiveReader::FindWholeData(const ArchiveEntry& entry, std::uint64_t& offset, std::string& error) {
   if (!FindData(entry, offset, error)) return false;
   if (offset > file_->size() || entry.compressedSize > file_->size() - offset) {
     return error = "compressed data runs past the end of the archive", false;
   }
+  return true;
+}
+
+std::optional<RawSource> ArchiveReader::Locate(const ArchiveEntry& entry, std::string& error) {
+  std::uint64_t offset = 0;
+  if (!FindWholeData(entry, offset, error)) return std::nullopt;
+  return RawSource(*file_, offset, entry.compressedSize);
+}
+
+bool RawSource::Read(std::uint64_t at, std::uint8_t* out, std::size_t length) const {
+  return at <= length_ && length <= length_ - at && file_->ReadAt(offset_ + at, out, length);
+}
+
+bool RawSource::ReadAll(std::vector<std::uint8_t>& buffer, const ByteSink& sink, std::string& error) const {
+  buffer.resize(static_cast<std::size_t>(std::min<std::uint64_t>(length_, ReadWindow::kCapacity)));
+  for (std::uint64_t at = 0; at < length_;) {
+    std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(length_ - at, buffer.size()));
+    if (!Read(at, buffer.data(), piece)) return error = "read error", false;
+    if (!sink(buffer.data(), piece)) return error = "stopped", false;
+    at += piece;
+  }
+  return true;
+}
+
+bool ArchiveReader::ReadRaw(const ArchiveEntry& entry, const ByteSink& sink, std::string& error) {
+  std::uint64_t offset = 0;
+  if (!FindWholeData(entry, offset, error)) return false;
   return ReadRange(offset, entry.compressedSize, sink, error);
 }
 
@@ -111,16 +137,7 @@ bool ArchiveReader::ReadRange(std::uint64_t offset, std::uint64_t length, const 
     if (data == nullptr) return error = "read error", false;
     return sink(data, static_cast<std::size_t>(length)) || (error = "stopped", false);
   }
-  std::uint64_t left = length;
-  buffer_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(left, ReadWindow::kCapacity)));
-  while (left > 0) {
-    std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer_.size()));
-    if (!file_->ReadAt(offset, buffer_.data(), piece)) return error = "read error", false;
-    if (!sink(buffer_.data(), piece)) return error = "stopped", false;
-    offset += piece;
-    left -= piece;
-  }
-  return true;
+  return RawSource(*file_, offset, length).ReadAll(buffer_, sink, error);
 }
 
 bool ArchiveReader::ReadAllRaw(const ArchiveEntry& entry, std::vector<std::uint8_t>& raw, std::string& error) {

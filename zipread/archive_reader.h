@@ -9,8 +9,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "zipread/extra_fields.h"
 
 namespace zipread {
 
@@ -53,6 +56,9 @@ struct ArchiveEntry {
   std::uint32_t externalAttributes = 0;
   std::uint64_t centralOffset = 0;
   std::uint32_t centralLength = 0;
+  // Where its independent pieces start, as its piece table says; a hint
+  // only, checked against the data before it is used (entry_decoder.h).
+  std::vector<PieceStart> pieces;
 };
 
 // Where the bytes of one entry lie in the archive file: the local record
@@ -69,6 +75,26 @@ struct EntryRanges {
 using ByteSink = std::function<bool(const std::uint8_t* data, std::size_t length)>;
 // Sees one entry; returns false to stop the walk.
 using EntryVisitor = std::function<bool(const ArchiveEntry& entry)>;
+
+// Where the raw bytes of one entry lie in the archive, found by the reading
+// thread and then read by any thread at once (pread): the workers decode
+// large entries through it. Valid while the reader that made it lives.
+class RawSource {
+ public:
+  RawSource(const ArchiveFile& file, std::uint64_t offset, std::uint64_t length)
+      : file_(&file), offset_(offset), length_(length) {}
+  std::uint64_t length() const { return length_; }
+  // Reads exactly length bytes at an offset from the start of the data.
+  bool Read(std::uint64_t at, std::uint8_t* out, std::size_t length) const;
+  // Hands the bytes, in pieces of buffer's size, to sink. False with error
+  // set on a read error or when the sink stopped.
+  bool ReadAll(std::vector<std::uint8_t>& buffer, const ByteSink& sink, std::string& error) const;
+
+ private:
+  const ArchiveFile* file_;
+  std::uint64_t offset_;
+  std::uint64_t length_;
+};
 
 class ArchiveReader {
  public:
@@ -104,6 +130,10 @@ class ArchiveReader {
   // Reads the raw bytes of one entry (at most its declared compressed size).
   // False with error set on a read error or when the sink stopped.
   bool ReadRaw(const ArchiveEntry& entry, const ByteSink& sink, std::string& error);
+  // Where the raw bytes of one entry are, for reading on other threads;
+  // nullopt with error set when its local header can't be found or its
+  // data runs past the end of the archive. The reading thread only.
+  std::optional<RawSource> Locate(const ArchiveEntry& entry, std::string& error);
   // Reads the raw bytes of one entry into raw, which is resized to hold them.
   bool ReadAllRaw(const ArchiveEntry& entry, std::vector<std::uint8_t>& raw, std::string& error);
 
@@ -123,6 +153,8 @@ class ArchiveReader {
   explicit ArchiveReader(std::unique_ptr<ArchiveFile> file);
   // Where the entry's data starts, from its local header.
   bool FindData(const ArchiveEntry& entry, std::uint64_t& offset, std::string& error);
+  // The same, and all of the data within the archive.
+  bool FindWholeData(const ArchiveEntry& entry, std::uint64_t& offset, std::string& error);
 
   std::unique_ptr<ArchiveFile> file_;
   std::unique_ptr<ReadWindow> window_;     // for local headers and small entries

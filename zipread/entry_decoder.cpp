@@ -5,9 +5,13 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <exception>
 #include <memory>
 #include <new>
+#include <system_error>
+#include <thread>
 
 namespace zipread {
 
@@ -77,7 +81,7 @@ bool DecodeInMemory(const ArchiveEntry& entry, const std::vector<std::uint8_t>& 
   return CheckCrc(entry, static_cast<std::uint32_t>(libdeflate_crc32(0, out.data(), out.size())), error);
 }
 
-bool DecodeStreaming(ArchiveReader& reader, const ArchiveEntry& entry, const ByteSink& sink, std::string& error) {
+bool DecodeStreaming(const RawSource& source, const ArchiveEntry& entry, const ByteSink& sink, std::string& error) {
   std::uint64_t produced = 0;
   std::uint32_t crc = 0;
   std::string decodeError;
@@ -90,13 +94,14 @@ bool DecodeStreaming(ArchiveReader& reader, const ArchiveEntry& entry, const Byt
 
   bool ok;
   bool ended = entry.method == kMethodStored;
+  std::vector<std::uint8_t> buffer;
   if (entry.method == kMethodStored) {
-    ok = reader.ReadRaw(entry, emit, error);
+    ok = source.ReadAll(buffer, emit, error);
   } else {
     Inflater inflater;
     z_stream& zs = inflater.stream;
     std::vector<std::uint8_t> out(256u << 10);
-    ok = reader.ReadRaw(entry, [&](const std::uint8_t* data, std::size_t length) {
+    ok = source.ReadAll(buffer, [&](const std::uint8_t* data, std::size_t length) {
       zs.next_in = const_cast<std::uint8_t*>(data);
       zs.avail_in = static_cast<uInt>(length);
       // Go on while input is left or the last call filled the buffer (more
@@ -121,6 +126,128 @@ bool DecodeStreaming(ArchiveReader& reader, const ArchiveEntry& entry, const Byt
   if (!ended) return error = "compressed data ends early", false;
   if (produced != entry.size) return error = "size differs from the declared one", false;
   return CheckCrc(entry, crc, error);
+}
+
+std::vector<Piece> UsablePieces(const ArchiveEntry& entry) {
+  const std::vector<PieceStart>& starts = entry.pieces;
+  std::vector<Piece> pieces;
+  if (entry.method != kMethodDeflated || starts.size() < 2 || starts.front() != PieceStart{}) return pieces;
+  for (std::size_t i = 0; i < starts.size(); ++i) {
+    const bool last = i + 1 == starts.size();
+    const PieceStart end = last ? PieceStart{entry.compressedSize, entry.size} : starts[i + 1];
+    if (end.compressed <= starts[i].compressed || end.decoded <= starts[i].decoded ||
+        end.compressed > entry.compressedSize || end.decoded > entry.size ||
+        end.compressed - starts[i].compressed > kMaxPieceBytes || end.decoded - starts[i].decoded > kMaxPieceBytes) {
+      return {};
+    }
+    pieces.push_back({starts[i].compressed, end.compressed - starts[i].compressed, starts[i].decoded,
+                      end.decoded - starts[i].decoded, last});
+  }
+  return pieces;
+}
+
+bool DecodePiece(const RawSource& source, const Piece& piece, PieceBuffers& buffers, std::uint32_t& crc) {
+  // A piece but the last ends with an empty stored block that is not final
+  // (its length fields 00 00 FF FF last); a final empty block appended
+  // ends it as a stream of its own.
+  static constexpr std::uint8_t kSyncTail[] = {0x00, 0x00, 0xff, 0xff};
+  static constexpr std::uint8_t kFinalEmptyBlock[] = {0x03, 0x00};
+  const std::size_t length = static_cast<std::size_t>(piece.compressedLength);
+  const std::size_t total = length + (piece.last ? 0 : sizeof kFinalEmptyBlock);
+  buffers.compressed.resize(total);
+  if (!source.Read(piece.compressedOffset, buffers.compressed.data(), length)) return false;
+  if (!piece.last) {
+    std::uint8_t* end = buffers.compressed.data() + length;
+    if (length < sizeof kSyncTail || !std::equal(std::begin(kSyncTail), std::end(kSyncTail), end - sizeof kSyncTail)) {
+      return false;
+    }
+    std::copy(std::begin(kFinalEmptyBlock), std::end(kFinalEmptyBlock), end);
+  }
+  buffers.decoded.resize(static_cast<std::size_t>(piece.decodedLength));
+  libdeflate_decompressor* d = ThreadDecompressor();
+  if (d == nullptr) throw std::bad_alloc();
+  std::size_t used = 0;
+  // Without an output count libdeflate succeeds only on exactly the length
+  // asked for; on its own buffer, no match can reach before the piece.
+  if (libdeflate_deflate_decompress_ex(d, buffers.compressed.data(), total, buffers.decoded.data(),
+                                       buffers.decoded.size(), &used, nullptr) != LIBDEFLATE_SUCCESS ||
+      used != total) {
+    return false;
+  }
+  crc = static_cast<std::uint32_t>(libdeflate_crc32(0, buffers.decoded.data(), buffers.decoded.size()));
+  return true;
+}
+
+std::uint32_t JoinedCrc(std::uint32_t first, std::uint32_t second, std::uint64_t secondLength) {
+  return static_cast<std::uint32_t>(crc32_combine64(first, second, static_cast<z_off64_t>(secondLength)));
+}
+
+namespace {
+
+// Inflates pieces[first, first + buffers.size()) side by side, the first
+// here and each other on a thread of its own (here too when none can be
+// started); ok and crcs get each one's outcome.
+void DecodeSideBySide(const RawSource& source, const std::vector<Piece>& pieces, std::size_t first,
+                      std::vector<PieceBuffers>& buffers, std::vector<std::uint32_t>& crcs, std::vector<char>& ok) {
+  std::vector<std::exception_ptr> thrown(buffers.size());
+  auto decode = [&](std::size_t k) {
+    try {
+      ok[k] = DecodePiece(source, pieces[first + k], buffers[k], crcs[k]);
+    } catch (...) {
+      thrown[k] = std::current_exception();
+    }
+  };
+  {
+    std::vector<std::jthread> team;
+    for (std::size_t k = 1; k < buffers.size(); ++k) {
+      try {
+        team.emplace_back(decode, k);
+      } catch (const std::system_error&) {
+        decode(k);
+      }
+    }
+    decode(0);
+  }
+  for (const std::exception_ptr& error : thrown) {
+    if (error) std::rethrow_exception(error);
+  }
+}
+
+// The pieces into sink in their order, inflated helpers + 1 at a time;
+// false when one disagrees with the table, the whole with the CRC, or the
+// sink stopped (stopped set).
+bool DecodePiecesInOrder(const RawSource& source, const ArchiveEntry& entry, const std::vector<Piece>& pieces,
+                         const ByteSink& sink, std::size_t helpers, bool& stopped) {
+  const std::size_t width = std::min(helpers + 1, pieces.size());
+  std::vector<PieceBuffers> buffers(width);
+  std::vector<std::uint32_t> crcs(width);
+  std::vector<char> ok(width);
+  std::uint32_t crc = 0;
+  for (std::size_t first = 0; first < pieces.size(); first += width) {
+    const std::size_t count = std::min(width, pieces.size() - first);
+    buffers.resize(count);
+    DecodeSideBySide(source, pieces, first, buffers, crcs, ok);
+    for (std::size_t k = 0; k < count; ++k) {
+      if (!ok[k]) return false;
+      if (!sink(buffers[k].decoded.data(), buffers[k].decoded.size())) return stopped = true, false;
+      crc = JoinedCrc(crc, crcs[k], pieces[first + k].decodedLength);
+    }
+  }
+  return crc == entry.crc;
+}
+
+}  // namespace
+
+bool DecodeLarge(const RawSource& source, const ArchiveEntry& entry, const ByteSink& sink,
+                 const std::function<void()>& restart, std::string& error, std::size_t helpers) {
+  const std::vector<Piece> pieces = UsablePieces(entry);
+  if (!pieces.empty()) {
+    bool stopped = false;
+    if (DecodePiecesInOrder(source, entry, pieces, sink, helpers, stopped)) return true;
+    if (stopped) return error = "write failed", false;
+    restart();
+  }
+  return DecodeStreaming(source, entry, sink, error);
 }
 
 }  // namespace zipread

@@ -69,4 +69,14 @@ std::optional<Owner> ParseOwnerExtra(const std::uint8_t* data, std::size_t lengt
   return Owner{static_cast<std::uint32_t>(ids[0]), static_cast<std::uint32_t>(ids[1])};
 }
 
+std::vector<PieceStart> ParsePieceTable(const std::uint8_t* data, std::size_t length) {
+  std::vector<PieceStart> pieces;
+  if (length < 1 || data[0] != kPieceTableVersion || (length - 1) % kPieceStartSize != 0) return pieces;
+  pieces.reserve((length - 1) / kPieceStartSize);
+  for (std::size_t at = 1; at < length; at += kPieceStartSize) {
+    pieces.push_back({LittleEndian(data + at, 8), LittleEndian(data + at + 8, 8)});
+  }
+  return pieces;
+}
+
 }  // namespace zipread

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace zipread {
 
@@ -14,6 +15,7 @@ inline constexpr std::uint16_t kZip64ExtraId = 0x0001;
 inline constexpr std::uint16_t kNtfsExtraId = 0x000a;   // 64-bit times in 100 ns steps from 1601
 inline constexpr std::uint16_t kTimeExtraId = 0x5455;   // "UT": 32-bit seconds from 1970
 inline constexpr std::uint16_t kOwnerExtraId = 0x7875;  // "ux": Unix user and group ids
+inline constexpr std::uint16_t kPieceTableExtraId = 0x7064;  // "dp": where the independent pieces of a deflated entry start
 
 // UT: a flags byte (bit 0: the modification time follows), then the time.
 inline constexpr std::uint8_t kTimeHasModification = 1;
@@ -33,6 +35,25 @@ inline constexpr std::int64_t kNtfsEpochOffset = 11'644'473'600;  // seconds fro
 inline constexpr std::uint8_t kOwnerVersion = 1;
 inline constexpr std::uint8_t kOwnerIdSize = 4;
 inline constexpr std::uint16_t kOwnerExtraSize = 3 + 2 * kOwnerIdSize;
+
+// dp, in the central directory only (the table is known once the data is
+// written): a version byte, then for each piece, in order, the offset of its
+// first compressed byte from the start of the entry's data and the offset of
+// its first decoded byte, 8 bytes each. The first piece starts at 0 and 0;
+// each ends where the next starts, the last at the entry's sizes. Each piece
+// but the last ends on a byte boundary with an empty stored block, and none
+// refers back to data before its start, so each can be inflated on its own.
+inline constexpr std::uint8_t kPieceTableVersion = 1;
+inline constexpr std::size_t kPieceStartSize = 16;
+// Most pieces one table holds: with the other fields of a central record
+// the extra data must stay within 64 KiB.
+inline constexpr std::size_t kMaxPieces = 4000;
+
+struct PieceStart {
+  std::uint64_t compressed = 0;
+  std::uint64_t decoded = 0;
+  bool operator==(const PieceStart&) const = default;
+};
 
 struct ExactTime {
   std::int64_t seconds = 0;
@@ -62,5 +83,7 @@ ExactTime FromNtfsTicks(std::uint64_t ticks);
 // no modification time, or no owner of 32 bits or less.
 std::optional<ExactTime> ParseNtfsExtra(const std::uint8_t* data, std::size_t length);
 std::optional<Owner> ParseOwnerExtra(const std::uint8_t* data, std::size_t length);
+// Empty when the field is not a table of this layout.
+std::vector<PieceStart> ParsePieceTable(const std::uint8_t* data, std::size_t length);
 
 }  // namespace zipread

@@ -106,6 +106,7 @@ void ReadExtraFields(Bytes extra, Bytes name, const Zip64Values& zip64, ArchiveE
     if (id == kTimeExtraId && !ntfs) ReadExtendedTime(data, entry);
     if (id == kUnicodePathExtraId) ReadUnicodePath(data, name, entry);
     if (id == kOwnerExtraId) ReadUnixOwner(data, entry);
+    if (id == kPieceTableExtraId) entry.pieces = ParsePieceTable(data.data(), data.size());
     if (id == kAesExtraId && length >= 7 && entry.encryption != 0) entry.encryption = kEncryptionAes + data[4];
     at += length;
   }

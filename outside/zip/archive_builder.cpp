@@ -443,7 +443,9 @@ class Builder {
     header.method = options_.level == 0 ? kMethodStored : kMethodDeflated;
     if (!writer_->Write(LocalHeader(header))) return false;
     std::uint64_t dataStart = writer_->position();
+    std::uint64_t span = PieceSpan(file.size);
     std::uint32_t crc = 0;
+    bool allKeptAsIs = true;  // no chunk shrank
     for (std::uint64_t t = 0; t < tasks; ++t) {
       CompressedPiece piece = dispatcher.Next();
       if (!piece.error.empty()) {
@@ -452,18 +454,24 @@ class Builder {
         return false;
       }
       NoteRead(file, piece);
+      allKeptAsIs = allKeptAsIs && piece.keptAsIs;
+      if (t * kChunkSize % span == 0) header.pieces.push_back({writer_->position() - dataStart, t * kChunkSize});
       crc = static_cast<std::uint32_t>(crc32_combine64(crc, piece.crc, static_cast<z_off64_t>(piece.rawSize)));
       if (!writer_->Write(piece.data)) return false;
       ShowProgress(std::min(file.size, (t + 1) * kChunkSize));
     }
     header.crc = crc;
     header.compressedSize = writer_->position() - dataStart;
-    if (header.method == kMethodDeflated && header.compressedSize >= header.size) {
-      // Deflate did not shrink it: write the file again, stored.
+    if (header.method == kMethodDeflated && header.compressedSize >= header.size && !allKeptAsIs) {
+      // Deflate did not shrink it: write the file again, stored. A file no
+      // chunk of which shrank is left in its stored blocks: they cost 5
+      // bytes in 64 KiB, reading it all again would cost a copy.
       if (!writer_->TruncateTo(dataStart) || !CopyStored(file, crc, error)) return false;
       header.method = kMethodStored;
       header.compressedSize = header.size;
     }
+    // Only a deflated entry of two pieces or more has a table to give.
+    if (header.method == kMethodStored || header.pieces.size() < 2) header.pieces.clear();
     note = header.method == kMethodStored ? "  (stored 0%)"
                                           : "  (deflated " + Percent(header.size, header.compressedSize) + ")";
     if (!writer_->Rewrite(header.localOffset, LocalHeader(header))) return false;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "outside/zip/per_thread.h"
 #include "outside/zip/source_open.h"
 #include "host/unkept_metadata.h"
+#include "zipread/extra_fields.h"
 
 namespace zipio {
 
@@ -62,10 +64,12 @@ struct ThreadCompressors {
   libdeflate_compressor* whole = nullptr;
   int streamLevel = -1;
   z_stream stream{};
+  libdeflate_compressor* probe = nullptr;
 
   ~ThreadCompressors() {
     ReleaseWhole();
     ReleaseStream();
+    if (probe != nullptr) libdeflate_free_compressor(probe);
   }
   void ReleaseWhole() {
     if (whole != nullptr) libdeflate_free_compressor(whole);
@@ -87,6 +91,12 @@ struct ThreadCompressors {
     if (whole == nullptr) throw std::bad_alloc();
     wholeLevel = wanted;
     return whole;
+  }
+  // The fastest level: whether a chunk shrinks at all, not how far.
+  libdeflate_compressor* Probe() {
+    if (probe == nullptr) probe = libdeflate_alloc_compressor(1);
+    if (probe == nullptr) throw std::bad_alloc();
+    return probe;
   }
   z_stream& Stream(int wanted) {
     if (streamLevel == wanted) return stream;
@@ -146,21 +156,65 @@ CompressedPiece CompressWholeFile(const SourceFile& file, int level) {
   return piece;
 }
 
-CompressedPiece CompressChunk(const SourceFile& file, std::uint64_t offset, std::uint64_t length, bool last,
-                              int level) {
-  CompressedPiece piece;
-  std::uint64_t dictionary = level > 0 ? std::min(offset, kDictionarySize) : 0;
-  std::vector<std::uint8_t> raw;
-  if (!ReadRange(file, offset - dictionary, dictionary + length, raw, piece)) return piece;
-  const std::uint8_t* data = raw.data() + dictionary;
-  piece.rawSize = length;
-  piece.crc = static_cast<std::uint32_t>(libdeflate_crc32(0, data, length));
-  if (level == 0) {
-    piece.stored = true;
-    piece.data.assign(data, data + length);
-    return piece;
-  }
+std::uint64_t PieceSpan(std::uint64_t fileSize) {
+  // A piece starts with no dictionary, which costs a little compression:
+  // 4 chunks a piece keep that within 0.1% on text, and still leave a large
+  // file enough pieces for every processor.
+  std::uint64_t span = 4 * kChunkSize;
+  while ((fileSize + span - 1) / span > zipread::kMaxPieces) span *= 2;
+  return span;
+}
 
+namespace {
+
+// The rule for data that does not shrink, judged chunk by chunk: a chunk
+// is kept as it is (in stored blocks of the deflate stream) when deflating
+// its first kProbeBytes at the fastest level saves less than 1/1024 of
+// them, and is not deflated
+// in vain. Random data and files already compressed then cost little more
+// than a copy, and a compressible part of such a file is still deflated.
+// The price is a chunk whose start does not shrink but whose rest would: it
+// is stored. The judgement depends on the bytes alone, never on the threads.
+constexpr std::size_t kProbeBytes = 32u << 10;
+
+bool StartDoesNotShrink(const std::uint8_t* data, std::size_t length) {
+  length = std::min(length, kProbeBytes);
+  libdeflate_compressor* compressor = Compressors().Probe();
+  std::vector<std::uint8_t> out(length);  // no room for more: more is no saving either
+  const std::size_t made = libdeflate_deflate_compress(compressor, data, length, out.data(), out.size());
+  return made == 0 || made > length - length / 1024;
+}
+
+// Deflate's stored blocks of at most 65,535 bytes: a header byte (the
+// chunk starts on a byte boundary, as the one before it ended), the length
+// and its complement. A chunk but the last ends with an empty block, as a
+// deflated one does, so a piece ends alike whatever its chunks were.
+std::vector<std::uint8_t> StoredBlocks(const std::uint8_t* data, std::size_t length, bool last) {
+  constexpr std::size_t kMaxBlock = 65535;
+  std::vector<std::uint8_t> out;
+  out.reserve(length + (length / kMaxBlock + 2) * 5);
+  auto block = [&](const std::uint8_t* from, std::size_t size, bool final) {
+    out.push_back(final ? 1 : 0);
+    const std::uint16_t size16 = static_cast<std::uint16_t>(size);
+    for (std::uint16_t value : {size16, static_cast<std::uint16_t>(~size16)}) {
+      out.push_back(static_cast<std::uint8_t>(value));
+      out.push_back(static_cast<std::uint8_t>(value >> 8));
+    }
+    out.insert(out.end(), from, from + size);
+  };
+  for (std::size_t at = 0; at < length; at += kMaxBlock) {
+    const std::size_t size = std::min(kMaxBlock, length - at);
+    block(data + at, size, last && at + size == length);
+  }
+  if (!last) block(data, 0, false);
+  return out;
+}
+
+// Deflates raw[dictionary, end) with what comes before it as dictionary.
+CompressedPiece DeflatedChunk(const std::vector<std::uint8_t>& raw, std::uint64_t dictionary, bool last, int level,
+                              CompressedPiece piece) {
+  const std::uint8_t* data = raw.data() + dictionary;
+  const std::uint64_t length = raw.size() - dictionary;
   z_stream& zs = Compressors().Stream(level);
   if (deflateReset(&zs) != Z_OK) return piece.error = "deflate failed", piece;
   if (dictionary > 0) deflateSetDictionary(&zs, raw.data(), static_cast<uInt>(dictionary));
@@ -180,6 +234,31 @@ CompressedPiece CompressChunk(const SourceFile& file, std::uint64_t offset, std:
   }
   piece.data.resize(produced);
   return piece;
+}
+
+}  // namespace
+
+CompressedPiece CompressChunk(const SourceFile& file, std::uint64_t offset, std::uint64_t length, bool last,
+                              int level) {
+  CompressedPiece piece;
+  const bool startsPiece = offset % PieceSpan(file.size) == 0;
+  const std::uint64_t dictionary = level == 0 || startsPiece ? 0 : std::min(offset, kDictionarySize);
+  std::vector<std::uint8_t> raw;
+  if (!ReadRange(file, offset - dictionary, dictionary + length, raw, piece)) return piece;
+  const std::uint8_t* data = raw.data() + dictionary;
+  piece.rawSize = length;
+  piece.crc = static_cast<std::uint32_t>(libdeflate_crc32(0, data, length));
+  if (level == 0) {
+    piece.stored = true;
+    piece.data.assign(data, data + length);
+    return piece;
+  }
+  if (StartDoesNotShrink(data, length)) {
+    piece.keptAsIs = true;
+    piece.data = StoredBlocks(data, length, last);
+    return piece;
+  }
+  return DeflatedChunk(raw, dictionary, last, level, std::move(piece));
 }
 
 }  // namespace zipio

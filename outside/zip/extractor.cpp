@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include <future>
 #include <memory>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -48,6 +50,9 @@ namespace {
 
 // Raw and decoded bytes of small entries queued for the workers.
 constexpr std::uint64_t kInFlightBudget = 24u << 20;
+// What a large entry counts against that budget: it holds no data while it
+// waits, but an open file, so no more than a few dozen wait at once.
+constexpr std::uint64_t kLargeEntryWeight = 1u << 20;
 // Entries planned, checked against the disk and extracted together.
 constexpr std::size_t kJobsPerRound = 8192;
 // A directory made again gets its set-group-ID bit (new files take its
@@ -91,6 +96,7 @@ struct Outcome {
   std::string line;     // progress line (status ok)
   std::string message;  // a problem, shown on standard error
   std::uint64_t bytes = 0;  // the entry's content, counted in the progress line once it is done
+  std::uint64_t counted = 0;  // of those, what the progress line counted while it was decoded
 };
 
 int Worse(int a, int b) {
@@ -422,34 +428,136 @@ class Extractor {
     return {diskTrouble ? kExitWriteFailed : kExitIncomplete, "", job.shown + ": " + error + ", not extracted"};
   }
 
-  // Large entries: decoded in this thread, piece by piece, the progress
-  // line moving through them.
-  Outcome Stream(const Job& job) {
-    std::string error;
-    std::uint64_t streamed = 0;
-    auto advance = [&](std::size_t length) { progress_.Bytes(doneBytes_ + (streamed += length), totalBytes_, currentName_); };
-    advance(0);
-    if (options_.testOnly) {
-      bool ok = zipread::DecodeStreaming(*reader_, job.entry, [&](const std::uint8_t*, std::size_t length) {
-        advance(length);
-        return true;
-      }, error);
-      if (!ok) return {kExitBadArchive, "", job.entry.name + ": " + error};
-      return {kExitOk, "  testing: " + job.shown + "  OK", ""};
+  // A large entry on its way through the workers: one task for each of its
+  // pieces, written side by side, or one that streams it; the task that
+  // ends last finishes the entry.
+  struct LargeEntry {
+    LargeEntry(Job job, const zipread::RawSource& source)
+        : job(std::move(job)), source(source), pieces(zipread::UsablePieces(this->job.entry)),
+          crcs(pieces.size()), left(std::max<std::size_t>(pieces.size(), 1)) {}
+    Job job;
+    zipread::RawSource source;
+    std::vector<zipread::Piece> pieces;  // none: streamed
+    std::unique_ptr<ParentDirectory> parent;  // not when testing
+    std::unique_ptr<TargetFile> target;
+    std::vector<std::uint32_t> crcs;  // of each piece
+    std::atomic<std::size_t> left;    // tasks not yet ended
+    std::atomic<bool> disagrees{false};  // a piece is not where the table says
+    std::atomic<int> writeFailure{0};
+    std::atomic<std::uint64_t> counted{0};  // decoded so far, for the progress line
+    std::mutex mutex;
+    std::exception_ptr thrown;  // memory ran short in a task
+    std::promise<std::vector<Outcome>> done;
+  };
+
+  // One task of a large entry: its piece index, or 0 when it is streamed.
+  void RunLargeTask(LargeEntry& large, std::size_t index) const {
+    try {
+      if (!large.pieces.empty() && !large.disagrees && large.writeFailure == 0) DecodeLargePiece(large, index);
+    } catch (...) {
+      std::lock_guard lock(large.mutex);
+      large.thrown = std::current_exception();
     }
-    ParentDirectory parent(rootFd_.get(), rootPath_, job.Parts());
-    if (!parent.ok()) return WriteProblem(job, parent.failure(), parent.error());
-    TargetFile target(parent, job.Leaf());
-    if (!target.Open(error)) return WriteProblem(job, target.failure(), error);
-    std::string writeError;
-    bool ok = zipread::DecodeStreaming(*reader_, job.entry, [&](const std::uint8_t* data, std::size_t length) {
-      advance(length);
-      return target.Write(data, length, writeError);
-    }, error);
-    if (!writeError.empty()) return WriteProblem(job, target.failure(), writeError);
-    if (!ok) return {kExitBadArchive, "", job.entry.name + ": " + error + ", not extracted"};
-    if (!target.Commit(FileMode(job.entry), MtimeOf(job.entry), error, OwnerOf(job.entry))) return WriteProblem(job, target.failure(), error);
+    if (large.left.fetch_sub(1) != 1) return;
+    try {
+      if (large.thrown) std::rethrow_exception(large.thrown);
+      Outcome outcome = FinishLarge(large);
+      outcome.bytes = large.job.entry.size;
+      outcome.counted = large.counted;
+      large.done.set_value({outcome});
+    } catch (...) {
+      large.done.set_exception(std::current_exception());
+    }
+  }
+
+  void DecodeLargePiece(LargeEntry& large, std::size_t index) const {
+    thread_local zipread::PieceBuffers buffers;
+    const zipread::Piece& piece = large.pieces[index];
+    if (!zipread::DecodePiece(large.source, piece, buffers, large.crcs[index])) {
+      large.disagrees = true;
+      return;
+    }
+    Count(large, piece.decodedLength);
+    int failure = 0;
+    const std::vector<std::uint8_t>& decoded = buffers.decoded;
+    if (large.target && !large.target->WriteAt(piece.decodedOffset, decoded.data(), decoded.size(), failure)) {
+      large.writeFailure = failure;
+    }
+  }
+
+  void Count(LargeEntry& large, std::uint64_t bytes) const {
+    large.counted += bytes;
+    largeBytesDecoded_ += bytes;
+  }
+
+  // The pieces' CRCs joined, against the entry's.
+  static bool PiecesMakeTheEntry(const LargeEntry& large) {
+    std::uint32_t crc = 0;
+    for (std::size_t i = 0; i < large.pieces.size(); ++i) {
+      crc = zipread::JoinedCrc(crc, large.crcs[i], large.pieces[i].decodedLength);
+    }
+    return crc == large.job.entry.crc;
+  }
+
+  // Once every task ended: the pieces taken when they make the entry, else
+  // the entry streamed (again), whose checks decide.
+  Outcome FinishLarge(LargeEntry& large) const {
+    const Job& job = large.job;
+    if (large.writeFailure != 0) {
+      return WriteProblem(job, large.writeFailure, std::string("cannot write: ") + std::strerror(large.writeFailure));
+    }
+    std::string error;
+    const bool piecesTaken = !large.pieces.empty() && !large.disagrees && PiecesMakeTheEntry(large);
+    if (!piecesTaken) {
+      std::string writeError;
+      if (large.target && !large.target->Restart(writeError)) {
+        return WriteProblem(job, large.target->failure(), writeError);
+      }
+      if (large.counted > 0) largeBytesDecoded_ -= large.counted.exchange(0);
+      bool ok = zipread::DecodeStreaming(large.source, job.entry, [&](const std::uint8_t* data, std::size_t length) {
+        Count(large, length);
+        return !large.target || large.target->Write(data, length, writeError);
+      }, error);
+      if (!writeError.empty()) return WriteProblem(job, large.target->failure(), writeError);
+      if (!ok) return {kExitBadArchive, "", job.entry.name + ": " + error + (options_.testOnly ? "" : ", not extracted")};
+    }
+    if (options_.testOnly) return {kExitOk, "  testing: " + job.shown + "  OK", ""};
+    large.target->SetLength(job.entry.size);
+    if (!large.target->Commit(FileMode(job.entry), MtimeOf(job.entry), error, OwnerOf(job.entry))) {
+      return WriteProblem(job, large.target->failure(), error);
+    }
     return {kExitOk, "  extracting: " + job.shown, ""};
+  }
+
+  // Hands a large entry to the workers, after the batch gathered before it.
+  // Its outcome is shown in its place.
+  void SubmitLarge(Job job, const zipread::RawSource& source) {
+    SubmitBatch();
+    auto large = std::make_shared<LargeEntry>(std::move(job), source);
+    if (!options_.testOnly) {
+      const Job& shown = large->job;
+      std::string error;
+      large->parent = std::make_unique<ParentDirectory>(rootFd_.get(), rootPath_, shown.Parts());
+      if (!large->parent->ok()) {
+        return ShowInOrder(WithBytes(WriteProblem(shown, large->parent->failure(), large->parent->error()), shown));
+      }
+      large->target = std::make_unique<TargetFile>(*large->parent, shown.Leaf());
+      if (!large->target->Open(error)) return ShowInOrder(WithBytes(WriteProblem(shown, large->target->failure(), error), shown));
+    }
+    pending_.push_back({large->done.get_future(), kLargeEntryWeight});
+    inFlight_ += kLargeEntryWeight;
+    ShowBytes();
+    // Counted before the first task starts, which may end at once.
+    const std::size_t tasks = large->left;
+    for (std::size_t task = 0; task < tasks; ++task) {
+      pool_->Submit(std::function<bool()>([this, large, task] { return RunLargeTask(*large, task), true; }));
+    }
+    ShowDone();
+  }
+
+  static Outcome WithBytes(Outcome outcome, const Job& job) {
+    outcome.bytes = job.entry.size;
+    return outcome;
   }
 
   void Show(const Outcome& outcome) {
@@ -460,8 +568,12 @@ class Extractor {
       EntryProblem(outcome.message, outcome.status);
     }
     doneBytes_ += outcome.bytes;
-    progress_.Bytes(doneBytes_, totalBytes_, currentName_);
+    largeBytesDecoded_ -= outcome.counted;
+    ShowBytes();
   }
+
+  // The bytes done, with those of large entries decoded so far.
+  void ShowBytes() { progress_.Bytes(doneBytes_ + largeBytesDecoded_, totalBytes_, currentName_); }
 
   // The file the progress line names: the one being read or decoded here.
   void NameInProgress(const Job& job) {
@@ -494,7 +606,7 @@ class Extractor {
   }
 
   // Hands the batch being gathered to the workers, and shows the outcomes
-  // of those done (waiting while too much is in flight).
+  // of those done.
   void SubmitBatch() {
     if (batch_.jobs.empty()) return;
     auto shared = std::make_shared<Batch>(std::move(batch_));
@@ -502,6 +614,11 @@ class Extractor {
     pending_.push_back({pool_->Submit(std::function<std::vector<Outcome>()>([this, shared] { return DecodeBatch(*shared); })),
                         shared->bytes});
     inFlight_ += shared->bytes;
+    ShowDone();
+  }
+
+  // Shows the outcomes ready in order, waiting while too much is in flight.
+  void ShowDone() {
     while (!pending_.empty() && (inFlight_ > inFlightBudget_ ||
                                  pending_.front().outcomes.wait_for(std::chrono::seconds(0)) == std::future_status::ready)) {
       ShowFirstPending();
@@ -509,6 +626,8 @@ class Extractor {
   }
 
   void ShowFirstPending() {
+    // A large entry may take a while: the progress line moves meanwhile.
+    while (pending_.front().outcomes.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) ShowBytes();
     for (const auto& outcome : pending_.front().outcomes.get()) Show(outcome);
     inFlight_ -= pending_.front().bytes;
     pending_.pop_front();
@@ -539,17 +658,18 @@ class Extractor {
       if (entry.size > zipread::kInMemoryLimit || entry.compressedSize > zipread::kInMemoryLimit) {
         // Large entries are checked against the archive and the free space
         // first, so a huge declared size is refused before anything is written.
-        FinishFiles();
-        Outcome outcome;
+        std::string error;
+        std::optional<zipread::RawSource> source;
         if (entry.compressedSize > static_cast<std::uint64_t>(archiveStat_.st_size)) {
-          outcome = {kExitBadArchive, "", entry.name + ": compressed size larger than the archive, not extracted"};
+          ShowInOrder(WithBytes(
+              {kExitBadArchive, "", entry.name + ": compressed size larger than the archive, not extracted"}, job));
         } else if (!EnoughSpace(entry)) {
-          outcome = {kExitWriteFailed, "", job.shown + ": not enough disk space, not extracted"};
+          ShowInOrder(WithBytes({kExitWriteFailed, "", job.shown + ": not enough disk space, not extracted"}, job));
+        } else if (!(source = reader_->Locate(entry, error))) {
+          ShowInOrder(WithBytes({kExitBadArchive, "", entry.name + ": " + error + ", not extracted"}, job));
         } else {
-          outcome = Stream(job);
+          SubmitLarge(std::move(job), *source);
         }
-        outcome.bytes = entry.size;
-        Show(outcome);
         continue;
       }
       std::string error;
@@ -655,6 +775,8 @@ class Extractor {
   std::uint64_t totalBytes_ = 0;  // of the files to be extracted (CountBytes)
   std::uint64_t writtenBytes_ = 0;  // of those whose data fits in the archive: what the extraction writes
   std::uint64_t doneBytes_ = 0;   // of the files done, refused or skipped
+  // Decoded so far of the large entries whose outcomes are not shown yet.
+  mutable std::atomic<std::uint64_t> largeBytesDecoded_{0};
   std::string currentName_;       // for the progress line (NameInProgress)
   std::size_t done_ = 0;
   std::size_t identical_ = 0;

@@ -68,18 +68,49 @@ bool TargetFile::WriteAll(const std::uint8_t* data, std::size_t length, std::str
   return host::WriteAll(fd(), data, length) || Fail("cannot write", error);
 }
 
-bool TargetFile::Write(const std::uint8_t* data, std::size_t length, std::string& error) {
+namespace {
+
+// Calls write(start, length) for each run of data between the zero blocks
+// of kHoleBlock bytes, and skip(length) for each run of such blocks.
+template <typename WriteRun, typename SkipRun>
+bool SplitAtHoles(const std::uint8_t* data, std::size_t length, WriteRun write, SkipRun skip) {
   static const std::uint8_t kZeros[kHoleBlock] = {};
   std::size_t start = 0;  // first byte not yet written or skipped
   for (std::size_t at = 0; at < length; at += kHoleBlock) {
     std::size_t piece = std::min(kHoleBlock, length - at);
     if (piece < kHoleBlock || std::memcmp(data + at, kZeros, piece) != 0) continue;
-    if (!WriteAll(data + start, at - start, error)) return false;
-    if (lseek(fd(), static_cast<off_t>(piece), SEEK_CUR) < 0) return Fail("cannot write", error);
+    if (!write(start, at - start) || !skip(piece)) return false;
     start = at + piece;
   }
-  if (!WriteAll(data + start, length - start, error)) return false;
-  size_ += length;
+  return write(start, length - start);
+}
+
+}  // namespace
+
+bool TargetFile::Write(const std::uint8_t* data, std::size_t length, std::string& error) {
+  const bool ok = SplitAtHoles(
+      data, length, [&](std::size_t start, std::size_t run) { return WriteAll(data + start, run, error); },
+      [&](std::size_t run) { return lseek(fd(), static_cast<off_t>(run), SEEK_CUR) >= 0 || Fail("cannot write", error); });
+  if (ok) size_ += length;
+  return ok;
+}
+
+bool TargetFile::WriteAt(std::uint64_t offset, const std::uint8_t* data, std::size_t length, int& failure) const {
+  const bool ok = SplitAtHoles(
+      data, length,
+      [&](std::size_t start, std::size_t run) {
+        if (run == 0) return true;
+        std::lock_guard lock(writing_);
+        return host::WriteAllAt(fd(), data + start, run, offset + start);
+      },
+      [](std::size_t) { return true; });
+  if (!ok) failure = errno;
+  return ok;
+}
+
+bool TargetFile::Restart(std::string& error) {
+  size_ = 0;
+  if (ftruncate(fd(), 0) != 0 || lseek(fd(), 0, SEEK_SET) != 0) return Fail("cannot write", error);
   return true;
 }
 

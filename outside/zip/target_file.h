@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,15 @@ class TargetFile {
   // Appends content. Runs of zero blocks become holes, so a sparse file
   // restored takes no more disk than it did.
   bool Write(const std::uint8_t* data, std::size_t length, std::string& error);
+  // Writes content at an offset, zero blocks left as holes, from any
+  // thread: the pieces of one entry are decoded side by side. The file
+  // system writes one file one write at a time: the writes wait their turn
+  // here, asleep, rather than spinning on its lock. failure gets the errno
+  // of a failed write. SetLength then gives the whole length.
+  bool WriteAt(std::uint64_t offset, const std::uint8_t* data, std::size_t length, int& failure) const;
+  void SetLength(std::uint64_t length) { size_ = length; }
+  // Drops what was written, to write the content again from its start.
+  bool Restart(std::string& error);
   // Sets owner, mode (permission bits) and mtime, then renames into place.
   bool Commit(std::uint32_t mode, FileTime mtime, std::string& error, FileOwner owner = {});
   // Makes a symbolic link (temporary name, then renamed into place).
@@ -90,6 +100,7 @@ class TargetFile {
   // (work_files.h) that goes with the object unless committed.
   std::unique_ptr<host::UnnamedFile> file_;
   std::uint64_t size_ = 0;  // content length so far, holes included
+  mutable std::mutex writing_;  // held by the write at an offset under way
   std::string linkName_;    // a link's work name until it is renamed into place
   TempPathGuard guard_;
   int failure_ = 0;

@@ -75,6 +75,18 @@ void PutKeptMetadata(std::vector<std::uint8_t>& out, const EntryHeader& entry) {
   PutOwnerExtra(out, entry);
 }
 
+// The "dp" field: where the entry's pieces start (extra_fields.h).
+void PutPieceTable(std::vector<std::uint8_t>& out, const std::vector<zipread::PieceStart>& pieces) {
+  if (pieces.empty()) return;
+  Put16(out, zipread::kPieceTableExtraId);
+  Put16(out, static_cast<std::uint16_t>(1 + pieces.size() * zipread::kPieceStartSize));
+  out.push_back(zipread::kPieceTableVersion);
+  for (const zipread::PieceStart& piece : pieces) {
+    Put64(out, piece.compressed);
+    Put64(out, piece.decoded);
+  }
+}
+
 // Names beyond ASCII are flagged UTF-8 when they are; other bytes are left
 // for readers to take as code page 437. A name of ASCII with a control
 // character is left unflagged too: the UTF-8 flag on such a name makes
@@ -164,6 +176,7 @@ std::vector<std::uint8_t> CentralEntry(const EntryHeader& entry) {
     extra.insert(extra.end(), zip64.begin(), zip64.end());
   }
   PutKeptMetadata(extra, entry);
+  if (entry.method == kMethodDeflated) PutPieceTable(extra, entry.pieces);
 
   std::uint32_t dosAttributes = entry.isDirectory ? 0x10 : 0;
   if ((entry.unixMode & 0200) == 0) dosAttributes |= 0x01;  // read-only

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "zipread/archive_reader.h"
+#include "zipread/extra_fields.h"
 
 namespace zipio {
 
@@ -37,6 +38,9 @@ struct EntryHeader {
   // How hard deflate worked (general-purpose flag bits 1 and 2), for
   // readers that show it; 0 is normal.
   std::uint16_t deflateOption = 0;
+  // Where the independent pieces of a deflated entry start: in the central
+  // record only, since they are known once the data is written.
+  std::vector<zipread::PieceStart> pieces;
 };
 
 inline constexpr std::uint16_t kDeflateMaximum = 1 << 1;

@@ -26,6 +26,7 @@
 #include "erase_format/erase_script_format.h"
 #include "host/dos_path.h"
 #include "host/unique_fd.h"
+#include "tests/support/piece_table.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_tree.h"
 
@@ -329,6 +330,57 @@ TEST(CheckArchiveExtracts, AMethodNotDecodedIsNamed) {
     const common::ArchiveCheck check = tree.Check();
     ExpectFirstFailure(check, common::CheckProblem::kDataDoesNotDecode, DosPathBelow(tree.games, "A.TXT"));
     EXPECT_EQ(check.reason, DosPathBelow(tree.games, "A.TXT") + ": " + named + " compression is not supported");
+  }
+}
+
+// Large files packed by pkzip are decoded on the workers, a deflated one
+// piece by piece through its piece table. The table is only a hint: one that
+// lies never lets a changed file pass, nor fails one that is as packed.
+TEST(CheckArchiveExtracts, LargeEntriesAreCheckedWhateverTheirPieceTableSays) {
+  std::string text;
+  for (std::uint64_t i = 0; text.size() < (10u << 20); ++i) text += "row " + std::to_string(i * 7919 % 100003) + "\n";
+  std::string random(6u << 20, '\0');
+  std::uint64_t state = 88172645463325252u;
+  for (char& byte : random) byte = static_cast<char>((state ^= state << 13, state ^= state >> 7, state ^= state << 17));
+  const struct {
+    const char* what;
+    bool lie;      // the table's second start a byte early
+    bool change;   // a byte of the text changed after packing, size and time kept
+  } cases[] = {
+      {"the table as written", false, false},
+      {"a lying table", true, false},
+      {"a changed file", false, true},
+      {"a lying table and a changed file", true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    HandMadeTree tree;
+    tree.File("BIG.TXT", text);
+    tree.File("RANDOM.BIN", random);
+    tree.File("SMALL.TXT", "small");
+    testsupport::RunOptions options;
+    options.directory = tree.games;
+    ASSERT_EQ(testsupport::RunProgram({testsupport::BinPath("pkzip"), "-a", "GAMES.DRS", "*.*"}, options).status, 0);
+    std::string archive = testsupport::ReadFile(tree.games + "/GAMES.DRS");
+    std::optional<testsupport::FoundPieceTable> table = testsupport::FindPieceTable(archive);
+    ASSERT_TRUE(table && table->starts.size() == 3);
+    if (c.lie) {
+      table->starts[1].compressed -= 1;
+      testsupport::WritePieceTable(archive, *table);
+      tree.tree.WriteFile("GAMES/GAMES.DRS", archive);
+    }
+    if (c.change) {
+      std::string changed = text;
+      changed[9u << 20] ^= 1;
+      tree.File("BIG.TXT", changed);
+    }
+    WriteEraseScript(tree.tree, tree.games, {"BIG.TXT", "RANDOM.BIN", "SMALL.TXT"});
+    const common::ArchiveCheck check = tree.Check();
+    if (c.change) {
+      ExpectFirstFailure(check, common::CheckProblem::kChangedSincePacked, DosPathBelow(tree.games, "BIG.TXT"));
+    } else {
+      EXPECT_TRUE(check.passed) << check.reason;
+    }
   }
 }
 

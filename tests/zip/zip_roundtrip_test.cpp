@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <random>
 #include <string>
 
 #include "tests/support/temp_tree.h"
@@ -72,6 +73,28 @@ void MakeFixture(const TempTree& tree, const std::string& dir) {
 }
 
 const std::vector<std::string> kUnpack = {"-d", "GAMES.drs", "*.*"};
+
+std::string RandomBytes(std::size_t size) {
+  std::mt19937_64 random(size);
+  std::string bytes(size, '\0');
+  for (char& byte : bytes) byte = static_cast<char>(random());
+  return bytes;
+}
+
+// Large files as a media tree has them: text deflated in pieces (the last
+// one short), data that does not shrink (kept as it is in stored blocks),
+// and a sparse file.
+void MakeLargeFixture(const TempTree& tree, const std::string& dir) {
+  std::string text;
+  for (int i = 0; text.size() < (13u << 20) + 12345; ++i) text += "line " + std::to_string(i % 77777) + " of the text\n";
+  tree.WriteFile(dir + "/text.txt", text);
+  tree.WriteFile(dir + "/random.bin", RandomBytes(6u << 20));
+  int fd = open((tree / (dir + "/sparse.bin")).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(ftruncate(fd, 30 << 20), 0);
+  ASSERT_EQ(pwrite(fd, text.data(), 1 << 20, 17 << 20), 1 << 20);
+  close(fd);
+}
 
 // pkzip in GAMES, then pkunzip into an empty RESTORED beside it.
 TEST(ZipRoundTrip, RestoredTreeEqualsTheOriginal) {
@@ -167,11 +190,14 @@ TEST(ZipRoundTrip, ListingShowsEveryEntryAndTotals) {
   EXPECT_EQ(RunTool("pkunzip", {"-v", "T.drs"}, tree / "T").output, listing.output);
 }
 
+// Chunks of large files are compressed on every thread, each kept as it
+// is or deflated as its bytes say: nothing of that may show.
 TEST(ZipRoundTrip, BytesDoNotDependOnTheThreadCount) {
   TempTree tree;
   std::string text;
-  for (int i = 0; i < 400000; ++i) text += "row " + std::to_string(i * 31 % 9973) + "\n";  // several chunks
+  for (int i = 0; i < 1200000; ++i) text += "row " + std::to_string(i * 31 % 9973) + "\n";  // several pieces
   tree.WriteFile("T/big.txt", text);
+  tree.WriteFile("T/random.bin", RandomBytes(9u << 20));
   for (int i = 0; i < 300; ++i) tree.WriteFile("T/small/" + std::to_string(i) + ".txt", text.substr(i * 97, i * 13));
   std::string archives[2];
   int n = 0;
@@ -310,6 +336,16 @@ const InteropCase kInteropCases[] = {
     {"TimesTestedByPython", MakeTimesFixture, kPkzip, kPythonTest, 0, Compare::kStatus},
     {"TimesTestedByBsdtar", MakeTimesFixture, kPkzip, kBsdtarTest, 0, Compare::kStatus},
     {"TimesExtractedBySevenZip", MakeTimesFixture, kPkzip, "7zz x -bd ../t.zip >/dev/null", 0, Compare::kExact},
+    // Large files: pieces and their table, and files stored at once.
+    {"LargeByPkunzip", MakeLargeFixture, kPkzip, kPkunzip, 0, Compare::kExact},
+    {"LargeExtractedByUnzip", MakeLargeFixture, kPkzip, "unzip -q ../t.zip", 0, Compare::kExact},
+    {"LargeExtractedBySevenZip", MakeLargeFixture, kPkzip, "7zz x -bd ../t.zip >/dev/null", 0, Compare::kContent},
+    {"LargeExtractedByPython", MakeLargeFixture, kPkzip, kPython + "extract ../t.zip", 0, Compare::kContent},
+    {"LargeExtractedByBsdtar", MakeLargeFixture, kPkzip, "bsdtar -xf ../t.zip", 0, Compare::kExact},
+    {"LargeTestedByUnzip", MakeLargeFixture, kPkzip, kUnzipTest, 0, Compare::kStatus},
+    {"LargeTestedBySevenZip", MakeLargeFixture, kPkzip, kSevenTest, 0, Compare::kStatus},
+    {"LargeTestedByPython", MakeLargeFixture, kPkzip, kPythonTest, 0, Compare::kStatus},
+    {"LargeTestedByBsdtar", MakeLargeFixture, kPkzip, kBsdtarTest, 0, Compare::kStatus},
 };
 
 std::map<std::string, ziptest::NodeInfo> Compared(std::map<std::string, ziptest::NodeInfo> nodes, Compare compare) {

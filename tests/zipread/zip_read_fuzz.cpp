@@ -29,8 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
       std::vector<std::uint8_t> content;
       zipread::DecodeInMemory(entry, raw, content, error);
-    } else {
-      zipread::DecodeStreaming(*reader, entry, [](const std::uint8_t*, std::size_t) { return true; }, error);
+    } else if (std::optional<zipread::RawSource> source = reader->Locate(entry, error)) {
+      zipread::DecodeLarge(*source, entry, [](const std::uint8_t*, std::size_t) { return true; }, [] {}, error);
     }
     return true;
   });
