@@ -75,9 +75,9 @@ windows-deps:
 windows: windows-deps
 	@test -f build-windows/CMakeCache.txt || cmake -S . -B build-windows $(GENERATOR) \
 	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DTROVEX_TESTS=ON
-	cmake --build build-windows -j $(JOBS)
+	cmake/wine-run --session cmake --build build-windows -j $(JOBS)
 test-windows: windows
-	scripts/run-tests build-windows --output-on-failure -j $(JOBS)
+	cmake/wine-run --session scripts/run-tests build-windows --output-on-failure -j $(JOBS)
 
 FUZZ_SECONDS ?= 60
 fuzz: test-deps
