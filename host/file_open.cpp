@@ -4,10 +4,25 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+
 namespace host {
 
 UniqueFd OpenForReadingNoFollow(const std::string& hostPath) {
   return UniqueFd(open(hostPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+}
+
+UniqueFd OpenForReading(const std::string& hostPath) {
+  // O_NONBLOCK: opening a FIFO with no writer, or a device, does not wait.
+  return UniqueFd(open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+}
+
+std::optional<std::uint64_t> RegularFileSize(int fd) {
+  struct stat status {};
+  if (fstat(fd, &status) != 0) return std::nullopt;
+  if (S_ISREG(status.st_mode)) return static_cast<std::uint64_t>(status.st_size);
+  errno = S_ISDIR(status.st_mode) ? EISDIR : ENXIO;
+  return std::nullopt;
 }
 
 bool IsRegularFile(int fd) {

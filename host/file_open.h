@@ -3,6 +3,8 @@
 // system needs before it trusts the bytes.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "host/unique_fd.h"
@@ -13,6 +15,15 @@ namespace host {
 // without blocking on a FIFO or a lock, and not inherited by programs
 // started later. Not valid() on failure, with errno set.
 UniqueFd OpenForReadingNoFollow(const std::string& hostPath);
+
+// Opens hostPath for reading as a viewer or an archive reader does: through
+// a link, since nothing is entered or erased by it, otherwise as above.
+// Not valid() on failure, with errno set.
+UniqueFd OpenForReading(const std::string& hostPath);
+
+// The size of the regular file fd is open on; nullopt when it is none, with
+// errno EISDIR for a directory and ENXIO for a FIFO, device or socket.
+std::optional<std::uint64_t> RegularFileSize(int fd);
 
 // True when fd is open on a regular file.
 bool IsRegularFile(int fd);

@@ -1,36 +1,35 @@
-// pread-based archive reading.
+// Archive reading at file offsets, through the host's positioned reads.
 #include "zipread/archive_file.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
+
+#include "host/fd_io.h"
+#include "host/file_open.h"
 
 namespace zipread {
 
 std::unique_ptr<ArchiveFile> ArchiveFile::Open(const std::string& hostPath, std::string& error) {
-  // O_NONBLOCK: opening a FIFO would otherwise wait for a writer.
-  host::UniqueFd fd(open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  // Opening a FIFO does not wait for a writer.
+  host::UniqueFd fd = host::OpenForReading(hostPath);
   if (!fd.valid()) {
     error = std::strerror(errno);
     return nullptr;
   }
-  struct stat st;
-  if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+  std::optional<std::uint64_t> size = host::RegularFileSize(fd.get());
+  if (!size) {
     error = "not a regular file";
     return nullptr;
   }
-  return std::unique_ptr<ArchiveFile>(new ArchiveFile(std::move(fd), static_cast<std::uint64_t>(st.st_size)));
+  return std::unique_ptr<ArchiveFile>(new ArchiveFile(std::move(fd), *size));
 }
 
 bool ArchiveFile::ReadAt(std::uint64_t offset, std::uint8_t* out, std::size_t length) const {
   if (offset > size_ || length > size_ - offset) return false;
   while (length > 0) {
-    ssize_t n = pread(fd_.get(), out, length, static_cast<off_t>(offset));
-    if (n < 0 && errno == EINTR) continue;
+    std::ptrdiff_t n = host::ReadAt(fd_.get(), reinterpret_cast<char*>(out), length, offset);
     if (n <= 0) return false;
     out += n;
     offset += static_cast<std::uint64_t>(n);

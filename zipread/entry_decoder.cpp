@@ -1,8 +1,7 @@
-// Inflate (libdeflate in memory, zlib streaming) with size and CRC checks.
+// Inflate (the host's fastest in memory, zlib streaming) with size and CRC
+// checks.
 #include "zipread/entry_decoder.h"
 
-#include <libdeflate.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -13,22 +12,15 @@
 #include <system_error>
 #include <thread>
 
+#include "host/crc32.h"
+#include "host/raw_inflate.h"
+
 namespace zipread {
 
 namespace {
 
 // Deflate can't expand data more than about 1032 times.
 constexpr std::uint64_t kMaxDeflateRatio = 1032;
-
-struct DecompressorDeleter {
-  void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
-};
-
-libdeflate_decompressor* ThreadDecompressor() {
-  thread_local std::unique_ptr<libdeflate_decompressor, DecompressorDeleter> decompressor(
-      libdeflate_alloc_decompressor());
-  return decompressor.get();
-}
 
 // A raw-deflate zlib stream, ended however the decoding ends.
 struct Inflater {
@@ -67,18 +59,12 @@ bool DecodeInMemory(const ArchiveEntry& entry, const std::vector<std::uint8_t>& 
     out = raw;
   } else {
     out.resize(entry.size);
-    std::uint8_t spare = 0;
-    libdeflate_decompressor* d = ThreadDecompressor();
-    if (d == nullptr) throw std::bad_alloc();
-    libdeflate_result result = libdeflate_deflate_decompress(d, raw.data(), raw.size(),
-                                                             out.empty() ? &spare : out.data(), out.size(), nullptr);
-    if (result == LIBDEFLATE_SHORT_OUTPUT || result == LIBDEFLATE_INSUFFICIENT_SPACE) {
-      return error = "size differs from the declared one", false;
-    }
-    if (result != LIBDEFLATE_SUCCESS) return error = "damaged compressed data", false;
+    const host::InflateOutcome outcome = host::InflateExactly(raw.data(), raw.size(), out.data(), out.size());
+    if (outcome == host::InflateOutcome::kSizeDiffers) return error = "size differs from the declared one", false;
+    if (outcome != host::InflateOutcome::kExact) return error = "damaged compressed data", false;
   }
   if (out.size() != entry.size) return error = "size differs from the declared one", false;
-  return CheckCrc(entry, static_cast<std::uint32_t>(libdeflate_crc32(0, out.data(), out.size())), error);
+  return CheckCrc(entry, host::Crc32(0, out.data(), out.size()), error);
 }
 
 bool DecodeStreaming(const RawSource& source, const ArchiveEntry& entry, const ByteSink& sink, std::string& error) {
@@ -88,7 +74,7 @@ bool DecodeStreaming(const RawSource& source, const ArchiveEntry& entry, const B
   auto emit = [&](const std::uint8_t* data, std::size_t length) {
     if (produced + length > entry.size) return decodeError = "larger than its declared size", false;
     produced += length;
-    crc = static_cast<std::uint32_t>(libdeflate_crc32(crc, data, length));
+    crc = host::Crc32(crc, data, length);
     return length == 0 || sink(data, length) || (decodeError = "write failed", false);
   };
 
@@ -164,17 +150,14 @@ bool DecodePiece(const RawSource& source, const Piece& piece, PieceBuffers& buff
     std::copy(std::begin(kFinalEmptyBlock), std::end(kFinalEmptyBlock), end);
   }
   buffers.decoded.resize(static_cast<std::size_t>(piece.decodedLength));
-  libdeflate_decompressor* d = ThreadDecompressor();
-  if (d == nullptr) throw std::bad_alloc();
   std::size_t used = 0;
-  // Without an output count libdeflate succeeds only on exactly the length
-  // asked for; on its own buffer, no match can reach before the piece.
-  if (libdeflate_deflate_decompress_ex(d, buffers.compressed.data(), total, buffers.decoded.data(),
-                                       buffers.decoded.size(), &used, nullptr) != LIBDEFLATE_SUCCESS ||
+  // Decoded into its own buffer, so no match can reach before the piece.
+  if (host::InflateExactly(buffers.compressed.data(), total, buffers.decoded.data(), buffers.decoded.size(), &used) !=
+          host::InflateOutcome::kExact ||
       used != total) {
     return false;
   }
-  crc = static_cast<std::uint32_t>(libdeflate_crc32(0, buffers.decoded.data(), buffers.decoded.size()));
+  crc = host::Crc32(0, buffers.decoded.data(), buffers.decoded.size());
   return true;
 }
 

@@ -1,7 +1,6 @@
 // Parsing of the ZIP container's records.
 #include "zipread/zip_records.h"
 
-#include <sys/stat.h>
 #include <zlib.h>
 
 #include <ctime>
@@ -115,13 +114,19 @@ void ReadExtraFields(Bytes extra, Bytes name, const Zip64Values& zip64, ArchiveE
 // The DOS directory attribute in the low byte of the external attributes.
 constexpr std::uint32_t kDosDirectoryAttribute = 0x10;
 
+// The file type bits of a Unix mode as archives record them, the same on
+// every host (Windows has no symbolic-link type in its C library).
+constexpr std::uint32_t kUnixTypeMask = 0170000;
+constexpr std::uint32_t kUnixLink = 0120000;
+constexpr std::uint32_t kUnixDirectory = 0040000;
+
 // A trailing slash or the Unix mode tells a directory; without a Unix mode,
 // the DOS attribute does (some writers give a directory no slash).
 EntryKind KindOf(const std::string& name, std::uint32_t unixMode, std::uint32_t externalAttributes) {
   bool slash = !name.empty() && name.back() == '/';
-  if (S_ISLNK(unixMode) && !slash) return EntryKind::kLink;
-  if (slash || S_ISDIR(unixMode)) return EntryKind::kDirectory;
-  if ((unixMode & S_IFMT) == 0 && (externalAttributes & kDosDirectoryAttribute) != 0) return EntryKind::kDirectory;
+  if ((unixMode & kUnixTypeMask) == kUnixLink && !slash) return EntryKind::kLink;
+  if (slash || (unixMode & kUnixTypeMask) == kUnixDirectory) return EntryKind::kDirectory;
+  if ((unixMode & kUnixTypeMask) == 0 && (externalAttributes & kDosDirectoryAttribute) != 0) return EntryKind::kDirectory;
   return EntryKind::kFile;
 }
 

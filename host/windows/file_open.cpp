@@ -39,6 +39,29 @@ UniqueFd OpenForReadingNoFollow(const std::string& hostPath) {
   return DescriptorOf(handle);
 }
 
+UniqueFd OpenForReading(const std::string& hostPath) {
+  // Backup semantics: a directory opens too, and is then told by its size.
+  HANDLE handle = CreateFileW(windows::LongPath(hostPath).c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    errno = windows::ErrnoOfLastError();
+    return UniqueFd();
+  }
+  return DescriptorOf(handle);
+}
+
+std::optional<std::uint64_t> RegularFileSize(int fd) {
+  HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+  if (handle == INVALID_HANDLE_VALUE) return errno = EBADF, std::nullopt;
+  if (GetFileType(handle) != FILE_TYPE_DISK) return errno = ENXIO, std::nullopt;
+  std::optional<windows::HandleFacts> facts = windows::FactsOfHandle(handle);
+  LARGE_INTEGER size{};
+  if (!facts || !GetFileSizeEx(handle, &size)) return errno = windows::ErrnoOfLastError(), std::nullopt;
+  if ((facts->attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return errno = EISDIR, std::nullopt;
+  return static_cast<std::uint64_t>(size.QuadPart);
+}
+
 bool IsRegularFile(int fd) {
   HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
   if (handle == INVALID_HANDLE_VALUE || GetFileType(handle) != FILE_TYPE_DISK) return false;

@@ -1,13 +1,11 @@
 // Loading a file and cutting it into display lines.
 #include "outside/list/text_document.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 
+#include "host/fd_io.h"
+#include "host/file_open.h"
 #include "textui/core/screen_buffer.h"
 
 namespace list {
@@ -31,15 +29,9 @@ std::u32string ExpandLine(std::u32string_view raw) {
 
 constexpr char kNotRegular[] = "not a regular file";
 
-struct FileDescriptor {
-  explicit FileDescriptor(int opened) : fd(opened) {}
-  ~FileDescriptor() {
-    if (fd >= 0) close(fd);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int fd;
-};
+// What a failed open or size tells of the file. ENXIO: a FIFO, a socket,
+// or a device (with nothing behind it, when opening fails).
+std::string ProblemOf(int error) { return error == ENXIO ? kNotRegular : std::strerror(error); }
 
 }  // namespace
 
@@ -61,35 +53,22 @@ TextDocument SplitIntoLines(std::string_view utf8) {
 
 LoadResult LoadTextDocument(const std::string& hostPath) {
   LoadResult result;
-  // Non-blocking, so that opening a FIFO with no writer, or a device, does
-  // not wait; for a regular file the flag changes nothing.
-  FileDescriptor file(open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (file.fd < 0) {
-    // ENXIO: a socket, or a device with nothing behind it.
-    result.problem = errno == ENXIO ? kNotRegular : std::strerror(errno);
-    return result;
-  }
-  struct stat info {};
-  if (fstat(file.fd, &info) != 0) {
-    result.problem = std::strerror(errno);
-    return result;
-  }
-  if (!S_ISREG(info.st_mode)) {
-    result.problem = S_ISDIR(info.st_mode) ? std::strerror(EISDIR) : kNotRegular;
+  // Opening a FIFO with no writer, or a device, does not wait.
+  host::UniqueFd file = host::OpenForReading(hostPath);
+  if (!file.valid() || !host::RegularFileSize(file.get())) {
+    result.problem = ProblemOf(errno);
     return result;
   }
   std::string bytes;
   char buffer[65536];
   for (;;) {
-    ssize_t n = read(file.fd, buffer, sizeof buffer);
-    if (n > 0) {
-      bytes.append(buffer, static_cast<size_t>(n));
-    } else if (n == 0) {
-      break;
-    } else if (errno != EINTR) {
+    std::ptrdiff_t n = host::ReadSome(file.get(), buffer, sizeof buffer);
+    if (n == 0) break;
+    if (n < 0) {
       result.problem = std::strerror(errno);
       return result;
     }
+    bytes.append(buffer, static_cast<size_t>(n));
   }
   result.ok = true;
   result.document = SplitIntoLines(bytes);
