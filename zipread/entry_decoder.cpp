@@ -162,7 +162,13 @@ bool DecodePiece(const RawSource& source, const Piece& piece, PieceBuffers& buff
 }
 
 std::uint32_t JoinedCrc(std::uint32_t first, std::uint32_t second, std::uint64_t secondLength) {
-  return static_cast<std::uint32_t>(crc32_combine64(first, second, static_cast<z_off64_t>(secondLength)));
+  // zlib takes the length as a long, 32 bits on Windows. Joining is linear
+  // in the first CRC, so it moves past a longer length in steps: each step
+  // joins the CRC of no bytes, which is 0.
+  constexpr std::uint64_t kStep = 1u << 30;
+  uLong joined = first;
+  for (; secondLength > kStep; secondLength -= kStep) joined = crc32_combine(joined, 0, static_cast<z_off_t>(kStep));
+  return static_cast<std::uint32_t>(crc32_combine(joined, second, static_cast<z_off_t>(secondLength)));
 }
 
 namespace {
