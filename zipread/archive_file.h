@@ -1,6 +1,6 @@
-// An archive file read with pread: the whole of it is never mapped or held,
-// only a window of bounded size, so reading a huge archive costs little
-// memory whatever its size or entry count.
+// An archive file read at file offsets: the whole of it is never mapped or
+// held, only a window of bounded size, so reading a huge archive costs
+// little memory whatever its size or entry count.
 #pragma once
 
 #include <cstdint>

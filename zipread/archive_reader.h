@@ -77,8 +77,8 @@ using ByteSink = std::function<bool(const std::uint8_t* data, std::size_t length
 using EntryVisitor = std::function<bool(const ArchiveEntry& entry)>;
 
 // Where the raw bytes of one entry lie in the archive, found by the reading
-// thread and then read by any thread at once (pread): the workers decode
-// large entries through it. Valid while the reader that made it lives.
+// thread and then read by any thread at once (positioned reads): the
+// workers decode large entries through it. Valid while the reader that made it lives.
 class RawSource {
  public:
   RawSource(const ArchiveFile& file, std::uint64_t offset, std::uint64_t length)
