@@ -13,39 +13,15 @@
 # Exit status: 0 passed, 1 failed, 77 skipped (what is missing is named).
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
-wine_run=$(cd "$here/../../cmake" && pwd)/wine-run
 probe=${1:?usage: console_under_wine.sh PROBE_EXE}
 started=$(date +%s)
+. "$here/tmux_under_wine.sh"
 
-skip() { echo "skipped: $1"; exit 77; }
-for tool in wine tmux; do
-  command -v "$tool" >/dev/null 2>&1 || skip "$tool is not installed"
-done
-
-work=$(mktemp -d)
-socket="trovex-wine-$$"
-cleanup() {
-  tmux -L "$socket" kill-server 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-screen() { tmux -L "$socket" capture-pane -p -t probe; }
 fail() {
   echo "FAILED: $1"
   echo "--- the screen:"; screen 2>/dev/null
   echo "--- the keys the probe got:"; cat "$work/keys.log" 2>/dev/null
   exit 1
-}
-
-# Waits until the shell test "$1" holds, for as long as Wine may take to
-# start on a loaded machine; the checks never depend on how fast it is.
-await() {
-  tries=0
-  until eval "$1"; do
-    tries=$((tries + 1))
-    [ "$tries" -lt 1200 ] || fail "$2"
-    sleep 0.1
-  done
 }
 keys_logged() { [ -f "$work/keys.log" ] && [ "$(wc -l <"$work/keys.log")" -ge "$1" ]; }
 
