@@ -43,6 +43,9 @@ InflateOutcome InflateExactly(const void* in, std::size_t inSize, void* out, std
   unsigned char* outRest = static_cast<unsigned char*>(out);
   std::size_t inLeft = inSize;
   std::size_t outLeft = outSize;
+  // zlib refuses a null place to write even when nothing is to be written.
+  unsigned char spare = 0;
+  zs.next_out = &spare;
   int status = Z_OK;
   while (status != Z_STREAM_END) {
     Refill(zs.next_in, zs.avail_in, inRest, inLeft);

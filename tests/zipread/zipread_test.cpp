@@ -3,6 +3,7 @@
 // and entries that share bytes. Each case is a layout and what the reader
 // must make of it.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <functional>
 #include <string>
@@ -238,6 +239,60 @@ TEST(UnreadableEntries, ARecordPointingAtNoLocalHeaderIsCounted) {
   ASSERT_EQ(reading.error, "");
   EXPECT_EQ(reading.unreadable, 1u);
   EXPECT_EQ(Joined(reading.entries), Joined({"a.txt=first", "b.txt!"}));
+}
+
+// A raw deflate stream of text, as archives hold it.
+std::vector<std::uint8_t> RawDeflate(const std::string& text) {
+  z_stream zs{};
+  EXPECT_EQ(deflateInit2(&zs, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY), Z_OK);
+  std::vector<std::uint8_t> out(deflateBound(&zs, text.size()));
+  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+  zs.avail_in = static_cast<uInt>(text.size());
+  zs.next_out = out.data();
+  zs.avail_out = static_cast<uInt>(out.size());
+  EXPECT_EQ(deflate(&zs, Z_FINISH), Z_STREAM_END);
+  out.resize(zs.total_out);
+  deflateEnd(&zs);
+  return out;
+}
+
+// An entry in memory decodes only to exactly its declared size from a whole
+// stream, on the host's inflater of either build.
+TEST(InMemoryDecoding, OnlyAWholeStreamOfTheDeclaredSizeDecodes) {
+  const std::string text = "a line of text, and again: a line of text, and again\n";
+  const std::vector<std::uint8_t> whole = RawDeflate(text);
+  const std::vector<std::uint8_t> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 2));
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> raw;
+    std::uint64_t size;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"whole", whole, text.size(), ""},
+      {"declared one byte longer", whole, text.size() + 1, "size differs from the declared one"},
+      {"declared one byte shorter", whole, text.size() - 1, "size differs from the declared one"},
+      {"cut in half", cut, text.size(), "damaged compressed data"},
+      {"no stream", std::vector<std::uint8_t>(16, 0xff), text.size(), "damaged compressed data"},
+      {"empty", RawDeflate(""), 0, ""},
+  };
+  for (const Case& c : cases) {
+    zipread::ArchiveEntry entry;
+    entry.method = zipread::kMethodDeflated;
+    entry.size = c.size;
+    entry.compressedSize = c.raw.size();
+    // The CRC of what the stream holds: the text, or nothing for the empty one.
+    const std::string content = c.size == 0 ? "" : text;
+    entry.crc = static_cast<std::uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(content.data()), static_cast<uInt>(content.size())));
+    std::vector<std::uint8_t> out;
+    std::string error;
+    EXPECT_EQ(zipread::DecodeInMemory(entry, c.raw, out, error), c.error.empty()) << c.what;
+    EXPECT_EQ(error, c.error) << c.what;
+    if (c.error.empty()) {
+      EXPECT_EQ(std::string(out.begin(), out.end()), content) << c.what;
+    }
+  }
 }
 
 }  // namespace
