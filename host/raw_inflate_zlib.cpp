@@ -6,23 +6,13 @@
 #include <new>
 
 #include "host/raw_inflate.h"
+#include "host/zlib_raw_stream.h"
 
 namespace host {
 
 namespace {
 
 constexpr std::size_t kPiece = 1u << 30;
-
-// A raw-deflate zlib stream, ended however the decoding ends.
-struct Inflater {
-  z_stream stream{};
-  Inflater() {
-    if (inflateInit2(&stream, -15) != Z_OK) throw std::bad_alloc();  // its only failure with valid arguments
-  }
-  ~Inflater() { inflateEnd(&stream); }
-  Inflater(const Inflater&) = delete;
-  Inflater& operator=(const Inflater&) = delete;
-};
 
 // Hands zlib the next piece of a buffer once it has taken the last one.
 void Refill(Bytef*& next, uInt& avail, unsigned char*& rest, std::size_t& restSize) {
@@ -37,7 +27,7 @@ void Refill(Bytef*& next, uInt& avail, unsigned char*& rest, std::size_t& restSi
 }  // namespace
 
 InflateOutcome InflateExactly(const void* in, std::size_t inSize, void* out, std::size_t outSize, std::size_t* used) {
-  Inflater inflater;
+  ZlibRawStream inflater;
   z_stream& zs = inflater.stream;
   unsigned char* inRest = const_cast<unsigned char*>(static_cast<const unsigned char*>(in));
   unsigned char* outRest = static_cast<unsigned char*>(out);

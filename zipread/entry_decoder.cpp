@@ -14,6 +14,7 @@
 
 #include "host/crc32.h"
 #include "host/raw_inflate.h"
+#include "host/zlib_raw_stream.h"
 
 namespace zipread {
 
@@ -21,17 +22,6 @@ namespace {
 
 // Deflate can't expand data more than about 1032 times.
 constexpr std::uint64_t kMaxDeflateRatio = 1032;
-
-// A raw-deflate zlib stream, ended however the decoding ends.
-struct Inflater {
-  z_stream stream{};
-  Inflater() {
-    if (inflateInit2(&stream, -15) != Z_OK) throw std::bad_alloc();  // its only failure with valid arguments
-  }
-  ~Inflater() { inflateEnd(&stream); }
-  Inflater(const Inflater&) = delete;
-  Inflater& operator=(const Inflater&) = delete;
-};
 
 bool CheckCrc(const ArchiveEntry& entry, std::uint32_t crc, std::string& error) {
   if (crc == entry.crc) return true;
@@ -84,7 +74,7 @@ bool DecodeStreaming(const RawSource& source, const ArchiveEntry& entry, const B
   if (entry.method == kMethodStored) {
     ok = source.ReadAll(buffer, emit, error);
   } else {
-    Inflater inflater;
+    host::ZlibRawStream inflater;
     z_stream& zs = inflater.stream;
     std::vector<std::uint8_t> out(256u << 10);
     ok = source.ReadAll(buffer, [&](const std::uint8_t* data, std::size_t length) {
