@@ -16,7 +16,7 @@ namespace {
 std::wstring CommandLine(const std::string& hostPath, const std::vector<std::string>& arguments) {
   std::string line = QuoteProgramWord(hostPath);
   for (const std::string& argument : arguments) line += " " + QuoteProgramWord(argument);
-  return windows::Wide(line);
+  return WideText(line);
 }
 
 // An inheritable copy of the handle under descriptor fd, for a child's
@@ -74,7 +74,7 @@ ChildResult RunChild(const std::string& hostPath, const std::vector<std::string>
   ChildResult result;
   const InterruptsWaitedOut waitedOut;
   if (!CreateProcessW(windows::LongPath(hostPath).c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                      windows::Wide(windows::CurrentPath()).c_str(), &startup, &process)) {
+                      WideText(windows::CurrentPath()).c_str(), &startup, &process)) {
     result.error = windows::ErrnoOfLastError();
     return result;
   }

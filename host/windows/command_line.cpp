@@ -51,7 +51,7 @@ std::string CommandLineFrom(int, char**, int first) {
     const std::size_t last = line.rfind(L'"');
     if (last != std::wstring::npos) line.erase(last, 1);
   }
-  return windows::Utf8(line).value_or("");
+  return Utf8Text(line).value_or("");
 }
 
 }  // namespace host

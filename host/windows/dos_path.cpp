@@ -161,7 +161,7 @@ long long FreeBytes(char drive) {
   // volume mounted in a folder), else the drive's root.
   std::string where = UpperAscii(drive) == CurrentDrive() ? windows::CurrentPath() + "\\" : std::string(1, drive) + ":\\";
   ULARGE_INTEGER available;
-  if (!GetDiskFreeSpaceExW(windows::Wide(where).c_str(), &available, nullptr, nullptr)) return -1;
+  if (!GetDiskFreeSpaceExW(WideText(where).c_str(), &available, nullptr, nullptr)) return -1;
   return static_cast<long long>(available.QuadPart);
 }
 

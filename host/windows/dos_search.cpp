@@ -76,7 +76,7 @@ bool DosSearch::First(std::string_view dosPattern, std::uint8_t attributeMask, S
     return false;
   }
   do {
-    std::optional<std::string> name = windows::Utf8(found.cFileName);
+    std::optional<std::string> name = Utf8Text(found.cFileName);
     if (!name || !IsDosAddressable(*name)) continue;
     if (listed == "*" && !MatchesDosPattern(pattern, *name)) continue;
     DosEntry entry = EntryOf(found, std::move(*name));

@@ -10,13 +10,13 @@
 namespace host {
 
 std::optional<std::string> GetEnvironment(const char* name) {
-  const std::wstring wideName = windows::Wide(name);
+  const std::wstring wideName = WideText(name);
   const DWORD size = GetEnvironmentVariableW(wideName.c_str(), nullptr, 0);
   if (size == 0) return std::nullopt;
   std::vector<wchar_t> value(size);
   const DWORD length = GetEnvironmentVariableW(wideName.c_str(), value.data(), size);
   if (length >= size) return std::nullopt;
-  return windows::Utf8(std::wstring_view(value.data(), length));
+  return Utf8Text(std::wstring_view(value.data(), length));
 }
 
 // The C library reads the zone from the system's settings once: nothing
@@ -31,7 +31,7 @@ std::string ProgramDirectory() {
     const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
     if (length == 0) return ".";
     if (length < buffer.size()) {
-      std::string path = windows::Utf8(std::wstring_view(buffer.data(), length)).value_or("");
+      std::string path = Utf8Text(std::wstring_view(buffer.data(), length)).value_or("");
       const std::size_t cut = path.find_last_of("\\/");
       return cut == std::string::npos ? "." : path.substr(0, cut);
     }

@@ -32,7 +32,7 @@ std::optional<std::string> PathOfDescriptor(int directoryFd) {
     const DWORD length =
         GetFinalPathNameByHandleW(handle, buffer.data(), static_cast<DWORD>(buffer.size()), FILE_NAME_NORMALIZED);
     if (length == 0) return std::nullopt;
-    if (length < buffer.size()) return windows::Utf8(std::wstring_view(buffer.data(), length));
+    if (length < buffer.size()) return Utf8Text(std::wstring_view(buffer.data(), length));
     buffer.resize(length + 1);
   }
 }

@@ -12,7 +12,7 @@ std::optional<std::string> FindEntryName(const std::string& hostDirectory, std::
                                    FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
   if (search == INVALID_HANDLE_VALUE) return std::nullopt;
   FindClose(search);
-  return windows::Utf8(found.cFileName);
+  return Utf8Text(found.cFileName);
 }
 
 }  // namespace host

@@ -1,4 +1,4 @@
-// UTF-16 and UTF-8, the host-kept current directory, long full paths,
+// The host-kept current directory, long full paths,
 // no-follow handles and identities on Windows.
 #include "host/windows/native_path.h"
 
@@ -7,25 +7,6 @@
 #include <vector>
 
 namespace host::windows {
-
-std::wstring Wide(std::string_view utf8) {
-  if (utf8.empty()) return {};
-  const int size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(size), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), size);
-  return wide;
-}
-
-std::optional<std::string> Utf8(std::wstring_view wide) {
-  if (wide.empty()) return std::string();
-  const int size = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide.data(), static_cast<int>(wide.size()),
-                                       nullptr, 0, nullptr, nullptr);
-  if (size == 0) return std::nullopt;
-  std::string utf8(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide.data(), static_cast<int>(wide.size()), utf8.data(), size,
-                      nullptr, nullptr);
-  return utf8;
-}
 
 namespace {
 
@@ -37,10 +18,10 @@ bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 // The path the system gives without its long-form prefix.
 std::string WithoutLongPrefix(std::wstring_view path) {
   if (path.starts_with(kLongUncPrefix)) {
-    return "\\\\" + Utf8(path.substr(kLongUncPrefix.size())).value_or("");
+    return "\\\\" + Utf8Text(path.substr(kLongUncPrefix.size())).value_or("");
   }
   if (path.starts_with(kLongPrefix)) path.remove_prefix(kLongPrefix.size());
-  return Utf8(path).value_or("");
+  return Utf8Text(path).value_or("");
 }
 
 std::string SystemCurrentDirectory() {
@@ -96,7 +77,7 @@ int SetCurrentPath(const std::string& path, HANDLE directory) {
   // Programs started from here inherit the system's current directory. It
   // takes fewer than MAX_PATH characters (Wine's own copy overruns on a
   // longer one): past that, they get the last one it took.
-  const std::wstring wide = Wide(path);
+  const std::wstring wide = WideText(path);
   if (wide.size() + 1 < MAX_PATH) SetCurrentDirectoryW(wide.c_str());
   return 0;
 }
@@ -151,8 +132,8 @@ std::string FullPath(std::string_view hostPath) {
 
 std::wstring LongPath(std::string_view hostPath) {
   const std::string full = FullPath(hostPath);
-  if (full.starts_with("\\\\")) return std::wstring(kLongUncPrefix) + Wide(std::string_view(full).substr(2));
-  return std::wstring(kLongPrefix) + Wide(full);
+  if (full.starts_with("\\\\")) return std::wstring(kLongUncPrefix) + WideText(std::string_view(full).substr(2));
+  return std::wstring(kLongPrefix) + WideText(full);
 }
 
 namespace {

@@ -1,7 +1,6 @@
-// What the Windows side of the host layer shares: text between the
-// programs' UTF-8 and the system's UTF-16, the current directory the host
-// keeps itself (so that a walk goes deeper than the 260 characters the
-// system's own current directory takes), full paths in the long form
+// What the Windows side of the host layer shares: the current directory
+// the host keeps itself (so that a walk goes deeper than the 260 characters
+// the system's own current directory takes), full paths in the long form
 // (\\?\) the wide calls accept at any length, handles opened without
 // following reparse points, file identities and the errno of a failure.
 #pragma once
@@ -13,13 +12,9 @@
 #include <string_view>
 
 #include "host/file_identity.h"
+#include "host/wide_text.h"
 
 namespace host::windows {
-
-std::wstring Wide(std::string_view utf8);
-// nullopt for UTF-16 that is not well formed (a lone surrogate): such a
-// name is one the programs can't write down, so the DOS view never shows it.
-std::optional<std::string> Utf8(std::wstring_view wide);
 
 // The current directory as the host layer keeps it: a full path without
 // the long-form prefix ("C:\w\GAMES").

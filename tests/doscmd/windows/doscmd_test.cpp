@@ -7,7 +7,7 @@
 #include "tests/doscmd/doscmd_run.h"
 #include "tests/support/windows/command_line_run.h"
 #include "tests/support/windows/links.h"
-#include "tests/support/windows/wide_text.h"
+#include "host/wide_text.h"
 
 namespace {
 
@@ -102,7 +102,7 @@ TEST(WindowsRedirection, NeverThroughALinkAtItsName) {
   if (!link.made()) GTEST_SKIP() << "no symbolic link can be made here";
   // Wine 8 shows a link to a file as the file it names, by its attributes
   // and its handle alike: nothing a program asks can tell the two apart.
-  const DWORD attributes = GetFileAttributesW(testsupport::WideText(tree / "out.txt").c_str());
+  const DWORD attributes = GetFileAttributesW(host::WideText(tree / "out.txt").c_str());
   if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
     GTEST_SKIP() << "the system shows this link to a file as the file itself (Wine)";
   }

@@ -9,7 +9,7 @@
 #include "tests/erasescript/script_checks.h"
 #include "tests/support/temp_tree.h"
 #include "tests/support/windows/links.h"
-#include "tests/support/windows/wide_text.h"
+#include "host/wide_text.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ using testsupport::RunResult;
 using testsupport::TempTree;
 
 void SetAttributes(const TempTree& tree, const std::string& name, DWORD attributes) {
-  ASSERT_TRUE(SetFileAttributesW(testsupport::WideText(tree / name).c_str(), attributes)) << name;
+  ASSERT_TRUE(SetFileAttributesW(host::WideText(tree / name).c_str(), attributes)) << name;
 }
 
 // Read-only files must lose the bit again for the tree to go.
@@ -99,10 +99,10 @@ TEST(Treewipe, WalksATreeDeeperThanTheSystemsPathLimit) {
   std::string bottom = tree.path() + "\\";
   for (int i = 0; i < 30; ++i) {
     bottom += name;
-    ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + testsupport::WideText(bottom)).c_str(), nullptr)) << i;
+    ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + host::WideText(bottom)).c_str(), nullptr)) << i;
     bottom += "\\";
   }
-  HANDLE file = CreateFileW((L"\\\\?\\" + testsupport::WideText(bottom + "BOTTOM.TXT")).c_str(), GENERIC_WRITE, 0,
+  HANDLE file = CreateFileW((L"\\\\?\\" + host::WideText(bottom + "BOTTOM.TXT")).c_str(), GENERIC_WRITE, 0,
                             nullptr, CREATE_NEW, 0, nullptr);
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
   CloseHandle(file);

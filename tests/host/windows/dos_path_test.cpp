@@ -13,7 +13,7 @@
 #include "tests/host/windows/windows_fixture.h"
 #include "tests/support/temp_tree.h"
 #include "tests/support/windows/links.h"
-#include "tests/support/windows/wide_text.h"
+#include "host/wide_text.h"
 
 namespace {
 
@@ -74,9 +74,9 @@ TEST(WindowsDosPath, TheCurrentDirectoryCannotBeRenamed) {
   TempTree tree;
   tree.MakeDirectory("HELD");
   ASSERT_EQ(host::ChangeDirectory(tree / "HELD"), 0);
-  EXPECT_FALSE(MoveFileW(testsupport::WideText(tree / "HELD").c_str(), testsupport::WideText(tree / "MOVED").c_str()));
+  EXPECT_FALSE(MoveFileW(host::WideText(tree / "HELD").c_str(), host::WideText(tree / "MOVED").c_str()));
   ASSERT_EQ(host::ChangeDirectory(tree.path()), 0);
-  EXPECT_TRUE(MoveFileW(testsupport::WideText(tree / "HELD").c_str(), testsupport::WideText(tree / "MOVED").c_str()));
+  EXPECT_TRUE(MoveFileW(host::WideText(tree / "HELD").c_str(), host::WideText(tree / "MOVED").c_str()));
 }
 
 TEST(WindowsDosPath, ALinkToADirectoryIsNeverEntered) {

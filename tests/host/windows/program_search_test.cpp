@@ -10,7 +10,7 @@
 #include "host/environment.h"
 #include "tests/host/windows/windows_fixture.h"
 #include "tests/support/temp_tree.h"
-#include "tests/support/windows/wide_text.h"
+#include "host/wide_text.h"
 
 namespace {
 
@@ -20,9 +20,9 @@ using testsupport::TempTree;
 class PathSet {
  public:
   explicit PathSet(const std::string& path) : saved_(host::GetEnvironment("PATH").value_or("")) {
-    SetEnvironmentVariableW(L"PATH", testsupport::WideText(path).c_str());
+    SetEnvironmentVariableW(L"PATH", host::WideText(path).c_str());
   }
-  ~PathSet() { SetEnvironmentVariableW(L"PATH", testsupport::WideText(saved_).c_str()); }
+  ~PathSet() { SetEnvironmentVariableW(L"PATH", host::WideText(saved_).c_str()); }
 
  private:
   std::string saved_;

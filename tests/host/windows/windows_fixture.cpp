@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/windows/wide_text.h"
+#include "host/wide_text.h"
 
 namespace hostwindows {
 
 std::wstring LongForm(const std::string& path) {
-  std::wstring wide = testsupport::WideText(path);
+  std::wstring wide = host::WideText(path);
   for (wchar_t& c : wide) {
     if (c == L'/') c = L'\\';
   }

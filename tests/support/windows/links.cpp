@@ -3,18 +3,18 @@
 #include <windows.h>
 
 #include "tests/support/run_program.h"
-#include "tests/support/windows/wide_text.h"
+#include "host/wide_text.h"
 
 namespace testsupport {
 
 namespace {
 
 bool IsLink(const std::string& path) {
-  const DWORD attributes = GetFileAttributesW(WideText(path).c_str());
+  const DWORD attributes = GetFileAttributesW(host::WideText(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
-bool Exists(const std::string& path) { return GetFileAttributesW(WideText(path).c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool Exists(const std::string& path) { return GetFileAttributesW(host::WideText(path).c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 // Wine's own name of a Windows path on the Unix file system; empty when
 // this is no Wine.
@@ -23,7 +23,7 @@ std::string UnixName(const std::string& path) {
   auto unixFileName = reinterpret_cast<UnixFileName>(
       reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32"), "wine_get_unix_file_name")));
   if (unixFileName == nullptr) return {};
-  char* name = unixFileName(WideText(path).c_str());
+  char* name = unixFileName(host::WideText(path).c_str());
   if (name == nullptr) return {};
   std::string unixName = name;
   HeapFree(GetProcessHeap(), 0, name);
@@ -35,7 +35,7 @@ std::string UnixName(const std::string& path) {
 SymbolicLink::SymbolicLink(const std::string& target, const std::string& linkPath, bool toDirectory)
     : linkPath_(linkPath) {
   const DWORD flags = (toDirectory ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0) | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE;
-  if (CreateSymbolicLinkW(WideText(linkPath).c_str(), WideText(target).c_str(), flags) && Exists(linkPath)) {
+  if (CreateSymbolicLinkW(host::WideText(linkPath).c_str(), host::WideText(target).c_str(), flags) && Exists(linkPath)) {
     made_ = true;
     return;
   }
@@ -52,8 +52,8 @@ SymbolicLink::~SymbolicLink() {
   if (!made_) return;
   if (!unixLink_.empty()) {
     RunProgram({"Z:\\bin\\rm", "-f", unixLink_});
-  } else if (!RemoveDirectoryW(WideText(linkPath_).c_str())) {
-    DeleteFileW(WideText(linkPath_).c_str());
+  } else if (!RemoveDirectoryW(host::WideText(linkPath_).c_str())) {
+    DeleteFileW(host::WideText(linkPath_).c_str());
   }
 }
 

@@ -12,7 +12,7 @@
 
 #include "host/dos_quote.h"
 #include "tests/support/windows/command_line_run.h"
-#include "tests/support/windows/wide_text.h"
+#include "host/wide_text.h"
 
 namespace testsupport {
 
@@ -45,10 +45,10 @@ std::wstring EnvironmentBlock(const RunOptions& options) {
       return equals != std::wstring::npos && SameName(entry.substr(0, equals), name);
     });
   };
-  for (const std::string& name : options.unsetEnv) drop(WideText(name));
+  for (const std::string& name : options.unsetEnv) drop(host::WideText(name));
   for (const auto& [name, value] : options.setEnv) {
-    drop(WideText(name));
-    entries.push_back(WideText(name) + L"=" + WideText(value));
+    drop(host::WideText(name));
+    entries.push_back(host::WideText(name) + L"=" + host::WideText(value));
   }
   std::wstring block;
   for (const std::wstring& entry : entries) block += entry + L'\0';
@@ -97,9 +97,9 @@ RunResult RunCommandLine(const std::string& line, const RunOptions& options) {
   startup.hStdInput = input.read;
   startup.hStdOutput = output.write;
   startup.hStdError = errors.write;
-  std::wstring commandLine = WideText(line);
+  std::wstring commandLine = host::WideText(line);
   std::wstring environment = EnvironmentBlock(options);
-  std::wstring directory = WideText(options.directory);
+  std::wstring directory = host::WideText(options.directory);
   PROCESS_INFORMATION process{};
   const bool started = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE,
                                       CREATE_UNICODE_ENVIRONMENT | DETACHED_PROCESS,

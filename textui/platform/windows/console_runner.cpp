@@ -28,6 +28,7 @@
 
 #include "host/environment.h"
 #include "host/program_search.h"
+#include "host/wide_text.h"
 #include "textui/core/window_terminal.h"
 #include "textui/platform/command_window.h"
 #include "textui/platform/runner.h"
@@ -65,7 +66,7 @@ int ErrnoOf(DWORD error) {
 // cmd.exe takes it so too (it only strips quotes when the command begins
 // with one).
 std::wstring CommandLine(const std::string& interpreter, std::string_view command) {
-  return WideText("\"" + interpreter + "\" /C " + std::string(command));
+  return host::WideText("\"" + interpreter + "\" /C " + std::string(command));
 }
 
 // How the process ended, as the shell tells it: its exit code, or 128 +
@@ -107,7 +108,7 @@ struct Child {
 Child Start(const std::string& interpreter, std::string_view command, DWORD flags, STARTUPINFOW& startup,
             bool inheritHandles, HANDLE job = nullptr) {
   std::wstring line = CommandLine(interpreter, command);
-  const std::wstring program = WideText(interpreter);
+  const std::wstring program = host::WideText(interpreter);
   PROCESS_INFORMATION started{};
   Child child;
   if (job != nullptr) flags |= CREATE_SUSPENDED;

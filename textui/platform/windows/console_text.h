@@ -1,4 +1,5 @@
-// Text between the toolkit's UTF-8 and the console's UTF-16.
+// Text for and from the console: UTF-8 written on it, a pipe's bytes read
+// as UTF-8.
 #pragma once
 
 #include <windows.h>
@@ -7,9 +8,6 @@
 #include <string_view>
 
 namespace textui {
-
-std::wstring WideText(std::string_view utf8);
-std::string Utf8Text(std::wstring_view wide);
 
 // Writes UTF-8 text on a console screen buffer at its cursor; false when
 // the console took not all of it.

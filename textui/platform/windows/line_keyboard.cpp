@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include "host/wide_text.h"
 #include "textui/platform/windows/console_text.h"
 #include "textui/platform/windows/unique_handle.h"
 
@@ -34,7 +35,7 @@ std::string LineKeyboard::ReadLine() {
     device_.reset();
     return {};
   }
-  return Utf8Text(std::wstring_view(line, got));
+  return host::ShownUtf8Text(std::wstring_view(line, got));
 }
 
 void LineKeyboard::Write(std::string_view utf8) {
