@@ -16,11 +16,6 @@
 // compared.
 #include "common/archive_check.h"
 
-#include <fcntl.h>
-#include <libdeflate.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -43,6 +38,9 @@
 #include "erase_format/erase_proof.h"
 #include "erase_format/erase_script_format.h"
 #include "host/change_time.h"
+#include "host/fd_io.h"
+#include "host/file_status.h"
+#include "host/held_directory.h"
 #include "host/name_lookup.h"
 #include "host/progress_line.h"
 #include "host/thousands.h"
@@ -145,10 +143,13 @@ bool ArchiveCanHoldTime(long long mtime) {
   return fitsExtended || (mtime >= kDosFirst + kDay && mtime <= kDosLast - kDay);
 }
 
-std::optional<EntryKind> KindOnDisk(mode_t mode) {
-  if (S_ISREG(mode)) return EntryKind::kFile;
-  if (S_ISLNK(mode)) return EntryKind::kLink;
-  if (S_ISDIR(mode)) return EntryKind::kDirectory;
+std::optional<EntryKind> KindOnDisk(host::FileType type) {
+  switch (type) {
+    case host::FileType::kRegular: return EntryKind::kFile;
+    case host::FileType::kLink: return EntryKind::kLink;
+    case host::FileType::kDirectory: return EntryKind::kDirectory;
+    case host::FileType::kOther: return std::nullopt;
+  }
   return std::nullopt;
 }
 
@@ -230,16 +231,16 @@ class BlockQueue {
 // last of its names is gone.
 class SpaceTally {
  public:
-  void Add(const struct stat& status) {
-    if (!S_ISREG(status.st_mode)) return;
-    const std::uint64_t bytes = static_cast<std::uint64_t>(status.st_blocks) * 512;
+  void Add(const host::FileStatus& status) {
+    if (status.type != host::FileType::kRegular) return;
+    const std::uint64_t bytes = status.allocatedBytes;
     restore_ += bytes;
-    if (status.st_nlink <= 1) {
+    if (status.links <= 1) {
       freed_ += bytes;
       return;
     }
     std::lock_guard lock(mutex_);
-    named_.push_back({host::IdentityOf(status), static_cast<std::uint64_t>(status.st_nlink), bytes});
+    named_.push_back({status.identity, status.links, bytes});
   }
 
   std::uint64_t restoreBytes() const { return restore_.load(); }
@@ -375,7 +376,7 @@ class ContentComparer {
     while (same_ && length > 0) {
       if (buffer_.size() < kReadBufferBytes) buffer_.resize(kReadBufferBytes);
       const std::size_t want = std::min(length, buffer_.size());
-      const ssize_t got = pread(fd_, buffer_.data(), want, static_cast<off_t>(offset_));
+      const std::ptrdiff_t got = host::ReadAt(fd_, reinterpret_cast<char*>(buffer_.data()), want, offset_);
       if (got < 0 && errno == EINTR) continue;
       if (got <= 0 || std::memcmp(buffer_.data(), data, static_cast<std::size_t>(got)) != 0) {
         same_ = false;
@@ -390,8 +391,8 @@ class ContentComparer {
 
   // True when the file ended where the decoded bytes did.
   bool SameToTheEnd() {
-    std::uint8_t byte = 0;
-    return same_ && pread(fd_, &byte, 1, static_cast<off_t>(offset_)) == 0;
+    char byte = 0;
+    return same_ && host::ReadAt(fd_, &byte, 1, offset_) == 0;
   }
 
  private:
@@ -401,21 +402,22 @@ class ContentComparer {
   bool same_ = true;
 };
 
-bool SameStatus(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_mode == b.st_mode && a.st_size == b.st_size &&
-         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
-         a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+bool SameStatus(const host::FileStatus& a, const host::FileStatus& b) {
+  return a.SameFileAs(b) && a.mode == b.mode && a.attributes == b.attributes && a.size == b.size &&
+         SameTime(a.modified, b.modified) && SameTime(a.changed, b.changed);
 }
 
-erase_format::ProvenFile Proven(const struct stat& status) {
+erase_format::ProvenFile Proven(const host::FileStatus& status) {
   erase_format::ProvenFile file;
-  file.kind = S_ISLNK(status.st_mode) ? erase_format::ProvenKind::kLink : erase_format::ProvenKind::kFile;
-  file.mode = status.st_mode;
-  file.identity = host::IdentityOf(status);
-  file.size = static_cast<std::uint64_t>(status.st_size);
-  file.links = static_cast<std::uint64_t>(status.st_nlink);
-  file.modified = status.st_mtim;
-  file.changed = status.st_ctim;
+  file.kind = status.type == host::FileType::kLink ? erase_format::ProvenKind::kLink : erase_format::ProvenKind::kFile;
+  file.mode = status.mode;
+  file.identity = status.identity;
+  file.size = status.size;
+  file.links = status.links;
+  file.modified = status.modified;
+  file.changed = status.changed;
   return file;
 }
 
@@ -443,15 +445,15 @@ class LineChecker {
   // Checks one line whose entry's bytes come from decoded; what it proved
   // goes into the proof, a failure into the list.
   void CheckLine(const LineWork& work, WorkerScratch& scratch, const DecodedBytes& decoded) const {
-    struct stat proven {};
+    std::optional<host::FileStatus> proven;
     std::uint8_t attributes = 0;
     std::optional<CheckProblem> problem = Check(work, scratch, decoded, proven, attributes);
     erase_format::ProvenFile file;  // nothing there: the erase leaves the name alone
-    if (!problem && proven.st_nlink > 0) {
-      file = Proven(proven);
+    if (!problem && proven) {
+      file = Proven(*proven);
       if (file.kind == erase_format::ProvenKind::kFile && work.entry) file.crc = work.entry->crc;
-      shared_.space.Add(proven);
-      scratch.unkept.Add(host::StatusKinds(proven) | attributes);
+      shared_.space.Add(*proven);
+      scratch.unkept.Add(host::StatusKinds(*proven) | attributes);
     }
     if (!problem && !shared_.proof.Record(work.line, file)) problem = CheckProblem::kUnreadable;
     if (problem) shared_.failures.Add(Stage::kScriptLine, work.line, work.dosPath, *problem, Detail(work, *problem));
@@ -464,10 +466,10 @@ class LineChecker {
   }
 
   // proven gets the file's status as the check last saw it; left empty
-  // (no links) when nothing is there to erase. attributes gets the kinds of
+  // when nothing is there to erase. attributes gets the kinds of
   // extended attributes a regular file has, which the archive does not keep.
   std::optional<CheckProblem> Check(const LineWork& work, WorkerScratch& scratch, const DecodedBytes& decoded,
-                                    struct stat& proven, std::uint8_t& attributes) const {
+                                    std::optional<host::FileStatus>& proven, std::uint8_t& attributes) const {
     const std::optional<std::string> name = names_.ArchiveName(work.dosPath);
     if (!name) return CheckProblem::kOutsideOrBehindLink;
     // The file the erase will act on: found from the subdirectory by its
@@ -478,17 +480,17 @@ class LineChecker {
       if (errno == ESTALE) return CheckProblem::kChangedSincePacked;
       return errno == ENOTDIR ? CheckProblem::kOutsideOrBehindLink : CheckProblem::kUnreadable;
     }
-    struct stat status {};
-    if (fstatat(parent->directoryFd, parent->name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+    const std::optional<host::FileStatus> status = host::StatusAt(parent->directoryFd, parent->name);
+    if (!status) {
       if (errno == ENOENT) return std::nullopt;
       return CheckProblem::kUnreadable;
     }
     if (!work.entry) return work.refused ? CheckProblem::kNameRefused : CheckProblem::kNotInArchive;
     if (work.belowLink) return CheckProblem::kNameRefused;
-    if (KindOnDisk(status.st_mode) != work.entry->kind) return CheckProblem::kNameChangedKind;
+    if (KindOnDisk(status->type) != work.entry->kind) return CheckProblem::kNameChangedKind;
     if (!zipread::WhyNotDecodable(*work.entry).empty()) return CheckProblem::kDataDoesNotDecode;
-    if (std::optional<CheckProblem> problem = CompareAttributes(status, *work.entry)) return problem;
-    if (std::optional<CheckProblem> problem = CompareContent(*parent, status, decoded, scratch, attributes)) {
+    if (std::optional<CheckProblem> problem = CompareAttributes(*status, *work.entry)) return problem;
+    if (std::optional<CheckProblem> problem = CompareContent(*parent, *status, decoded, scratch, attributes)) {
       return problem;
     }
     proven = status;
@@ -525,28 +527,27 @@ class LineChecker {
 
   // Time within DOS precision, size, and the permission bits the extractor
   // will give the file back.
-  static std::optional<CheckProblem> CompareAttributes(const struct stat& status, const ArchiveEntry& archived) {
-    const long long mtime = status.st_mtime;
+  static std::optional<CheckProblem> CompareAttributes(const host::FileStatus& status, const ArchiveEntry& archived) {
+    const long long mtime = status.modified.tv_sec;
     if (ArchiveCanHoldTime(mtime) && !SameDosTime(archived.mtime, mtime)) {
       return mtime < archived.mtime ? CheckProblem::kOlderThanArchived : CheckProblem::kChangedSincePacked;
     }
-    if (static_cast<std::uint64_t>(status.st_size) != archived.size) return CheckProblem::kChangedSincePacked;
-    if (S_ISLNK(status.st_mode)) return std::nullopt;
+    if (status.size != archived.size) return CheckProblem::kChangedSincePacked;
+    if (status.type == host::FileType::kLink) return std::nullopt;
     if (archived.unixMode == 0) return CheckProblem::kModeNotKept;
-    if ((status.st_mode & 07777) != (archived.unixMode & 0777)) return CheckProblem::kModeDiffers;
+    if ((status.mode & 07777) != (archived.unixMode & 0777)) return CheckProblem::kModeDiffers;
     return std::nullopt;
   }
 
   // The decoded bytes against the link's target or the file's content, the
   // file unchanged from the first look to the last.
-  static std::optional<CheckProblem> CompareContent(const host::TreeResolver::Parent& parent, const struct stat& status,
+  static std::optional<CheckProblem> CompareContent(const host::TreeResolver::Parent& parent, const host::FileStatus& status,
                                                     const DecodedBytes& decoded, WorkerScratch& scratch,
                                                     std::uint8_t& attributes) {
-    if (S_ISLNK(status.st_mode)) {
-      std::string target(static_cast<size_t>(status.st_size), '\0');
-      if (readlinkat(parent.directoryFd, parent.name.c_str(), target.data(), target.size()) != status.st_size) {
-        return CheckProblem::kUnreadable;
-      }
+    if (status.type == host::FileType::kLink) {
+      const std::optional<std::string> read = host::ReadLinkAt(parent.directoryFd, parent.name);
+      if (!read || read->size() != status.size) return CheckProblem::kUnreadable;
+      const std::string& target = *read;
       std::size_t at = 0;
       bool same = true;
       const bool decodes = decoded([&](const std::uint8_t* data, std::size_t length) {
@@ -557,11 +558,10 @@ class LineChecker {
       if (!decodes) return CheckProblem::kDataDoesNotDecode;
       return same && at == target.size() ? std::nullopt : std::optional(CheckProblem::kChangedSincePacked);
     }
-    const host::UniqueFd file(
-        openat(parent.directoryFd, parent.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    struct stat opened {};
-    if (!file.valid() || fstat(file.get(), &opened) != 0) return CheckProblem::kUnreadable;
-    if (!SameStatus(opened, status)) return CheckProblem::kChangedSincePacked;
+    const host::UniqueFd file = host::OpenFileAt(parent.directoryFd, parent.name);
+    const std::optional<host::FileStatus> opened = file.valid() ? host::StatusOf(file.get()) : std::nullopt;
+    if (!opened) return CheckProblem::kUnreadable;
+    if (!SameStatus(*opened, status)) return CheckProblem::kChangedSincePacked;
     attributes = host::AttributeKinds(file.get());
     std::optional<ContentComparer> comparer(std::in_place, file.get(), scratch.readBuffer);
     bool same = true;
@@ -570,8 +570,8 @@ class LineChecker {
       return true;  // decoded to its end, so that its CRC is checked too
     }, [&] { comparer.emplace(file.get(), scratch.readBuffer), same = true; });
     if (!decodes) return CheckProblem::kDataDoesNotDecode;
-    struct stat after {};
-    if (!same || !comparer->SameToTheEnd() || fstat(file.get(), &after) != 0 || !SameStatus(after, status)) {
+    const std::optional<host::FileStatus> after = host::StatusOf(file.get());
+    if (!same || !comparer->SameToTheEnd() || !after || !SameStatus(*after, status)) {
       return CheckProblem::kChangedSincePacked;
     }
     return std::nullopt;
@@ -1042,8 +1042,8 @@ void RunCheck(const CheckRequest& request, ArchiveCheck& check, FailureList& fai
   erase_format::EraseScriptReader script;
   ScriptIndex index;
   std::optional<erase_format::ScriptSeen> seen = ReadScript(request.scriptFd, script, names, index, failures, stop);
-  struct stat subdirectory {};
-  if (!seen || fstat(request.subdirectoryFd, &subdirectory) != 0) {
+  const std::optional<host::FileStatus> subdirectory = host::StatusOf(request.subdirectoryFd);
+  if (!seen || !subdirectory) {
     return failures.Add(Stage::kRun, 0, "the erase script", CheckProblem::kUnreadable);
   }
   std::unique_ptr<zipread::ArchiveReader> reader = OpenArchive(request.archiveHostPath, failures);
@@ -1064,7 +1064,7 @@ void RunCheck(const CheckRequest& request, ArchiveCheck& check, FailureList& fai
   check.restoreBytes = space.restoreBytes();
   check.freedBytes = space.FreedBytes();
   check.unkeptNotice = unkept.Notice();
-  if (!proof.Finish({*seen, check.moment, request.subdirectoryDosPath, host::IdentityOf(subdirectory)})) {
+  if (!proof.Finish({*seen, check.moment, request.subdirectoryDosPath, subdirectory->identity})) {
     failures.Add(Stage::kRun, 0, "the erase script's proof", CheckProblem::kUnreadable);
   }
 }

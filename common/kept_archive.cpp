@@ -1,52 +1,28 @@
 #include "common/kept_archive.h"
 
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <optional>
-#include <string_view>
 #include <utility>
 
-#include "host/fd_io.h"
+#include "host/file_copy.h"
+#include "host/held_directory.h"
 #include "host/inherited_acl.h"
 #include "host/name_lookup.h"
 
 namespace common {
 
-namespace {
-
-// Copies the open file in to out: a reflink where the file system shares
-// blocks, else the bytes. A copy, not a link: an archiver that rewrites its
-// archive in place must not change the kept one with it.
-bool CopyContent(int in, int out) {
-  if (ioctl(out, FICLONE, in) == 0) return true;
-  char buffer[1 << 16];
-  for (;;) {
-    const ssize_t got = read(in, buffer, sizeof buffer);
-    if (got == 0) return true;
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0 || !host::WriteAll(out, std::string_view(buffer, static_cast<std::size_t>(got)))) return false;
-  }
-}
-
-}  // namespace
-
 KeptArchive::KeptArchive(int directoryFd, std::string archiveName, const std::string& subdirectoryName)
     : directoryFd_(directoryFd), archiveName_(std::move(archiveName)),
-      directoryName_("." + subdirectoryName + ".DRS\\kept") {}
+      directoryName_(host::OwnEntryName("." + subdirectoryName + ".DRS", "kept")) {}
 
 bool KeptArchive::OpenDirectory() {
-  keptFd_.reset(openat(directoryFd_, directoryName_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  keptFd_ = host::OpenDirectoryAt(directoryFd_, directoryName_);
   return keptFd_.valid();
 }
 
 void KeptArchive::RemoveDirectory() {
   keptFd_.reset();
-  unlinkat(directoryFd_, directoryName_.c_str(), AT_REMOVEDIR);
+  host::RemoveDirectoryAt(directoryFd_, directoryName_);
 }
 
 bool KeptArchive::RecoverLeftover() {
@@ -54,31 +30,23 @@ bool KeptArchive::RecoverLeftover() {
   if (!leftover) return true;
   directoryName_ = *leftover;
   if (!OpenDirectory()) return false;
-  unlinkat(keptFd_.get(), kPartName, 0);
-  struct stat copy {};
-  held_ = fstatat(keptFd_.get(), kCopyName, &copy, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(copy.st_mode);
+  host::RemoveFileAt(keptFd_.get(), kPartName);
+  const std::optional<host::FileStatus> copy = host::StatusAt(keptFd_.get(), kCopyName);
+  held_ = copy && copy->type == host::FileType::kRegular;
   if (held_) return PutBack();
   RemoveDirectory();
   return true;
 }
 
 int KeptArchive::Keep() {
-  if (mkdirat(directoryFd_, directoryName_.c_str(), 0700) != 0 || !OpenDirectory()) return errno;
-  const host::UniqueFd in(openat(directoryFd_, archiveName_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  const int out = openat(keptFd_.get(), kPartName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  // The permissions come along, and no access list inherited from the
-  // subdirectory: the copy may be put back as the archive.
-  struct stat original {};
-  const bool copied = in.valid() && out >= 0 && fstat(in.get(), &original) == 0 && host::DropInheritedAcl(out) == 0 &&
-                      fchmod(out, original.st_mode & 07777) == 0 && CopyContent(in.get(), out) && fsync(out) == 0;
-  int error = copied ? 0 : (errno != 0 ? errno : EIO);
-  if (out >= 0 && close(out) != 0 && error == 0) error = errno;
-  if (error == 0 && (renameat(keptFd_.get(), kPartName, keptFd_.get(), kCopyName) != 0 || fsync(keptFd_.get()) != 0)) {
-    error = errno;
-  }
+  if (const int error = host::MakePrivateDirectoryAt(directoryFd_, directoryName_); error != 0) return error;
+  if (!OpenDirectory()) return errno;
+  int error = CopyArchive();
+  if (error == 0) error = host::RenameAt(keptFd_.get(), kPartName, keptFd_.get(), kCopyName);
+  if (error == 0) error = host::SyncToDisk(keptFd_.get());
   if (error != 0) {
-    unlinkat(keptFd_.get(), kPartName, 0);
-    unlinkat(keptFd_.get(), kCopyName, 0);
+    host::RemoveFileAt(keptFd_.get(), kPartName);
+    host::RemoveFileAt(keptFd_.get(), kCopyName);
     RemoveDirectory();
     return error;
   }
@@ -86,8 +54,24 @@ int KeptArchive::Keep() {
   return 0;
 }
 
+// The archive copied under the part name, with its access and no access
+// list inherited from the subdirectory: the copy may be put back as the
+// archive. 0 or the errno.
+int KeptArchive::CopyArchive() {
+  const host::UniqueFd in = host::OpenFileAt(directoryFd_, archiveName_);
+  if (!in.valid()) return errno;
+  host::UniqueFd out = host::CreateFileAt(keptFd_.get(), kPartName);
+  if (!out.valid()) return errno;
+  int error = host::DropInheritedAcl(out.get());
+  if (error == 0) error = host::CopyAccess(in.get(), out.get());
+  if (error == 0) error = host::CopyContent(in.get(), out.get());
+  if (error == 0) error = host::SyncToDisk(out.get());
+  if (const int closed = host::CloseReportingError(out.release()); closed != 0 && error == 0) error = closed;
+  return error;
+}
+
 bool KeptArchive::PutBack() {
-  if (!held_ || renameat(keptFd_.get(), kCopyName, directoryFd_, archiveName_.c_str()) != 0) return false;
+  if (!held_ || host::RenameAt(keptFd_.get(), kCopyName, directoryFd_, archiveName_) != 0) return false;
   held_ = false;
   RemoveDirectory();
   return true;
@@ -95,7 +79,7 @@ bool KeptArchive::PutBack() {
 
 bool KeptArchive::Drop() {
   if (!held_) return true;
-  if (unlinkat(keptFd_.get(), kCopyName, 0) != 0) return false;
+  if (host::RemoveFileAt(keptFd_.get(), kCopyName) != 0) return false;
   held_ = false;
   RemoveDirectory();
   return true;

@@ -9,8 +9,8 @@
 namespace common {
 
 // The copy lives in a hidden directory inside the subdirectory (same file
-// system, so putting it back is one rename), under a name the DOS view can't
-// address: the archiver's walk (which skips hidden directories), the erase
+// system, so putting it back is one rename), under a name the DOS view passes
+// over (host::OwnEntryName): the archiver's walk (which skips hidden directories), the erase
 // script and the user's DOS programs never see it. The copy is written under
 // a part name and renamed when whole, so a run cut off in the middle never
 // leaves a half copy that could be taken for the old archive.
@@ -42,6 +42,7 @@ class KeptArchive {
   static constexpr const char* kPartName = "old.part";
 
   bool OpenDirectory();
+  int CopyArchive();
   void RemoveDirectory();
 
   int directoryFd_;

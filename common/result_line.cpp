@@ -1,14 +1,13 @@
 // The result line of a shrink or restore, from the archive's entry list.
 #include "common/result_line.h"
 
-#include <sys/stat.h>
-
 #include <memory>
 #include <new>
 #include <string_view>
 
 #include "host/byte_units.h"
 #include "host/dos_path.h"
+#include "host/file_status.h"
 #include "host/thousands.h"
 #include "zipread/archive_reader.h"
 
@@ -29,10 +28,10 @@ std::string FilesText(const ArchiveTotals& totals) {
 
 std::optional<ArchiveTotals> ReadArchiveTotals(const Subdirectory& subdirectory) {
   const std::optional<std::string> path = host::ToHostPath(subdirectory.name + "\\" + ArchiveFileName(subdirectory));
-  struct stat status {};
-  if (!path || stat(path->c_str(), &status) != 0) return std::nullopt;
+  const std::optional<host::FileStatus> status = path ? host::StatusOfPath(*path, true) : std::nullopt;
+  if (!status) return std::nullopt;
   ArchiveTotals totals;
-  totals.archiveBytes = static_cast<std::uint64_t>(status.st_size);
+  totals.archiveBytes = status->size;
   // The work is done by now: short memory only costs the line.
   try {
     std::string error;

@@ -7,9 +7,6 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -31,6 +28,9 @@
 #include "erase_format/erase_script_format.h"
 #include "host/dos_path.h"
 #include "host/dos_search.h"
+#include "host/file_size_limit.h"
+#include "host/file_status.h"
+#include "host/held_directory.h"
 #include "host/program_search.h"
 #include "host/tree_path.h"
 #include "host/unique_fd.h"
@@ -49,8 +49,8 @@ constexpr const char* kTheArchive = "The .DRS File";
 constexpr int kKilledBySignal = 128;
 
 bool IsRegularOrMissing(const std::string& hostPath) {
-  struct stat status {};
-  return lstat(hostPath.c_str(), &status) != 0 || S_ISREG(status.st_mode);
+  const std::optional<host::FileStatus> status = host::StatusOfPath(hostPath, false);
+  return !status || status->type == host::FileType::kRegular;
 }
 
 // The interpreter that runs the erase, whatever COMSPEC names: the bundled
@@ -89,25 +89,6 @@ std::vector<std::string> FirstFew(const std::vector<std::string>& firstNames, st
   return rows;
 }
 
-// While it lives, a file size limit makes a write fail (EFBIG), a failure
-// the shrink reports, instead of ending the process by SIGXFSZ between two
-// steps, with the old archive's copy half made and SUBDEL.BAT left behind.
-// The programs the shrink starts meanwhile inherit it.
-class FileSizeLimitAsError {
- public:
-  FileSizeLimitAsError() {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGXFSZ, &ignore, &before_);
-  }
-  ~FileSizeLimitAsError() { sigaction(SIGXFSZ, &before_, nullptr); }
-  FileSizeLimitAsError(const FileSizeLimitAsError&) = delete;
-  FileSizeLimitAsError& operator=(const FileSizeLimitAsError&) = delete;
-
- private:
-  struct sigaction before_ {};
-};
-
 class ShrinkRun {
  public:
   ShrinkRun(const Subdirectory& subdirectory, ShrinkFrontEnd& frontEnd)
@@ -140,7 +121,7 @@ class ShrinkRun {
       ShowToolMissingMessage(kGeneratorWord);
       return Refused(ShrinkOutcome::kToolMissing);
     }
-    subdirectoryFd_.reset(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    subdirectoryFd_ = host::HoldDirectory(".", host::HoldFor::kWorkIn);
     kept_.emplace(subdirectoryFd_.get(), ArchiveHostPath(), subdirectory_.name);
     if (!kept_->RecoverLeftover()) return NothingErased({"the old archive could not be put back"});
     if (!IsRegularOrMissing(ArchiveHostPath())) {
@@ -218,8 +199,8 @@ class ShrinkRun {
   // The archiver could not write its archive: no room (a full disk, a file
   // size limit), or no right to write in the subdirectory.
   ShrinkResult ArchiveNotWritten() {
-    if (faccessat(subdirectoryFd_.get(), ".", W_OK, AT_EACCESS) != 0) {
-      return CantWrite(kTheArchive, {"the subdirectory: " + std::string(strerror(errno))});
+    if (const int error = host::WriteAccessIn(subdirectoryFd_.get()); error != 0) {
+      return CantWrite(kTheArchive, {"the subdirectory: " + std::string(strerror(error))});
     }
     return NoSpace();
   }
@@ -272,10 +253,8 @@ class ShrinkRun {
   // file system: names of one file come back as files of their own.
   bool RoomToRestore(const ArchiveCheck& check) const {
     if (check.restoreBytes <= check.freedBytes) return true;
-    struct statvfs volume {};
-    if (fstatvfs(subdirectoryFd_.get(), &volume) != 0) return false;
-    const std::uint64_t free = static_cast<std::uint64_t>(volume.f_bavail) * volume.f_frsize;
-    return free >= check.restoreBytes - check.freedBytes;
+    const std::optional<std::uint64_t> free = host::FreeBytesOn(subdirectoryFd_.get());
+    return free && *free >= check.restoreBytes - check.freedBytes;
   }
 
   // The erase script runs through the interpreter that erases by the proof,
@@ -321,8 +300,7 @@ class ShrinkRun {
       const std::optional<std::string> below = erase_format::PathBelow(name, subdirectory_.dosPath);
       if (!below) return visit(name);
       std::optional<host::TreeResolver::Parent> parent = resolver.OpenParent(*below);
-      struct stat status {};
-      if (parent && fstatat(parent->directoryFd, parent->name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) visit(name);
+      if (parent && host::StatusAt(parent->directoryFd, parent->name)) visit(name);
     });
   }
 
@@ -382,9 +360,9 @@ class ShrinkRun {
   // True while the subdirectory's DOS path still names the directory entered.
   bool InPlace() const {
     const std::optional<std::string> hostPath = host::ToHostPath(subdirectory_.dosPath);
-    struct stat there {}, entered {};
-    return hostPath && stat(hostPath->c_str(), &there) == 0 && fstat(subdirectoryFd_.get(), &entered) == 0 &&
-           there.st_dev == entered.st_dev && there.st_ino == entered.st_ino;
+    const std::optional<host::FileStatus> there = hostPath ? host::StatusOfPath(*hostPath, true) : std::nullopt;
+    const std::optional<host::FileStatus> entered = host::StatusOf(subdirectoryFd_.get());
+    return there && entered && there->SameFileAs(*entered);
   }
 
   std::string ArchiveHostPath() const { return host::ToHostPath(ArchiveFileName(subdirectory_)).value_or(""); }
@@ -414,7 +392,10 @@ class ShrinkRun {
 
   const Subdirectory& subdirectory_;
   ShrinkFrontEnd& frontEnd_;
-  const FileSizeLimitAsError fileSizeLimit_;
+  // A write past the file size limit fails, which the shrink reports,
+  // instead of ending the process between two steps, with the old
+  // archive's copy half made and SUBDEL.BAT left behind.
+  const host::FileSizeLimitAsError fileSizeLimit_;
   textui::InterruptScope interrupts_;
   ParentDirectory parent_;
   EraseScriptFile script_;

@@ -3,20 +3,16 @@
 // user's, the generator's run into it.
 #include "common/shrink_steps.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/resource.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdint>
 #include <optional>
 
 #include "common/commands.h"
 #include "erase_format/erase_script_format.h"
+#include "host/file_copy.h"
+#include "host/file_size_limit.h"
+#include "host/held_directory.h"
 #include "host/inherited_acl.h"
-#include "host/name_lookup.h"
 #include "host/unnamed_file.h"
 #include "textui/platform/runner.h"
 
@@ -28,15 +24,6 @@ constexpr const char* kScriptName = "SUBDEL.BAT";
 
 bool IsMemoryError(int error) { return error == ENOMEM || error == EAGAIN; }
 
-// The name in the directory that the interpreter's look-up (case ignored)
-// takes for SUBDEL.BAT; nullopt when there is none.
-std::optional<std::string> ScriptNameIn(int parentFd) {
-  const std::string directory = "/proc/self/fd/" + std::to_string(parentFd);
-  return host::FindEntryName(directory, kScriptName);
-}
-
-bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
 }  // namespace
 
 bool IsNoRoomError(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
@@ -46,38 +33,33 @@ bool NoRoomLeft(int fd) {
   // cuts its script back to its last whole line, so the file stops short of
   // the limit by up to a line.
   constexpr std::uint64_t kNearALimit = 64u << 10;
-  struct statvfs volume {};
-  if (fstatvfs(fd, &volume) == 0 && static_cast<std::uint64_t>(volume.f_bavail) * volume.f_frsize < kNearALimit) {
-    return true;
-  }
-  struct rlimit limit {};
-  struct stat status {};
-  return getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && fstat(fd, &status) == 0 &&
-         static_cast<std::uint64_t>(status.st_size) + kNearALimit > limit.rlim_cur;
+  if (const std::optional<std::uint64_t> free = host::FreeBytesOn(fd); free && *free < kNearALimit) return true;
+  const std::optional<std::uint64_t> limit = host::FileSizeLimit();
+  const std::optional<host::FileStatus> status = limit ? host::StatusOf(fd) : std::nullopt;
+  return status && status->size + kNearALimit > *limit;
 }
 
 bool ParentDirectory::Open() {
-  fd_.reset(open("..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  fd_ = host::HoldDirectory("..", host::HoldFor::kWorkIn);
   return fd_.valid();
 }
 
-int ParentDirectory::ReturnToParent() const { return fchdir(fd_.get()) == 0 ? 0 : errno; }
+int ParentDirectory::ReturnToParent() const { return host::ChangeToHeldDirectory(fd_.get()); }
 
 ScriptStart EraseScriptFile::Make(int parentFd) {
   parentFd_ = parentFd;
-  if (std::optional<std::string> name = ScriptNameIn(parentFd)) {
-    struct stat status {};
-    if (fstatat(parentFd, name->c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
-      if (ScriptStart start = RemoveLeftover(*name, status); start != ScriptStart::kWritten) return start;
+  // The name the interpreter's look-up (case ignored) takes for SUBDEL.BAT.
+  if (std::optional<std::string> name = host::FindEntryNameIn(parentFd, kScriptName)) {
+    if (std::optional<host::FileStatus> status = host::StatusAt(parentFd, *name)) {
+      if (ScriptStart start = RemoveLeftover(*name, *status); start != ScriptStart::kWritten) return start;
     }
   }
   // Locked and private before it takes its name: a run racing for the name
   // finds a live run's lock, never a file it could take for a leftover.
   host::UnnamedFile file(parentFd, kScriptName, 0600);
-  if (!file.valid() || flock(file.fd(), LOCK_EX | LOCK_NB) != 0 || fchmod(file.fd(), 0600) != 0 ||
-      host::DropInheritedAcl(file.fd()) != 0) {
-    return NotMade();
-  }
+  if (!file.valid() || !host::TryLockExclusive(file.fd())) return NotMade();
+  if (const int error = host::MakeOwnerOnly(file.fd()); error != 0) return NotMade(error);
+  if (const int error = host::DropInheritedAcl(file.fd()); error != 0) return NotMade(error);
   if (!file.Publish()) return errno == EEXIST ? ScriptStart::kBusy : NotMade();
   fd_ = file.Release();
   return ScriptStart::kWritten;
@@ -87,39 +69,37 @@ ScriptStart EraseScriptFile::Make(int parentFd) {
 // leftover of this user's: a regular file of theirs, private as this
 // system makes it, holding nothing but the start of a script, and locked
 // by no live run. kWritten when it was removed.
-ScriptStart EraseScriptFile::RemoveLeftover(const std::string& name, const struct stat& status) {
-  if (!S_ISREG(status.st_mode)) return ScriptStart::kNotAFile;
-  if (status.st_uid != geteuid()) return ScriptStart::kAnotherUsers;
-  const host::UniqueFd fd(openat(parentFd_, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  struct stat opened {};
-  if (!fd.valid() || fstat(fd.get(), &opened) != 0 || !SameFile(opened, status)) return ScriptStart::kInTheWay;
-  if (flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return ScriptStart::kBusy;
-  if ((opened.st_mode & 077) != 0 || !erase_format::IsLeftoverEraseScript(fd.get())) return ScriptStart::kInTheWay;
+ScriptStart EraseScriptFile::RemoveLeftover(const std::string& name, const host::FileStatus& status) {
+  if (status.type != host::FileType::kRegular) return ScriptStart::kNotAFile;
+  if (!status.ownedByCurrentUser) return ScriptStart::kAnotherUsers;
+  const host::UniqueFd fd = host::OpenFileAt(parentFd_, name);
+  const std::optional<host::FileStatus> opened = fd.valid() ? host::StatusOf(fd.get()) : std::nullopt;
+  if (!opened || !opened->SameFileAs(status)) return ScriptStart::kInTheWay;
+  if (!host::TryLockExclusive(fd.get())) return ScriptStart::kBusy;
+  if (opened->othersMayAccess || !erase_format::IsLeftoverEraseScript(fd.get())) return ScriptStart::kInTheWay;
   // A live run may have let it go just now and another made a new one.
-  struct stat named {};
-  if (fstatat(parentFd_, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !SameFile(named, opened)) {
-    return ScriptStart::kBusy;
-  }
-  if (unlinkat(parentFd_, name.c_str(), 0) != 0) return NotMade();
+  const std::optional<host::FileStatus> named = host::StatusAt(parentFd_, name);
+  if (!named || !named->SameFileAs(*opened)) return ScriptStart::kBusy;
+  if (const int error = host::RemoveFileAt(parentFd_, name); error != 0) return NotMade(error);
   return ScriptStart::kWritten;
 }
 
-ScriptStart EraseScriptFile::NotMade() {
-  error_ = errno;
+ScriptStart EraseScriptFile::NotMade(int error) {
+  error_ = error;
   return IsNoRoomError(error_) ? ScriptStart::kNoRoom : ScriptStart::kNotMade;
 }
 
 bool EraseScriptFile::StillInPlace() const {
-  struct stat named {}, held {};
-  return fd_.valid() && fstatat(parentFd_, kScriptName, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-         fstat(fd_.get(), &held) == 0 && SameFile(named, held);
+  if (!fd_.valid()) return false;
+  const std::optional<host::FileStatus> named = host::StatusAt(parentFd_, kScriptName);
+  const std::optional<host::FileStatus> held = host::StatusOf(fd_.get());
+  return named && held && named->SameFileAs(*held);
 }
 
 int EraseScriptFile::Drop() {
   if (!fd_.valid()) return 0;
-  struct stat named {};
-  int error = fstatat(parentFd_, kScriptName, &named, AT_SYMLINK_NOFOLLOW) != 0 ? errno : 0;
-  if (error == 0 && StillInPlace() && unlinkat(parentFd_, kScriptName, 0) != 0) error = errno;
+  int error = host::StatusAt(parentFd_, kScriptName) ? 0 : errno;
+  if (error == 0 && StillInPlace()) error = host::RemoveFileAt(parentFd_, kScriptName);
   fd_.reset();
   return error;
 }
@@ -133,10 +113,10 @@ GeneratorRun WriteEraseScript(const EraseScriptFile& script) {
   // The generator writes its header first, whatever the tree holds: a script
   // still empty on a disk with room was never written by it (COMSPEC names
   // a program that is no DOS interpreter, a shell).
-  struct stat status {};
-  if (fstat(script.fd(), &status) != 0) return {ScriptStart::kGeneratorFailed, run.status};
-  if (status.st_size == 0 && !NoRoomLeft(script.fd())) return {ScriptStart::kNotAnInterpreter, run.status};
-  if (run.status == 0 && status.st_size > 0) return {ScriptStart::kWritten, run.status};
+  const std::optional<host::FileStatus> status = host::StatusOf(script.fd());
+  if (!status) return {ScriptStart::kGeneratorFailed, run.status};
+  if (status->size == 0 && !NoRoomLeft(script.fd())) return {ScriptStart::kNotAnInterpreter, run.status};
+  if (run.status == 0 && status->size > 0) return {ScriptStart::kWritten, run.status};
   // A script cut short by a full disk, or a generator that failed for
   // another reason.
   return {NoRoomLeft(script.fd()) ? ScriptStart::kNoRoom : ScriptStart::kGeneratorFailed, run.status};

@@ -3,10 +3,10 @@
 // script file made new and held open, the generator writing into it.
 #pragma once
 
-#include <sys/stat.h>
-
+#include <cerrno>
 #include <string>
 
+#include "host/file_status.h"
 #include "host/unique_fd.h"
 
 namespace common {
@@ -76,10 +76,10 @@ class EraseScriptFile {
   int Drop();
 
  private:
-  ScriptStart RemoveLeftover(const std::string& name, const struct stat& status);
+  ScriptStart RemoveLeftover(const std::string& name, const host::FileStatus& status);
 
-  // kNotMade, or kNoRoom when the errno says the disk is full.
-  ScriptStart NotMade();
+  // kNotMade, or kNoRoom when the error says the disk is full.
+  ScriptStart NotMade(int error = errno);
 
   int parentFd_ = -1;
   host::UniqueFd fd_;

@@ -1,9 +1,6 @@
 // Entering and leaving the subdirectory of an operation.
 #include "common/subdirectory.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -13,6 +10,7 @@
 #include "host/dos_path.h"
 #include "host/dos_quote.h"
 #include "host/dos_search.h"
+#include "host/held_directory.h"
 #include "host/name_lookup.h"
 #include "host/runtime_error.h"
 #include "host/unique_fd.h"
@@ -76,7 +74,7 @@ std::string WhyNotEntered(int error) {
 
 // Goes back to the directory the operation started in.
 void ReturnTo(int startFd) {
-  if (fchdir(startFd) != 0) host::ExitWithRuntimeError(errno);
+  if (const int error = host::ChangeToHeldDirectory(startFd); error != 0) host::ExitWithRuntimeError(error);
 }
 
 // True when the directory entered is one of those a shrink must never
@@ -104,7 +102,7 @@ EnteredOrWhyNot TryEnterSubdirectory(std::string_view typed) {
   if (!archiveWord) return {std::nullopt, "a name no command line can hold (a '\"' or a control character)"};
 
   const std::optional<std::vector<host::DirectoryIdentity>> startAndAbove = host::CurrentDirectoryAndAbove();
-  const host::UniqueFd startFd(open(".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  const host::UniqueFd startFd = host::HoldDirectory(".", host::HoldFor::kReturnOnly);
   if (!startAndAbove || !startFd.valid()) return {std::nullopt, "the current directory can't be read"};
   const std::string expected = DirectoryWithoutLinks(host::CurrentHostDirectory(), name);
   if (const int error = host::ChangeDirectory(name); error != 0) return {std::nullopt, WhyNotEntered(error)};

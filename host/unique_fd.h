@@ -8,6 +8,9 @@ namespace host {
 
 // close(2), its result unread.
 void CloseDescriptor(int fd);
+// close(2) for a caller that must know whether it failed (a file written
+// whose last bytes may fail to reach the disk): 0 or the errno.
+int CloseReportingError(int fd);
 
 class UniqueFd {
  public:

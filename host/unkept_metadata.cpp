@@ -46,6 +46,13 @@ std::uint8_t AttributeKinds(int fd) {
   return kinds;
 }
 
+std::uint8_t StatusKinds(const FileStatus& status) {
+  struct stat st {};
+  st.st_mode = status.mode;
+  st.st_nlink = status.links;
+  return StatusKinds(st);
+}
+
 std::uint8_t StatusKinds(const struct stat& st) {
   std::uint8_t kinds = 0;
   if (S_ISREG(st.st_mode) && st.st_nlink > 1) kinds |= kUnkeptHardLink;

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <string>
 
+#include "host/file_status.h"
+
 namespace host {
 
 enum UnkeptKind : std::uint8_t {
@@ -29,6 +31,7 @@ std::uint8_t AttributeKinds(int fd);
 
 // The kinds a status shows: a file of more than one name, the special mode bits.
 std::uint8_t StatusKinds(const struct stat& st);
+std::uint8_t StatusKinds(const FileStatus& status);
 
 // Counts the files of each kind met in a run.
 class UnkeptTally {

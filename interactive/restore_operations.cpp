@@ -1,6 +1,5 @@
 // "UnTrovex" and ".DRS Viewer": the extractor recreates a subdirectory's tree
 // from its archive; the archive's listing is shown in the viewer.
-#include <sys/stat.h>
 
 #include <string>
 
@@ -9,6 +8,7 @@
 #include "common/result_line.h"
 #include "host/dos_path.h"
 #include "host/dos_search.h"
+#include "host/file_status.h"
 #include "host/runtime_error.h"
 #include "interactive/operations.h"
 #include "interactive/screen_layout.h"
@@ -54,8 +54,7 @@ void EraseListing() {
 // link, a directory.
 bool ListingNameTaken() {
   const std::optional<std::string> hostPath = host::ToHostPath(common::kListingFile);
-  struct stat status {};
-  return hostPath && lstat(hostPath->c_str(), &status) == 0;
+  return hostPath && host::StatusOfPath(*hostPath, false).has_value();
 }
 
 }  // namespace

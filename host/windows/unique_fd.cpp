@@ -3,8 +3,12 @@
 
 #include <io.h>
 
+#include <cerrno>
+
 namespace host {
 
 void CloseDescriptor(int fd) { _close(fd); }
+
+int CloseReportingError(int fd) { return _close(fd) == 0 ? 0 : errno; }
 
 }  // namespace host

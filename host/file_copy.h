@@ -1,0 +1,29 @@
+// A whole copy of an open file into another, and what makes it stand for
+// the original: its access, and its bytes on the disk.
+#pragma once
+
+namespace host {
+
+// Copies the content of in (read from its start) to out: blocks shared
+// where the file system shares them, else the bytes. A copy, never a link:
+// a program that rewrites the original in place leaves the copy as it was.
+// 0 or the errno.
+int CopyContent(int in, int out);
+
+// Gives out the access of in: its permission bits on a POSIX host, its
+// read-only, hidden, system and archive attributes on Windows. 0 or the errno.
+int CopyAccess(int in, int out);
+
+// Makes an open file (or directory) readable and writable by its owner
+// alone where the mode bits say it; 0 or the errno.
+int MakeOwnerOnly(int fd);
+
+// Writes what the system holds of fd to the disk; 0 or the errno.
+int SyncToDisk(int fd);
+
+// Takes a lock on the open file that only one holder at a time has and that
+// ends with the last copy of the descriptor, without waiting; false when
+// another holds it. The file's bytes stay open to readers and writers.
+bool TryLockExclusive(int fd);
+
+}  // namespace host
