@@ -7,22 +7,14 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <string_view>
 
-#include "host/fd_io.h"
+#include "host/copy_bytes.h"
 
 namespace host {
 
 int CopyContent(int in, int out) {
   if (ioctl(out, FICLONE, in) == 0) return 0;
-  char buffer[1 << 16];
-  for (;;) {
-    const ssize_t got = read(in, buffer, sizeof buffer);
-    if (got == 0) return 0;
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return errno;
-    if (!WriteAll(out, std::string_view(buffer, static_cast<std::size_t>(got)))) return errno != 0 ? errno : EIO;
-  }
+  return CopyBytes(in, out);
 }
 
 int CopyAccess(int in, int out) {

@@ -2,6 +2,10 @@
 // no-follow handles and identities on Windows.
 #include "host/windows/native_path.h"
 
+#include <fcntl.h>
+#include <io.h>
+#include <winternl.h>
+
 #include <cerrno>
 #include <mutex>
 #include <vector>
@@ -213,6 +217,51 @@ bool ListedAsReparsePoint(const std::string& fullPath) {
   if (search == INVALID_HANDLE_VALUE) return true;
   FindClose(search);
   return (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+HANDLE HandleOf(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
+
+int DescriptorOver(HANDLE handle, int flags) {
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), flags | _O_BINARY);
+  if (fd < 0) CloseHandle(handle);
+  return fd;
+}
+
+HANDLE OpenBelow(HANDLE directory, std::string_view name, DWORD access, DWORD disposition, DWORD options,
+                 DWORD attributes) {
+  std::wstring wide = WideText(name);
+  if (wide.empty() || wide.find_first_of(L"\\/") != std::wstring::npos || wide.size() * 2 > 0xFFFF) {
+    SetLastError(ERROR_INVALID_NAME);
+    return INVALID_HANDLE_VALUE;
+  }
+  UNICODE_STRING ntName;
+  ntName.Buffer = wide.data();
+  ntName.Length = static_cast<USHORT>(wide.size() * sizeof(wchar_t));
+  ntName.MaximumLength = ntName.Length;
+  OBJECT_ATTRIBUTES object;
+  InitializeObjectAttributes(&object, &ntName, OBJ_CASE_INSENSITIVE, directory, nullptr);
+  IO_STATUS_BLOCK io;
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  const NTSTATUS status =
+      NtCreateFile(&handle, access | SYNCHRONIZE, &object, &io, nullptr, attributes,
+                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, disposition,
+                   options | FILE_OPEN_REPARSE_POINT | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
+  if (status < 0) {
+    SetLastError(RtlNtStatusToDosError(status));
+    return INVALID_HANDLE_VALUE;
+  }
+  return handle;
+}
+
+std::optional<std::string> PathOfHandle(HANDLE handle) {
+  std::vector<wchar_t> buffer(MAX_PATH);
+  for (;;) {
+    const DWORD length = GetFinalPathNameByHandleW(handle, buffer.data(), static_cast<DWORD>(buffer.size()),
+                                                   FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (length == 0) return errno = ErrnoOfLastError(), std::nullopt;
+    if (length < buffer.size()) return WithoutLongPrefix(std::wstring_view(buffer.data(), length));
+    buffer.resize(length + 1);
+  }
 }
 
 }  // namespace host::windows

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "host/file_identity.h"
+#include "host/file_status.h"
 #include "host/wide_text.h"
 
 namespace host::windows {
@@ -62,5 +63,26 @@ bool ListedAsReparsePoint(const std::string& fullPath);
 
 // The errno that stands for the thread's last Windows error.
 int ErrnoOfLastError();
+
+// The handle under a descriptor of the C library (INVALID_HANDLE_VALUE for none).
+HANDLE HandleOf(int fd);
+// A descriptor of the C library over handle, which it then owns; -1 (the
+// handle closed) when none can be had. flags: _O_RDONLY or _O_WRONLY.
+int DescriptorOver(HANDLE handle, int flags);
+
+// Opens name, one component, in the directory the handle is open on (the
+// system's own relative open, so that no path above it is looked up again),
+// never through a reparse point. options: FILE_DIRECTORY_FILE,
+// FILE_NON_DIRECTORY_FILE or 0; disposition: FILE_OPEN or FILE_CREATE.
+// INVALID_HANDLE_VALUE on failure, with the thread's last error set.
+HANDLE OpenBelow(HANDLE directory, std::string_view name, DWORD access, DWORD disposition, DWORD options,
+                 DWORD attributes = 0);
+
+// The status of what an open handle is open on; nullopt with errno.
+std::optional<FileStatus> StatusOfHandle(HANDLE handle);
+
+// The full path the system has for an open handle, without the long-form
+// prefix; nullopt with errno.
+std::optional<std::string> PathOfHandle(HANDLE handle);
 
 }  // namespace host::windows

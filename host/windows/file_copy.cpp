@@ -1,0 +1,59 @@
+// Copies by handles: the bytes, and the attributes that stand for a file's
+// access in the DOS view.
+#include "host/file_copy.h"
+
+#include <cerrno>
+
+#include "host/copy_bytes.h"
+#include "host/windows/native_path.h"
+
+namespace host {
+
+namespace {
+
+constexpr DWORD kDosAttributes =
+    FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
+
+}  // namespace
+
+int CopyContent(int in, int out) { return CopyBytes(in, out); }
+
+int CopyAccess(int in, int out) {
+  FILE_BASIC_INFO from;
+  FILE_BASIC_INFO to;
+  if (!GetFileInformationByHandleEx(windows::HandleOf(in), FileBasicInfo, &from, sizeof from) ||
+      !GetFileInformationByHandleEx(windows::HandleOf(out), FileBasicInfo, &to, sizeof to)) {
+    return windows::ErrnoOfLastError();
+  }
+  to.FileAttributes = (to.FileAttributes & ~kDosAttributes) | (from.FileAttributes & kDosAttributes);
+  if (to.FileAttributes == 0) to.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+  // Times stay as they are: zero leaves each unchanged.
+  to.CreationTime.QuadPart = to.LastAccessTime.QuadPart = to.LastWriteTime.QuadPart = to.ChangeTime.QuadPart = 0;
+  return SetFileInformationByHandle(windows::HandleOf(out), FileBasicInfo, &to, sizeof to) ? 0
+                                                                                           : windows::ErrnoOfLastError();
+}
+
+// Windows has no mode bits: who may open a file is its access list's
+// matter (DropInheritedAcl).
+int MakeOwnerOnly(int) { return 0; }
+
+int SyncToDisk(int fd) {
+  HANDLE handle = windows::HandleOf(fd);
+  // A directory's entries reach the disk with the file system's own log.
+  if (std::optional<windows::HandleFacts> facts = windows::FactsOfHandle(handle); facts && facts->IsDirectory()) {
+    return 0;
+  }
+  return FlushFileBuffers(handle) ? 0 : windows::ErrnoOfLastError();
+}
+
+bool TryLockExclusive(int fd) {
+  // One byte far past any end the file reaches: a lock on Windows keeps
+  // others from its bytes, and the script's must stay open to the
+  // interpreter that writes and reads it.
+  OVERLAPPED at{};
+  at.Offset = 0xFFFFFFFE;
+  at.OffsetHigh = 0x7FFFFFFF;
+  return LockFileEx(windows::HandleOf(fd), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at);
+}
+
+}  // namespace host
