@@ -7,4 +7,6 @@ namespace host {
 
 void CloseDescriptor(int fd) { close(fd); }
 
+bool CloseReportingFailure(UniqueFd& fd) { return close(fd.release()) == 0; }
+
 }  // namespace host

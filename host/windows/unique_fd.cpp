@@ -7,4 +7,6 @@ namespace host {
 
 void CloseDescriptor(int fd) { _close(fd); }
 
+bool CloseReportingFailure(UniqueFd& fd) { return _close(fd.release()) == 0; }
+
 }  // namespace host

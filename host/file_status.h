@@ -1,0 +1,56 @@
+// What a file is, read from an open descriptor or from a directory held
+// open without following a link at the name: the facts an archiver records
+// and an extractor compares, the same fields on every host. Each host fills
+// what it has: a POSIX host its mode and owner, Windows its DOS attributes
+// and its three NTFS times.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "host/file_identity.h"
+
+namespace host {
+
+enum class FileKind { kRegular, kDirectory, kLink, kOther };
+
+// A moment in seconds since 1970 and the nanoseconds past it.
+struct FileMoment {
+  std::int64_t seconds = 0;
+  std::uint32_t nanos = 0;
+  bool operator==(const FileMoment&) const = default;
+};
+
+struct FileStatus {
+  FileKind kind = FileKind::kOther;
+  FileIdentity identity;
+  std::uint64_t size = 0;  // regular files; a link's own size
+  FileMoment modified;
+  // st_mode, type bits included; 0 on a host without Unix modes.
+  std::uint32_t unixMode = 0;
+  bool hasOwner = false;  // uid and gid are the file's
+  std::uint32_t uid = 0;
+  std::uint32_t gid = 0;
+  // The file system's DOS attributes (host::DosAttribute bits: read-only,
+  // hidden, system, archive) where it keeps them (Windows); 0 elsewhere.
+  std::uint8_t dosAttributes = 0;
+  // The access and creation times, where the file system keeps a creation
+  // time (Windows).
+  bool hasNtfsTimes = false;
+  FileMoment accessed;
+  FileMoment created;
+  // What no archive keeps of it that its status shows (UnkeptKind bits: a
+  // second name, the special mode bits).
+  std::uint8_t unkept = 0;
+};
+
+// The status of what fd is open on; nullopt with errno set.
+std::optional<FileStatus> StatusOf(int fd);
+// The status of the entry name of the open directory directoryFd, a link
+// itself when it is one; nullopt with errno set (ENOENT when there is none).
+std::optional<FileStatus> StatusAt(int directoryFd, const std::string& name);
+// The status of what hostPath names, links followed.
+std::optional<FileStatus> StatusOfPath(const std::string& hostPath);
+
+}  // namespace host
