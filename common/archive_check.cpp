@@ -40,9 +40,10 @@
 #include "host/change_time.h"
 #include "host/fd_io.h"
 #include "host/file_status.h"
-#include "host/held_directory.h"
+#include "host/directory_fd.h"
 #include "host/name_lookup.h"
 #include "host/progress_line.h"
+#include "host/symbolic_link.h"
 #include "host/thousands.h"
 #include "host/thread_room.h"
 #include "host/tree_path.h"
@@ -143,12 +144,12 @@ bool ArchiveCanHoldTime(long long mtime) {
   return fitsExtended || (mtime >= kDosFirst + kDay && mtime <= kDosLast - kDay);
 }
 
-std::optional<EntryKind> KindOnDisk(host::FileType type) {
-  switch (type) {
-    case host::FileType::kRegular: return EntryKind::kFile;
-    case host::FileType::kLink: return EntryKind::kLink;
-    case host::FileType::kDirectory: return EntryKind::kDirectory;
-    case host::FileType::kOther: return std::nullopt;
+std::optional<EntryKind> KindOnDisk(host::FileKind kind) {
+  switch (kind) {
+    case host::FileKind::kRegular: return EntryKind::kFile;
+    case host::FileKind::kLink: return EntryKind::kLink;
+    case host::FileKind::kDirectory: return EntryKind::kDirectory;
+    case host::FileKind::kOther: return std::nullopt;
   }
   return std::nullopt;
 }
@@ -232,7 +233,7 @@ class BlockQueue {
 class SpaceTally {
  public:
   void Add(const host::FileStatus& status) {
-    if (status.type != host::FileType::kRegular) return;
+    if (status.kind != host::FileKind::kRegular) return;
     const std::uint64_t bytes = status.allocatedBytes;
     restore_ += bytes;
     if (status.links <= 1) {
@@ -402,22 +403,24 @@ class ContentComparer {
   bool same_ = true;
 };
 
-bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
-
 bool SameStatus(const host::FileStatus& a, const host::FileStatus& b) {
-  return a.SameFileAs(b) && a.mode == b.mode && a.attributes == b.attributes && a.size == b.size &&
-         SameTime(a.modified, b.modified) && SameTime(a.changed, b.changed);
+  return a.identity == b.identity && a.unixMode == b.unixMode && a.dosAttributes == b.dosAttributes &&
+         a.size == b.size && a.modified == b.modified && a.changed == b.changed;
+}
+
+timespec TimeOf(const host::FileMoment& moment) {
+  return timespec{static_cast<time_t>(moment.seconds), static_cast<long>(moment.nanos)};
 }
 
 erase_format::ProvenFile Proven(const host::FileStatus& status) {
   erase_format::ProvenFile file;
-  file.kind = status.type == host::FileType::kLink ? erase_format::ProvenKind::kLink : erase_format::ProvenKind::kFile;
-  file.mode = status.mode;
+  file.kind = status.kind == host::FileKind::kLink ? erase_format::ProvenKind::kLink : erase_format::ProvenKind::kFile;
+  file.mode = status.unixMode;
   file.identity = status.identity;
   file.size = status.size;
   file.links = status.links;
-  file.modified = status.modified;
-  file.changed = status.changed;
+  file.modified = TimeOf(status.modified);
+  file.changed = TimeOf(status.changed);
   return file;
 }
 
@@ -453,7 +456,7 @@ class LineChecker {
       file = Proven(*proven);
       if (file.kind == erase_format::ProvenKind::kFile && work.entry) file.crc = work.entry->crc;
       shared_.space.Add(*proven);
-      scratch.unkept.Add(host::StatusKinds(*proven) | attributes);
+      scratch.unkept.Add(proven->unkept | attributes);
     }
     if (!problem && !shared_.proof.Record(work.line, file)) problem = CheckProblem::kUnreadable;
     if (problem) shared_.failures.Add(Stage::kScriptLine, work.line, work.dosPath, *problem, Detail(work, *problem));
@@ -487,7 +490,7 @@ class LineChecker {
     }
     if (!work.entry) return work.refused ? CheckProblem::kNameRefused : CheckProblem::kNotInArchive;
     if (work.belowLink) return CheckProblem::kNameRefused;
-    if (KindOnDisk(status->type) != work.entry->kind) return CheckProblem::kNameChangedKind;
+    if (KindOnDisk(status->kind) != work.entry->kind) return CheckProblem::kNameChangedKind;
     if (!zipread::WhyNotDecodable(*work.entry).empty()) return CheckProblem::kDataDoesNotDecode;
     if (std::optional<CheckProblem> problem = CompareAttributes(*status, *work.entry)) return problem;
     if (std::optional<CheckProblem> problem = CompareContent(*parent, *status, decoded, scratch, attributes)) {
@@ -528,14 +531,14 @@ class LineChecker {
   // Time within DOS precision, size, and the permission bits the extractor
   // will give the file back.
   static std::optional<CheckProblem> CompareAttributes(const host::FileStatus& status, const ArchiveEntry& archived) {
-    const long long mtime = status.modified.tv_sec;
+    const long long mtime = status.modified.seconds;
     if (ArchiveCanHoldTime(mtime) && !SameDosTime(archived.mtime, mtime)) {
       return mtime < archived.mtime ? CheckProblem::kOlderThanArchived : CheckProblem::kChangedSincePacked;
     }
     if (status.size != archived.size) return CheckProblem::kChangedSincePacked;
-    if (status.type == host::FileType::kLink) return std::nullopt;
+    if (status.kind == host::FileKind::kLink) return std::nullopt;
     if (archived.unixMode == 0) return CheckProblem::kModeNotKept;
-    if ((status.mode & 07777) != (archived.unixMode & 0777)) return CheckProblem::kModeDiffers;
+    if ((status.unixMode & 07777) != (archived.unixMode & 0777)) return CheckProblem::kModeDiffers;
     return std::nullopt;
   }
 
@@ -544,7 +547,7 @@ class LineChecker {
   static std::optional<CheckProblem> CompareContent(const host::TreeResolver::Parent& parent, const host::FileStatus& status,
                                                     const DecodedBytes& decoded, WorkerScratch& scratch,
                                                     std::uint8_t& attributes) {
-    if (status.type == host::FileType::kLink) {
+    if (status.kind == host::FileKind::kLink) {
       const std::optional<std::string> read = host::ReadLinkAt(parent.directoryFd, parent.name);
       if (!read || read->size() != status.size) return CheckProblem::kUnreadable;
       const std::string& target = *read;

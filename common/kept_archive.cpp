@@ -4,10 +4,14 @@
 #include <optional>
 #include <utility>
 
+#include "host/directory_fd.h"
+#include "host/fd_io.h"
 #include "host/file_copy.h"
+#include "host/file_status.h"
 #include "host/held_directory.h"
 #include "host/inherited_acl.h"
 #include "host/name_lookup.h"
+#include "host/symbolic_link.h"
 
 namespace common {
 
@@ -16,7 +20,7 @@ KeptArchive::KeptArchive(int directoryFd, std::string archiveName, const std::st
       directoryName_(host::OwnEntryName("." + subdirectoryName + ".DRS", "kept")) {}
 
 bool KeptArchive::OpenDirectory() {
-  keptFd_ = host::OpenDirectoryAt(directoryFd_, directoryName_);
+  keptFd_ = host::OpenSubdirectory(directoryFd_, directoryName_);
   return keptFd_.valid();
 }
 
@@ -32,7 +36,7 @@ bool KeptArchive::RecoverLeftover() {
   if (!OpenDirectory()) return false;
   host::RemoveFileAt(keptFd_.get(), kPartName);
   const std::optional<host::FileStatus> copy = host::StatusAt(keptFd_.get(), kCopyName);
-  held_ = copy && copy->type == host::FileType::kRegular;
+  held_ = copy && copy->kind == host::FileKind::kRegular;
   if (held_) return PutBack();
   RemoveDirectory();
   return true;
@@ -42,8 +46,8 @@ int KeptArchive::Keep() {
   if (const int error = host::MakePrivateDirectoryAt(directoryFd_, directoryName_); error != 0) return error;
   if (!OpenDirectory()) return errno;
   int error = CopyArchive();
-  if (error == 0) error = host::RenameAt(keptFd_.get(), kPartName, keptFd_.get(), kCopyName);
-  if (error == 0) error = host::SyncToDisk(keptFd_.get());
+  if (error == 0) error = host::RenameAt(keptFd_.get(), kPartName, kCopyName);
+  if (error == 0 && !host::SyncToDisk(keptFd_.get())) error = errno;
   if (error != 0) {
     host::RemoveFileAt(keptFd_.get(), kPartName);
     host::RemoveFileAt(keptFd_.get(), kCopyName);
@@ -65,13 +69,13 @@ int KeptArchive::CopyArchive() {
   int error = host::DropInheritedAcl(out.get());
   if (error == 0) error = host::CopyAccess(in.get(), out.get());
   if (error == 0) error = host::CopyContent(in.get(), out.get());
-  if (error == 0) error = host::SyncToDisk(out.get());
-  if (const int closed = host::CloseReportingError(out.release()); closed != 0 && error == 0) error = closed;
+  if (error == 0 && !host::SyncToDisk(out.get())) error = errno;
+  if (!host::CloseReportingFailure(out) && error == 0) error = errno;
   return error;
 }
 
 bool KeptArchive::PutBack() {
-  if (!held_ || host::RenameAt(keptFd_.get(), kCopyName, directoryFd_, archiveName_) != 0) return false;
+  if (!held_ || host::MoveEntry(keptFd_.get(), kCopyName, directoryFd_, archiveName_) != 0) return false;
   held_ = false;
   RemoveDirectory();
   return true;

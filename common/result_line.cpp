@@ -28,7 +28,7 @@ std::string FilesText(const ArchiveTotals& totals) {
 
 std::optional<ArchiveTotals> ReadArchiveTotals(const Subdirectory& subdirectory) {
   const std::optional<std::string> path = host::ToHostPath(subdirectory.name + "\\" + ArchiveFileName(subdirectory));
-  const std::optional<host::FileStatus> status = path ? host::StatusOfPath(*path, true) : std::nullopt;
+  const std::optional<host::FileStatus> status = path ? host::StatusOfPath(*path) : std::nullopt;
   if (!status) return std::nullopt;
   ArchiveTotals totals;
   totals.archiveBytes = status->size;

@@ -30,6 +30,7 @@
 #include "host/dos_search.h"
 #include "host/file_size_limit.h"
 #include "host/file_status.h"
+#include "host/directory_fd.h"
 #include "host/held_directory.h"
 #include "host/program_search.h"
 #include "host/tree_path.h"
@@ -49,8 +50,8 @@ constexpr const char* kTheArchive = "The .DRS File";
 constexpr int kKilledBySignal = 128;
 
 bool IsRegularOrMissing(const std::string& hostPath) {
-  const std::optional<host::FileStatus> status = host::StatusOfPath(hostPath, false);
-  return !status || status->type == host::FileType::kRegular;
+  const std::optional<host::FileStatus> status = host::LinkStatusOfPath(hostPath);
+  return !status || status->kind == host::FileKind::kRegular;
 }
 
 // The interpreter that runs the erase, whatever COMSPEC names: the bundled
@@ -121,7 +122,7 @@ class ShrinkRun {
       ShowToolMissingMessage(kGeneratorWord);
       return Refused(ShrinkOutcome::kToolMissing);
     }
-    subdirectoryFd_ = host::HoldDirectory(".", host::HoldFor::kWorkIn);
+    subdirectoryFd_ = host::OpenDirectory(".");
     kept_.emplace(subdirectoryFd_.get(), ArchiveHostPath(), subdirectory_.name);
     if (!kept_->RecoverLeftover()) return NothingErased({"the old archive could not be put back"});
     if (!IsRegularOrMissing(ArchiveHostPath())) {
@@ -253,8 +254,8 @@ class ShrinkRun {
   // file system: names of one file come back as files of their own.
   bool RoomToRestore(const ArchiveCheck& check) const {
     if (check.restoreBytes <= check.freedBytes) return true;
-    const std::optional<std::uint64_t> free = host::FreeBytesOn(subdirectoryFd_.get());
-    return free && *free >= check.restoreBytes - check.freedBytes;
+    const std::optional<host::FreeSpace> free = host::FreeSpaceAt(subdirectoryFd_.get());
+    return free && free->freeBlocks * free->blockSize >= check.restoreBytes - check.freedBytes;
   }
 
   // The erase script runs through the interpreter that erases by the proof,
@@ -360,9 +361,9 @@ class ShrinkRun {
   // True while the subdirectory's DOS path still names the directory entered.
   bool InPlace() const {
     const std::optional<std::string> hostPath = host::ToHostPath(subdirectory_.dosPath);
-    const std::optional<host::FileStatus> there = hostPath ? host::StatusOfPath(*hostPath, true) : std::nullopt;
+    const std::optional<host::FileStatus> there = hostPath ? host::StatusOfPath(*hostPath) : std::nullopt;
     const std::optional<host::FileStatus> entered = host::StatusOf(subdirectoryFd_.get());
-    return there && entered && there->SameFileAs(*entered);
+    return there && entered && there->identity == entered->identity;
   }
 
   std::string ArchiveHostPath() const { return host::ToHostPath(ArchiveFileName(subdirectory_)).value_or(""); }

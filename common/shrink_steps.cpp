@@ -9,8 +9,10 @@
 
 #include "common/commands.h"
 #include "erase_format/erase_script_format.h"
+#include "host/directory_fd.h"
 #include "host/file_copy.h"
 #include "host/file_size_limit.h"
+#include "host/file_status.h"
 #include "host/held_directory.h"
 #include "host/inherited_acl.h"
 #include "host/unnamed_file.h"
@@ -28,19 +30,20 @@ bool IsMemoryError(int error) { return error == ENOMEM || error == EAGAIN; }
 
 bool IsNoRoomError(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
 
-bool NoRoomLeft(int fd) {
+bool NoRoomLeft(int directoryFd, int fd) {
   // A write that failed this close to a limit met that limit: the generator
   // cuts its script back to its last whole line, so the file stops short of
   // the limit by up to a line.
   constexpr std::uint64_t kNearALimit = 64u << 10;
-  if (const std::optional<std::uint64_t> free = host::FreeBytesOn(fd); free && *free < kNearALimit) return true;
+  const std::optional<host::FreeSpace> free = host::FreeSpaceAt(directoryFd);
+  if (free && free->freeBlocks * free->blockSize < kNearALimit) return true;
   const std::optional<std::uint64_t> limit = host::FileSizeLimit();
   const std::optional<host::FileStatus> status = limit ? host::StatusOf(fd) : std::nullopt;
   return status && status->size + kNearALimit > *limit;
 }
 
 bool ParentDirectory::Open() {
-  fd_ = host::HoldDirectory("..", host::HoldFor::kWorkIn);
+  fd_ = host::OpenDirectory("..");
   return fd_.valid();
 }
 
@@ -70,16 +73,18 @@ ScriptStart EraseScriptFile::Make(int parentFd) {
 // system makes it, holding nothing but the start of a script, and locked
 // by no live run. kWritten when it was removed.
 ScriptStart EraseScriptFile::RemoveLeftover(const std::string& name, const host::FileStatus& status) {
-  if (status.type != host::FileType::kRegular) return ScriptStart::kNotAFile;
-  if (!status.ownedByCurrentUser) return ScriptStart::kAnotherUsers;
+  if (status.kind != host::FileKind::kRegular) return ScriptStart::kNotAFile;
+  if (!host::OwnedByCurrentUserAt(parentFd_, name)) return ScriptStart::kAnotherUsers;
   const host::UniqueFd fd = host::OpenFileAt(parentFd_, name);
   const std::optional<host::FileStatus> opened = fd.valid() ? host::StatusOf(fd.get()) : std::nullopt;
-  if (!opened || !opened->SameFileAs(status)) return ScriptStart::kInTheWay;
+  if (!opened || opened->identity != status.identity) return ScriptStart::kInTheWay;
   if (!host::TryLockExclusive(fd.get())) return ScriptStart::kBusy;
-  if (opened->othersMayAccess || !erase_format::IsLeftoverEraseScript(fd.get())) return ScriptStart::kInTheWay;
+  // Private as this system makes it: no permission bits for others (a host
+  // without them has none to give).
+  if ((opened->unixMode & 077) != 0 || !erase_format::IsLeftoverEraseScript(fd.get())) return ScriptStart::kInTheWay;
   // A live run may have let it go just now and another made a new one.
   const std::optional<host::FileStatus> named = host::StatusAt(parentFd_, name);
-  if (!named || !named->SameFileAs(*opened)) return ScriptStart::kBusy;
+  if (!named || named->identity != opened->identity) return ScriptStart::kBusy;
   if (const int error = host::RemoveFileAt(parentFd_, name); error != 0) return NotMade(error);
   return ScriptStart::kWritten;
 }
@@ -93,7 +98,7 @@ bool EraseScriptFile::StillInPlace() const {
   if (!fd_.valid()) return false;
   const std::optional<host::FileStatus> named = host::StatusAt(parentFd_, kScriptName);
   const std::optional<host::FileStatus> held = host::StatusOf(fd_.get());
-  return named && held && named->SameFileAs(*held);
+  return named && held && named->identity == held->identity;
 }
 
 int EraseScriptFile::Drop() {
@@ -115,11 +120,11 @@ GeneratorRun WriteEraseScript(const EraseScriptFile& script) {
   // a program that is no DOS interpreter, a shell).
   const std::optional<host::FileStatus> status = host::StatusOf(script.fd());
   if (!status) return {ScriptStart::kGeneratorFailed, run.status};
-  if (status->size == 0 && !NoRoomLeft(script.fd())) return {ScriptStart::kNotAnInterpreter, run.status};
+  if (status->size == 0 && !NoRoomLeft(script.parentFd(), script.fd())) return {ScriptStart::kNotAnInterpreter, run.status};
   if (run.status == 0 && status->size > 0) return {ScriptStart::kWritten, run.status};
   // A script cut short by a full disk, or a generator that failed for
   // another reason.
-  return {NoRoomLeft(script.fd()) ? ScriptStart::kNoRoom : ScriptStart::kGeneratorFailed, run.status};
+  return {NoRoomLeft(script.parentFd(), script.fd()) ? ScriptStart::kNoRoom : ScriptStart::kGeneratorFailed, run.status};
 }
 
 }  // namespace common

@@ -44,9 +44,10 @@ enum class ScriptStart {
 // True when an errno says the disk (or the user's share of it) is full.
 bool IsNoRoomError(int error);
 
-// True when the file fd can't grow by much: its file system has next to no
-// room left for this user, or it is close to the process's file size limit.
-bool NoRoomLeft(int fd);
+// True when the file fd in the directory directoryFd can't grow by much:
+// its file system has next to no room left for this user, or it is close
+// to the process's file size limit.
+bool NoRoomLeft(int directoryFd, int fd);
 
 // The erase script of this run. It is made new (never a file found at its
 // name), mode 0600 without an inherited ACL, so no one else can read the
@@ -68,6 +69,7 @@ class EraseScriptFile {
   int error() const { return error_; }
   bool Held() const { return fd_.valid(); }
   int fd() const { return fd_.get(); }
+  int parentFd() const { return parentFd_; }
   // True while the name SUBDEL.BAT in the directory leads to this file.
   bool StillInPlace() const;
   // Erases the name if it still leads to this file; 0 or the errno, ENOENT

@@ -102,7 +102,7 @@ EnteredOrWhyNot TryEnterSubdirectory(std::string_view typed) {
   if (!archiveWord) return {std::nullopt, "a name no command line can hold (a '\"' or a control character)"};
 
   const std::optional<std::vector<host::DirectoryIdentity>> startAndAbove = host::CurrentDirectoryAndAbove();
-  const host::UniqueFd startFd = host::HoldDirectory(".", host::HoldFor::kReturnOnly);
+  const host::UniqueFd startFd = host::HoldWayBack(".");
   if (!startAndAbove || !startFd.valid()) return {std::nullopt, "the current directory can't be read"};
   const std::string expected = DirectoryWithoutLinks(host::CurrentHostDirectory(), name);
   if (const int error = host::ChangeDirectory(name); error != 0) return {std::nullopt, WhyNotEntered(error)};

@@ -75,4 +75,12 @@ void CutFileBack(int fd, std::size_t bytes) {
   if (end >= static_cast<off_t>(bytes)) (void)!ftruncate(fd, end - static_cast<off_t>(bytes));
 }
 
+bool CutFileTo(int fd, std::uint64_t length) {
+  return ftruncate(fd, static_cast<off_t>(length)) == 0 && lseek(fd, static_cast<off_t>(length), SEEK_SET) >= 0;
+}
+
+bool SkipAhead(int fd, std::uint64_t bytes) { return lseek(fd, static_cast<off_t>(bytes), SEEK_CUR) >= 0; }
+
+bool SyncToDisk(int fd) { return fsync(fd) == 0; }
+
 }  // namespace host

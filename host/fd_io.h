@@ -1,7 +1,8 @@
 // Writing to and reading from file descriptors whatever interrupts them:
-// writes go on until every byte is out, and EINTR is retried. Only write(2),
-// pwrite(2), poll(2) and read(2) are called, all async-signal-safe, so a
-// signal handler or a forked child may use these too.
+// writes go on until every byte is out, and EINTR is retried. Only
+// async-signal-safe calls are made (write, pwrite, poll, read, pread,
+// lseek, ftruncate, fsync), so a signal handler or a forked child may use
+// these too.
 #pragma once
 
 #include <cstddef>
@@ -33,5 +34,16 @@ bool IsOpenForWriting(int fd);
 // writes, so that what it ends with is what was written before them.
 // Nothing happens when fd is no regular file (a pipe can't be cut back).
 void CutFileBack(int fd, std::size_t bytes);
+
+// Makes the file fd writes exactly length bytes long and puts its offset
+// there; false with errno set.
+bool CutFileTo(int fd, std::uint64_t length);
+
+// Moves fd's offset on by bytes without writing them: they read as zeros,
+// a hole where the file system makes them. False with errno set.
+bool SkipAhead(int fd, std::uint64_t bytes);
+
+// Waits until the file's data is on the disk; false with errno set.
+bool SyncToDisk(int fd);
 
 }  // namespace host

@@ -4,7 +4,6 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 
@@ -23,8 +22,6 @@ int CopyAccess(int in, int out) {
 }
 
 int MakeOwnerOnly(int fd) { return fchmod(fd, 0600) == 0 ? 0 : errno; }
-
-int SyncToDisk(int fd) { return fsync(fd) == 0 ? 0 : errno; }
 
 bool TryLockExclusive(int fd) { return flock(fd, LOCK_EX | LOCK_NB) == 0; }
 

@@ -1,5 +1,6 @@
-// A whole copy of an open file into another, and what makes it stand for
-// the original: its access, and its bytes on the disk.
+// A whole copy of an open file into another with what makes it stand for
+// the original (its access), a file made private, and the lock that tells
+// a live run's file from a dead one's.
 #pragma once
 
 namespace host {
@@ -17,9 +18,6 @@ int CopyAccess(int in, int out);
 // Makes an open file (or directory) readable and writable by its owner
 // alone where the mode bits say it; 0 or the errno.
 int MakeOwnerOnly(int fd);
-
-// Writes what the system holds of fd to the disk; 0 or the errno.
-int SyncToDisk(int fd);
 
 // Takes a lock on the open file that only one holder at a time has and that
 // ends with the last copy of the descriptor, without waiting; false when

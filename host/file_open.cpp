@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <string>
 
 namespace host {
 
@@ -28,6 +29,15 @@ std::optional<std::uint64_t> RegularFileSize(int fd) {
 bool IsRegularFile(int fd) {
   struct stat status {};
   return fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+}
+
+std::string PathOfOpenFile(int fd, const std::string& fallback) {
+  const std::string path = "/proc/self/fd/" + std::to_string(fd);
+  struct stat named;
+  struct stat opened;
+  const bool same = stat(path.c_str(), &named) == 0 && fstat(fd, &opened) == 0 && named.st_dev == opened.st_dev &&
+                    named.st_ino == opened.st_ino;
+  return same ? path : fallback;
 }
 
 UniqueFd DuplicateDescriptor(int fd) { return UniqueFd(fcntl(fd, F_DUPFD_CLOEXEC, 0)); }

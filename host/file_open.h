@@ -28,6 +28,12 @@ std::optional<std::uint64_t> RegularFileSize(int fd);
 // True when fd is open on a regular file.
 bool IsRegularFile(int fd);
 
+// A path that reaches the file fd is open on itself, so that a reader
+// opening it by path can't be handed another file put at its name since:
+// /proc/self/fd/N on Linux, the path the system gives the handle on
+// Windows; fallback where the system gives none.
+std::string PathOfOpenFile(int fd, const std::string& fallback);
+
 // A second descriptor of what fd is open on, not inherited by programs
 // started later; not valid() on failure, with errno set.
 UniqueFd DuplicateDescriptor(int fd);

@@ -1,40 +1,65 @@
+// File status from stat(2): the mode and owner; no DOS attributes, no
+// creation time.
 #include "host/file_status.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include "host/posix_status.h"
+#include "host/unkept_metadata.h"
 
 namespace host {
 
-FileStatus StatusFrom(const struct stat& status) {
-  FileStatus file;
-  file.type = S_ISREG(status.st_mode)   ? FileType::kRegular
-              : S_ISDIR(status.st_mode) ? FileType::kDirectory
-              : S_ISLNK(status.st_mode) ? FileType::kLink
-                                        : FileType::kOther;
-  file.identity = {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
-  file.mode = status.st_mode;
-  file.size = static_cast<std::uint64_t>(status.st_size);
-  file.allocatedBytes = static_cast<std::uint64_t>(status.st_blocks) * 512;
-  file.links = static_cast<std::uint64_t>(status.st_nlink);
-  file.modified = status.st_mtim;
-  file.changed = status.st_ctim;
-  file.ownedByCurrentUser = status.st_uid == geteuid();
-  file.othersMayAccess = (status.st_mode & 077) != 0;
-  return file;
+namespace {
+
+FileKind KindOf(mode_t mode) {
+  if (S_ISREG(mode)) return FileKind::kRegular;
+  if (S_ISDIR(mode)) return FileKind::kDirectory;
+  if (S_ISLNK(mode)) return FileKind::kLink;
+  return FileKind::kOther;
 }
+
+FileStatus FromStat(const struct stat& st) {
+  FileStatus status;
+  status.kind = KindOf(st.st_mode);
+  status.identity = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+  status.size = static_cast<std::uint64_t>(st.st_size);
+  status.modified = {st.st_mtim.tv_sec, static_cast<std::uint32_t>(st.st_mtim.tv_nsec)};
+  status.unixMode = st.st_mode;
+  status.hasOwner = true;
+  status.uid = st.st_uid;
+  status.gid = st.st_gid;
+  status.unkept = StatusKinds(st);
+  status.changed = {st.st_ctim.tv_sec, static_cast<std::uint32_t>(st.st_ctim.tv_nsec)};
+  status.links = static_cast<std::uint64_t>(st.st_nlink);
+  status.allocatedBytes = static_cast<std::uint64_t>(st.st_blocks) * 512;
+  return status;
+}
+
+std::optional<FileStatus> Checked(int result, const struct stat& st) {
+  if (result != 0) return std::nullopt;
+  return FromStat(st);
+}
+
+}  // namespace
 
 std::optional<FileStatus> StatusOf(int fd) {
-  struct stat status {};
-  if (fstat(fd, &status) != 0) return std::nullopt;
-  return StatusFrom(status);
+  struct stat st;
+  return Checked(fstat(fd, &st), st);
 }
 
-std::optional<FileStatus> StatusOfPath(const std::string& hostPath, bool followLink) {
-  struct stat status {};
-  if ((followLink ? stat(hostPath.c_str(), &status) : lstat(hostPath.c_str(), &status)) != 0) return std::nullopt;
-  return StatusFrom(status);
+std::optional<FileStatus> StatusAt(int directoryFd, const std::string& name) {
+  struct stat st;
+  return Checked(fstatat(directoryFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW), st);
+}
+
+std::optional<FileStatus> StatusOfPath(const std::string& hostPath) {
+  struct stat st;
+  return Checked(stat(hostPath.c_str(), &st), st);
+}
+
+std::optional<FileStatus> LinkStatusOfPath(const std::string& hostPath) {
+  struct stat st;
+  return Checked(lstat(hostPath.c_str(), &st), st);
 }
 
 }  // namespace host

@@ -1,8 +1,9 @@
-// What a file is, as the steps of a shrink look at it: its kind, identity,
-// size, times and who may reach it, from an open descriptor or a path.
+// What a file is, read from an open descriptor or from a directory held
+// open without following a link at the name: the facts an archiver records
+// and an extractor compares, the same fields on every host. Each host fills
+// what it has: a POSIX host its mode and owner, Windows its DOS attributes
+// and its three NTFS times.
 #pragma once
-
-#include <time.h>
 
 #include <cstdint>
 #include <optional>
@@ -12,35 +13,51 @@
 
 namespace host {
 
-enum class FileType : std::uint8_t { kRegular, kDirectory, kLink, kOther };
+enum class FileKind { kRegular, kDirectory, kLink, kOther };
+
+// A moment in seconds since 1970 and the nanoseconds past it.
+struct FileMoment {
+  std::int64_t seconds = 0;
+  std::uint32_t nanos = 0;
+  bool operator==(const FileMoment&) const = default;
+};
 
 struct FileStatus {
-  FileType type = FileType::kOther;
+  FileKind kind = FileKind::kOther;
   FileIdentity identity;
-  // The POSIX mode, type bits included (a POSIX host only; 0 on Windows).
-  std::uint32_t mode = 0;
-  // The file system's attributes (Windows only; 0 on a POSIX host).
-  std::uint32_t attributes = 0;
-  std::uint64_t size = 0;
-  std::uint64_t allocatedBytes = 0;  // the blocks it takes on the disk
-  std::uint64_t links = 0;           // its names
-  timespec modified{};
-  timespec changed{};                // the status change time, on Windows the change time
-  // The file belongs to the user this process runs as (its effective user,
-  // on Windows its owner is the user's or the default owner of what it makes).
-  bool ownedByCurrentUser = false;
-  // Anyone but its owner is given access by the mode bits (never on Windows,
-  // whose access lists say it).
-  bool othersMayAccess = false;
-
-  bool SameFileAs(const FileStatus& other) const { return identity == other.identity; }
+  std::uint64_t size = 0;  // regular files; a link's own size
+  FileMoment modified;
+  // st_mode, type bits included; 0 on a host without Unix modes.
+  std::uint32_t unixMode = 0;
+  bool hasOwner = false;  // uid and gid are the file's
+  std::uint32_t uid = 0;
+  std::uint32_t gid = 0;
+  // The file system's DOS attributes (host::DosAttribute bits: read-only,
+  // hidden, system, archive) where it keeps them (Windows); 0 elsewhere.
+  std::uint8_t dosAttributes = 0;
+  // The access and creation times, where the file system keeps a creation
+  // time (Windows).
+  bool hasNtfsTimes = false;
+  FileMoment accessed;
+  FileMoment created;
+  // What no archive keeps of it that its status shows (UnkeptKind bits: a
+  // second name, the special mode bits).
+  std::uint8_t unkept = 0;
+  // The time of its status's last change (POSIX st_ctim, the NTFS change
+  // time), its names, and the bytes its blocks take on the disk.
+  FileMoment changed;
+  std::uint64_t links = 1;
+  std::uint64_t allocatedBytes = 0;
 };
 
 // The status of what fd is open on; nullopt with errno set.
 std::optional<FileStatus> StatusOf(int fd);
-
-// The status of what hostPath names, a link at its last component itself
-// (followLink false) or what it leads to; nullopt with errno set.
-std::optional<FileStatus> StatusOfPath(const std::string& hostPath, bool followLink);
+// The status of the entry name of the open directory directoryFd, a link
+// itself when it is one; nullopt with errno set (ENOENT when there is none).
+std::optional<FileStatus> StatusAt(int directoryFd, const std::string& name);
+// The status of what hostPath names, links followed.
+std::optional<FileStatus> StatusOfPath(const std::string& hostPath);
+// The same of a link at its last component itself.
+std::optional<FileStatus> LinkStatusOfPath(const std::string& hostPath);
 
 }  // namespace host

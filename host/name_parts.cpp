@@ -11,9 +11,11 @@ SplitName SplitDirectory(std::string_view path) {
 }
 
 SplitName SplitHostPath(std::string_view path) {
-  const std::size_t slash = path.rfind('/');
+  const std::size_t slash = path.find_last_of(HostSeparators());
   if (slash == std::string_view::npos) return {".", path};
-  return {slash == 0 ? std::string_view("/") : path.substr(0, slash), path.substr(slash + 1)};
+  // A root keeps its separator: "/", and a drive's "C:\".
+  const bool root = slash == 0 || path[slash - 1] == ':';
+  return {path.substr(0, root ? slash + 1 : slash), path.substr(slash + 1)};
 }
 
 bool HasWildcard(std::string_view name) { return name.find_first_of("*?") != std::string_view::npos; }

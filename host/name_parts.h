@@ -19,9 +19,13 @@ struct SplitName {
 // "X" -> {"", "X"}.
 SplitName SplitDirectory(std::string_view path);
 
-// Splits a host path at its last "/" into a directory to open and the name
-// in it: "/a/b" -> {"/a", "b"}, "/b" -> {"/", "b"}, "b" -> {".", "b"},
-// "a/" -> {"a", ""}. A "\" is a host name's own character, no separator.
+// The characters that separate a host path's components: "/" on POSIX,
+// where a "\" is a name's own character; "\" and "/" on Windows.
+std::string_view HostSeparators();
+
+// Splits a host path at its last separator into a directory to open and
+// the name in it: "/a/b" -> {"/a", "b"}, "/b" -> {"/", "b"}, "b" -> {".",
+// "b"}, "a/" -> {"a", ""}; on Windows also "C:\b" -> {"C:\", "b"}.
 SplitName SplitHostPath(std::string_view path);
 
 // True when the name holds "*" or "?", so it stands for the names it matches.

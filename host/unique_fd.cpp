@@ -3,12 +3,10 @@
 
 #include <unistd.h>
 
-#include <cerrno>
-
 namespace host {
 
 void CloseDescriptor(int fd) { close(fd); }
 
-int CloseReportingError(int fd) { return close(fd) == 0 ? 0 : errno; }
+bool CloseReportingFailure(UniqueFd& fd) { return close(fd.release()) == 0; }
 
 }  // namespace host

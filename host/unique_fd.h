@@ -41,4 +41,8 @@ class UniqueFd {
   int fd_ = -1;
 };
 
+// Closes the descriptor fd holds now; false with errno set when the close
+// failed (on some file systems a write not done until then).
+bool CloseReportingFailure(UniqueFd& fd);
+
 }  // namespace host

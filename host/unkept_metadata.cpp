@@ -1,4 +1,5 @@
-// Detection and counting of the metadata an archive does not keep.
+// Detection of the metadata an archive does not keep, from the extended
+// attributes and the status.
 #include "host/unkept_metadata.h"
 
 #include <sys/xattr.h>
@@ -9,15 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "host/thousands.h"
 
 namespace host {
 
 namespace {
-
-constexpr const char* kKindNames[] = {"extended attributes", "access control lists",
-                                      "hard links (each name stored as a copy of its own)",
-                                      "set-user-ID, set-group-ID or sticky bits"};
 
 std::uint8_t KindOfAttribute(std::string_view name) {
   if (name.starts_with("system.posix_acl_") || name.starts_with("system.nfs4_acl")) return kUnkeptAcl;
@@ -46,11 +42,11 @@ std::uint8_t AttributeKinds(int fd) {
   return kinds;
 }
 
-std::uint8_t StatusKinds(const FileStatus& status) {
-  struct stat st {};
-  st.st_mode = status.mode;
-  st.st_nlink = status.links;
-  return StatusKinds(st);
+bool HasAccessList(int fd) {
+  // A file system keeps an access list that says no more than the mode
+  // bits as the mode bits alone, so any such attribute grants more.
+  return fgetxattr(fd, "system.posix_acl_access", nullptr, 0) >= 0 ||
+         fgetxattr(fd, "system.nfs4_acl", nullptr, 0) >= 0;
 }
 
 std::uint8_t StatusKinds(const struct stat& st) {
@@ -60,26 +56,6 @@ std::uint8_t StatusKinds(const struct stat& st) {
   const mode_t dropped = S_ISDIR(st.st_mode) ? S_ISUID : (S_ISUID | S_ISGID | S_ISVTX);
   if ((st.st_mode & dropped) != 0) kinds |= kUnkeptModeBits;
   return kinds;
-}
-
-void UnkeptTally::Add(std::uint8_t kinds) {
-  for (std::size_t i = 0; i < counts_.size(); ++i) {
-    if ((kinds & (1u << i)) != 0) ++counts_[i];
-  }
-}
-
-void UnkeptTally::Add(const UnkeptTally& other) {
-  for (std::size_t i = 0; i < counts_.size(); ++i) counts_[i] += other.counts_[i];
-}
-
-std::string UnkeptTally::Notice() const {
-  std::string kinds;
-  for (std::size_t i = 0; i < counts_.size(); ++i) {
-    if (counts_[i] == 0) continue;
-    if (!kinds.empty()) kinds += ", ";
-    kinds += std::string(kKindNames[i]) + " (" + Counted(counts_[i], "file", "files") + ")";
-  }
-  return kinds.empty() ? "" : "not kept in the archive: " + kinds;
 }
 
 }  // namespace host

@@ -13,8 +13,6 @@
 #include <cstdint>
 #include <string>
 
-#include "host/file_status.h"
-
 namespace host {
 
 enum UnkeptKind : std::uint8_t {
@@ -31,7 +29,11 @@ std::uint8_t AttributeKinds(int fd);
 
 // The kinds a status shows: a file of more than one name, the special mode bits.
 std::uint8_t StatusKinds(const struct stat& st);
-std::uint8_t StatusKinds(const FileStatus& status);
+
+// True when the open file or directory has an access control list that
+// may grant more than its mode bits show. NFS version 4 shows a list of
+// its own form on every file, which is not read: it counts as one.
+bool HasAccessList(int fd);
 
 // Counts the files of each kind met in a run.
 class UnkeptTally {

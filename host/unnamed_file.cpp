@@ -60,4 +60,8 @@ bool UnnamedFile::Replace() {
   return true;
 }
 
+UniqueFd ScratchFile(int directoryFd, const std::string&) {
+  return UniqueFd(openat(directoryFd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+}
+
 }  // namespace host

@@ -49,4 +49,11 @@ class UnnamedFile {
   UniqueFd fd_;
 };
 
+// A file for scratch data beside the files of directoryFd, on the same file
+// system, gone when its descriptor closes: without a name where the file
+// system makes such files, else under nameWhereNeeded, marked to go at its
+// closing where the system can, and removed by the caller otherwise (on
+// POSIX none is made: not valid()).
+UniqueFd ScratchFile(int directoryFd, const std::string& nameWhereNeeded);
+
 }  // namespace host

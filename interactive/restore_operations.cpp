@@ -54,7 +54,7 @@ void EraseListing() {
 // link, a directory.
 bool ListingNameTaken() {
   const std::optional<std::string> hostPath = host::ToHostPath(common::kListingFile);
-  return hostPath && host::StatusOfPath(*hostPath, false).has_value();
+  return hostPath && host::LinkStatusOfPath(*hostPath).has_value();
 }
 
 }  // namespace

@@ -43,6 +43,9 @@ struct ArchiveEntry {
   std::int64_t mtime = 0;     // seconds since the epoch
   std::uint32_t mtimeNanos = 0;
   bool exactTime = false;     // from an extended-time or NTFS field; else DOS time, 2-second steps
+  bool hasNtfsTimes = false;  // an NTFS field gave the access and creation times too
+  ExactTime accessed;
+  ExactTime created;
   std::uint32_t unixMode = 0; // st_mode bits, 0 when the archive has none
   bool hasOwner = false;      // uid and gid from a Unix owner field
   std::uint32_t uid = 0;

@@ -2,6 +2,7 @@
 #include "zipread/extra_fields.h"
 
 #include <cstdint>
+#include <utility>
 
 namespace zipread {
 
@@ -42,16 +43,35 @@ ExactTime FromNtfsTicks(std::uint64_t ticks) {
           static_cast<std::uint32_t>(ticks % kNtfsTicksPerSecond) * kNanosPerNtfsTick};
 }
 
-std::optional<ExactTime> ParseNtfsExtra(const std::uint8_t* data, std::size_t length) {
+namespace {
+
+// The times attribute of an NTFS field: where it starts and its size.
+std::optional<std::pair<std::size_t, std::size_t>> FindNtfsTimes(const std::uint8_t* data, std::size_t length) {
   for (std::size_t at = 4; at + 4 <= length;) {
     const auto tag = LittleEndian(data + at, 2);
     const auto size = LittleEndian(data + at + 2, 2);
     at += 4;
     if (size > length - at) return std::nullopt;
-    if (tag == kNtfsTimesTag && size >= 8) return FromNtfsTicks(LittleEndian(data + at, 8));
+    if (tag == kNtfsTimesTag) return std::pair<std::size_t, std::size_t>(at, size);
     at += size;
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<ExactTime> ParseNtfsExtra(const std::uint8_t* data, std::size_t length) {
+  const auto times = FindNtfsTimes(data, length);
+  if (!times || times->second < 8) return std::nullopt;
+  return FromNtfsTicks(LittleEndian(data + times->first, 8));
+}
+
+std::optional<NtfsTimes> ParseNtfsTimes(const std::uint8_t* data, std::size_t length) {
+  const auto times = FindNtfsTimes(data, length);
+  if (!times || times->second < kNtfsTimesSize) return std::nullopt;
+  const std::uint8_t* at = data + times->first;
+  return NtfsTimes{FromNtfsTicks(LittleEndian(at, 8)), FromNtfsTicks(LittleEndian(at + 8, 8)),
+                   FromNtfsTicks(LittleEndian(at + 16, 8))};
 }
 
 std::optional<Owner> ParseOwnerExtra(const std::uint8_t* data, std::size_t length) {

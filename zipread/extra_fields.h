@@ -79,9 +79,17 @@ std::optional<std::int64_t> TimeExtraSeconds(std::uint32_t stored, std::int64_t 
 std::optional<std::uint64_t> NtfsTicks(ExactTime time);
 ExactTime FromNtfsTicks(std::uint64_t ticks);
 
+// The three times of an NTFS field.
+struct NtfsTimes {
+  ExactTime modified;
+  ExactTime accessed;
+  ExactTime created;
+};
+
 // Parse the data of a field (after its id and size); nullopt when it holds
-// no modification time, or no owner of 32 bits or less.
+// no modification time (no three times), or no owner of 32 bits or less.
 std::optional<ExactTime> ParseNtfsExtra(const std::uint8_t* data, std::size_t length);
+std::optional<NtfsTimes> ParseNtfsTimes(const std::uint8_t* data, std::size_t length);
 std::optional<Owner> ParseOwnerExtra(const std::uint8_t* data, std::size_t length);
 // Empty when the field is not a table of this layout.
 std::vector<PieceStart> ParsePieceTable(const std::uint8_t* data, std::size_t length);

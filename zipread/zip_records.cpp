@@ -67,6 +67,11 @@ void ReadNtfsTime(Bytes data, ArchiveEntry& entry) {
     entry.mtimeNanos = time->nanos;
     entry.exactTime = true;
   }
+  if (const std::optional<NtfsTimes> times = ParseNtfsTimes(data.data(), data.size())) {
+    entry.hasNtfsTimes = true;
+    entry.accessed = times->accessed;
+    entry.created = times->created;
+  }
 }
 
 // The UTF-8 name some archivers add beside a name in a local code page; it

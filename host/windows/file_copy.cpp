@@ -37,15 +37,6 @@ int CopyAccess(int in, int out) {
 // matter (DropInheritedAcl).
 int MakeOwnerOnly(int) { return 0; }
 
-int SyncToDisk(int fd) {
-  HANDLE handle = windows::HandleOf(fd);
-  // A directory's entries reach the disk with the file system's own log.
-  if (std::optional<windows::HandleFacts> facts = windows::FactsOfHandle(handle); facts && facts->IsDirectory()) {
-    return 0;
-  }
-  return FlushFileBuffers(handle) ? 0 : windows::ErrnoOfLastError();
-}
-
 bool TryLockExclusive(int fd) {
   // One byte far past any end the file reaches: a lock on Windows keeps
   // others from its bytes, and the script's must stay open to the

@@ -1,12 +1,16 @@
-// Directories held by handles, and their entries opened, made, renamed and
-// removed relative to those handles (the system's relative opens), never
+// Directories held by handles, and the entries of this system's own made,
+// moved and removed relative to them (the system's relative opens), never
 // through a reparse point.
 #include "host/held_directory.h"
 
+#include <aclapi.h>
 #include <fcntl.h>
 #include <winternl.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "host/dos_path.h"
@@ -16,8 +20,6 @@
 namespace host {
 
 namespace {
-
-constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 HANDLE DirectoryHandle(int directoryFd) { return windows::HandleOf(directoryFd); }
 
@@ -29,55 +31,49 @@ HANDLE OpenEntry(int directoryFd, const std::string& name, DWORD access, DWORD d
   return handle;
 }
 
-int ErrnoOr(bool done) { return done ? 0 : windows::ErrnoOfLastError(); }
-
-// Marks the open entry for deletion once its last handle closes; a
-// read-only attribute, which POSIX has no like of for the name, goes first.
-int RemoveOpened(HANDLE handle) {
-  FILE_BASIC_INFO basic;
-  if (GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic) &&
-      (basic.FileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
-    basic.FileAttributes &= ~FILE_ATTRIBUTE_READONLY;
-    if (basic.FileAttributes == 0) basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
-    SetFileInformationByHandle(handle, FileBasicInfo, &basic, sizeof basic);
-  }
-  FILE_DISPOSITION_INFO disposition{TRUE};
-  const int error = ErrnoOr(SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition));
-  CloseHandle(handle);
-  return error;
-}
-
-int RemoveEntry(int directoryFd, const std::string& name, DWORD options) {
-  HANDLE handle = OpenEntry(directoryFd, name, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, FILE_OPEN,
-                            options);
-  return handle == INVALID_HANDLE_VALUE ? errno : RemoveOpened(handle);
-}
-
-// A handle of the reparse point itself is refused: the DOS view never
-// enters or reads through one.
-UniqueFd DescriptorUnlessReparsePoint(HANDLE handle, int flags) {
-  if (handle == INVALID_HANDLE_VALUE) return UniqueFd();
+std::optional<FileIdentity> IdentityOfHandle(HANDLE handle) {
   std::optional<windows::HandleFacts> facts = windows::FactsOfHandle(handle);
-  if (!facts || (facts->attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-    CloseHandle(handle);
-    errno = ELOOP;
-    return UniqueFd();
+  if (!facts) return std::nullopt;
+  return facts->identity;
+}
+
+// A part of the process's token: its user (TokenUser) or the owner it gives
+// what it makes (TokenOwner: the Administrators group for an elevated
+// administrator).
+std::unique_ptr<std::uint8_t[]> TokenPart(TOKEN_INFORMATION_CLASS part) {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return nullptr;
+  DWORD size = 0;
+  GetTokenInformation(token, part, nullptr, 0, &size);
+  std::unique_ptr<std::uint8_t[]> bytes(size > 0 ? new std::uint8_t[size] : nullptr);
+  if (bytes && !GetTokenInformation(token, part, bytes.get(), size, &size)) bytes.reset();
+  CloseHandle(token);
+  return bytes;
+}
+
+bool OwnerIsCurrentUser(HANDLE handle) {
+  PSID owner = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetSecurityInfo(handle, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
+                      &descriptor) != ERROR_SUCCESS) {
+    return false;
   }
-  return UniqueFd(windows::DescriptorOver(handle, flags));
+  const std::unique_ptr<std::uint8_t[]> user = TokenPart(TokenUser);
+  const std::unique_ptr<std::uint8_t[]> defaultOwner = TokenPart(TokenOwner);
+  const bool owned =
+      owner != nullptr &&
+      ((user && EqualSid(owner, reinterpret_cast<TOKEN_USER*>(user.get())->User.Sid)) ||
+       (defaultOwner && EqualSid(owner, reinterpret_cast<TOKEN_OWNER*>(defaultOwner.get())->Owner)));
+  LocalFree(descriptor);
+  return owned;
 }
 
 }  // namespace
 
-UniqueFd HoldDirectory(const std::string& hostPath, HoldFor purpose) {
-  DWORD access = FILE_TRAVERSE | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
-  if (purpose == HoldFor::kWorkIn) access |= FILE_LIST_DIRECTORY | FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY;
-  HANDLE handle = CreateFileW(windows::LongPath(hostPath).c_str(), access, kShareAll, nullptr, OPEN_EXISTING,
+UniqueFd HoldWayBack(const std::string& hostPath) {
+  HANDLE handle = CreateFileW(windows::LongPath(hostPath).c_str(), FILE_TRAVERSE | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                               FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (handle == INVALID_HANDLE_VALUE && purpose == HoldFor::kWorkIn && GetLastError() == ERROR_ACCESS_DENIED) {
-    // No right to add entries: held to look them up all the same.
-    handle = CreateFileW(windows::LongPath(hostPath).c_str(), access & ~(FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY),
-                         kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  }
   if (handle == INVALID_HANDLE_VALUE) return errno = windows::ErrnoOfLastError(), UniqueFd();
   std::optional<windows::HandleFacts> facts = windows::FactsOfHandle(handle);
   if (!facts || (facts->attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
@@ -92,11 +88,12 @@ int ChangeToHeldDirectory(int directoryFd) {
   // By the path the system has for the directory now, which must still
   // lead to it once entered.
   const std::optional<std::string> path = windows::PathOfHandle(DirectoryHandle(directoryFd));
-  const std::optional<FileStatus> held = StatusOf(directoryFd);
-  if (!path || !held) return errno;
+  const std::optional<FileIdentity> held = IdentityOfHandle(DirectoryHandle(directoryFd));
+  if (!path || !held) return errno != 0 ? errno : EBADF;
   if (const int error = ChangeDirectory(*path); error != 0) return error;
-  const std::optional<FileStatus> entered = StatusOfPath(".", true);
-  return entered && entered->SameFileAs(*held) ? 0 : ENOENT;
+  const UniqueFd entered = HoldWayBack(".");
+  const std::optional<FileIdentity> now = entered.valid() ? IdentityOfHandle(windows::HandleOf(entered.get())) : std::nullopt;
+  return now && *now == *held ? 0 : ENOENT;
 }
 
 std::optional<std::string> FindEntryNameIn(int directoryFd, std::string_view dosName) {
@@ -105,8 +102,8 @@ std::optional<std::string> FindEntryNameIn(int directoryFd, std::string_view dos
 }
 
 int WriteAccessIn(int directoryFd) {
-  // A probe that is gone as soon as it is closed: the one answer the
-  // access lists, shares and read-only volumes all give together.
+  // A probe gone as soon as it is closed: the one answer the access lists,
+  // shares and read-only volumes all give together.
   const std::string probe = "~trovex-" + std::to_string(GetCurrentProcessId()) + ".tmp";
   HANDLE handle = OpenEntry(directoryFd, probe, DELETE | FILE_WRITE_DATA, FILE_CREATE,
                             FILE_NON_DIRECTORY_FILE | FILE_DELETE_ON_CLOSE,
@@ -116,29 +113,12 @@ int WriteAccessIn(int directoryFd) {
   return 0;
 }
 
-std::optional<std::uint64_t> FreeBytesOn(int fd) {
-  std::optional<std::string> path = windows::PathOfHandle(windows::HandleOf(fd));
-  if (!path) return std::nullopt;
-  // The volume of a file is that of its directory.
-  if (const std::optional<FileStatus> status = StatusOf(fd); status && status->type != FileType::kDirectory) {
-    path->append("\\..");
-  }
-  ULARGE_INTEGER available;
-  if (!GetDiskFreeSpaceExW((windows::LongPath(*path) + L"\\").c_str(), &available, nullptr, nullptr)) {
-    return errno = windows::ErrnoOfLastError(), std::nullopt;
-  }
-  return available.QuadPart;
-}
-
-std::optional<FileStatus> StatusAt(int directoryFd, const std::string& name) {
-  HANDLE handle = OpenEntry(directoryFd, name, FILE_READ_ATTRIBUTES | READ_CONTROL, FILE_OPEN, 0);
-  if (handle == INVALID_HANDLE_VALUE && errno == EACCES) {
-    handle = OpenEntry(directoryFd, name, FILE_READ_ATTRIBUTES, FILE_OPEN, 0);
-  }
-  if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
-  std::optional<FileStatus> status = windows::StatusOfHandle(handle);
+bool OwnedByCurrentUserAt(int directoryFd, const std::string& name) {
+  HANDLE handle = OpenEntry(directoryFd, name, READ_CONTROL | FILE_READ_ATTRIBUTES, FILE_OPEN, 0);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  const bool owned = OwnerIsCurrentUser(handle);
   CloseHandle(handle);
-  return status;
+  return owned;
 }
 
 std::string OwnEntryName(std::string_view base, std::string_view part) {
@@ -153,19 +133,6 @@ int MakePrivateDirectoryAt(int directoryFd, const std::string& name) {
   return 0;
 }
 
-UniqueFd OpenDirectoryAt(int directoryFd, const std::string& name) {
-  return DescriptorUnlessReparsePoint(
-      OpenEntry(directoryFd, name,
-                FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY,
-                FILE_OPEN, FILE_DIRECTORY_FILE),
-      _O_RDONLY);
-}
-
-UniqueFd OpenFileAt(int directoryFd, const std::string& name) {
-  return DescriptorUnlessReparsePoint(
-      OpenEntry(directoryFd, name, GENERIC_READ | READ_CONTROL, FILE_OPEN, FILE_NON_DIRECTORY_FILE), _O_RDONLY);
-}
-
 UniqueFd CreateFileAt(int directoryFd, const std::string& name) {
   HANDLE handle = OpenEntry(directoryFd, name, GENERIC_WRITE | FILE_READ_ATTRIBUTES | READ_CONTROL | WRITE_DAC,
                             FILE_CREATE, FILE_NON_DIRECTORY_FILE);
@@ -173,15 +140,17 @@ UniqueFd CreateFileAt(int directoryFd, const std::string& name) {
   return UniqueFd(windows::DescriptorOver(handle, _O_WRONLY));
 }
 
-int RemoveFileAt(int directoryFd, const std::string& name) {
-  return RemoveEntry(directoryFd, name, FILE_NON_DIRECTORY_FILE);
-}
-
 int RemoveDirectoryAt(int directoryFd, const std::string& name) {
-  return RemoveEntry(directoryFd, name, FILE_DIRECTORY_FILE);
+  HANDLE handle = OpenEntry(directoryFd, name, DELETE, FILE_OPEN, FILE_DIRECTORY_FILE);
+  if (handle == INVALID_HANDLE_VALUE) return errno;
+  FILE_DISPOSITION_INFO disposition{TRUE};
+  const bool done = SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition);
+  const int error = done ? 0 : windows::ErrnoOfLastError();
+  CloseHandle(handle);
+  return error;
 }
 
-int RenameAt(int fromDirectoryFd, const std::string& fromName, int toDirectoryFd, const std::string& toName) {
+int MoveEntry(int fromDirectoryFd, const std::string& fromName, int toDirectoryFd, const std::string& toName) {
   HANDLE handle = OpenEntry(fromDirectoryFd, fromName, DELETE | FILE_READ_ATTRIBUTES, FILE_OPEN, 0);
   if (handle == INVALID_HANDLE_VALUE) return errno;
   const std::wstring wide = WideText(toName);
@@ -191,16 +160,10 @@ int RenameAt(int fromDirectoryFd, const std::string& fromName, int toDirectoryFd
   rename->RootDirectory = DirectoryHandle(toDirectoryFd);
   rename->FileNameLength = static_cast<DWORD>(wide.size() * sizeof(wchar_t));
   std::copy(wide.begin(), wide.end(), rename->FileName);
-  const int error = ErrnoOr(SetFileInformationByHandle(handle, FileRenameInfo, rename, static_cast<DWORD>(bytes.size())));
+  const bool done = SetFileInformationByHandle(handle, FileRenameInfo, rename, static_cast<DWORD>(bytes.size()));
+  const int error = done ? 0 : windows::ErrnoOfLastError();
   CloseHandle(handle);
   return error;
-}
-
-std::optional<std::string> ReadLinkAt(int, const std::string&) {
-  // The DOS view on Windows reads through no reparse point: none is a link
-  // whose target it compares.
-  errno = EINVAL;
-  return std::nullopt;
 }
 
 }  // namespace host

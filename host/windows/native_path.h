@@ -12,7 +12,6 @@
 #include <string_view>
 
 #include "host/file_identity.h"
-#include "host/file_status.h"
 #include "host/wide_text.h"
 
 namespace host::windows {
@@ -77,9 +76,6 @@ int DescriptorOver(HANDLE handle, int flags);
 // INVALID_HANDLE_VALUE on failure, with the thread's last error set.
 HANDLE OpenBelow(HANDLE directory, std::string_view name, DWORD access, DWORD disposition, DWORD options,
                  DWORD attributes = 0);
-
-// The status of what an open handle is open on; nullopt with errno.
-std::optional<FileStatus> StatusOfHandle(HANDLE handle);
 
 // The full path the system has for an open handle, without the long-form
 // prefix; nullopt with errno.

@@ -3,12 +3,10 @@
 
 #include <io.h>
 
-#include <cerrno>
-
 namespace host {
 
 void CloseDescriptor(int fd) { _close(fd); }
 
-int CloseReportingError(int fd) { return _close(fd) == 0 ? 0 : errno; }
+bool CloseReportingFailure(UniqueFd& fd) { return _close(fd.release()) == 0; }
 
 }  // namespace host

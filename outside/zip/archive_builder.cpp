@@ -3,9 +3,6 @@
 // ahead within a memory budget.
 #include "outside/zip/archive_builder.h"
 
-#include <libdeflate.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -18,7 +15,10 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "host/crc32.h"
+#include "host/fd_io.h"
 #include "host/name_lookup.h"
+#include "host/restored_metadata.h"
 #include "host/shown_name.h"
 #include "host/thousands.h"
 #include "host/thread_room.h"
@@ -30,12 +30,12 @@
 #include "outside/zip/exit_status.h"
 #include "outside/zip/memory_short.h"
 #include "outside/zip/name_clashes.h"
-#include "outside/zip/new_file_mode.h"
 #include "outside/zip/old_archive.h"
 #include "outside/zip/source_open.h"
 #include "host/unkept_metadata.h"
 #include "outside/zip/worker_pool.h"
 #include "zipread/archive_reader.h"
+#include "zipread/entry_attributes.h"
 #include "zipread/entry_ranges.h"
 #include "zipread/extra_fields.h"
 
@@ -144,15 +144,23 @@ int CompareWithCopyTime(const SourceFile& file, const zipread::ArchiveEntry& cop
   return (fileTicks > copyTicks) - (fileTicks < copyTicks);
 }
 
+// Whether the copy would bring a file back with other permissions: other
+// permission bits where the host has Unix modes (a copy that keeps none
+// counts as other), other DOS attributes where it has those instead.
+bool OtherPermissions(const SourceFile& file, const zipread::ArchiveEntry& copy) {
+  if (file.mode != 0) return copy.unixMode == 0 || (copy.unixMode & 07777) != (file.mode & 07777);
+  return zipread::RestoredDosAttributes(copy) != (file.dosAttributes & zipread::kRestoredDosAttributes);
+}
+
 // Update rule: a file replaces its copy when it is newer, and when it is as
-// old but its permission bits are not the copy's (or the copy keeps none):
-// the copy would bring it back with others. An older file never replaces a
-// newer copy. Directories keep their entries: they carry no content.
+// old but the copy would bring it back with other permissions. An older
+// file never replaces a newer copy. Directories keep their entries: they
+// carry no content.
 bool ReplacesCopy(const SourceFile& file, const zipread::ArchiveEntry& copy) {
   if (file.kind == SourceKind::kDirectory) return false;
   const int order = CompareWithCopyTime(file, copy);
   if (order != 0) return order > 0;
-  return file.kind == SourceKind::kFile && (copy.unixMode == 0 || (copy.unixMode & 07777) != (file.mode & 07777));
+  return file.kind == SourceKind::kFile && OtherPermissions(file, copy);
 }
 
 // The deflate option a level is recorded with.
@@ -173,7 +181,7 @@ std::uint64_t ItemBytes(const PlanItem& item) {
 // list; one that can't be opened any more counts as having one.
 bool KeptFileHasAccessList(const SourceFile& file) {
   if (file.kind != SourceKind::kFile) return false;
-  const host::UniqueFd fd(OpenSourceFile(file.hostPath));
+  const host::UniqueFd fd = OpenSourceFile(file.hostPath);
   if (!fd.valid()) return ThrowWhenMemoryShort(errno), true;
   return (host::AttributeKinds(fd.get()) & host::kUnkeptAcl) != 0;
 }
@@ -210,15 +218,15 @@ class Builder {
     if (!NoClashes(IndexByRestoredName(OldEntries(), oldByName_))) return kExitNamesClash;
     std::string error;
     writer_ = ArchiveWriter::Create(place_, error);
-    archiveMode_ = ArchiveMode(old_.reader() ? old_.mode() : NewFileMode());
+    archiveMode_ = ArchiveMode(old_.reader() ? old_.mode() : host::NewFilePermissionBits());
     return writer_ ? kExitOk : Report(error, kExitWriteFailed);
   }
 
   // The walk and the plan.
   int WalkAndPlan() {
     WalkOptions walk = options_.walk;
-    walk.excluded.emplace_back(writer_->device(), writer_->inode());
-    if (old_.reader()) walk.excluded.emplace_back(old_.device(), old_.inode());
+    walk.excluded.push_back(writer_->identity());
+    if (old_.reader()) walk.excluded.push_back(old_.identity());
     walked_ = WalkTree(walk);
     if (!walked_.error.empty()) return Report(walked_.error, kExitReadFailed);
     for (const std::string& path : walked_.skipped) {
@@ -383,8 +391,12 @@ class Builder {
     header.name = name;
     header.mtime = file.mtime;
     header.unixMode = file.mode;
+    header.dosAttributes = file.dosAttributes;
     header.mtimeNanos = static_cast<std::uint32_t>(file.mtimeNanos);
-    header.hasOwner = true;
+    header.hasNtfsTimes = file.hasNtfsTimes;
+    header.accessed = {file.accessed.seconds, file.accessed.nanos};
+    header.created = {file.created.seconds, file.created.nanos};
+    header.hasOwner = file.hasOwner;
     header.uid = file.uid;
     header.gid = file.gid;
     header.isDirectory = file.kind == SourceKind::kDirectory;
@@ -416,12 +428,11 @@ class Builder {
     unkept_.Add(file.unkept);
     if (file.kind == SourceKind::kDirectory) return WriteWhole(header, {});
     if (file.kind == SourceKind::kLink) {
-      std::vector<std::uint8_t> target(4096);
-      ssize_t n = ReadSourceLink(file.hostPath, reinterpret_cast<char*>(target.data()), target.size());
-      if (n < 0) return ThrowWhenMemoryShort(errno), error = std::strerror(errno), false;
-      target.resize(static_cast<std::size_t>(n));
+      const std::optional<std::string> text = ReadSourceLink(file.hostPath);
+      if (!text) return ThrowWhenMemoryShort(errno), error = std::strerror(errno), false;
+      const std::vector<std::uint8_t> target(text->begin(), text->end());
       header.size = target.size();
-      header.crc = static_cast<std::uint32_t>(libdeflate_crc32(0, target.data(), target.size()));
+      header.crc = host::Crc32(0, target.data(), target.size());
       archiveMode_.Add(file, false);
       return WriteWhole(header, target);
     }
@@ -481,22 +492,20 @@ class Builder {
   // Appends the file's bytes unchanged; its CRC must still be the one the
   // chunks gave, else the file changed in between.
   bool CopyStored(const SourceFile& file, std::uint32_t expectedCrc, std::string& error) {
-    int fd = OpenSourceFile(file.hostPath);
-    if (fd < 0) return ThrowWhenMemoryShort(errno), error = std::strerror(errno), false;
+    const host::UniqueFd fd = OpenSourceFile(file.hostPath);
+    if (!fd.valid()) return ThrowWhenMemoryShort(errno), error = std::strerror(errno), false;
     std::vector<std::uint8_t> buffer(kChunkSize);
     std::uint64_t total = 0;
     std::uint32_t crc = 0;
     bool ok = true;
     while (ok) {
-      ssize_t n = read(fd, buffer.data(), buffer.size());
-      if (n < 0 && errno == EINTR) continue;
+      const std::ptrdiff_t n = host::ReadSome(fd.get(), reinterpret_cast<char*>(buffer.data()), buffer.size());
       if (n < 0) error = std::strerror(errno), ok = false;
       if (n <= 0) break;
-      crc = static_cast<std::uint32_t>(libdeflate_crc32(crc, buffer.data(), static_cast<std::size_t>(n)));
+      crc = host::Crc32(crc, buffer.data(), static_cast<std::size_t>(n));
       total += static_cast<std::uint64_t>(n);
       ok = writer_->Write(buffer.data(), static_cast<std::size_t>(n));
     }
-    close(fd);
     if (ok && (total != file.size || crc != expectedCrc)) error = "changed while being added", ok = false;
     return ok;
   }

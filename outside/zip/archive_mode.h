@@ -6,9 +6,6 @@
 // one leaves the archive to its owner alone.
 #pragma once
 
-#include <sys/stat.h>
-#include <sys/types.h>
-
 #include <cstdint>
 
 #include "outside/zip/tree_walk.h"
@@ -16,26 +13,27 @@
 namespace zipio {
 
 // The bits a directory lets through to what is below it: all of a class's
-// bits when it may search the directory, none when not. The owner's always
-// pass (the owner may change any mode); group and other pass none when the
-// directory has an access control list beyond its mode bits.
-std::uint16_t BitsPastDirectory(int fd, const struct stat& st);
+// bits when it may search the directory (by its mode, st_mode), none when
+// not. The owner's always pass (the owner may change any mode); group and
+// other pass none when the directory has an access control list beyond its
+// mode bits.
+std::uint16_t BitsPastDirectory(int fd, std::uint32_t mode);
 
 class ArchiveMode {
  public:
   // start: the mode an archive without files would get; an update passes
   // the old archive's, so it never gets more readable.
-  explicit ArchiveMode(mode_t start) : mode_(start & 0777) {}
+  explicit ArchiveMode(std::uint32_t start) : mode_(start & 0777) {}
 
   // Narrows the mode by an archived file: group and other keep a bit only
   // when the file has it and they reach it. A directory narrows nothing by
   // itself: its bits are on the way of what is below it.
   void Add(const SourceFile& file, bool hasAccessList);
 
-  mode_t mode() const { return mode_; }
+  std::uint32_t mode() const { return mode_; }
 
  private:
-  mode_t mode_;
+  std::uint32_t mode_;
 };
 
 }  // namespace zipio

@@ -1,17 +1,16 @@
 // Temporary-file archive writing with a crash-safe rename into place.
 #include "outside/zip/archive_writer.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
+#include "host/directory_fd.h"
 #include "host/fd_io.h"
+#include "host/file_status.h"
 #include "host/inherited_acl.h"
 #include "host/name_parts.h"
+#include "host/restored_metadata.h"
 #include "outside/zip/work_files.h"
 #include "outside/zip/memory_short.h"
 
@@ -31,7 +30,7 @@ ArchivePlace::ArchivePlace(const std::string& archivePath) : path_(archivePath),
     error_ = archivePath + ": no archive name";
     return;
   }
-  fd_.reset(open(DirectoryOf(archivePath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  fd_ = host::OpenDirectory(DirectoryOf(archivePath));
   if (!fd_.valid()) {
     ThrowWhenMemoryShort(errno);
     error_ = DirectoryOf(archivePath) + ": " + std::strerror(errno);
@@ -52,8 +51,7 @@ std::unique_ptr<ArchiveWriter> ArchiveWriter::Create(const ArchivePlace& place, 
       error = "cannot create a temporary file beside " + place.path() + ": " + std::strerror(errno);
       return nullptr;
     }
-    struct stat st;
-    const bool known = fstat(file->fd(), &st) == 0;
+    const std::optional<host::FileStatus> status = host::StatusOf(file->fd());
     const int aclFailure = host::DropInheritedAcl(file->fd());
     std::unique_ptr<ArchiveWriter> writer(new ArchiveWriter(place, std::move(file)));
     if (aclFailure != 0) {  // the writer going removes the file
@@ -62,7 +60,7 @@ std::unique_ptr<ArchiveWriter> ArchiveWriter::Create(const ArchivePlace& place, 
               std::strerror(aclFailure);
       return nullptr;
     }
-    if (known) writer->device_ = st.st_dev, writer->inode_ = st.st_ino;
+    if (status) writer->identity_ = status->identity;
     return writer;
   }
   error = "cannot create a temporary file beside " + place.path() + ": every name tried was taken";
@@ -74,7 +72,7 @@ ArchiveWriter::ArchiveWriter(const ArchivePlace& place, std::unique_ptr<host::Un
   buffer_.reserve(kBufferSize);
   // On the archive's file system: it has room for the records, which take
   // as much as they will in the archive.
-  centralFd_.reset(openat(place.directoryFd(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+  centralFd_ = host::ScratchFile(place.directoryFd(), ArchiveWorkName());
 }
 
 ArchiveWriter::~ArchiveWriter() = default;  // an uncommitted file goes with its work name, if it had one
@@ -85,8 +83,8 @@ bool ArchiveWriter::Fail(const std::string& what, int error) {
   return false;
 }
 
-bool ArchiveWriter::SetMode(mode_t mode) {
-  if (fchmod(fd(), mode) != 0) return Fail("cannot set the archive's mode", errno);
+bool ArchiveWriter::SetMode(std::uint32_t mode) {
+  if (const int error = host::SetPermissionBits(fd(), mode); error != 0) return Fail("cannot set the archive's mode", error);
   return true;
 }
 
@@ -135,8 +133,7 @@ bool ArchiveWriter::CopySpilledCentral() {
   std::vector<std::uint8_t> chunk(kBufferSize);
   for (std::uint64_t done = 0; done < centralSpilled_;) {
     const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), centralSpilled_ - done));
-    ssize_t n = pread(centralFd_.get(), chunk.data(), want, static_cast<off_t>(done));
-    if (n < 0 && errno == EINTR) continue;
+    const std::ptrdiff_t n = host::ReadAt(centralFd_.get(), reinterpret_cast<char*>(chunk.data()), want, done);
     if (n <= 0) return Fail("cannot write the archive", n < 0 ? errno : EIO);
     if (!Write(chunk.data(), static_cast<std::size_t>(n))) return false;
     done += static_cast<std::uint64_t>(n);
@@ -146,8 +143,7 @@ bool ArchiveWriter::CopySpilledCentral() {
 
 bool ArchiveWriter::TruncateTo(std::uint64_t offset) {
   if (!Flush()) return false;
-  if (ftruncate(fd(), static_cast<off_t>(offset)) != 0) return Fail("cannot write the archive", errno);
-  if (lseek(fd(), static_cast<off_t>(offset), SEEK_SET) < 0) return Fail("cannot write the archive", errno);
+  if (!host::CutFileTo(fd(), offset)) return Fail("cannot write the archive", errno);
   position_ = offset;
   return true;
 }
@@ -157,9 +153,9 @@ bool ArchiveWriter::Commit(const std::vector<std::uint8_t>& comment) {
   if (!CopySpilledCentral() || !Write(central_)) return false;
   if (!Write(EndRecords(centralEntries_, centralOffset, position_ - centralOffset, comment))) return false;
   if (!Flush()) return false;
-  if (fsync(fd()) != 0) return Fail("cannot write the archive", errno);
+  if (!host::SyncToDisk(fd())) return Fail("cannot write the archive", errno);
   if (!file_->Replace()) return Fail("cannot rename into " + place_.path(), errno);
-  fsync(place_.directoryFd());
+  host::SyncToDisk(place_.directoryFd());
   return true;
 }
 

@@ -6,13 +6,12 @@
 // meanwhile gets no stray file and the archive lands where it was.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "host/file_identity.h"
 #include "host/unique_fd.h"
 #include "host/unnamed_file.h"
 #include "outside/zip/interrupt_cleanup.h"
@@ -49,15 +48,14 @@ class ArchiveWriter {
   ArchiveWriter(const ArchiveWriter&) = delete;
   ArchiveWriter& operator=(const ArchiveWriter&) = delete;
 
-  dev_t device() const { return device_; }
-  ino_t inode() const { return inode_; }
+  const host::FileIdentity& identity() const { return identity_; }
   std::uint64_t position() const { return position_; }
   const std::string& error() const { return error_; }
 
   // Sets the archive's permission bits, once what decides them is known.
   // Until then the file is its owner's alone, with no inherited ACL, so
   // its data is never more readable than the archive will be.
-  bool SetMode(mode_t mode);
+  bool SetMode(std::uint32_t mode);
 
   // Appends bytes. False (error() set) once any write failed.
   bool Write(const std::uint8_t* data, std::size_t length);
@@ -96,8 +94,7 @@ class ArchiveWriter {
   // nothing; elsewhere under a work name (work_files.h).
   std::unique_ptr<host::UnnamedFile> file_;
   TempPathGuard guard_;
-  dev_t device_ = 0;
-  ino_t inode_ = 0;
+  host::FileIdentity identity_;
   std::vector<std::uint8_t> buffer_;
   std::uint64_t position_ = 0;  // logical end, buffered bytes included
   host::UniqueFd centralFd_;           // the records' file, -1 when there is none

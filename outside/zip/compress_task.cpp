@@ -2,9 +2,6 @@
 // keeps its own compressor state across tasks.
 #include "outside/zip/compress_task.h"
 
-#include <libdeflate.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -13,10 +10,14 @@
 #include <memory>
 #include <new>
 
+#include "host/crc32.h"
+#include "host/fd_io.h"
+#include "host/file_status.h"
 #include "host/unique_fd.h"
 #include "outside/zip/memory_short.h"
 #include "outside/zip/per_thread.h"
 #include "outside/zip/source_open.h"
+#include "outside/zip/whole_deflate.h"
 #include "host/unkept_metadata.h"
 #include "zipread/extra_fields.h"
 
@@ -34,20 +35,19 @@ std::string ErrorText(int error) {
 
 // Empty when the open file is still the one the walk saw; else why not.
 std::string CheckUnchanged(int fd, const SourceFile& file) {
-  struct stat st;
-  if (fstat(fd, &st) != 0) return ErrorText(errno);
-  if (!S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) != file.size ||
-      st.st_mtim.tv_sec != file.mtime || st.st_mtim.tv_nsec != file.mtimeNanos) {
+  const std::optional<host::FileStatus> status = host::StatusOf(fd);
+  if (!status) return ErrorText(errno);
+  if (status->kind != host::FileKind::kRegular || status->size != file.size ||
+      status->modified.seconds != file.mtime || status->modified.nanos != file.mtimeNanos) {
     return "changed while being added";
   }
   return "";
 }
 
 // Reads exactly length bytes at offset; false on a short read or an error.
-bool ReadAt(int fd, std::uint8_t* into, std::uint64_t length, std::uint64_t offset, std::string& error) {
+bool ReadExactlyAt(int fd, std::uint8_t* into, std::uint64_t length, std::uint64_t offset, std::string& error) {
   while (length > 0) {
-    ssize_t n = pread(fd, into, length, static_cast<off_t>(offset));
-    if (n < 0 && errno == EINTR) continue;
+    const std::ptrdiff_t n = host::ReadAt(fd, reinterpret_cast<char*>(into), length, offset);
     if (n < 0) return error = ErrorText(errno), false;
     if (n == 0) return error = "changed while being added", false;
     into += n;
@@ -61,42 +61,29 @@ bool ReadAt(int fd, std::uint8_t* into, std::uint64_t length, std::uint64_t offs
 // needs the stream, a single large file never the whole-file compressor.
 struct ThreadCompressors {
   int wholeLevel = -1;
-  libdeflate_compressor* whole = nullptr;
+  std::unique_ptr<WholeDeflater> whole;
   int streamLevel = -1;
   z_stream stream{};
-  libdeflate_compressor* probe = nullptr;
+  std::unique_ptr<WholeDeflater> probe;
 
-  ~ThreadCompressors() {
-    ReleaseWhole();
-    ReleaseStream();
-    if (probe != nullptr) libdeflate_free_compressor(probe);
-  }
-  void ReleaseWhole() {
-    if (whole != nullptr) libdeflate_free_compressor(whole);
-    whole = nullptr;
-    wholeLevel = -1;
-  }
+  ~ThreadCompressors() { ReleaseStream(); }
   void ReleaseStream() {
     if (streamLevel >= 0) deflateEnd(&stream);
     streamLevel = -1;
   }
   // Both fail only for want of memory.
-  libdeflate_compressor* Whole(int wanted) {
-    if (wholeLevel == wanted) return whole;
-    ReleaseWhole();
-    // For the most compression, libdeflate's near-optimal parsing (level 10)
-    // beats zlib's 9 by far at a modest cost; chunks of large files go
-    // through zlib, which stops at 9.
-    whole = libdeflate_alloc_compressor(wanted == 9 ? 10 : wanted);
-    if (whole == nullptr) throw std::bad_alloc();
+  WholeDeflater& Whole(int wanted) {
+    if (wholeLevel == wanted) return *whole;
+    whole.reset();
+    wholeLevel = -1;
+    whole = std::make_unique<WholeDeflater>(wanted);
     wholeLevel = wanted;
-    return whole;
+    return *whole;
   }
   // The fastest level: whether a chunk shrinks at all, not how far.
-  libdeflate_compressor* Probe() {
-    if (probe == nullptr) probe = libdeflate_alloc_compressor(1);
-    if (probe == nullptr) throw std::bad_alloc();
-    return probe;
+  WholeDeflater& Probe() {
+    if (!probe) probe = std::make_unique<WholeDeflater>(1);
+    return *probe;
   }
   z_stream& Stream(int wanted) {
     if (streamLevel == wanted) return stream;
@@ -123,10 +110,10 @@ bool ReadRange(const SourceFile& file, std::uint64_t start, std::uint64_t length
   if (error = CheckUnchanged(handle.get(), file); !error.empty()) return false;
   if (start == 0) piece.unkept = host::AttributeKinds(handle.get());
   out.resize(length);
-  if (!ReadAt(handle.get(), out.data(), length, start, error)) return false;
+  if (!ReadExactlyAt(handle.get(), out.data(), length, start, error)) return false;
   if (start + length == file.size) {
-    std::uint8_t extra;
-    if (pread(handle.get(), &extra, 1, static_cast<off_t>(file.size)) != 0) return error = "changed while being added", false;
+    char extra;
+    if (host::ReadAt(handle.get(), &extra, 1, file.size) != 0) return error = "changed while being added", false;
   }
   error = CheckUnchanged(handle.get(), file);
   return error.empty();
@@ -139,11 +126,11 @@ CompressedPiece CompressWholeFile(const SourceFile& file, int level) {
   std::vector<std::uint8_t> raw;
   if (!ReadRange(file, 0, file.size, raw, piece)) return piece;
   piece.rawSize = raw.size();
-  piece.crc = static_cast<std::uint32_t>(libdeflate_crc32(0, raw.data(), raw.size()));
+  piece.crc = host::Crc32(0, raw.data(), raw.size());
   if (level > 0 && !raw.empty()) {
-    libdeflate_compressor* compressor = Compressors().Whole(level);
-    std::vector<std::uint8_t> out(libdeflate_deflate_compress_bound(compressor, raw.size()));
-    std::size_t made = libdeflate_deflate_compress(compressor, raw.data(), raw.size(), out.data(), out.size());
+    WholeDeflater& compressor = Compressors().Whole(level);
+    std::vector<std::uint8_t> out(compressor.Bound(raw.size()));
+    std::size_t made = compressor.Deflate(raw.data(), raw.size(), out.data(), out.size());
     if (made > 0 && made < raw.size()) {
       // Exactly as long as the output: the piece may wait a while for the
       // writer among thousands of others.
@@ -179,9 +166,8 @@ constexpr std::size_t kProbeBytes = 32u << 10;
 
 bool StartDoesNotShrink(const std::uint8_t* data, std::size_t length) {
   length = std::min(length, kProbeBytes);
-  libdeflate_compressor* compressor = Compressors().Probe();
   std::vector<std::uint8_t> out(length);  // no room for more: more is no saving either
-  const std::size_t made = libdeflate_deflate_compress(compressor, data, length, out.data(), out.size());
+  const std::size_t made = Compressors().Probe().Deflate(data, length, out.data(), out.size());
   return made == 0 || made > length - length / 1024;
 }
 
@@ -247,7 +233,7 @@ CompressedPiece CompressChunk(const SourceFile& file, std::uint64_t offset, std:
   if (!ReadRange(file, offset - dictionary, dictionary + length, raw, piece)) return piece;
   const std::uint8_t* data = raw.data() + dictionary;
   piece.rawSize = length;
-  piece.crc = static_cast<std::uint32_t>(libdeflate_crc32(0, data, length));
+  piece.crc = host::Crc32(0, data, length);
   if (level == 0) {
     piece.stored = true;
     piece.data.assign(data, data + length);

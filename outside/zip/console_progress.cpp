@@ -2,14 +2,18 @@
 // lines and messages go through stdio, flushed before the line is drawn.
 #include "outside/zip/console_progress.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 
 namespace zipio {
 
+namespace {
+
+constexpr int kStandardOutput = 1;
+
+}  // namespace
+
 ConsoleProgress::ConsoleProgress(std::string verb, bool quiet)
-    : verb_(std::move(verb)), quiet_(quiet), line_(quiet ? -1 : STDOUT_FILENO) {}
+    : verb_(std::move(verb)), quiet_(quiet), line_(quiet ? -1 : kStandardOutput) {}
 
 ConsoleProgress::~ConsoleProgress() { Finish(); }
 

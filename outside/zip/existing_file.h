@@ -2,11 +2,10 @@
 // question asked on a terminal before replacing a differing file.
 #pragma once
 
-#include <sys/stat.h>
-
 #include <string>
 #include <vector>
 
+#include "host/file_identity.h"
 #include "zipread/archive_reader.h"
 
 namespace zipio {
@@ -27,7 +26,7 @@ enum class Existing {
 // Looks at the place of an entry below rootFd without following links.
 // linkTarget is the entry's target when it is a link.
 Existing InspectExisting(int rootFd, const std::vector<std::string>& parts, const zipread::ArchiveEntry& entry,
-                         const std::string& linkTarget, const struct stat& archive);
+                         const std::string& linkTarget, const host::FileIdentity& archive);
 
 // Asks "<shown> exists. Overwrite (y/n/a)? " on the terminal standard input
 // reads from, and reads the answer there: 'y', 'a' (this and all the

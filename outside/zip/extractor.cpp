@@ -3,15 +3,9 @@
 // then directory attributes.
 #include "outside/zip/extractor.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,7 +18,11 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "host/directory_fd.h"
+#include "host/file_status.h"
+#include "host/restored_metadata.h"
 #include "host/shown_name.h"
+#include "host/terminal_query.h"
 #include "host/thousands.h"
 #include "host/thread_room.h"
 #include "host/dos_quote.h"
@@ -35,11 +33,11 @@
 #include "outside/zip/existing_file.h"
 #include "outside/zip/exit_status.h"
 #include "outside/zip/interrupt_cleanup.h"
-#include "outside/zip/new_file_mode.h"
 #include "outside/zip/safe_paths.h"
 #include "outside/zip/target_file.h"
 #include "outside/zip/worker_pool.h"
 #include "zipread/archive_reader.h"
+#include "zipread/entry_attributes.h"
 #include "zipread/entry_decoder.h"
 #include "zipread/entry_names.h"
 #include "zipread/path_judge.h"
@@ -58,7 +56,9 @@ constexpr std::size_t kJobsPerRound = 8192;
 // A directory made again gets its set-group-ID bit (new files take its
 // group) and sticky bit (only owners may remove files) as archived, where the
 // user may set them; a file never gets set-user-ID, set-group-ID or sticky.
-constexpr std::uint32_t kDirectoryModeBits = 0777 | S_ISGID | S_ISVTX;
+constexpr std::uint32_t kSetGroupId = 02000;
+constexpr std::uint32_t kSticky = 01000;
+constexpr std::uint32_t kDirectoryModeBits = 0777 | kSetGroupId | kSticky;
 constexpr std::uint32_t kDosReadOnly = 0x01;  // in the low byte of the external attributes
 
 // Directory paths held at once while their attributes are set.
@@ -104,15 +104,10 @@ int Worse(int a, int b) {
   return rank(a) >= rank(b) ? a : b;
 }
 
-std::string AbsolutePath(const std::string& path) {
-  char resolved[PATH_MAX];
-  return realpath(path.c_str(), resolved) ? std::string(resolved) : path;
-}
-
 class Extractor {
  public:
   explicit Extractor(const ExtractOptions& options)
-      : options_(options), progress_(options.testOnly ? "Testing" : "Extracting", options.quiet), fileMask_(NewFileMode()) {}
+      : options_(options), progress_(options.testOnly ? "Testing" : "Extracting", options.quiet), fileMask_(host::NewFilePermissionBits()) {}
 
   int Run() {
     InstallInterruptCleanup();
@@ -123,7 +118,7 @@ class Extractor {
       progress_.Message("pkunzip: " + options_.shownName + ": warning: " + warning, true);
     }
     if (reader_->salvaged()) status_ = kExitBadArchive;
-    stat(options_.archivePath.c_str(), &archiveStat_);
+    if (std::optional<host::FileStatus> archive = host::StatusOfPath(options_.archivePath)) archiveStat_ = *archive;
     if (!options_.testOnly && !OpenTarget()) return status_;
     pool_ = std::make_unique<WorkerPool>(options_.threads);
     FindClashes();
@@ -157,12 +152,13 @@ class Extractor {
 
   bool OpenTarget() {
     const std::string& target = options_.targetDirectory;
-    const bool made = mkdir(target.c_str(), 0777) == 0;
-    if (!made && errno != EEXIST) {
-      Problem(target + ": " + std::strerror(errno), kExitWriteFailed);
+    const int makeFailure = host::MakeDirectoryByPath(target);
+    const bool made = makeFailure == 0;
+    if (!made && makeFailure != EEXIST) {
+      Problem(target + ": " + std::strerror(makeFailure), kExitWriteFailed);
       return false;
     }
-    rootFd_.reset(open(target.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    rootFd_ = host::OpenDirectory(target);
     int failure = rootFd_.valid() ? 0 : errno;
     // A target made here is one of the directories the extraction creates:
     // no inherited access ACL, as for those below it.
@@ -171,7 +167,7 @@ class Extractor {
       Problem(target + ": " + std::strerror(failure), kExitWriteFailed);
       return false;
     }
-    rootPath_ = AbsolutePath(target);
+    rootPath_ = host::AbsolutePath(target);
     return true;
   }
 
@@ -224,7 +220,7 @@ class Extractor {
     reader_->ForEachEntry([&](const zipread::ArchiveEntry& entry) {
       if (entry.kind != zipread::EntryKind::kFile || !Select(entry, false)) return true;
       totalBytes_ += entry.size;
-      if (entry.compressedSize <= static_cast<std::uint64_t>(archiveStat_.st_size)) {
+      if (entry.compressedSize <= archiveStat_.size) {
         writtenBytes_ = entry.size > UINT64_MAX - writtenBytes_ ? UINT64_MAX : writtenBytes_ + entry.size;
       }
       return true;
@@ -322,13 +318,13 @@ class Extractor {
   // Existing files: identical ones are skipped, differing ones replaced only
   // with -o or a "y"/"a" answer on a terminal, else kept.
   void ResolveExisting(std::vector<Job>& jobs) {
-    bool askable = isatty(0) == 1;
+    bool askable = host::IsTerminal(0);
     std::string missingParent = "\n";  // a directory found missing: nothing below it exists
     std::erase_if(jobs, [&](const Job& job) {
       if (job.entry.kind == zipread::EntryKind::kDirectory) return false;
       std::string parent = job.ParentPath();
       if (parent == missingParent) return false;
-      switch (InspectExisting(rootFd_.get(), job.Parts(), job.entry, job.linkTarget, archiveStat_)) {
+      switch (InspectExisting(rootFd_.get(), job.Parts(), job.entry, job.linkTarget, archiveStat_.identity)) {
         case Existing::kNoDirectory:
           missingParent = parent;
           return false;
@@ -371,6 +367,32 @@ class Extractor {
     return (entry.externalAttributes & kDosReadOnly) != 0 ? fileMask_ & ~0222u : fileMask_;
   }
 
+  // What a file or link restored from the entry gets: its permission bits
+  // (FileMode) where the host has them, its DOS attributes where the host
+  // keeps those, its times, and its owner when this run may give it.
+  host::RestoredMetadata MetadataOf(const zipread::ArchiveEntry& entry) const {
+    host::RestoredMetadata metadata;
+    metadata.permissionBits = FileMode(entry);
+    metadata.dosAttributes = zipread::RestoredDosAttributes(entry);
+    metadata.modified = {entry.mtime, entry.mtimeNanos};
+    metadata.hasNtfsTimes = entry.hasNtfsTimes;
+    metadata.accessed = {entry.accessed.seconds, entry.accessed.nanos};
+    metadata.created = {entry.created.seconds, entry.created.nanos};
+    metadata.setOwner = entry.hasOwner && mayGiveOwners_;
+    metadata.uid = entry.uid;
+    metadata.gid = entry.gid;
+    return metadata;
+  }
+
+  // A directory's: its archived mode bits, the set-group-ID and sticky bits
+  // included; with none archived, the permissions stay as made.
+  host::RestoredMetadata DirectoryMetadataOf(const zipread::ArchiveEntry& entry) const {
+    host::RestoredMetadata metadata = MetadataOf(entry);
+    metadata.permissionBits = entry.unixMode & kDirectoryModeBits;
+    metadata.setPermissions = metadata.permissionBits != 0;
+    return metadata;
+  }
+
   // Consecutive small entries of one directory, decoded and written by one
   // worker: threads then seldom work in the same directory at once (which
   // the kernel serializes), and the directory is opened once per batch.
@@ -408,17 +430,12 @@ class Extractor {
     if (!parent->ok()) return WriteProblem(job, parent->failure(), parent->error());
     TargetFile target(*parent, job.Leaf());
     if (!target.Open(error) || !target.Write(content.data(), content.size(), error) ||
-        !target.Commit(FileMode(job.entry), MtimeOf(job.entry), error, OwnerOf(job.entry))) {
+        !target.Commit(MetadataOf(job.entry), error)) {
       return WriteProblem(job, target.failure(), error);
     }
     return {kExitOk, "  extracting: " + job.shown, ""};
   }
 
-  static FileTime MtimeOf(const zipread::ArchiveEntry& entry) { return {entry.mtime, entry.mtimeNanos}; }
-  // The entry's owner and group, given back only when running as root.
-  FileOwner OwnerOf(const zipread::ArchiveEntry& entry) const {
-    return {entry.hasOwner && asRoot_, entry.uid, entry.gid};
-  }
 
   // A failed write: the disk's trouble (full, size limit, permissions) or a
   // refused place (a link or a file in the way).
@@ -523,7 +540,7 @@ class Extractor {
     }
     if (options_.testOnly) return {kExitOk, "  testing: " + job.shown + "  OK", ""};
     large.target->SetLength(job.entry.size);
-    if (!large.target->Commit(FileMode(job.entry), MtimeOf(job.entry), error, OwnerOf(job.entry))) {
+    if (!large.target->Commit(MetadataOf(job.entry), error)) {
       return WriteProblem(job, large.target->failure(), error);
     }
     return {kExitOk, "  extracting: " + job.shown, ""};
@@ -583,19 +600,20 @@ class Extractor {
   // The files of the whole extraction must fit the free space, not each
   // alone: entries that each fit could still fill the disk together.
   bool RoomForAll() {
-    struct statvfs fs;
-    if (options_.testOnly || fstatvfs(rootFd_.get(), &fs) != 0 || writtenBytes_ / fs.f_frsize <= fs.f_bavail) return true;
+    if (options_.testOnly) return true;
+    const std::optional<host::FreeSpace> fs = host::FreeSpaceAt(rootFd_.get());
+    if (!fs || writtenBytes_ / fs->blockSize <= fs->freeBlocks) return true;
     Problem("the files to extract hold " + host::Counted(writtenBytes_, "byte", "bytes") + ", only " +
-                host::Counted(static_cast<std::uint64_t>(fs.f_bavail) * fs.f_frsize, "byte is", "bytes are") +
+                host::Counted(fs->freeBlocks * fs->blockSize, "byte is", "bytes are") +
                 " free: nothing extracted",
             kExitWriteFailed);
     return false;
   }
 
   bool EnoughSpace(const zipread::ArchiveEntry& entry) const {
-    struct statvfs fs;
-    if (options_.testOnly || fstatvfs(rootFd_.get(), &fs) != 0) return true;
-    return entry.size / fs.f_frsize <= fs.f_bavail;
+    if (options_.testOnly) return true;
+    const std::optional<host::FreeSpace> fs = host::FreeSpaceAt(rootFd_.get());
+    return !fs || entry.size / fs->blockSize <= fs->freeBlocks;
   }
 
   // Reads the raw bytes of a small entry; nullopt (with error) on failure.
@@ -660,7 +678,7 @@ class Extractor {
         // first, so a huge declared size is refused before anything is written.
         std::string error;
         std::optional<zipread::RawSource> source;
-        if (entry.compressedSize > static_cast<std::uint64_t>(archiveStat_.st_size)) {
+        if (entry.compressedSize > archiveStat_.size) {
           ShowInOrder(WithBytes(
               {kExitBadArchive, "", entry.name + ": compressed size larger than the archive, not extracted"}, job));
         } else if (!EnoughSpace(entry)) {
@@ -697,7 +715,7 @@ class Extractor {
       return {link ? kExitIncomplete : kExitWriteFailed, "",
               job.shown + "/: " + (link ? "a link or a file is in the way" : std::strerror(errno)) + ", not made"};
     }
-    close(fd);
+    host::CloseDescriptor(fd);
     directoryBytes_[job.depth] += job.shown.size() + kDirectoryOverhead;
     return {kExitOk, "  creating: " + job.shown + "/", ""};
   }
@@ -708,7 +726,7 @@ class Extractor {
     if (!parent.ok()) return WriteProblem(job, parent.failure(), parent.error());
     TargetFile target(parent, job.Leaf());
     std::string error;
-    if (!target.CommitLink(job.linkTarget, MtimeOf(job.entry), error, OwnerOf(job.entry))) return WriteProblem(job, target.failure(), error);
+    if (!target.CommitLink(job.linkTarget, MetadataOf(job.entry), error)) return WriteProblem(job, target.failure(), error);
     return {kExitOk, "  linking: " + job.shown + " -> " + job.linkTarget, ""};
   }
 
@@ -733,8 +751,7 @@ class Extractor {
   void SetAttributesAtDepths(std::size_t shallowest, std::size_t deepest) {
     std::vector<Job> held;
     auto apply = [&](const Job& job) {
-      SetDirectoryAttributes(rootFd_.get(), job.Parts(), job.entry.unixMode & kDirectoryModeBits, MtimeOf(job.entry),
-                             OwnerOf(job.entry));
+      SetDirectoryAttributes(rootFd_.get(), job.Parts(), DirectoryMetadataOf(job.entry));
     };
     Walk(false, [&](Job& job) {
       if (job.entry.kind != zipread::EntryKind::kDirectory || job.depth < shallowest || job.depth > deepest ||
@@ -753,7 +770,7 @@ class Extractor {
 
   const ExtractOptions& options_;
   ConsoleProgress progress_;
-  mode_t fileMask_;
+  std::uint32_t fileMask_;
   std::unique_ptr<zipread::ArchiveReader> reader_;
   // The target, before the pool: workers a failure leaves running use it
   // until the pool is gone.
@@ -766,9 +783,9 @@ class Extractor {
   // The budgets, within a quarter and an eighth of a memory limit.
   const std::uint64_t inFlightBudget_ = host::WithinMemoryLimit(kInFlightBudget, 4);
   const std::uint64_t directoryBudget_ = host::WithinMemoryLimit(kDirectoryBudget, 8);
-  struct stat archiveStat_ {};
+  host::FileStatus archiveStat_;
   bool overwriteAll_ = options_.overwrite;
-  const bool asRoot_ = geteuid() == 0;
+  const bool mayGiveOwners_ = host::MayGiveOwners();
   std::unique_ptr<zipread::PathJudge> judge_;  // from FindClashes
   std::map<std::size_t, std::uint64_t> directoryBytes_;  // directories made, by depth
   std::unordered_set<std::uint64_t> unmadeDirectories_;  // entry indexes of directories that failed

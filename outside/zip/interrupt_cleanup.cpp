@@ -3,40 +3,36 @@
 // below it and an in-use flag.
 #include "outside/zip/interrupt_cleanup.h"
 
-#include <fcntl.h>
-#include <limits.h>
-#include <signal.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cstring>
 #include <mutex>
+
+#include "host/interrupt_hook.h"
 
 namespace zipio {
 
 namespace {
 
 constexpr int kSlots = 512;
+constexpr std::size_t kLongestPath = 4096;
 
 struct Slot {
   std::atomic<bool> used{false};
-  int directoryFd = AT_FDCWD;
-  char path[PATH_MAX];
+  int directoryFd = -1;  // -1: path is full
+  char path[kLongestPath];
 };
 
 Slot slots[kSlots];
 
-void OnInterrupt(int signalNumber) {
+void RemoveRegistered() {
   for (auto& slot : slots) {
-    if (slot.used.load()) unlinkat(slot.directoryFd, slot.path, 0);
+    if (slot.used.load()) host::RemoveInHandler(slot.directoryFd, slot.path);
   }
-  signal(signalNumber, SIG_DFL);
-  raise(signalNumber);
 }
 
 int TakeSlot(int directoryFd, const std::string& path) {
   static std::mutex claim;
-  if (path.size() >= PATH_MAX) return -1;
+  if (path.size() >= kLongestPath) return -1;
   std::lock_guard lock(claim);
   for (int i = 0; i < kSlots; ++i) {
     if (!slots[i].used.load()) {
@@ -53,16 +49,10 @@ int TakeSlot(int directoryFd, const std::string& path) {
 }  // namespace
 
 void InstallInterruptCleanup() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    struct sigaction action {};
-    action.sa_handler = OnInterrupt;
-    sigemptyset(&action.sa_mask);
-    for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaction(s, &action, nullptr);
-  });
+  host::OnInterrupt(RemoveRegistered);
 }
 
-TempPathGuard::TempPathGuard(const std::string& absolutePath) : slot_(TakeSlot(AT_FDCWD, absolutePath)) {}
+TempPathGuard::TempPathGuard(const std::string& absolutePath) : slot_(TakeSlot(-1, absolutePath)) {}
 
 TempPathGuard::TempPathGuard(int directoryFd, const std::string& name) : slot_(TakeSlot(directoryFd, name)) {}
 

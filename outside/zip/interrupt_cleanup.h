@@ -1,6 +1,7 @@
 // Removal of temporary files when the program is interrupted (SIGINT,
-// SIGTERM, SIGHUP): registered files are unlinked from the signal handler,
-// then the signal ends the process as it would have.
+// SIGTERM, SIGHUP; on Windows the console's control events): registered
+// files are removed from the handler (host::OnInterrupt), then the
+// interrupt ends the process as it would have.
 #pragma once
 
 #include <string>

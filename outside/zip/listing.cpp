@@ -8,6 +8,7 @@
 
 #include "host/shown_name.h"
 #include "host/dos_quote.h"
+#include "host/environment.h"
 #include "host/thousands.h"
 #include "outside/zip/exit_status.h"
 #include "zipread/archive_reader.h"
@@ -68,7 +69,7 @@ int ListArchive(const std::string& hostPath, const std::string& shownName, const
   reader->ForEachEntry([&](const zipread::ArchiveEntry& entry) {
     std::time_t when = static_cast<std::time_t>(entry.mtime);
     std::tm local{};
-    localtime_r(&when, &local);
+    host::ToLocalTime(when, local);
     char date[16];
     char time[8];
     std::strftime(date, sizeof date, "%Y-%m-%d", &local);

@@ -1,60 +1,46 @@
-// Opening the old archive: lstat first, then open without following a link
-// and without blocking, then check the descriptor is the file looked at.
+// Opening the old archive: its status first, without following a link,
+// then open it without following a link and without blocking, then check
+// the descriptor is the file looked at.
 #include "outside/zip/old_archive.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
+#include "host/directory_fd.h"
+#include "host/file_open.h"
+#include "host/file_status.h"
 #include "host/thousands.h"
 #include "outside/zip/memory_short.h"
 
 namespace zipio {
 
-namespace {
-
-bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
-// A path that reaches the open file itself, so the reader can't be handed
-// another file put at the name after the checks; the name itself where the
-// system shows no descriptors as paths.
-std::string PathThroughDescriptor(int fd, const struct stat& opened, const std::string& fallback) {
-  std::string path = "/proc/self/fd/" + std::to_string(fd);
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && SameFile(st, opened) ? path : fallback;
-}
-
-}  // namespace
-
 std::string OldArchive::Open(const ArchivePlace& place) {
   const std::string& path = place.path();
   path_ = path;
-  struct stat named;
-  if (fstatat(place.directoryFd(), place.name().c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) {
+  const std::optional<host::FileStatus> named = host::StatusAt(place.directoryFd(), place.name());
+  if (!named) {
     if (errno == ENOENT) return "";
     ThrowWhenMemoryShort(errno);
     return path + ": " + std::strerror(errno);
   }
   present_ = true;
-  if (S_ISLNK(named.st_mode)) return path + ": is a symbolic link; an archive is never read or written through one";
-  if (!S_ISREG(named.st_mode)) return path + ": is not a regular file";
-  fd_.reset(openat(place.directoryFd(), place.name().c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+  if (named->kind == host::FileKind::kLink) {
+    return path + ": is a symbolic link; an archive is never read or written through one";
+  }
+  if (named->kind != host::FileKind::kRegular) return path + ": is not a regular file";
+  fd_ = host::OpenFileAt(place.directoryFd(), place.name());
   if (!fd_.valid()) {
     ThrowWhenMemoryShort(errno);
     return path + ": " + std::strerror(errno);
   }
-  struct stat opened;
-  if (fstat(fd_.get(), &opened) != 0 || !S_ISREG(opened.st_mode) || !SameFile(opened, named)) {
+  const std::optional<host::FileStatus> opened = host::StatusOf(fd_.get());
+  if (!opened || opened->kind != host::FileKind::kRegular || opened->identity != named->identity) {
     return path + ": was replaced while being opened";
   }
-  mode_ = opened.st_mode & 0777;
-  device_ = opened.st_dev;
-  inode_ = opened.st_ino;
+  mode_ = opened->unixMode & 0777;
+  identity_ = opened->identity;
   std::string error;
-  reader_ = zipread::ArchiveReader::Open(PathThroughDescriptor(fd_.get(), opened, path), error);
+  reader_ = zipread::ArchiveReader::Open(host::PathOfOpenFile(fd_.get(), path), error);
   if (!reader_) return path + ": " + error;
   // Entries recovered from local headers may not be all the archive held:
   // an update would drop the others.

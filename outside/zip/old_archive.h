@@ -4,12 +4,12 @@
 // a way that could wait.
 #pragma once
 
-#include <sys/types.h>
-
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "host/file_identity.h"
 #include "host/unique_fd.h"
 #include "outside/zip/archive_writer.h"
 #include "zipread/archive_reader.h"
@@ -39,9 +39,8 @@ class OldArchive {
   const std::vector<zipread::ArchiveEntry>& entries() const { return entries_; }
   // Its comment, which the new archive keeps.
   const std::vector<std::uint8_t>& comment() const { return comment_; }
-  mode_t mode() const { return mode_; }  // permission bits
-  dev_t device() const { return device_; }
-  ino_t inode() const { return inode_; }
+  std::uint32_t mode() const { return mode_; }  // permission bits
+  const host::FileIdentity& identity() const { return identity_; }
 
  private:
   bool present_ = false;
@@ -50,9 +49,8 @@ class OldArchive {
   std::unique_ptr<zipread::ArchiveReader> reader_;
   std::vector<zipread::ArchiveEntry> entries_;
   std::vector<std::uint8_t> comment_;
-  mode_t mode_ = 0;
-  dev_t device_ = 0;
-  ino_t inode_ = 0;
+  std::uint32_t mode_ = 0;
+  host::FileIdentity identity_;
 };
 
 }  // namespace zipio

@@ -1,11 +1,10 @@
 // pkunzip: the extractor. Extracts, tests and lists ZIP archives.
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <new>
 #include <string>
 
 #include "host/dos_path.h"
+#include "host/file_status.h"
 #include "host/program_help.h"
 #include "host/program_start.h"
 #include "outside/zip/command_line.h"
@@ -24,8 +23,8 @@ int Run(int argc, char** argv) {
   zipio::CommandLine line = zipio::ParseCommandLine(argc, argv, "dotvqh", "");
   if (auto status = zipio::EarlyExit(line, "pkunzip", kHelpText)) return *status;
   std::optional<std::string> archive = host::ToHostPath(line.words[0]);
-  struct stat st;
-  if (!archive || stat(archive->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+  const std::optional<host::FileStatus> status = archive ? host::StatusOfPath(*archive) : std::nullopt;
+  if (!status || status->kind != host::FileKind::kRegular) {
     std::fprintf(stderr, "pkunzip: %s: archive not found\n", line.words[0].c_str());
     return zipio::kExitBadArchive;
   }

@@ -1,10 +1,6 @@
 // Link-refusing directory walks for the extractor.
 #include "outside/zip/safe_paths.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstddef>
 #include <mutex>
@@ -12,47 +8,48 @@
 #include <set>
 #include <utility>
 
+#include "host/directory_fd.h"
+#include "host/file_open.h"
+#include "host/file_status.h"
 #include "host/inherited_acl.h"
 
 namespace zipio {
 
 namespace {
 
-struct Identity {
-  dev_t device;
-  ino_t inode;
-  bool operator==(const Identity&) const = default;
-};
+using Identity = host::FileIdentity;
 
 std::optional<Identity> IdentityOf(int fd) {
-  struct stat st;
-  if (fstat(fd, &st) != 0) return std::nullopt;
-  return Identity{st.st_dev, st.st_ino};
+  const std::optional<host::FileStatus> status = host::StatusOf(fd);
+  if (!status) return std::nullopt;
+  return status->identity;
 }
-
-constexpr int kDirectoryFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 // Closes fd, keeping errno.
 void CloseKeepingErrno(int fd) {
-  int saved = errno;
-  close(fd);
+  const int saved = errno;
+  host::CloseDescriptor(fd);
   errno = saved;
 }
+
+// A second descriptor of fd; -1 with errno set.
+int Duplicate(int fd) { return host::DuplicateDescriptor(fd).release(); }
 
 // Makes the directory name in parentFd (or finds it made meanwhile) and
 // opens it. One made here loses the access ACL a default ACL of its parent
 // gave it: its mode alone says who may enter it. -1 with errno set.
 // The directories this process made, by identity.
 std::mutex madeMutex;
-std::set<std::pair<dev_t, ino_t>> madeDirectories;
+std::set<std::pair<std::uint64_t, std::uint64_t>> madeDirectories;
 
-int MakeDirectory(int parentFd, const char* name) {
-  const bool made = mkdirat(parentFd, name, 0755) == 0;
-  if (!made && errno != EEXIST) return -1;
-  const int fd = openat(parentFd, name, kDirectoryFlags);
+int MakeDirectory(int parentFd, const std::string& name) {
+  const int failure = host::MakeDirectoryAt(parentFd, name);
+  const bool made = failure == 0;
+  if (!made && failure != EEXIST) return errno = failure, -1;
+  const int fd = host::OpenSubdirectory(parentFd, name).release();
   if (fd < 0 || !made) return fd;
   if (const int error = host::DropInheritedAcl(fd); error != 0) {
-    close(fd);
+    host::CloseDescriptor(fd);
     errno = error;
     return -1;
   }
@@ -89,7 +86,7 @@ class DirectoryCursor {
       level = common;
     }
     if (current < 0) {
-      current = dup(rootFd);
+      current = Duplicate(rootFd);
       level = 0;
       identities_.assign(1, *root);
     }
@@ -98,7 +95,7 @@ class DirectoryCursor {
     for (; level < count && current >= 0; ++level) current = Descend(current, parts[level], create);
     Forget();
     if (current < 0) return -1;
-    fd_ = dup(current);
+    fd_ = Duplicate(current);
     if (fd_ < 0) identities_.clear();
     return current;
   }
@@ -107,13 +104,13 @@ class DirectoryCursor {
   // The cursor's directory at the given level, by ".." steps each checked
   // against the identity recorded; -1 when one does not match.
   int Climb(std::size_t level) {
-    int current = dup(fd_);
+    int current = Duplicate(fd_);
     for (std::size_t at = parts_.size(); at > level && current >= 0; --at) {
-      int up = openat(current, "..", kDirectoryFlags);
-      close(current);
+      const int up = host::OpenSubdirectory(current, "..").release();
+      host::CloseDescriptor(current);
       current = up;
       if (current >= 0 && IdentityOf(current) != identities_[at - 1]) {
-        close(current);
+        host::CloseDescriptor(current);
         current = -1;
       }
     }
@@ -123,8 +120,8 @@ class DirectoryCursor {
   // Steps from current (closed) into part, made first when missing and
   // create is set; records the step. -1 with errno set on failure.
   int Descend(int current, const std::string& part, bool create) {
-    int next = openat(current, part.c_str(), kDirectoryFlags);
-    if (next < 0 && errno == ENOENT && create) next = MakeDirectory(current, part.c_str());
+    int next = host::OpenSubdirectory(current, part).release();
+    if (next < 0 && errno == ENOENT && create) next = MakeDirectory(current, part);
     CloseKeepingErrno(current);
     if (next < 0) return -1;
     std::optional<Identity> identity = IdentityOf(next);

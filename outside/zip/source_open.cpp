@@ -1,23 +1,20 @@
 // Walked files opened by path, or by components past the path limit.
 #include "outside/zip/source_open.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <climits>
-#include <optional>
 
+#include "host/directory_fd.h"
 #include "host/no_follow_path.h"
+#include "host/symbolic_link.h"
 #include "outside/zip/per_thread.h"
 
 namespace zipio {
 
 namespace {
 
-// The directory holding a long path's last component, reached by openat
-// steps (the kernel refuses such a path whole). Each thread keeps its last
-// directory open: files of one directory come in a run.
+// The directory holding a long path's last component, reached one
+// directory at a time (the system refuses such a path whole). Each thread
+// keeps its last directory open: files of one directory come in a run.
 std::optional<host::NoFollowResolver::Parent> LongPathParent(const std::string& hostPath) {
   static PerThread<host::NoFollowResolver> resolver;
   return resolver.Get().OpenParent(hostPath);
@@ -25,32 +22,22 @@ std::optional<host::NoFollowResolver::Parent> LongPathParent(const std::string& 
 
 }  // namespace
 
-namespace {
-
-// Opens a file to be read without touching its access time where the
-// system allows (the owner's files, or any as root): packing a tree would
-// otherwise dirty the inode of every file it reads.
-int OpenWithoutAccessTime(int directoryFd, const char* path) {
-  constexpr int kFlags = O_RDONLY | O_NOFOLLOW | O_CLOEXEC;
-  int fd = openat(directoryFd, path, kFlags | O_NOATIME);
-  if (fd < 0 && errno == EPERM) fd = openat(directoryFd, path, kFlags);
-  return fd;
+// A path the system takes whole is opened in one call, as the walk saw it
+// with no link on the way; only the last component is checked again. The
+// access time stays where the system allows: packing a tree would
+// otherwise dirty every file it reads.
+host::UniqueFd OpenSourceFile(const std::string& hostPath) {
+  host::UniqueFd fd = host::OpenFileByPath(hostPath, host::OpenAt::kReadUntouched);
+  if (fd.valid() || errno != ENAMETOOLONG) return fd;
+  auto parent = LongPathParent(hostPath);
+  return parent ? host::OpenFileAt(parent->directoryFd, parent->name, host::OpenAt::kReadUntouched) : host::UniqueFd();
 }
 
-}  // namespace
-
-// A path the kernel takes whole is opened in one call, as the walk saw it
-// with no link on the way; only the last component is checked again.
-int OpenSourceFile(const std::string& hostPath) {
-  if (hostPath.size() < PATH_MAX) return OpenWithoutAccessTime(AT_FDCWD, hostPath.c_str());
+std::optional<std::string> ReadSourceLink(const std::string& hostPath) {
+  std::optional<std::string> target = host::ReadLinkByPath(hostPath);
+  if (target || errno != ENAMETOOLONG) return target;
   auto parent = LongPathParent(hostPath);
-  return parent ? OpenWithoutAccessTime(parent->directoryFd, parent->name.c_str()) : -1;
-}
-
-ssize_t ReadSourceLink(const std::string& hostPath, char* buffer, std::size_t size) {
-  if (hostPath.size() < PATH_MAX) return readlink(hostPath.c_str(), buffer, size);
-  auto parent = LongPathParent(hostPath);
-  return parent ? readlinkat(parent->directoryFd, parent->name.c_str(), buffer, size) : -1;
+  return parent ? host::ReadLinkAt(parent->directoryFd, parent->name) : std::nullopt;
 }
 
 }  // namespace zipio

@@ -2,18 +2,18 @@
 // limit is taken one directory at a time, never through a link.
 #pragma once
 
-#include <sys/types.h>
-
-#include <cstddef>
+#include <optional>
 #include <string>
+
+#include "host/unique_fd.h"
 
 namespace zipio {
 
-// Opens a walked file for reading, refusing a link in its place. Returns a
-// descriptor the caller closes, or -1 with errno set. Thread-safe.
-int OpenSourceFile(const std::string& hostPath);
+// Opens a walked file for reading, refusing a link in its place. Not
+// valid() on failure, with errno set. Thread-safe.
+host::UniqueFd OpenSourceFile(const std::string& hostPath);
 
-// Reads the target of a walked link into buffer, as readlink does.
-ssize_t ReadSourceLink(const std::string& hostPath, char* buffer, std::size_t size);
+// The target of a walked link; nullopt with errno set.
+std::optional<std::string> ReadSourceLink(const std::string& hostPath);
 
 }  // namespace zipio

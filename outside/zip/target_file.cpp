@@ -1,16 +1,14 @@
 // Temporary-name extraction targets.
 #include "outside/zip/target_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
+#include "host/directory_fd.h"
 #include "host/fd_io.h"
 #include "host/inherited_acl.h"
+#include "host/symbolic_link.h"
 #include "outside/zip/safe_paths.h"
 #include "outside/zip/work_files.h"
 #include "zipread/entry_names.h"
@@ -41,7 +39,7 @@ ParentDirectory::ParentDirectory(int rootFd, const std::string& rootPath, const 
 TargetFile::TargetFile(const ParentDirectory& parent, std::string leaf) : parent_(parent), leaf_(std::move(leaf)) {}
 
 TargetFile::~TargetFile() {
-  if (!linkName_.empty()) unlinkat(parent_.fd(), linkName_.c_str(), 0);
+  if (!linkName_.empty()) host::RemoveFileAt(parent_.fd(), linkName_);
 }
 
 bool TargetFile::Fail(const std::string& what, std::string& error) {
@@ -90,7 +88,7 @@ bool SplitAtHoles(const std::uint8_t* data, std::size_t length, WriteRun write, 
 bool TargetFile::Write(const std::uint8_t* data, std::size_t length, std::string& error) {
   const bool ok = SplitAtHoles(
       data, length, [&](std::size_t start, std::size_t run) { return WriteAll(data + start, run, error); },
-      [&](std::size_t run) { return lseek(fd(), static_cast<off_t>(run), SEEK_CUR) >= 0 || Fail("cannot write", error); });
+      [&](std::size_t run) { return host::SkipAhead(fd(), run) || Fail("cannot write", error); });
   if (ok) size_ += length;
   return ok;
 }
@@ -110,55 +108,50 @@ bool TargetFile::WriteAt(std::uint64_t offset, const std::uint8_t* data, std::si
 
 bool TargetFile::Restart(std::string& error) {
   size_ = 0;
-  if (ftruncate(fd(), 0) != 0 || lseek(fd(), 0, SEEK_SET) != 0) return Fail("cannot write", error);
+  if (!host::CutFileTo(fd(), 0)) return Fail("cannot write", error);
   return true;
 }
 
-namespace {
-
-// Gives the file its owner when one is set. A failure leaves the file whole
-// with another owner: not a failure of the restore.
-void GiveOwner(int fd, const FileOwner& owner) {
-  if (owner.set && fchown(fd, owner.uid, owner.gid) != 0) errno = 0;
-}
-
-}  // namespace
-
-bool TargetFile::Commit(std::uint32_t mode, FileTime mtime, std::string& error, FileOwner owner) {
+bool TargetFile::Commit(const host::RestoredMetadata& metadata, std::string& error) {
   // A hole at the end has no bytes written after it: the length sets it.
-  if (ftruncate(fd(), static_cast<off_t>(size_)) != 0) return Fail("cannot write", error);
-  timespec times[2] = {{0, UTIME_NOW}, {static_cast<time_t>(mtime.seconds), static_cast<long>(mtime.nanoseconds)}};
-  GiveOwner(fd(), owner);  // before the mode: a change of owner may clear mode bits
-  if (fchmod(fd(), mode) != 0 || futimens(fd(), times) != 0) return Fail("cannot set its attributes", error);
+  if (!host::CutFileTo(fd(), size_)) return Fail("cannot write", error);
+  if (const int failure = host::RestoreMetadata(fd(), metadata); failure != 0) {
+    errno = failure;
+    return Fail("cannot set its attributes", error);
+  }
   if (!file_->Replace()) return Fail("cannot rename", error);
-  if (close(file_->Release().release()) != 0) return Fail("cannot write", error);
+  host::UniqueFd written = file_->Release();
+  if (!host::CloseReportingFailure(written)) return Fail("cannot write", error);
   return true;
 }
 
-bool TargetFile::CommitLink(const std::string& target, FileTime mtime, std::string& error, FileOwner owner) {
+bool TargetFile::CommitLink(const std::string& target, const host::RestoredMetadata& metadata, std::string& error) {
   const std::string workName = ExtractedWorkName();
   guard_ = TempPathGuard(parent_.path() + "/" + workName);
-  if (symlinkat(target.c_str(), parent_.fd(), workName.c_str()) != 0) return Fail("cannot link", error);
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> owner;
+  if (metadata.setOwner) owner.emplace(metadata.uid, metadata.gid);
+  if (const int failure = host::MakeLinkAt(parent_.fd(), target, workName, metadata.modified, owner); failure != 0) {
+    errno = failure;
+    return Fail("cannot link", error);
+  }
   linkName_ = workName;
-  timespec times[2] = {{0, UTIME_NOW}, {static_cast<time_t>(mtime.seconds), static_cast<long>(mtime.nanoseconds)}};
-  // The link's owner is kept where it may be (as root); else it stays ours.
-  if (owner.set) (void)!fchownat(parent_.fd(), linkName_.c_str(), owner.uid, owner.gid, AT_SYMLINK_NOFOLLOW);
-  utimensat(parent_.fd(), linkName_.c_str(), times, AT_SYMLINK_NOFOLLOW);
-  if (renameat(parent_.fd(), linkName_.c_str(), parent_.fd(), leaf_.c_str()) != 0) return Fail("cannot rename", error);
+  if (const int failure = host::RenameAt(parent_.fd(), linkName_, leaf_); failure != 0) {
+    errno = failure;
+    return Fail("cannot rename", error);
+  }
   linkName_.clear();
   return true;
 }
 
-bool SetDirectoryAttributes(int rootFd, const std::vector<std::string>& parts, std::uint32_t mode, FileTime mtime,
-                            FileOwner owner) {
-  int fd = OpenDirectoryBelow(rootFd, parts, parts.size(), false);
-  if (fd < 0) return false;
-  if (!MadeByThisRun(fd)) mode = 0, owner = {};  // the user's as it was
-  GiveOwner(fd, owner);
-  timespec times[2] = {{0, UTIME_NOW}, {static_cast<time_t>(mtime.seconds), static_cast<long>(mtime.nanoseconds)}};
-  bool ok = (mode == 0 || fchmod(fd, mode) == 0) && futimens(fd, times) == 0;
-  close(fd);
-  return ok;
+bool SetDirectoryAttributes(int rootFd, const std::vector<std::string>& parts, host::RestoredMetadata metadata) {
+  const host::UniqueFd fd(OpenDirectoryBelow(rootFd, parts, parts.size(), false));
+  if (!fd.valid()) return false;
+  if (!MadeByThisRun(fd.get())) {  // the user's as it was
+    metadata.setPermissions = false;
+    metadata.setAttributes = false;
+    metadata.setOwner = false;
+  }
+  return host::RestoreMetadata(fd.get(), metadata) == 0;
 }
 
 }  // namespace zipio

@@ -11,25 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "host/restored_metadata.h"
 #include "host/unique_fd.h"
 #include "host/unnamed_file.h"
 #include "outside/zip/interrupt_cleanup.h"
 
 namespace zipio {
-
-// A modification time restored to the nanosecond where the archive has it.
-struct FileTime {
-  std::int64_t seconds = 0;
-  std::uint32_t nanoseconds = 0;
-};
-
-// The owner and group given back to a file, when set (the extractor sets it
-// only when it runs as root). Failing to give them is no failure.
-struct FileOwner {
-  bool set = false;
-  std::uint32_t uid = 0;
-  std::uint32_t gid = 0;
-};
 
 // An open directory below the target. Owns its descriptor.
 class ParentDirectory {
@@ -78,10 +65,13 @@ class TargetFile {
   void SetLength(std::uint64_t length) { size_ = length; }
   // Drops what was written, to write the content again from its start.
   bool Restart(std::string& error);
-  // Sets owner, mode (permission bits) and mtime, then renames into place.
-  bool Commit(std::uint32_t mode, FileTime mtime, std::string& error, FileOwner owner = {});
-  // Makes a symbolic link (temporary name, then renamed into place).
-  bool CommitLink(const std::string& target, FileTime mtime, std::string& error, FileOwner owner = {});
+  // Gives the file its metadata (the owner only when set, which the
+  // extractor does only where it may give owners), then renames it into
+  // place.
+  bool Commit(const host::RestoredMetadata& metadata, std::string& error);
+  // Makes a symbolic link (temporary name, then renamed into place) with
+  // the modification time and owner of metadata.
+  bool CommitLink(const std::string& target, const host::RestoredMetadata& metadata, std::string& error);
 
   // errno of the last failure, to tell write failures from the rest.
   int failure() const { return failure_; }
@@ -106,9 +96,8 @@ class TargetFile {
   int failure_ = 0;
 };
 
-// Directory mode and time restored after everything else was written; the
-// mode and owner only on a directory this run made (mode 0: left alone).
-bool SetDirectoryAttributes(int rootFd, const std::vector<std::string>& parts, std::uint32_t mode, FileTime mtime,
-                            FileOwner owner = {});
+// Directory metadata restored after everything else was written; the mode,
+// attributes and owner only on a directory this run made.
+bool SetDirectoryAttributes(int rootFd, const std::vector<std::string>& parts, host::RestoredMetadata metadata);
 
 }  // namespace zipio

@@ -1,28 +1,26 @@
-// Directory walk for the archiver: by directory descriptors (openat,
-// fstatat) so trees deeper than the system's path limit can be read, never
+// Directory walk for the archiver: by directory descriptors (entries
+// looked at and opened in the directory held open) so trees deeper than the system's path limit can be read, never
 // following a link, names sorted bytewise so the archive does not depend on
 // directory order.
 #include "outside/zip/tree_walk.h"
 
-#include <dirent.h>
 #include <pthread.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <climits>
 #include <cerrno>
 #include <cstring>
 #include <exception>
 #include <set>
 #include <tuple>
 
+#include "host/directory_fd.h"
 #include "host/dos_path.h"
 #include "host/dos_search.h"
+#include "host/file_status.h"
 #include "host/mount_point.h"
 #include "host/name_parts.h"
 #include "host/no_follow_path.h"
+#include "host/process_id.h"
 #include "host/unique_fd.h"
 #include "host/unkept_metadata.h"
 #include "outside/zip/archive_mode.h"
@@ -39,48 +37,31 @@ namespace {
 // descriptors at any depth.
 constexpr std::size_t kHeldDepth = 64;
 
-int OpenSubdirectory(int parentFd, const char* name) {
-  return openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-}
+// Past this length of its archive name, a directory holding files gets no
+// entry of its own (WalkChild).
+constexpr std::size_t kLongestDirectoryEntry = 4096;
 
-// The names in an open directory but "." and "..", sorted; false with errno.
-bool ReadNames(int fd, std::vector<std::string>& names) {
-  int copy = dup(fd);
-  DIR* dir = copy < 0 ? nullptr : fdopendir(copy);
-  if (dir == nullptr) {
-    int error = errno;
-    if (copy >= 0) close(copy);
-    errno = error;
-    return false;
-  }
-  errno = 0;
-  while (dirent* entry = readdir(dir)) {
-    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) names.push_back(entry->d_name);
-  }
-  int readError = errno;
-  closedir(dir);
-  errno = readError;
-  if (readError != 0) return false;
-  std::sort(names.begin(), names.end());
-  return true;
-}
+using host::FileKind;
+using host::FileStatus;
 
 struct Walker {
   const WalkOptions& options;
   WalkResult result;
   // Entries already taken, as directory and name: only several patterns
   // can meet the same entry twice, so one pattern keeps none.
-  std::set<std::tuple<dev_t, ino_t, std::string>> seen;
+  std::set<std::tuple<std::uint64_t, std::uint64_t, std::string>> seen;
   host::NoFollowResolver resolver;
 
-  bool Excluded(const struct stat& st) const {
-    return std::any_of(options.excluded.begin(), options.excluded.end(),
-                       [&](const auto& id) { return id.first == st.st_dev && id.second == st.st_ino; });
+  bool Excluded(const FileStatus& st) const {
+    return std::find(options.excluded.begin(), options.excluded.end(), st.identity) != options.excluded.end();
   }
 
-  void Add(const struct stat& dirStat, const std::string& name, const std::string& hostPath,
-           const std::string& archivePath, const struct stat& st, SourceKind kind, std::uint8_t unkept = 0) {
-    if (options.patterns.size() > 1 && !seen.emplace(dirStat.st_dev, dirStat.st_ino, name).second) return;
+  void Add(const FileStatus& dirStat, const std::string& name, const std::string& hostPath,
+           const std::string& archivePath, const FileStatus& st, SourceKind kind, std::uint8_t unkept = 0) {
+    if (options.patterns.size() > 1 &&
+        !seen.emplace(dirStat.identity.device, dirStat.identity.inode, name).second) {
+      return;
+    }
     SourceFile file;
     file.hostPath = hostPath;
     if (options.keepPaths) {
@@ -90,32 +71,37 @@ struct Walker {
     }
     if (kind == SourceKind::kDirectory) file.name += '/';
     file.kind = kind;
-    file.size = kind == SourceKind::kFile ? static_cast<std::uint64_t>(st.st_size) : 0;
-    file.mtime = st.st_mtim.tv_sec;
-    file.mtimeNanos = st.st_mtim.tv_nsec;
-    file.mode = st.st_mode;
-    file.uid = st.st_uid;
-    file.gid = st.st_gid;
+    file.size = kind == SourceKind::kFile ? st.size : 0;
+    file.mtime = st.modified.seconds;
+    file.mtimeNanos = st.modified.nanos;
+    file.mode = st.unixMode;
+    file.hasOwner = st.hasOwner;
+    file.uid = st.uid;
+    file.gid = st.gid;
+    file.dosAttributes = st.dosAttributes;
+    file.hasNtfsTimes = st.hasNtfsTimes;
+    file.accessed = st.accessed;
+    file.created = st.created;
     file.wayBits = wayBits;
-    file.unkept = unkept | host::StatusKinds(st);
+    file.unkept = unkept | st.unkept;
     result.files.push_back(std::move(file));
   }
 
   // Opens hostDir again after its descriptor was closed; it must still be
   // the directory it was (same device and inode).
-  bool Reopen(host::UniqueFd& dir, const std::string& hostDir, const struct stat& dirStat) {
+  bool Reopen(host::UniqueFd& dir, const std::string& hostDir, const FileStatus& dirStat) {
     auto parent = resolver.OpenParent(hostDir);
     if (!parent) return Fail(hostDir, errno);
-    dir.reset(OpenSubdirectory(parent->directoryFd, parent->name.c_str()));
-    struct stat st;
-    if (dir.get() < 0 || fstat(dir.get(), &st) != 0) return Fail(hostDir, errno);
-    if (st.st_dev != dirStat.st_dev || st.st_ino != dirStat.st_ino) return Fail(hostDir, ENOENT);
+    dir = host::OpenSubdirectory(parent->directoryFd, parent->name);
+    std::optional<FileStatus> st;
+    if (!dir.valid() || !(st = host::StatusOf(dir.get()))) return Fail(hostDir, errno);
+    if (st->identity != dirStat.identity) return Fail(hostDir, ENOENT);
     return true;
   }
 
   struct Child {
     std::string name;
-    struct stat st;
+    FileStatus st;
   };
 
   // The directory being walked, as a host path relative to the start and as
@@ -140,9 +126,10 @@ struct Walker {
   }
 
   // A work file of pkzip or pkunzip is never packed; one a run that is gone
-  // left behind is removed.
+  // left behind is removed, and this run's own pass without a word.
   void TakeWorkFile(int dirFd, const std::string& name) {
-    if (IsLeftoverWorkFile(name) && unlinkat(dirFd, name.c_str(), 0) == 0) {
+    if (WorkFileProcess(name) == host::CurrentProcessId()) return;
+    if (IsLeftoverWorkFile(name) && host::RemoveFileAt(dirFd, name) == 0) {
       result.leftoversRemoved.push_back(PathBelow(name));
     } else {
       result.liveWorkFiles.push_back(PathBelow(name));
@@ -153,23 +140,21 @@ struct Walker {
   // start): files matching the pattern, then (recursing) each subdirectory
   // in name order. False after an error was recorded.
   bool Walk(host::UniqueFd& dir, const std::string& pattern, std::size_t depth) {
-    struct stat dirStat;
+    const std::optional<FileStatus> dirStatus = host::StatusOf(dir.get());
     std::vector<std::string> names;
-    if (fstat(dir.get(), &dirStat) != 0 || !ReadNames(dir.get(), names)) {
-      return Fail(hostDir.empty() ? "." : hostDir, errno);
-    }
+    if (!dirStatus || !host::ReadDirectoryNames(dir.get(), names)) return Fail(hostDir.empty() ? "." : hostDir, errno);
+    const FileStatus& dirStat = *dirStatus;
     const std::uint16_t outerWayBits = wayBits;
-    wayBits &= BitsPastDirectory(dir.get(), dirStat);
+    wayBits &= BitsPastDirectory(dir.get(), dirStat.unixMode);
     // Everything is looked at first, so a closed descriptor is needed again
     // only for a later subdirectory.
     std::vector<Child> children;
     for (auto& name : names) {
-      Child child{std::move(name), {}};
-      if (fstatat(dir.get(), child.name.c_str(), &child.st, AT_SYMLINK_NOFOLLOW) != 0) {
-        return Fail(PathBelow(child.name), errno);
-      }
+      std::optional<FileStatus> st = host::StatusAt(dir.get(), name);
+      if (!st) return Fail(PathBelow(name), errno);
+      Child child{std::move(name), *st};
       if (IsNotEntered(child)) continue;
-      if (S_ISREG(child.st.st_mode) && WorkFileProcess(child.name)) {
+      if (child.st.kind == FileKind::kRegular && WorkFileProcess(child.name)) {
         TakeWorkFile(dir.get(), child.name);
         continue;
       }
@@ -198,21 +183,22 @@ struct Walker {
   // hidden directories are left alone unless asked for (the shrink keeps the
   // old archive in one while the archiver runs).
   bool IsNotEntered(const Child& child) const {
-    if (!S_ISDIR(child.st.st_mode)) return false;
+    if (child.st.kind != FileKind::kDirectory) return false;
     return !options.recurse || (child.name[0] == '.' && !options.hiddenDirectories);
   }
 
   // One entry of the directory walked; hostDir and archiveDir name the entry.
-  bool WalkChild(host::UniqueFd& dir, const struct stat& dirStat, const Child& child, std::size_t parentLength,
+  bool WalkChild(host::UniqueFd& dir, const FileStatus& dirStat, const Child& child, std::size_t parentLength,
                  const std::string& pattern, std::size_t depth) {
-    const struct stat& st = child.st;
-    if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) {
+    const FileStatus& st = child.st;
+    if (st.kind == FileKind::kRegular || st.kind == FileKind::kLink) {
       if (host::MatchesDosPattern(pattern, child.name) && !Excluded(st)) {
-        Add(dirStat, child.name, hostDir, archiveDir, st, S_ISREG(st.st_mode) ? SourceKind::kFile : SourceKind::kLink);
+        Add(dirStat, child.name, hostDir, archiveDir, st,
+            st.kind == FileKind::kRegular ? SourceKind::kFile : SourceKind::kLink);
       }
       return true;
     }
-    if (!S_ISDIR(st.st_mode)) return true;
+    if (st.kind != FileKind::kDirectory) return true;
     if (dir.get() < 0 && !Reopen(dir, hostDir.substr(0, parentLength), dirStat)) return false;
     if (host::IsMountRoot(dir.get(), child.name.c_str())) {
       result.mountRoots.push_back(hostDir);
@@ -222,9 +208,9 @@ struct Walker {
     // of a tree thousands of levels deep would store the square of its depth
     // in names. Past the system's path limit a directory gets an entry only
     // when it is empty; otherwise the entries below it imply it.
-    const bool impliedWhenFilled = archiveDir.size() > PATH_MAX;
-    host::UniqueFd sub(OpenSubdirectory(dir.get(), child.name.c_str()));
-    if (sub.get() < 0) return Fail(hostDir, errno);
+    const bool impliedWhenFilled = archiveDir.size() > kLongestDirectoryEntry;
+    host::UniqueFd sub = host::OpenSubdirectory(dir.get(), child.name);
+    if (!sub.valid()) return Fail(hostDir, errno);
     const std::uint8_t unkept = options.keepPaths ? host::AttributeKinds(sub.get()) : 0;
     if (options.keepPaths && !impliedWhenFilled) {
       Add(dirStat, child.name, hostDir, archiveDir, st, SourceKind::kDirectory, unkept);
@@ -245,16 +231,18 @@ struct Walker {
   }
 };
 
-// The archive name of a pattern's directory, from its host path: leading
-// '/', "." and ".." components dropped, so no stored name escapes.
+// The archive name of a pattern's directory, from its host path: a drive
+// ("C:"), leading separators, "." and ".." components dropped, so no stored
+// name escapes.
 std::string SafeArchiveDirectory(const std::string& hostDir) {
   std::string out;
   std::size_t start = 0;
   while (start <= hostDir.size()) {
-    std::size_t end = hostDir.find('/', start);
+    std::size_t end = hostDir.find_first_of(host::HostSeparators(), start);
     if (end == std::string::npos) end = hostDir.size();
     std::string part = hostDir.substr(start, end - start);
-    if (!part.empty() && part != "." && part != "..") out += (out.empty() ? "" : "/") + part;
+    const bool drive = start == 0 && part.size() == 2 && part[1] == ':';
+    if (!part.empty() && part != "." && part != ".." && !drive) out += (out.empty() ? "" : "/") + part;
     start = end + 1;
   }
   return out;
@@ -276,11 +264,14 @@ WalkResult WalkOnThisThread(const WalkOptions& options) {
         break;
       }
       hostDir = *resolved;
-      while (hostDir.size() > 1 && hostDir.back() == '/') hostDir.pop_back();
+      while (hostDir.size() > 1 && host::HostSeparators().find(hostDir.back()) != std::string_view::npos &&
+             hostDir[hostDir.size() - 2] != ':') {
+        hostDir.pop_back();
+      }
     }
     if (namePattern.empty()) namePattern = "*.*";
-    host::UniqueFd top(open(hostDir.empty() ? "." : hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (top.get() < 0) {
+    host::UniqueFd top = host::OpenDirectory(hostDir.empty() ? "." : hostDir);
+    if (!top.valid()) {
       walker.Fail(hostDir.empty() ? "." : hostDir, errno);
       break;
     }

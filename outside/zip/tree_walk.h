@@ -2,13 +2,14 @@
 // optionally recursing into subdirectories, in a fixed (sorted) order.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <deque>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "host/file_identity.h"
+#include "host/file_status.h"
 
 namespace zipio {
 
@@ -21,9 +22,14 @@ struct SourceFile {
   std::uint64_t size = 0;
   std::int64_t mtime = 0;  // seconds
   long mtimeNanos = 0;
-  std::uint32_t mode = 0;  // st_mode
+  std::uint32_t mode = 0;  // st_mode; 0 on a host without Unix modes
+  bool hasOwner = false;
   std::uint32_t uid = 0;
   std::uint32_t gid = 0;
+  std::uint8_t dosAttributes = 0;  // where the host keeps them (host::FileStatus)
+  bool hasNtfsTimes = false;       // accessed and created are the file's
+  host::FileMoment accessed;
+  host::FileMoment created;
   // The bits the directories on its way let through, the walk's start
   // included (BitsPastDirectory of each, ANDed): who may reach it.
   std::uint16_t wayBits = 0777;
@@ -37,7 +43,7 @@ struct WalkOptions {
   bool keepPaths = false;
   bool hiddenDirectories = false;  // recurse into directories whose name begins with a dot
   std::vector<std::string> patterns;                 // DOS patterns, maybe with a directory part
-  std::vector<std::pair<dev_t, ino_t>> excluded;     // files never added (the archive, its temporary)
+  std::vector<host::FileIdentity> excluded;          // files never added (the archive, its temporary)
 };
 
 struct WalkResult {

@@ -1,12 +1,10 @@
 // Work-file names: made from the process ID, read back to test it.
 #include "outside/zip/work_files.h"
 
-#include <signal.h>
-#include <unistd.h>
-
 #include <atomic>
-#include <cerrno>
 #include <random>
+
+#include "host/process_id.h"
 
 namespace zipio {
 
@@ -32,17 +30,17 @@ std::string ArchiveWorkName() {
   static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   static std::mt19937 generator{std::random_device{}()};
   std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
-  std::string name = std::string(kArchivePrefix) + std::to_string(getpid()) + "-";
+  std::string name = std::string(kArchivePrefix) + std::to_string(host::CurrentProcessId()) + "-";
   for (int i = 0; i < 6; ++i) name += kLetters[pick(generator)];
   return name;
 }
 
 std::string ExtractedWorkName() {
   static std::atomic<unsigned long> counter{0};
-  return std::string(kExtractedPrefix) + std::to_string(getpid()) + "-" + std::to_string(counter++);
+  return std::string(kExtractedPrefix) + std::to_string(host::CurrentProcessId()) + "-" + std::to_string(counter++);
 }
 
-std::optional<pid_t> WorkFileProcess(std::string_view name) {
+std::optional<long> WorkFileProcess(std::string_view name) {
   for (std::string_view prefix : {kArchivePrefix, kExtractedPrefix}) {
     if (!name.starts_with(prefix)) continue;
     name.remove_prefix(prefix.size());
@@ -51,14 +49,14 @@ std::optional<pid_t> WorkFileProcess(std::string_view name) {
         !IsAlphanumeric(name.substr(dash + 1))) {
       return std::nullopt;
     }
-    return static_cast<pid_t>(std::stol(std::string(name.substr(0, dash))));
+    return std::stol(std::string(name.substr(0, dash)));
   }
   return std::nullopt;
 }
 
 bool IsLeftoverWorkFile(std::string_view name) {
-  const std::optional<pid_t> process = WorkFileProcess(name);
-  return process && *process > 0 && kill(*process, 0) != 0 && errno == ESRCH;
+  const std::optional<long> process = WorkFileProcess(name);
+  return process && *process > 0 && host::ProcessIsGone(*process);
 }
 
 }  // namespace zipio

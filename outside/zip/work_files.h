@@ -7,8 +7,6 @@
 // and never packs either.
 #pragma once
 
-#include <sys/types.h>
-
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,7 +19,7 @@ std::string ArchiveWorkName();
 std::string ExtractedWorkName();
 
 // The process a work file's name names, or nullopt for any other name.
-std::optional<pid_t> WorkFileProcess(std::string_view name);
+std::optional<long> WorkFileProcess(std::string_view name);
 // True when the process named is gone, so its work file is a leftover.
 bool IsLeftoverWorkFile(std::string_view name);
 

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "host/dos_search.h"
+#include "host/environment.h"
 #include "zipread/extra_fields.h"
 #include "zipread/zip_records.h"
 
@@ -21,6 +22,7 @@ using zipread::kLocalSignature;
 using zipread::kZip64EndSignature;
 using zipread::kZip64LocatorSignature;
 constexpr std::uint16_t kMadeByUnix = (3 << 8) | 63;  // Unix, format version 6.3
+constexpr std::uint16_t kMadeByDos = (0 << 8) | 63;   // DOS (and Windows): attributes, no Unix mode
 constexpr std::uint16_t kNeedDeflate = 20;
 constexpr std::uint16_t kNeedZip64 = 45;
 
@@ -39,21 +41,29 @@ void PutTimeExtra(std::vector<std::uint8_t>& out, std::int64_t mtime) {
   Put32(out, static_cast<std::uint32_t>(mtime));
 }
 
-// The NTFS field, only where it says more than the "UT" field: a time with
-// a part of a second, or one the other can't hold (before 1970, past 2106). The access and
-// creation times it also holds are given the modification time: reading a
-// file must not change the archive's bytes.
+// The NTFS field: always for a file whose file system keeps the access and
+// creation times (NTFS itself), with the three; elsewhere only where it says
+// more than the "UT" field, a time with a part of a second or one the other
+// can't hold (before 1970, past 2106), and then the access and creation
+// times it also holds are given the modification time: reading a file must
+// not change the archive's bytes.
 void PutNtfsExtra(std::vector<std::uint8_t>& out, const EntryHeader& entry) {
   const zipread::ExactTime time{entry.mtime, entry.mtimeNanos};
-  std::optional<std::uint64_t> ticks = zipread::NtfsTicks(time);
+  const std::optional<std::uint64_t> ticks = zipread::NtfsTicks(time);
   const bool finer = time.nanos >= zipread::kNanosPerNtfsTick || !zipread::FitsTimeExtra(time.seconds);
-  if (!ticks || !finer) return;
+  if (!ticks || (!finer && !entry.hasNtfsTimes)) return;
+  std::uint64_t accessed = *ticks;
+  std::uint64_t created = *ticks;
+  if (entry.hasNtfsTimes) {
+    accessed = zipread::NtfsTicks(entry.accessed).value_or(*ticks);
+    created = zipread::NtfsTicks(entry.created).value_or(*ticks);
+  }
   Put16(out, zipread::kNtfsExtraId);
   Put16(out, zipread::kNtfsExtraSize);
   Put32(out, 0);  // reserved
   Put16(out, zipread::kNtfsTimesTag);
   Put16(out, zipread::kNtfsTimesSize);
-  for (int i = 0; i < 3; ++i) Put64(out, *ticks);
+  for (std::uint64_t value : {*ticks, accessed, created}) Put64(out, value);
 }
 
 // The "ux" field with the user and group ids (same form local and central).
@@ -92,7 +102,8 @@ void PutPieceTable(std::vector<std::uint8_t>& out, const std::vector<zipread::Pi
 // character is left unflagged too: the UTF-8 flag on such a name makes
 // libzip refuse the whole archive as inconsistent. Its bytes are kept as
 // they are, and the entries are recorded as made on Unix, whose names are
-// bytes.
+// bytes (or on DOS, for a host without Unix modes, whose names are UTF-8
+// always).
 std::uint16_t GeneralFlags(const EntryHeader& entry) {
   std::uint16_t flags = entry.method == kMethodDeflated ? entry.deflateOption : 0;
   if (HasNonAscii(entry.name) && host::IsValidUtf8(entry.name)) flags |= kFlagUtf8;
@@ -127,7 +138,7 @@ bool NeedsZip64Sizes(std::uint64_t size) { return size >= kMax32; }
 std::uint32_t DosDateTime(std::int64_t mtime) {
   std::time_t seconds = static_cast<std::time_t>(mtime);
   std::tm local{};
-  if (localtime_r(&seconds, &local) == nullptr || local.tm_year < 80) return (1 << 16) | (1 << 21);  // 1980-01-01
+  if (!host::ToLocalTime(seconds, local) || local.tm_year < 80) return (1 << 16) | (1 << 21);  // 1980-01-01
   if (local.tm_year > 207) return (31u << 16) | (12u << 21) | (127u << 25) | (23u << 11) | (59u << 5) | 29u;
   std::uint32_t date = static_cast<std::uint32_t>(((local.tm_year - 80) << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
   std::uint32_t time = static_cast<std::uint32_t>((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
@@ -178,13 +189,17 @@ std::vector<std::uint8_t> CentralEntry(const EntryHeader& entry) {
   PutKeptMetadata(extra, entry);
   if (entry.method == kMethodDeflated) PutPieceTable(extra, entry.pieces);
 
-  std::uint32_t dosAttributes = entry.isDirectory ? 0x10 : 0;
-  if ((entry.unixMode & 0200) == 0) dosAttributes |= 0x01;  // read-only
+  // Where the host has Unix modes, the mode in the high half and DOS's
+  // read-only bit from the owner's write bit; else the DOS attributes alone.
+  const bool unix = entry.unixMode != 0;
+  std::uint32_t dosAttributes = entry.isDirectory ? host::kDirectory : 0;
+  if (unix && (entry.unixMode & 0200) == 0) dosAttributes |= host::kReadOnly;
+  if (!unix) dosAttributes |= entry.dosAttributes & (host::kReadOnly | host::kHidden | host::kSystem | host::kArchive);
 
   std::vector<std::uint8_t> out;
   out.reserve(46 + entry.name.size() + extra.size());
   Put32(out, kCentralSignature);
-  Put16(out, kMadeByUnix);
+  Put16(out, unix ? kMadeByUnix : kMadeByDos);
   Put16(out, NeededVersion(!zip64.empty() || NeedsZip64Sizes(entry.size)));
   Put16(out, GeneralFlags(entry));
   Put16(out, entry.method);

@@ -30,8 +30,15 @@ struct EntryHeader {
   std::uint64_t localOffset = 0;
   std::int64_t mtime = 0;        // seconds since the epoch
   std::uint32_t mtimeNanos = 0;
-  std::uint32_t unixMode = 0;    // st_mode, file type bits included
+  std::uint32_t unixMode = 0;    // st_mode, file type bits included; 0: a file of a host without
+                                 // Unix modes, recorded as made on DOS with dosAttributes
+  std::uint8_t dosAttributes = 0;  // read-only, hidden, system, archive (without Unix modes only)
   bool isDirectory = false;
+  // The access and creation times, where the file system keeps them: the
+  // NTFS field then holds them beside the modification time.
+  bool hasNtfsTimes = false;
+  zipread::ExactTime accessed;
+  zipread::ExactTime created;
   bool hasOwner = false;
   std::uint32_t uid = 0;
   std::uint32_t gid = 0;

@@ -1,0 +1,65 @@
+// What is done in a directory held open: its entries listed, opened, made,
+// removed and renamed by name, never through a link at the name, so that a
+// walk or an extraction does not depend on what the names above the
+// directory lead to and goes deeper than the system's path limit. Also the
+// free space of the file system a descriptor is on and the full form of a
+// path.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/unique_fd.h"
+
+namespace host {
+
+// Opens the directory at hostPath (links on the way followed) to work in.
+// Not valid() on failure, with errno set.
+UniqueFd OpenDirectory(const std::string& hostPath);
+
+// Opens the subdirectory name ("..": the parent) of directoryFd, never
+// through a link: a link or anything but a directory fails (ELOOP or
+// ENOTDIR).
+UniqueFd OpenSubdirectory(int directoryFd, const std::string& name);
+
+// How a file below a directory is opened.
+enum class OpenAt {
+  kRead,             // for reading, not waiting on a FIFO or a lock
+  kReadUntouched,    // the same, leaving its access time where the system allows
+};
+// Opens the file name of directoryFd, refusing a link at the name (ELOOP).
+UniqueFd OpenFileAt(int directoryFd, const std::string& name, OpenAt how = OpenAt::kRead);
+// Opens a file by its host path, for reading, refusing a link at its last
+// component; at any length, components past the system's path limit taken
+// one directory at a time. Thread-safe.
+UniqueFd OpenFileByPath(const std::string& hostPath, OpenAt how = OpenAt::kRead);
+
+// Makes the directory name in directoryFd (mode 0755 less the umask on a
+// POSIX host). 0 or the errno (EEXIST when something has the name).
+int MakeDirectoryAt(int directoryFd, const std::string& name);
+// Makes the directory at hostPath (mode 0777 less the umask on a POSIX
+// host), as a user's own command would. 0 or the errno.
+int MakeDirectoryByPath(const std::string& hostPath);
+
+// The names in the open directory but "." and "..", sorted bytewise; false
+// with errno set.
+bool ReadDirectoryNames(int directoryFd, std::vector<std::string>& names);
+
+// Removes the file (or link) name of directoryFd. 0 or the errno.
+int RemoveFileAt(int directoryFd, const std::string& name);
+
+// The free space of the file system directoryFd is on, in blocks, as a
+// file's size takes it up.
+struct FreeSpace {
+  std::uint64_t blockSize = 1;
+  std::uint64_t freeBlocks = 0;
+};
+std::optional<FreeSpace> FreeSpaceAt(int directoryFd);
+
+// hostPath made full, links resolved where the host resolves them;
+// hostPath itself when it can't be.
+std::string AbsolutePath(const std::string& hostPath);
+
+}  // namespace host

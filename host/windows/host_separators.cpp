@@ -1,0 +1,8 @@
+// Windows paths: "\" and "/" both separate.
+#include "host/name_parts.h"
+
+namespace host {
+
+std::string_view HostSeparators() { return "\\/"; }
+
+}  // namespace host
