@@ -69,6 +69,10 @@ bool IsRegularFile(int fd) {
   return facts && (facts->attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
 }
 
+std::string PathOfOpenFile(int fd, const std::string& fallback) {
+  return windows::PathOfDescriptor(fd).value_or(fallback);
+}
+
 UniqueFd DuplicateDescriptor(int fd) {
   HANDLE process = GetCurrentProcess();
   HANDLE copy = INVALID_HANDLE_VALUE;

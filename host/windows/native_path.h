@@ -8,9 +8,11 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "host/file_identity.h"
 
@@ -67,5 +69,20 @@ bool ListedAsReparsePoint(const std::string& fullPath);
 
 // The errno that stands for the thread's last Windows error.
 int ErrnoOfLastError();
+
+// The handle under a descriptor of the C library.
+HANDLE HandleOf(int fd);
+// A descriptor of the C library that owns handle (closed on failure);
+// -1 with errno set.
+int DescriptorOf(HANDLE handle, int flags);
+// The full path (without prefix) the system gives the file or directory
+// fd is open on; nullopt when it gives none.
+std::optional<std::string> PathOfDescriptor(int fd);
+// The full path of the entry name of the directory directoryFd is open on.
+std::optional<std::string> PathBelow(int directoryFd, std::string_view name);
+// FILETIME's 100 ns steps since 1601 for seconds and nanoseconds since
+// 1970, and back.
+FILETIME FileTimeOf(std::int64_t seconds, std::uint32_t nanos);
+std::pair<std::int64_t, std::uint32_t> MomentOf(const FILETIME& time);
 
 }  // namespace host::windows
