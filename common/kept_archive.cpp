@@ -47,7 +47,7 @@ int KeptArchive::Keep() {
   if (!OpenDirectory()) return errno;
   int error = CopyArchive();
   if (error == 0) error = host::RenameAt(keptFd_.get(), kPartName, kCopyName);
-  if (error == 0 && !host::SyncToDisk(keptFd_.get())) error = errno;
+  if (error == 0) error = host::SyncDirectory(keptFd_.get());
   if (error != 0) {
     host::RemoveFileAt(keptFd_.get(), kPartName);
     host::RemoveFileAt(keptFd_.get(), kCopyName);

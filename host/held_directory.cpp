@@ -43,6 +43,8 @@ int RemoveDirectoryAt(int directoryFd, const std::string& name) {
   return unlinkat(directoryFd, name.c_str(), AT_REMOVEDIR) == 0 ? 0 : errno;
 }
 
+int SyncDirectory(int directoryFd) { return fsync(directoryFd) == 0 ? 0 : errno; }
+
 int MoveEntry(int fromDirectoryFd, const std::string& fromName, int toDirectoryFd, const std::string& toName) {
   return renameat(fromDirectoryFd, fromName.c_str(), toDirectoryFd, toName.c_str()) == 0 ? 0 : errno;
 }

@@ -45,6 +45,9 @@ int MakePrivateDirectoryAt(int directoryFd, const std::string& name);
 UniqueFd CreateFileAt(int directoryFd, const std::string& name);
 // Removes the empty directory name there; 0 or the errno.
 int RemoveDirectoryAt(int directoryFd, const std::string& name);
+// Makes the entries of the held directory last on the disk (a rename in
+// it); 0 or the errno.
+int SyncDirectory(int directoryFd);
 // Moves the entry fromName of one directory to toName of another (of the
 // same volume), in place of a file there; 0 or the errno.
 int MoveEntry(int fromDirectoryFd, const std::string& fromName, int toDirectoryFd, const std::string& toName);

@@ -108,4 +108,18 @@ void CutFileBack(int fd, std::size_t bytes) {
   if (end >= static_cast<long long>(bytes)) _chsize_s(fd, end - static_cast<long long>(bytes));
 }
 
+bool CutFileTo(int fd, std::uint64_t length) {
+  const long long size = static_cast<long long>(length);
+  if (_chsize_s(fd, size) != 0) return false;
+  return _lseeki64(fd, size, SEEK_SET) >= 0;
+}
+
+bool SkipAhead(int fd, std::uint64_t bytes) { return _lseeki64(fd, static_cast<long long>(bytes), SEEK_CUR) >= 0; }
+
+bool SyncToDisk(int fd) {
+  if (FlushFileBuffers(HandleOf(fd))) return true;
+  errno = windows::ErrnoOfLastError();
+  return false;
+}
+
 }  // namespace host

@@ -14,7 +14,11 @@ namespace host {
 
 namespace {
 
-UniqueFd DescriptorOf(HANDLE handle) { return UniqueFd(windows::DescriptorOver(handle, _O_RDONLY)); }
+UniqueFd DescriptorOf(HANDLE handle) {
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
+  if (fd < 0) CloseHandle(handle);
+  return UniqueFd(fd);
+}
 
 }  // namespace
 
@@ -63,6 +67,10 @@ bool IsRegularFile(int fd) {
   if (handle == INVALID_HANDLE_VALUE || GetFileType(handle) != FILE_TYPE_DISK) return false;
   std::optional<windows::HandleFacts> facts = windows::FactsOfHandle(handle);
   return facts && (facts->attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+}
+
+std::string PathOfOpenFile(int fd, const std::string& fallback) {
+  return windows::PathOfDescriptor(fd).value_or(fallback);
 }
 
 UniqueFd DuplicateDescriptor(int fd) {

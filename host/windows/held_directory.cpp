@@ -81,15 +81,15 @@ UniqueFd HoldWayBack(const std::string& hostPath) {
     errno = ENOTDIR;
     return UniqueFd();
   }
-  return UniqueFd(windows::DescriptorOver(handle, _O_RDONLY));
+  return UniqueFd(windows::DescriptorOf(handle, _O_RDONLY | _O_BINARY));
 }
 
 int ChangeToHeldDirectory(int directoryFd) {
   // By the path the system has for the directory now, which must still
   // lead to it once entered.
-  const std::optional<std::string> path = windows::PathOfHandle(DirectoryHandle(directoryFd));
+  const std::optional<std::string> path = windows::PathOfDescriptor(directoryFd);
   const std::optional<FileIdentity> held = IdentityOfHandle(DirectoryHandle(directoryFd));
-  if (!path || !held) return errno != 0 ? errno : EBADF;
+  if (!path || !held) return EBADF;
   if (const int error = ChangeDirectory(*path); error != 0) return error;
   const UniqueFd entered = HoldWayBack(".");
   const std::optional<FileIdentity> now = entered.valid() ? IdentityOfHandle(windows::HandleOf(entered.get())) : std::nullopt;
@@ -97,7 +97,7 @@ int ChangeToHeldDirectory(int directoryFd) {
 }
 
 std::optional<std::string> FindEntryNameIn(int directoryFd, std::string_view dosName) {
-  const std::optional<std::string> path = windows::PathOfHandle(DirectoryHandle(directoryFd));
+  const std::optional<std::string> path = windows::PathOfDescriptor(directoryFd);
   return path ? FindEntryName(*path, dosName) : std::nullopt;
 }
 
@@ -137,7 +137,7 @@ UniqueFd CreateFileAt(int directoryFd, const std::string& name) {
   HANDLE handle = OpenEntry(directoryFd, name, GENERIC_WRITE | FILE_READ_ATTRIBUTES | READ_CONTROL | WRITE_DAC,
                             FILE_CREATE, FILE_NON_DIRECTORY_FILE);
   if (handle == INVALID_HANDLE_VALUE) return UniqueFd();
-  return UniqueFd(windows::DescriptorOver(handle, _O_WRONLY));
+  return UniqueFd(windows::DescriptorOf(handle, _O_WRONLY | _O_BINARY));
 }
 
 int RemoveDirectoryAt(int directoryFd, const std::string& name) {
@@ -149,6 +149,9 @@ int RemoveDirectoryAt(int directoryFd, const std::string& name) {
   CloseHandle(handle);
   return error;
 }
+
+// The file system's own log keeps a directory's entries.
+int SyncDirectory(int) { return 0; }
 
 int MoveEntry(int fromDirectoryFd, const std::string& fromName, int toDirectoryFd, const std::string& toName) {
   HANDLE handle = OpenEntry(fromDirectoryFd, fromName, DELETE | FILE_READ_ATTRIBUTES, FILE_OPEN, 0);

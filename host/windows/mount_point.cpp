@@ -3,10 +3,6 @@
 // a reparse point anyway; this tells them why.
 #include "host/mount_point.h"
 
-#include <io.h>
-
-#include <vector>
-
 #include "host/windows/native_path.h"
 
 namespace host {
@@ -23,24 +19,10 @@ bool IsMountRootAt(const std::string& directory, const char* name) {
          (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && found.dwReserved0 == IO_REPARSE_TAG_MOUNT_POINT;
 }
 
-// The full path of the directory a descriptor is open on.
-std::optional<std::string> PathOfDescriptor(int directoryFd) {
-  HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(directoryFd));
-  if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
-  std::vector<wchar_t> buffer(MAX_PATH);
-  for (;;) {
-    const DWORD length =
-        GetFinalPathNameByHandleW(handle, buffer.data(), static_cast<DWORD>(buffer.size()), FILE_NAME_NORMALIZED);
-    if (length == 0) return std::nullopt;
-    if (length < buffer.size()) return Utf8Text(std::wstring_view(buffer.data(), length));
-    buffer.resize(length + 1);
-  }
-}
-
 }  // namespace
 
 bool IsMountRoot(int directoryFd, const char* name) {
-  std::optional<std::string> directory = PathOfDescriptor(directoryFd);
+  std::optional<std::string> directory = windows::PathOfDescriptor(directoryFd);
   return directory && IsMountRootAt(*directory, name);
 }
 

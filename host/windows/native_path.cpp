@@ -221,8 +221,8 @@ bool ListedAsReparsePoint(const std::string& fullPath) {
 
 HANDLE HandleOf(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
 
-int DescriptorOver(HANDLE handle, int flags) {
-  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), flags | _O_BINARY);
+int DescriptorOf(HANDLE handle, int flags) {
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), flags);
   if (fd < 0) CloseHandle(handle);
   return fd;
 }
@@ -253,15 +253,44 @@ HANDLE OpenBelow(HANDLE directory, std::string_view name, DWORD access, DWORD di
   return handle;
 }
 
-std::optional<std::string> PathOfHandle(HANDLE handle) {
+std::optional<std::string> PathOfDescriptor(int fd) {
+  HANDLE handle = HandleOf(fd);
+  if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
   std::vector<wchar_t> buffer(MAX_PATH);
   for (;;) {
-    const DWORD length = GetFinalPathNameByHandleW(handle, buffer.data(), static_cast<DWORD>(buffer.size()),
-                                                   FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    if (length == 0) return errno = ErrnoOfLastError(), std::nullopt;
-    if (length < buffer.size()) return WithoutLongPrefix(std::wstring_view(buffer.data(), length));
+    const DWORD length =
+        GetFinalPathNameByHandleW(handle, buffer.data(), static_cast<DWORD>(buffer.size()), FILE_NAME_NORMALIZED);
+    if (length == 0) return std::nullopt;
+    if (length < buffer.size()) return FullPath(WithoutLongPrefix(std::wstring_view(buffer.data(), length)));
     buffer.resize(length + 1);
   }
+}
+
+std::optional<std::string> PathBelow(int directoryFd, std::string_view name) {
+  std::optional<std::string> directory = PathOfDescriptor(directoryFd);
+  if (!directory) return std::nullopt;
+  return FullPath(*directory + "\\" + std::string(name));
+}
+
+namespace {
+
+constexpr std::int64_t kSecondsFrom1601 = 11'644'473'600;
+constexpr std::uint64_t kTicksPerSecond = 10'000'000;
+
+}  // namespace
+
+FILETIME FileTimeOf(std::int64_t seconds, std::uint32_t nanos) {
+  // Before 1601 the system keeps no time: its first tick stands for it.
+  const std::uint64_t ticks = seconds < -kSecondsFrom1601
+                                  ? 1
+                                  : static_cast<std::uint64_t>(seconds + kSecondsFrom1601) * kTicksPerSecond + nanos / 100;
+  return FILETIME{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+}
+
+std::pair<std::int64_t, std::uint32_t> MomentOf(const FILETIME& time) {
+  const std::uint64_t ticks = (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+  return {static_cast<std::int64_t>(ticks / kTicksPerSecond) - kSecondsFrom1601,
+          static_cast<std::uint32_t>(ticks % kTicksPerSecond) * 100};
 }
 
 }  // namespace host::windows

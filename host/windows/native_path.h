@@ -7,9 +7,11 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "host/file_identity.h"
 #include "host/wide_text.h"
@@ -63,11 +65,20 @@ bool ListedAsReparsePoint(const std::string& fullPath);
 // The errno that stands for the thread's last Windows error.
 int ErrnoOfLastError();
 
-// The handle under a descriptor of the C library (INVALID_HANDLE_VALUE for none).
+// The handle under a descriptor of the C library.
 HANDLE HandleOf(int fd);
-// A descriptor of the C library over handle, which it then owns; -1 (the
-// handle closed) when none can be had. flags: _O_RDONLY or _O_WRONLY.
-int DescriptorOver(HANDLE handle, int flags);
+// A descriptor of the C library that owns handle (closed on failure);
+// -1 with errno set.
+int DescriptorOf(HANDLE handle, int flags);
+// The full path (without prefix) the system gives the file or directory
+// fd is open on; nullopt when it gives none.
+std::optional<std::string> PathOfDescriptor(int fd);
+// The full path of the entry name of the directory directoryFd is open on.
+std::optional<std::string> PathBelow(int directoryFd, std::string_view name);
+// FILETIME's 100 ns steps since 1601 for seconds and nanoseconds since
+// 1970, and back.
+FILETIME FileTimeOf(std::int64_t seconds, std::uint32_t nanos);
+std::pair<std::int64_t, std::uint32_t> MomentOf(const FILETIME& time);
 
 // Opens name, one component, in the directory the handle is open on (the
 // system's own relative open, so that no path above it is looked up again),
@@ -76,9 +87,5 @@ int DescriptorOver(HANDLE handle, int flags);
 // INVALID_HANDLE_VALUE on failure, with the thread's last error set.
 HANDLE OpenBelow(HANDLE directory, std::string_view name, DWORD access, DWORD disposition, DWORD options,
                  DWORD attributes = 0);
-
-// The full path the system has for an open handle, without the long-form
-// prefix; nullopt with errno.
-std::optional<std::string> PathOfHandle(HANDLE handle);
 
 }  // namespace host::windows

@@ -3,8 +3,6 @@
 // ahead within a memory budget.
 #include "outside/zip/archive_builder.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -36,6 +34,7 @@
 #include "outside/zip/worker_pool.h"
 #include "zipread/archive_reader.h"
 #include "zipread/entry_attributes.h"
+#include "zipread/entry_decoder.h"
 #include "zipread/entry_ranges.h"
 #include "zipread/extra_fields.h"
 
@@ -467,7 +466,7 @@ class Builder {
       NoteRead(file, piece);
       allKeptAsIs = allKeptAsIs && piece.keptAsIs;
       if (t * kChunkSize % span == 0) header.pieces.push_back({writer_->position() - dataStart, t * kChunkSize});
-      crc = static_cast<std::uint32_t>(crc32_combine64(crc, piece.crc, static_cast<z_off64_t>(piece.rawSize)));
+      crc = zipread::JoinedCrc(crc, piece.crc, piece.rawSize);
       if (!writer_->Write(piece.data)) return false;
       ShowProgress(std::min(file.size, (t + 1) * kChunkSize));
     }

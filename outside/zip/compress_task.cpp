@@ -38,7 +38,7 @@ std::string CheckUnchanged(int fd, const SourceFile& file) {
   const std::optional<host::FileStatus> status = host::StatusOf(fd);
   if (!status) return ErrorText(errno);
   if (status->kind != host::FileKind::kRegular || status->size != file.size ||
-      status->modified.seconds != file.mtime || status->modified.nanos != file.mtimeNanos) {
+      status->modified.seconds != file.mtime || static_cast<long>(status->modified.nanos) != file.mtimeNanos) {
     return "changed while being added";
   }
   return "";

@@ -19,6 +19,7 @@
 #include <unordered_set>
 
 #include "host/directory_fd.h"
+#include "host/disk_trouble.h"
 #include "host/file_status.h"
 #include "host/restored_metadata.h"
 #include "host/shown_name.h"
@@ -440,8 +441,7 @@ class Extractor {
   // A failed write: the disk's trouble (full, size limit, permissions) or a
   // refused place (a link or a file in the way).
   static Outcome WriteProblem(const Job& job, int failure, const std::string& error) {
-    bool diskTrouble = failure == ENOSPC || failure == EFBIG || failure == EDQUOT || failure == EIO ||
-                       failure == EACCES || failure == EROFS || failure == EPERM;
+    const bool diskTrouble = host::IsDiskTrouble(failure);
     return {diskTrouble ? kExitWriteFailed : kExitIncomplete, "", job.shown + ": " + error + ", not extracted"};
   }
 
