@@ -28,6 +28,7 @@
 #include "erase_format/erase_script_format.h"
 #include "host/dos_path.h"
 #include "host/dos_search.h"
+#include "host/environment.h"
 #include "host/file_size_limit.h"
 #include "host/file_status.h"
 #include "host/directory_fd.h"
@@ -265,9 +266,9 @@ class ShrinkRun {
     {
       const HandedDescriptors handed({script_.fd(), proof_.get(), subdirectoryFd_.get()});
       if (!handed.valid()) return NothingErased({"the erase script can't be handed over"});
-      setenv(erase_format::kHandedEraseVariable, handed.Text().c_str(), 1);
+      host::SetEnvironment(erase_format::kHandedEraseVariable, handed.Text());
       erase = textui::RunCommandChecked(RunEraseScriptCommand(), EraseInterpreter());
-      unsetenv(erase_format::kHandedEraseVariable);
+      host::UnsetEnvironment(erase_format::kHandedEraseVariable);
     }
     std::vector<std::string> left;
     std::size_t leftCount = 0;

@@ -15,6 +15,10 @@ std::optional<std::string> GetEnvironment(const char* name) {
   return std::string(value);
 }
 
+void SetEnvironment(const char* name, const std::string& value) { setenv(name, value.c_str(), 1); }
+
+void UnsetEnvironment(const char* name) { unsetenv(name); }
+
 void PinLocalTimeZone() {
   if (std::getenv("TZ") == nullptr) setenv("TZ", ":/etc/localtime", 0);
 }

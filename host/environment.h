@@ -9,6 +9,10 @@
 namespace host {
 
 std::optional<std::string> GetEnvironment(const char* name);
+// Sets or removes a variable of this process's environment, which the
+// programs it starts inherit.
+void SetEnvironment(const char* name, const std::string& value);
+void UnsetEnvironment(const char* name);
 
 // When TZ is unset, sets it to ":/etc/localtime", the zone the C library
 // takes then anyway. With TZ unset the library looks at that file again on

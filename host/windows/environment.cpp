@@ -19,6 +19,14 @@ std::optional<std::string> GetEnvironment(const char* name) {
   return Utf8Text(std::wstring_view(value.data(), length));
 }
 
+// The process's own block, which CreateProcessW hands on and
+// GetEnvironment reads.
+void SetEnvironment(const char* name, const std::string& value) {
+  SetEnvironmentVariableW(WideText(name).c_str(), WideText(value).c_str());
+}
+
+void UnsetEnvironment(const char* name) { SetEnvironmentVariableW(WideText(name).c_str(), nullptr); }
+
 // The C library reads the zone from the system's settings once: nothing
 // to pin.
 void PinLocalTimeZone() {}

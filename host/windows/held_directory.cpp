@@ -156,6 +156,8 @@ int SyncDirectory(int) { return 0; }
 int MoveEntry(int fromDirectoryFd, const std::string& fromName, int toDirectoryFd, const std::string& toName) {
   HANDLE handle = OpenEntry(fromDirectoryFd, fromName, DELETE | FILE_READ_ATTRIBUTES, FILE_OPEN, 0);
   if (handle == INVALID_HANDLE_VALUE) return errno;
+  // The system's own call, which takes the name relative to the directory
+  // handle as it is (the Win32 form makes it a path first).
   const std::wstring wide = WideText(toName);
   std::vector<std::uint8_t> bytes(sizeof(FILE_RENAME_INFO) + wide.size() * sizeof(wchar_t));
   auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(bytes.data());
@@ -163,10 +165,13 @@ int MoveEntry(int fromDirectoryFd, const std::string& fromName, int toDirectoryF
   rename->RootDirectory = DirectoryHandle(toDirectoryFd);
   rename->FileNameLength = static_cast<DWORD>(wide.size() * sizeof(wchar_t));
   std::copy(wide.begin(), wide.end(), rename->FileName);
-  const bool done = SetFileInformationByHandle(handle, FileRenameInfo, rename, static_cast<DWORD>(bytes.size()));
-  const int error = done ? 0 : windows::ErrnoOfLastError();
+  IO_STATUS_BLOCK io;
+  const NTSTATUS status =
+      NtSetInformationFile(handle, &io, rename, static_cast<ULONG>(bytes.size()), FileRenameInformation);
   CloseHandle(handle);
-  return error;
+  if (status >= 0) return 0;
+  SetLastError(RtlNtStatusToDosError(status));
+  return windows::ErrnoOfLastError();
 }
 
 }  // namespace host
