@@ -12,61 +12,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kUsageText =
-    " Trovex-CL  Ver. 1.0  \u2261  Subdirectory Shrinker\n"
-    " Command Line Version of Trovex.\n"
-    " Syntax: TROVEXCL {-U|-Z} DIRECTORY\n"
-    " Examples of Use:\n"
-    " TROVEXCL -U GAMES   -will UnTrovex GAMES Subdirectory.\n"
-    " TROVEXCL -Z GAMES   -will Trovex GAMES Subdirectory.\n";
-
 // The tool check's lines, the last naming the tools missing.
 std::string ToolsMissing(const std::string& missing) {
   return "***Error*** Necessary files not found!\n"
          "Please make sure PKZIP.EXE, PKUNZIP.EXE and LIST.COM\n"
          "are in your DOS path statement.\n"
          "Not found: " + missing + ".\n";
-}
-
-// A command line of another form is a usage error with a status of its own,
-// so that a script stops at a typo; the reason goes to standard error. More
-// than one word after the switch (a name with blanks not quoted) is refused
-// before anything is done, where it would have shrunk the first word alone.
-TEST(CommandLine, UsageErrorsAndExtraWordsEndWithTheirOwnStatus) {
-  const struct {
-    std::vector<std::string> arguments;
-    int status;
-    std::string output;
-    std::string why;  // on standard error
-  } cases[] = {
-      {{}, kUsage, kUsageText, "trovexcl: no switch given"},
-      {{"-Z"}, kUsage, kUsageText, "trovexcl: no DIRECTORY given after -Z"},
-      {{"-X", "GAMES"}, kUsage, kUsageText, "unknown switch \"-X\""},
-      {{"-x", "GAMES", "EXTRA"}, kUsage, kUsageText, "unknown switch \"-x\""},
-      {{"Z", "GAMES"}, kUsage, kUsageText, "unknown switch \"Z\""},
-      {{"/Z", "GAMES"}, kUsage, kUsageText, "unknown switch \"/Z\""},
-      {{"-ZIP", "GAMES"}, kUsage, kUsageText, "unknown switch \"-ZIP\""},
-      {{"-Zx", "GAMES"}, kUsage, kUsageText, "unknown switch \"-Zx\""},
-      {{"--shrink", "GAMES"}, kUsage, kUsageText, "unknown switch \"--shrink\""},
-      {{"GAMES", "-Z"}, kUsage, kUsageText, "unknown switch \"GAMES\""},
-      {{"--", "GAMES"}, kUsage, kUsageText, "unknown switch \"--\""},
-      {{"-Z", "MY", "GAMES"}, kExtraWords, "", "one DIRECTORY only, but given \"MY GAMES\""},
-      {{"-U", "GAMES", "EXTRA"}, kExtraWords, "", "given \"GAMES EXTRA\""},
-  };
-  TrovexclTree w;
-  w.WriteFile("GAMES/README.TXT", "read me");
-  w.WriteFile("MY/README.TXT", "read me");
-  for (const auto& c : cases) {
-    std::string line;
-    for (const std::string& argument : c.arguments) line += " " + argument;
-    SCOPED_TRACE("trovexcl" + line);
-    Outcome outcome = w.Run(c.arguments);
-    EXPECT_EQ(outcome.status, c.status);
-    EXPECT_EQ(outcome.output, c.output);
-    EXPECT_NE(outcome.errors.find(c.why), std::string::npos) << outcome.errors;
-    EXPECT_EQ(outcome.commands, std::vector<std::string>{});
-    EXPECT_EQ(ListTree(w.W()), (std::vector<std::string>{"GAMES/", "GAMES/README.TXT", "MY/", "MY/README.TXT"}));
-  }
 }
 
 // A copy of trovexcl in a directory of its own, so that the tools beside the

@@ -25,81 +25,6 @@ using testsupport::PathExists;
 using testsupport::ReadFile;
 using Lines = std::vector<std::string>;
 
-// GAMES with files at several depths, names that need quoting among them,
-// and an empty directory.
-void MakeGames(const TrovexclTree& w, const std::string& dir = "GAMES") {
-  w.WriteFile(dir + "/README.TXT", "read me\r\n");
-  w.WriteFile(dir + "/MY FILE.TXT", "blank in the name");
-  w.WriteFile(dir + "/100%.TXT", "percent in the name");
-  w.WriteFile(dir + "/SUB/DATA.BIN", std::string(3000, 'd'));
-  w.WriteFile(dir + "/SUB/DEEP/X.TXT", "deep");
-  fs::create_directories(w.W(dir + "/EMPTY"));
-}
-
-const Lines kGamesFiles = {
-    "GAMES/",     "GAMES/100%.TXT",     "GAMES/EMPTY/",    "GAMES/MY FILE.TXT",   "GAMES/README.TXT",
-    "GAMES/SUB/", "GAMES/SUB/DATA.BIN", "GAMES/SUB/DEEP/", "GAMES/SUB/DEEP/X.TXT"};
-const Lines kGamesShrunk = {"GAMES/", "GAMES/EMPTY/", "GAMES/GAMES.drs", "GAMES/SUB/", "GAMES/SUB/DEEP/"};
-
-// The output ends with the completion line (or the erase's last line) and
-// then one result line that matches the pattern.
-bool EndsWithCompletionAndResult(const std::string& output, const std::string& completion,
-                                 const std::string& resultPattern) {
-  const std::size_t at = output.rfind(completion);
-  return at != std::string::npos &&
-         std::regex_match(output.substr(at + completion.size()), std::regex(resultPattern + "\n"));
-}
-bool Contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
-TEST(Shrink, NewArchiveThenRestoreThenUpdate) {
-  TrovexclTree w;
-  MakeGames(w);
-
-  Outcome shrink = w.Run({"-Z", "GAMES"});
-  EXPECT_EQ(shrink.status, 0) << shrink.output << shrink.errors;
-  EXPECT_EQ(shrink.commands,
-            (Lines{"GAMES: TREEWIPE >..\\SUBDEL.BAT", "GAMES: PKZIP -A -p -r GAMES.drs *.*"}));
-  // Five files of 3,049 bytes in all, packed into a few hundred.
-  EXPECT_TRUE(EndsWithCompletionAndResult(shrink.output, kTrovexComplete,
-                                          "GAMES: 5 files, 3\\.0 kB -> [0-9.]+ (bytes|kB), ([0-9]+% saved|nothing saved)"))
-      << shrink.output;
-  EXPECT_EQ(ListTree(w.W()), kGamesShrunk);
-
-  Outcome restore = w.Run({"-U", "GAMES"});
-  EXPECT_EQ(restore.status, 0) << restore.output << restore.errors;
-  EXPECT_EQ(restore.commands, Lines{"GAMES: PKUNZIP -d  GAMES.drs *.*"});
-  EXPECT_TRUE(EndsWithCompletionAndResult(restore.output, kUnTrovexComplete,
-                                          "GAMES: 5 files restored, [0-9.]+ (bytes|kB) -> 3\\.0 kB"))
-      << restore.output;
-  Lines restored = kGamesFiles;
-  restored.push_back("GAMES/GAMES.drs");
-  std::sort(restored.begin(), restored.end());
-  EXPECT_EQ(ListTree(w.W()), restored);
-  EXPECT_EQ(ReadFile(w.W("GAMES/SUB/DATA.BIN")), std::string(3000, 'd'));
-  EXPECT_EQ(ReadFile(w.W("GAMES/100%.TXT")), "percent in the name");
-
-  // The second shrink finds the archive: its window shows (with no terminal
-  // it waits for no key), the archive is updated, no completion line, but
-  // the result line after the erase's output.
-  w.WriteFile("GAMES/NEW.TXT", "added later");
-  Outcome update = w.Run({"-Z", "GAMES"});
-  EXPECT_EQ(update.status, 0) << update.output << update.errors;
-  EXPECT_EQ(update.commands,
-            (Lines{"GAMES: TREEWIPE >..\\SUBDEL.BAT", "GAMES: PKZIP -U -R -p GAMES.drs *.*"}));
-  EXPECT_TRUE(Contains(update.output, kArchiveExistsText)) << update.output;
-  EXPECT_FALSE(Contains(update.output, kTrovexComplete)) << update.output;
-  EXPECT_TRUE(EndsWithCompletionAndResult(update.output, "Cleanup in Process!\r\n",
-                                          "GAMES: 6 files, 3\\.1 kB -> [0-9.]+ (bytes|kB), ([0-9]+% saved|nothing saved)"))
-      << update.output;
-  EXPECT_EQ(ListTree(w.W()), kGamesShrunk);
-
-  Outcome again = w.Run({"-U", "GAMES"});
-  EXPECT_EQ(again.status, 0);
-  EXPECT_EQ(ReadFile(w.W("GAMES/NEW.TXT")), "added later");
-}
-
 // On a terminal the update's result line follows the erase's output where
 // it ended: nothing moves the cursor or clears the screen in between. The
 // erase shows its progress line there, the files done of the script's.
@@ -252,56 +177,6 @@ TEST(Shrink, SwitchCaseAndNameAsTyped) {
   }
 }
 
-// Names that are not a subdirectory below the current directory: the
-// not-found window, no outside program, nothing touched; standard error
-// names the name and why, for a script whose output goes elsewhere.
-TEST(Shrink, NotFoundStartsNothing) {
-  TrovexclTree w;
-  MakeGames(w);
-  w.WriteFile("FILE.TXT", "a file");
-  const std::string here = host::ToDosPath(fs::canonical(w.W()).string());
-  const std::string parent = host::ToDosPath(fs::canonical(w.tree().path()).string());
-  const std::string above = "the current directory or one above it";
-  const std::string path = "a path, not the name of one subdirectory of the current directory";
-  const struct {
-    std::string name;
-    std::string why;
-  } cases[] = {
-      {"NOSUCH", "no such subdirectory"}, {"", "no name given"},   {"  ", "no name given"},
-      {".", above},                       {"..", above},            {here, path},
-      {parent, path},                     {"C:\\", "a root or a drive, not a subdirectory"},
-      {"GAMES\\..", path},               {"FILE.TXT", "not a directory"},
-  };
-  Lines files = kGamesFiles;
-  files.push_back("FILE.TXT");
-  std::sort(files.begin(), files.end());
-  for (const char* flag : {"-Z", "-U"}) {
-    for (const auto& c : cases) {
-      SCOPED_TRACE(std::string(flag) + " [" + c.name + "]");
-      Outcome outcome = w.Run({flag, c.name});
-      EXPECT_EQ(outcome.status, kNotFound);
-      EXPECT_EQ(outcome.output, kNotFoundText);
-      EXPECT_EQ(outcome.errors, "trovexcl: " + c.name + ": Sub-Directory Not Found: " + c.why + "\n");
-      EXPECT_EQ(outcome.commands, Lines{});
-      EXPECT_EQ(ListTree(w.W()), files);
-    }
-  }
-}
-
-// The mend: a failed extraction is reported as such.
-TEST(Restore, WithoutArchiveLeavesTheComplaintAndNoCompletionLine) {
-  TrovexclTree w;
-  MakeGames(w);
-  Outcome outcome = w.Run({"-U", "GAMES"});
-  EXPECT_EQ(outcome.status, kExtractionFailed);
-  EXPECT_EQ(outcome.commands, Lines{"GAMES: PKUNZIP -d  GAMES.drs *.*"});
-  EXPECT_FALSE(Contains(outcome.output, kUnTrovexComplete));
-  EXPECT_TRUE(Contains(outcome.errors, "GAMES.drs")) << outcome.errors;  // the extractor's complaint
-  EXPECT_TRUE(Contains(outcome.errors, "trovexcl: GAMES: UnTrovex did not complete: the extractor ended with status 3\n"))
-      << outcome.errors;
-  EXPECT_EQ(ListTree(w.W()), kGamesFiles);
-}
-
 // An interpreter that can't be run is reported alike by both switches, and
 // nothing is touched.
 TEST(Shrink, InterpreterThatCannotBeRunIsReportedAlikeByBothSwitches) {
@@ -353,33 +228,6 @@ TEST(Shrink, NamesOfMoreThanOneComponent) {
     EXPECT_TRUE(PathExists(fresh.W("N/N.drs")));
     EXPECT_FALSE(PathExists(fresh.W("N/N/INNER.TXT")));
   }
-}
-
-// The update goes ahead with exactly as many free bytes as the archive has;
-// with one byte fewer the no-space window follows the archive-exists window
-// and neither the archiver nor the erase script runs.
-TEST(Shrink, FreeSpaceBeforeAnUpdate) {
-  TrovexclTree w;
-  MakeGames(w);
-  ASSERT_EQ(w.Run({"-Z", "GAMES"}).status, 0);
-  const auto size = static_cast<long long>(fs::file_size(w.W("GAMES/GAMES.drs")));
-  w.WriteFile("GAMES/NEW.TXT", "added later");
-
-  Outcome tooLittle = w.Run(
-      {"-Z", "GAMES"}, {.setEnv = {{"TROVEX_FREE_BYTES", std::to_string(size - 1)}}});
-  EXPECT_EQ(tooLittle.status, kNoSpace);
-  EXPECT_EQ(tooLittle.output, kArchiveExistsText + kNoSpaceText);
-  EXPECT_TRUE(Contains(tooLittle.errors, "trovexcl: GAMES: Insufficient Disk Space\n")) << tooLittle.errors;
-  EXPECT_EQ(tooLittle.commands, Lines{"GAMES: TREEWIPE >..\\SUBDEL.BAT"});
-  EXPECT_TRUE(PathExists(w.W("GAMES/NEW.TXT")));
-  EXPECT_FALSE(PathExists(w.W("SUBDEL.BAT")));
-
-  Outcome exact =
-      w.Run({"-Z", "GAMES"}, {.setEnv = {{"TROVEX_FREE_BYTES", std::to_string(size)}}});
-  EXPECT_EQ(exact.status, 0);
-  EXPECT_EQ(exact.commands.size(), 2u);
-  EXPECT_FALSE(PathExists(w.W("GAMES/NEW.TXT")));
-  EXPECT_FALSE(PathExists(w.W("SUBDEL.BAT")));
 }
 
 std::string RandomBytes(size_t count) {

@@ -1,15 +1,9 @@
-// Running trovexcl under a recording command interpreter.
+// The trees trovexcl runs in, and what the tests look at after a run.
 #include "tests/cmdline/trovexcl_run.h"
-
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <regex>
 #include <sstream>
 
 namespace cmdlinetest {
@@ -17,15 +11,6 @@ namespace cmdlinetest {
 namespace fs = std::filesystem;
 
 TrovexclTree::TrovexclTree() : log_(tree_ / "commands.log") { tree_.MakeDirectory("W"); }
-
-// The interpreter trovexcl is given: it notes the directory and the command
-// line, hands both to the bundled interpreter, and ends with its status.
-void TrovexclTree::WriteRecorder(const std::string& afterCommand) const {
-  tree_.WriteFile("recorder", "#!/bin/sh\nprintf '%s: %s\\n' \"$(pwd)\" \"$2\" >> '" + log_ + "'\n'" +
-                                  testsupport::BinPath("doscmd") + "' \"$@\"\nstatus=$?\n" + afterCommand +
-                                  "\nexit $status\n");
-  chmod((tree_ / "recorder").c_str(), 0755);
-}
 
 std::string TrovexclTree::W(const std::string& relative) const {
   return relative.empty() ? tree_ / "W" : tree_ / ("W/" + relative);
@@ -35,103 +20,45 @@ void TrovexclTree::WriteFile(const std::string& relativeToW, const std::string& 
   tree_.WriteFile("W/" + relativeToW, content);
 }
 
-Outcome TrovexclTree::Run(const std::vector<std::string>& arguments, const RunSettings& settings) const {
-  std::remove(log_.c_str());
-  WriteRecorder(settings.afterCommand);
-  std::vector<std::string> argv = {settings.program.empty() ? testsupport::BinPath("trovexcl")
-                                                            : settings.program};
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
-  testsupport::RunOptions options;
-  options.directory = W();
-  options.shellPrefix = settings.shellPrefix;
-  options.setEnv = settings.setEnv;
-  if (!settings.setEnv.contains("COMSPEC")) {
-    options.setEnv["COMSPEC"] = settings.interpreter.empty() ? tree_ / "recorder" : settings.interpreter;
-  }
-  options.setEnv["PATH"] =
-      settings.path.empty()
-          ? fs::path(testsupport::BinPath("trovexcl")).parent_path().string() + ":/usr/bin:/bin"
-          : settings.path;
-  if (!settings.setEnv.contains("TROVEX_FREE_BYTES")) options.unsetEnv.push_back("TROVEX_FREE_BYTES");
-  testsupport::RunResult result = testsupport::RunProgram(argv, options);
-
-  Outcome outcome{result.status, result.output, result.errors, {}};
+std::vector<std::string> TrovexclTree::CommandsLogged() const {
+  std::vector<std::string> commands;
   const std::string w = fs::canonical(W()).string();
   std::istringstream log(testsupport::ReadFile(log_));
   for (std::string line; std::getline(log, line);) {
     if (line.starts_with(w)) line = line.substr(w.size());
-    if (line.starts_with("/")) line = line.substr(1);
+    if (line.starts_with("/") || line.starts_with("\\")) line = line.substr(1);
     if (line.starts_with(":")) line = "." + line;
-    outcome.commands.push_back(line);
+    commands.push_back(line);
   }
-  return outcome;
-}
-
-namespace {
-
-// The child's side: trovexcl with the build's programs first on PATH, in W.
-[[noreturn]] void ExecOnTerminal(const TrovexclTree& w, const TerminalSession& session, const std::string& logPath) {
-  const std::string program = testsupport::BinPath("trovexcl");
-  setenv("PATH", (fs::path(program).parent_path().string() + ":/usr/bin:/bin").c_str(), 1);
-  unsetenv("COMSPEC");
-  if (!session.term.empty()) setenv("TERM", session.term.c_str(), 1);
-  if (session.outputToAFile) {
-    const int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (log < 0 || dup2(log, STDOUT_FILENO) < 0) _exit(127);
-  }
-  std::vector<char*> argv = {const_cast<char*>(program.c_str())};
-  for (const std::string& argument : session.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  if (chdir(w.W().c_str()) != 0) _exit(127);
-  execv(program.c_str(), argv.data());
-  _exit(127);
-}
-
-}  // namespace
-
-TerminalRun RunOnATerminal(const TrovexclTree& w, const TerminalSession& session) {
-  TerminalRun run;
-  const std::string logPath = w.tree() / "log";
-  winsize size{};
-  size.ws_col = static_cast<unsigned short>(session.columns);
-  size.ws_row = static_cast<unsigned short>(session.rows);
-  int terminal = -1;
-  const pid_t pid = forkpty(&terminal, nullptr, nullptr, &size);
-  if (pid < 0) return run;
-  if (pid == 0) ExecOnTerminal(w, session, logPath);
-  char buffer[4096];
-  bool typed = session.typeKeyOnceShown.empty();
-  // The terminal is in line mode: the key arrives with its Enter.
-  auto typeKey = [&] { typed = write(terminal, "x\n", 2) == 2; };
-  for (;;) {
-    pollfd ready{terminal, POLLIN, 0};
-    // Silent for long with the text not shown: the program waits unseen, as
-    // the user would; the key is typed all the same so that the run ends.
-    if (poll(&ready, 1, 20000) == 0 && !typed) {
-      typeKey();
-      continue;
-    }
-    const ssize_t n = read(terminal, buffer, sizeof buffer);
-    if (n <= 0) break;
-    run.terminal.append(buffer, static_cast<size_t>(n));
-    if (!typed && run.terminal.find(session.typeKeyOnceShown) != std::string::npos) typeKey();
-  }
-  close(terminal);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  if (session.outputToAFile) run.log = testsupport::ReadFile(logPath);
-  return run;
+  return commands;
 }
 
 std::vector<std::string> ListTree(const std::string& hostDirectory) {
   std::vector<std::string> entries;
   for (const auto& entry : fs::recursive_directory_iterator(hostDirectory)) {
-    std::string relative = fs::relative(entry.path(), hostDirectory).string();
+    std::string relative = fs::relative(entry.path(), hostDirectory).generic_string();
     entries.push_back(entry.is_directory() ? relative + "/" : relative);
   }
   std::sort(entries.begin(), entries.end());
   return entries;
 }
+
+void MakeGames(const TrovexclTree& w, const std::string& dir) {
+  w.WriteFile(dir + "/README.TXT", "read me\r\n");
+  w.WriteFile(dir + "/MY FILE.TXT", "blank in the name");
+  w.WriteFile(dir + "/100%.TXT", "percent in the name");
+  w.WriteFile(dir + "/SUB/DATA.BIN", std::string(3000, 'd'));
+  w.WriteFile(dir + "/SUB/DEEP/X.TXT", "deep");
+  fs::create_directories(w.W(dir + "/EMPTY"));
+}
+
+bool EndsWithCompletionAndResult(const std::string& output, const std::string& completion,
+                                 const std::string& resultPattern) {
+  const std::size_t at = output.rfind(completion);
+  return at != std::string::npos &&
+         std::regex_match(output.substr(at + completion.size()), std::regex(resultPattern + "\n"));
+}
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 }  // namespace cmdlinetest

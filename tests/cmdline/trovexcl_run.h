@@ -1,6 +1,8 @@
 // Runs build/bin/trovexcl in W of a temporary tree, with standard output a
 // pipe (so it writes plain lines), and records each command line it hands
-// to the command interpreter, with the directory it ran in.
+// to the command interpreter, with the directory it ran in (a shell script
+// on POSIX, windows/recorder.cpp on Windows, each handing the command to
+// the bundled interpreter).
 #pragma once
 
 #include <map>
@@ -26,6 +28,13 @@ inline constexpr int kToolMissing = 211;
 inline constexpr int kCantWrite = 212;
 
 // Texts trovexcl writes.
+inline const std::string kUsageText =
+    " Trovex-CL  Ver. 1.0  \u2261  Subdirectory Shrinker\n"
+    " Command Line Version of Trovex.\n"
+    " Syntax: TROVEXCL {-U|-Z} DIRECTORY\n"
+    " Examples of Use:\n"
+    " TROVEXCL -U GAMES   -will UnTrovex GAMES Subdirectory.\n"
+    " TROVEXCL -Z GAMES   -will Trovex GAMES Subdirectory.\n";
 inline const std::string kNotFoundText = "     Sub-Directory Not Found.  Hit any key to continue\n";
 inline const std::string kNoSpaceText = "  Insufficient Disk Space.  Hit any key to continue...\n";
 inline const std::string kArchiveExistsText =
@@ -63,10 +72,14 @@ class TrovexclTree {
   std::string W(const std::string& relative = "") const;
   void WriteFile(const std::string& relativeToW, const std::string& content) const;
 
+  // On Windows the recording interpreter runs no shell lines: afterCommand
+  // and shellPrefix are POSIX's alone.
   Outcome Run(const std::vector<std::string>& arguments, const RunSettings& settings = {}) const;
 
  private:
   void WriteRecorder(const std::string& afterCommand) const;
+  // The commands the recording interpreter wrote down, as Outcome has them.
+  std::vector<std::string> CommandsLogged() const;
 
   testsupport::TempTree tree_;
   std::string log_;
@@ -89,10 +102,26 @@ struct TerminalRun {
   std::string log;
 };
 
+// On a POSIX host only.
 TerminalRun RunOnATerminal(const TrovexclTree& w, const TerminalSession& session);
 
-// Every regular file below a directory, as paths relative to it, sorted;
-// directories are listed with a trailing "/".
+// Every regular file below a directory, as paths relative to it ("/"
+// between components), sorted; directories are listed with a trailing "/".
 std::vector<std::string> ListTree(const std::string& hostDirectory);
+
+// GAMES with files at several depths, names that need quoting among them,
+// and an empty directory.
+void MakeGames(const TrovexclTree& w, const std::string& dir = "GAMES");
+inline const std::vector<std::string> kGamesFiles = {
+    "GAMES/",     "GAMES/100%.TXT",     "GAMES/EMPTY/",    "GAMES/MY FILE.TXT",   "GAMES/README.TXT",
+    "GAMES/SUB/", "GAMES/SUB/DATA.BIN", "GAMES/SUB/DEEP/", "GAMES/SUB/DEEP/X.TXT"};
+inline const std::vector<std::string> kGamesShrunk = {"GAMES/", "GAMES/EMPTY/", "GAMES/GAMES.drs", "GAMES/SUB/",
+                                                      "GAMES/SUB/DEEP/"};
+
+// The output ends with the completion line (or the erase's last line) and
+// then one result line that matches the pattern.
+bool EndsWithCompletionAndResult(const std::string& output, const std::string& completion,
+                                 const std::string& resultPattern);
+bool Contains(const std::string& text, const std::string& part);
 
 }  // namespace cmdlinetest

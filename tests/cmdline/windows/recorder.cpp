@@ -1,0 +1,53 @@
+// The command interpreter trovexcl is given in the Windows runs: it appends
+// "<current directory>: <command>" to the file TROVEX_TEST_COMMAND_LOG
+// names, runs the command with the interpreter TROVEX_TEST_INTERPRETER
+// names (the bundled doscmd), and ends with its status.
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "host/environment.h"
+#include "host/wide_text.h"
+
+namespace {
+
+// What follows "/C " on the command line, as the runner wrote it.
+std::wstring CommandOf(std::wstring_view line) {
+  const std::size_t at = line.find(L" /C ");
+  return at == std::wstring_view::npos ? std::wstring() : std::wstring(line.substr(at + 4));
+}
+
+void Note(const std::string& logPath, const std::wstring& command) {
+  std::vector<wchar_t> directory(32768);
+  const DWORD length = GetCurrentDirectoryW(static_cast<DWORD>(directory.size()), directory.data());
+  const std::string line = host::ShownUtf8Text(std::wstring_view(directory.data(), length)) + ": " +
+                           host::ShownUtf8Text(command) + "\n";
+  if (FILE* log = _wfopen(host::WideText(logPath).c_str(), L"ab")) {
+    std::fwrite(line.data(), 1, line.size(), log);
+    std::fclose(log);
+  }
+}
+
+}  // namespace
+
+int main() {
+  const std::wstring command = CommandOf(GetCommandLineW());
+  Note(host::GetEnvironment("TROVEX_TEST_COMMAND_LOG").value_or("NUL"), command);
+  const std::wstring interpreter = host::WideText(host::GetEnvironment("TROVEX_TEST_INTERPRETER").value_or(""));
+  std::wstring line = L"\"" + interpreter + L"\" /C " + command;
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(interpreter.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                      &process)) {
+    return 9009;
+  }
+  CloseHandle(process.hThread);
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD status = 1;
+  GetExitCodeProcess(process.hProcess, &status);
+  CloseHandle(process.hProcess);
+  return static_cast<int>(status);
+}
