@@ -23,10 +23,42 @@ namespace {
 
 HANDLE DirectoryHandle(int directoryFd) { return windows::HandleOf(directoryFd); }
 
+// Opens name, one component, in the directory the handle is open on (the
+// system's own relative open, so that no path above it is looked up again),
+// never through a reparse point. INVALID_HANDLE_VALUE on failure, with the
+// thread's last error set.
+HANDLE OpenBelow(HANDLE directory, std::string_view name, DWORD access, DWORD disposition, DWORD options,
+                 DWORD attributes) {
+  std::wstring wide = WideText(name);
+  if (wide.empty() || wide.find_first_of(L"\\/") != std::wstring::npos || wide.size() * 2 > 0xFFFF) {
+    SetLastError(ERROR_INVALID_NAME);
+    return INVALID_HANDLE_VALUE;
+  }
+  UNICODE_STRING ntName;
+  ntName.Buffer = wide.data();
+  ntName.Length = static_cast<USHORT>(wide.size() * sizeof(wchar_t));
+  ntName.MaximumLength = ntName.Length;
+  OBJECT_ATTRIBUTES object;
+  InitializeObjectAttributes(&object, &ntName, OBJ_CASE_INSENSITIVE, directory, nullptr);
+  IO_STATUS_BLOCK io;
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  const NTSTATUS status =
+      NtCreateFile(&handle, access | SYNCHRONIZE, &object, &io, nullptr, attributes,
+                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, disposition,
+                   options | FILE_OPEN_REPARSE_POINT | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
+  if (status < 0) {
+    SetLastError(RtlNtStatusToDosError(status));
+    return INVALID_HANDLE_VALUE;
+  }
+  return handle;
+}
+
+
+
 // Opens an entry, with errno set on failure.
 HANDLE OpenEntry(int directoryFd, const std::string& name, DWORD access, DWORD disposition, DWORD options,
                  DWORD attributes = 0) {
-  HANDLE handle = windows::OpenBelow(DirectoryHandle(directoryFd), name, access, disposition, options, attributes);
+  HANDLE handle = OpenBelow(DirectoryHandle(directoryFd), name, access, disposition, options, attributes);
   if (handle == INVALID_HANDLE_VALUE) errno = windows::ErrnoOfLastError();
   return handle;
 }

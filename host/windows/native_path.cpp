@@ -1,10 +1,9 @@
-// The host-kept current directory, long full paths,
-// no-follow handles and identities on Windows.
+// The host-kept current directory, long full paths, no-follow handles and
+// identities on Windows.
 #include "host/windows/native_path.h"
 
 #include <fcntl.h>
 #include <io.h>
-#include <winternl.h>
 
 #include <cerrno>
 #include <mutex>
@@ -225,32 +224,6 @@ int DescriptorOf(HANDLE handle, int flags) {
   const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), flags);
   if (fd < 0) CloseHandle(handle);
   return fd;
-}
-
-HANDLE OpenBelow(HANDLE directory, std::string_view name, DWORD access, DWORD disposition, DWORD options,
-                 DWORD attributes) {
-  std::wstring wide = WideText(name);
-  if (wide.empty() || wide.find_first_of(L"\\/") != std::wstring::npos || wide.size() * 2 > 0xFFFF) {
-    SetLastError(ERROR_INVALID_NAME);
-    return INVALID_HANDLE_VALUE;
-  }
-  UNICODE_STRING ntName;
-  ntName.Buffer = wide.data();
-  ntName.Length = static_cast<USHORT>(wide.size() * sizeof(wchar_t));
-  ntName.MaximumLength = ntName.Length;
-  OBJECT_ATTRIBUTES object;
-  InitializeObjectAttributes(&object, &ntName, OBJ_CASE_INSENSITIVE, directory, nullptr);
-  IO_STATUS_BLOCK io;
-  HANDLE handle = INVALID_HANDLE_VALUE;
-  const NTSTATUS status =
-      NtCreateFile(&handle, access | SYNCHRONIZE, &object, &io, nullptr, attributes,
-                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, disposition,
-                   options | FILE_OPEN_REPARSE_POINT | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
-  if (status < 0) {
-    SetLastError(RtlNtStatusToDosError(status));
-    return INVALID_HANDLE_VALUE;
-  }
-  return handle;
 }
 
 std::optional<std::string> PathOfDescriptor(int fd) {

@@ -80,12 +80,5 @@ std::optional<std::string> PathBelow(int directoryFd, std::string_view name);
 FILETIME FileTimeOf(std::int64_t seconds, std::uint32_t nanos);
 std::pair<std::int64_t, std::uint32_t> MomentOf(const FILETIME& time);
 
-// Opens name, one component, in the directory the handle is open on (the
-// system's own relative open, so that no path above it is looked up again),
-// never through a reparse point. options: FILE_DIRECTORY_FILE,
-// FILE_NON_DIRECTORY_FILE or 0; disposition: FILE_OPEN or FILE_CREATE.
-// INVALID_HANDLE_VALUE on failure, with the thread's last error set.
-HANDLE OpenBelow(HANDLE directory, std::string_view name, DWORD access, DWORD disposition, DWORD options,
-                 DWORD attributes = 0);
 
 }  // namespace host::windows
