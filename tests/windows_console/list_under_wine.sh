@@ -10,12 +10,6 @@ here=$(cd "$(dirname "$0")" && pwd)
 list=${1:?usage: list_under_wine.sh LIST_EXE}
 . "$here/tmux_under_wine.sh"
 
-fail() {
-  echo "FAILED: $1"
-  echo "--- the screen:"; screen 2>/dev/null
-  exit 1
-}
-
 # A file of 60 numbered lines, with Windows line ends (shown as nothing:
 # the first line is checked to its end) and a name with a space, as the
 # viewer gets it from the interpreter.

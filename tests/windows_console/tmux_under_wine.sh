@@ -1,8 +1,9 @@
 # What the scripts that drive a program of the Windows build in tmux under
 # Wine share, sourced by them: the skip without tmux or Wine, the work
 # directory and the tmux server of the run (both gone at the end), the
-# screen read back, and the wait for what Wine may be slow to show. The
-# script defines fail (what it tells on a failure) before it calls await.
+# screen read back, the failure that shows it, and the wait for what Wine
+# may be slow to show. A script that tells more on a failure defines its
+# own fail after sourcing this.
 wine_run=$(cd "$here/../../cmake" && pwd)/wine-run
 
 skip() { echo "skipped: $1"; exit 77; }
@@ -18,6 +19,11 @@ cleanup() {
 }
 trap cleanup EXIT
 screen() { tmux -L "$socket" capture-pane -p -t probe; }
+fail() {
+  echo "FAILED: $1"
+  echo "--- the screen:"; screen 2>/dev/null
+  exit 1
+}
 
 # Waits until the shell test "$1" holds, for as long as Wine may take to
 # start on a loaded machine; the checks never depend on how fast it is.

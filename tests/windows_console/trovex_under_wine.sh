@@ -10,12 +10,6 @@ here=$(cd "$(dirname "$0")" && pwd)
 trovex=${1:?usage: trovex_under_wine.sh TROVEX_EXE}
 . "$here/tmux_under_wine.sh"
 
-fail() {
-  echo "FAILED: $1"
-  echo "--- the screen:"; screen 2>/dev/null
-  exit 1
-}
-
 mkdir -p "$work/W/GAMES/CHESS/SAVES" "$work/W/GAMES/EMPTY"
 printf 'read me\r\n' >"$work/W/GAMES/README.TXT"
 head -c 100000 /dev/urandom >"$work/W/GAMES/CHESS/OPENINGS.BIN"
