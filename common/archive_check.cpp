@@ -50,6 +50,7 @@
 #include "host/unique_fd.h"
 #include "host/unkept_metadata.h"
 #include "zipread/archive_reader.h"
+#include "zipread/entry_attributes.h"
 #include "zipread/entry_decoder.h"
 #include "zipread/entry_names.h"
 #include "zipread/entry_ranges.h"
@@ -528,8 +529,9 @@ class LineChecker {
     return taken;
   }
 
-  // Time within DOS precision, size, and the permission bits the extractor
-  // will give the file back.
+  // Time within DOS precision, size, and what the extractor will give the
+  // file back of its access: the permission bits where the host has modes,
+  // the DOS attributes where it keeps those instead (Windows).
   static std::optional<CheckProblem> CompareAttributes(const host::FileStatus& status, const ArchiveEntry& archived) {
     const long long mtime = status.modified.seconds;
     if (ArchiveCanHoldTime(mtime) && !SameDosTime(archived.mtime, mtime)) {
@@ -537,6 +539,11 @@ class LineChecker {
     }
     if (status.size != archived.size) return CheckProblem::kChangedSincePacked;
     if (status.kind == host::FileKind::kLink) return std::nullopt;
+    if (status.unixMode == 0) {
+      const std::uint8_t kept = status.dosAttributes & zipread::kRestoredDosAttributes;
+      return kept == zipread::RestoredDosAttributes(archived) ? std::nullopt
+                                                              : std::optional(CheckProblem::kAttributesDiffer);
+    }
     if (archived.unixMode == 0) return CheckProblem::kModeNotKept;
     if ((status.unixMode & 07777) != (archived.unixMode & 0777)) return CheckProblem::kModeDiffers;
     return std::nullopt;
@@ -1090,6 +1097,7 @@ std::string_view ProblemText(CheckProblem problem) {
     case CheckProblem::kInterrupted: return "interrupted";
     case CheckProblem::kModeNotKept: return "the archive keeps no permission bits";
     case CheckProblem::kModeDiffers: return "permission bits differ from the archived copy";
+    case CheckProblem::kAttributesDiffer: return "attributes differ from the archived copy";
   }
   return "";
 }

@@ -31,6 +31,7 @@ enum class CheckProblem {
   kInterrupted,        // the run was interrupted during the check
   kModeNotKept,        // the archive holds no permission bits for the file: it would not come back as it is
   kModeDiffers,        // the file's permission bits are not those the extractor will restore
+  kAttributesDiffer,   // the file's DOS attributes are not those the extractor will restore
 };
 
 // A short text for the problem, as the failure message shows it.
@@ -97,9 +98,9 @@ struct CheckRequest {
 // directories (no link on the way), whose entry comes back under that very
 // name, decodes in full to the CRC and size of its header, and matches the
 // file on disk: same kind (file or link), size, time within the 2-second
-// precision of DOS times, the permission bits the extractor restores, and
-// content byte for byte (a link's target), unchanged while it was read. A
-// file already gone needs nothing. With an old archive, every entry it held
+// precision of DOS times, the permission bits (on Windows the DOS
+// attributes) the extractor restores, and content byte for byte (a link's
+// target), unchanged while it was read. A file already gone needs nothing. With an old archive, every entry it held
 // must still be in the new one with the same content, or replaced by a
 // newer file. What each line proved goes into the proof (erase_proof.h).
 ArchiveCheck CheckArchive(const CheckRequest& request);
