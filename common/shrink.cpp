@@ -32,6 +32,7 @@
 #include "host/file_size_limit.h"
 #include "host/file_status.h"
 #include "host/directory_fd.h"
+#include "host/disk_trouble.h"
 #include "host/held_directory.h"
 #include "host/program_search.h"
 #include "host/tree_path.h"
@@ -139,7 +140,7 @@ class ShrinkRun {
       if (Interrupted()) return StopForInterrupt();
       if (!EnoughSpaceToUpdate(ArchiveFileName(subdirectory_))) return NoSpace();
       if (const int error = kept_->Keep(); error != 0) {
-        return IsNoRoomError(error) ? NoSpace() : CantWrite(kTheArchive, {"its copy: " + std::string(strerror(error))});
+        return host::IsNoRoom(error) ? NoSpace() : CantWrite(kTheArchive, {"its copy: " + std::string(strerror(error))});
       }
     }
     return PackAndErase();

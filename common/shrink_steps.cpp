@@ -10,6 +10,7 @@
 #include "common/commands.h"
 #include "erase_format/erase_script_format.h"
 #include "host/directory_fd.h"
+#include "host/disk_trouble.h"
 #include "host/file_copy.h"
 #include "host/file_size_limit.h"
 #include "host/file_status.h"
@@ -27,8 +28,6 @@ constexpr const char* kScriptName = "SUBDEL.BAT";
 bool IsMemoryError(int error) { return error == ENOMEM || error == EAGAIN; }
 
 }  // namespace
-
-bool IsNoRoomError(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
 
 bool NoRoomLeft(int directoryFd, int fd) {
   // A write that failed this close to a limit met that limit: the generator
@@ -91,7 +90,7 @@ ScriptStart EraseScriptFile::RemoveLeftover(const std::string& name, const host:
 
 ScriptStart EraseScriptFile::NotMade(int error) {
   error_ = error;
-  return IsNoRoomError(error_) ? ScriptStart::kNoRoom : ScriptStart::kNotMade;
+  return host::IsNoRoom(error_) ? ScriptStart::kNoRoom : ScriptStart::kNotMade;
 }
 
 bool EraseScriptFile::StillInPlace() const {

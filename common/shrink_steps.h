@@ -41,9 +41,6 @@ enum class ScriptStart {
   kReplaced,         // the name SUBDEL.BAT no longer leads to the file made
 };
 
-// True when an errno says the disk (or the user's share of it) is full.
-bool IsNoRoomError(int error);
-
 // True when the file fd in the directory directoryFd can't grow by much:
 // its file system has next to no room left for this user, or it is close
 // to the process's file size limit.

@@ -10,4 +10,6 @@ bool IsDiskTrouble(int error) {
          error == EPERM;
 }
 
+bool IsNoRoom(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
+
 }  // namespace host

@@ -7,4 +7,8 @@ namespace host {
 
 bool IsDiskTrouble(int error);
 
+// True when the error says the disk has no room left: full, the user's
+// share of it used up, or the file size limit met.
+bool IsNoRoom(int error);
+
 }  // namespace host

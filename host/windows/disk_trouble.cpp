@@ -10,4 +10,6 @@ bool IsDiskTrouble(int error) {
   return error == ENOSPC || error == EFBIG || error == EIO || error == EACCES || error == EROFS || error == EPERM;
 }
 
+bool IsNoRoom(int error) { return error == ENOSPC || error == EFBIG; }
+
 }  // namespace host
