@@ -36,7 +36,9 @@ UniqueFd OpenHeldDirectory(const std::string& full, bool follow) {
     CloseHandle(handle);
     return errno = error, UniqueFd();
   }
-  return UniqueFd(windows::DescriptorOf(handle, _O_RDONLY));
+  UniqueFd fd(windows::DescriptorOf(handle, _O_RDONLY));
+  if (fd.valid()) windows::RememberPath(fd.get(), full);
+  return fd;
 }
 
 int ResultOf(BOOL done) { return done ? 0 : windows::ErrnoOfLastError(); }

@@ -81,7 +81,11 @@ UniqueFd DuplicateDescriptor(int fd) {
     errno = EBADF;
     return UniqueFd();
   }
-  return DescriptorOf(copy);
+  UniqueFd duplicate = DescriptorOf(copy);
+  if (std::optional<std::string> path = windows::PathOfDescriptor(fd); path && duplicate.valid()) {
+    windows::RememberPath(duplicate.get(), *path);
+  }
+  return duplicate;
 }
 
 }  // namespace host

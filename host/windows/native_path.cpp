@@ -6,6 +6,7 @@
 #include <io.h>
 
 #include <cerrno>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -226,9 +227,53 @@ int DescriptorOf(HANDLE handle, int flags) {
   return fd;
 }
 
+namespace {
+
+struct NotedPath {
+  HANDLE handle;
+  FileIdentity identity;
+  std::string path;
+};
+
+struct NotedPaths {
+  std::mutex lock;
+  std::map<int, NotedPath> byDescriptor;
+};
+
+NotedPaths& Noted() {
+  static NotedPaths* paths = new NotedPaths;  // never destroyed: descriptors close until the very end
+  return *paths;
+}
+
+}  // namespace
+
+void RememberPath(int fd, const std::string& full) {
+  HANDLE handle = HandleOf(fd);
+  const std::optional<HandleFacts> facts = FactsOfHandle(handle);
+  if (!facts) return;
+  NotedPaths& noted = Noted();
+  std::lock_guard guard(noted.lock);
+  noted.byDescriptor[fd] = NotedPath{handle, facts->identity, full};
+}
+
+void ForgetPath(int fd) {
+  NotedPaths& noted = Noted();
+  std::lock_guard guard(noted.lock);
+  noted.byDescriptor.erase(fd);
+}
+
 std::optional<std::string> PathOfDescriptor(int fd) {
   HANDLE handle = HandleOf(fd);
   if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+  {
+    NotedPaths& noted = Noted();
+    std::lock_guard guard(noted.lock);
+    const auto found = noted.byDescriptor.find(fd);
+    if (found != noted.byDescriptor.end() && found->second.handle == handle) {
+      const std::optional<HandleFacts> facts = FactsOfHandle(handle);
+      if (facts && facts->identity == found->second.identity) return found->second.path;
+    }
+  }
   std::vector<wchar_t> buffer(MAX_PATH);
   for (;;) {
     const DWORD length =

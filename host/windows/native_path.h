@@ -70,8 +70,15 @@ HANDLE HandleOf(int fd);
 // A descriptor of the C library that owns handle (closed on failure);
 // -1 with errno set.
 int DescriptorOf(HANDLE handle, int flags);
-// The full path (without prefix) the system gives the file or directory
-// fd is open on; nullopt when it gives none.
+// Notes the full path a directory descriptor was opened by, for
+// PathOfDescriptor: the system's own answer (GetFinalPathNameByHandleW)
+// fails under Wine past 260 characters. A held directory can't be renamed,
+// so the path stays its own while it is open. Forgotten when it closes.
+void RememberPath(int fd, const std::string& full);
+void ForgetPath(int fd);
+// The full path (without prefix) of the file or directory fd is open on:
+// the one noted, while fd is still the file it was noted for, else the one
+// the system gives; nullopt when neither is known.
 std::optional<std::string> PathOfDescriptor(int fd);
 // The full path of the entry name of the directory directoryFd is open on.
 std::optional<std::string> PathBelow(int directoryFd, std::string_view name);

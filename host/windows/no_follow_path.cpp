@@ -49,8 +49,8 @@ int OpenDirectoryNoFollow(const std::string& full) {
     errno = ENOTDIR;
     return -1;
   }
-  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY);
-  if (fd < 0) CloseHandle(handle);
+  const int fd = windows::DescriptorOf(handle, _O_RDONLY);
+  if (fd >= 0) windows::RememberPath(fd, full);
   return fd;
 }
 

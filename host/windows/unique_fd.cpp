@@ -3,10 +3,18 @@
 
 #include <io.h>
 
+#include "host/windows/native_path.h"
+
 namespace host {
 
-void CloseDescriptor(int fd) { _close(fd); }
+void CloseDescriptor(int fd) {
+  windows::ForgetPath(fd);
+  _close(fd);
+}
 
-bool CloseReportingFailure(UniqueFd& fd) { return _close(fd.release()) == 0; }
+bool CloseReportingFailure(UniqueFd& fd) {
+  windows::ForgetPath(fd.get());
+  return _close(fd.release()) == 0;
+}
 
 }  // namespace host

@@ -24,7 +24,20 @@ std::wstring NtPath(const std::string& full) {
   return path;
 }
 
+// The file system marks a renamed file for the archiver (the archive bit):
+// the attributes it had, set for it, are put back.
+void KeepAttributes(HANDLE handle, DWORD attributes) {
+  FILE_BASIC_INFO info{};
+  if (!GetFileInformationByHandleEx(handle, FileBasicInfo, &info, sizeof info) || info.FileAttributes == attributes) {
+    return;
+  }
+  info.FileAttributes = attributes;
+  SetFileInformationByHandle(handle, FileBasicInfo, &info, sizeof info);
+}
+
 bool RenameHandle(HANDLE handle, const std::string& full, bool replace) {
+  FILE_BASIC_INFO before{};
+  const bool known = GetFileInformationByHandleEx(handle, FileBasicInfo, &before, sizeof before);
   const std::wstring target = NtPath(full);
   std::vector<std::uint8_t> buffer(sizeof(FILE_RENAME_INFO) + target.size() * sizeof(WCHAR));
   auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
@@ -32,7 +45,10 @@ bool RenameHandle(HANDLE handle, const std::string& full, bool replace) {
   info->RootDirectory = nullptr;
   info->FileNameLength = static_cast<DWORD>(target.size() * sizeof(WCHAR));
   std::copy(target.begin(), target.end(), info->FileName);
-  if (SetFileInformationByHandle(handle, FileRenameInfo, info, static_cast<DWORD>(buffer.size()))) return true;
+  if (SetFileInformationByHandle(handle, FileRenameInfo, info, static_cast<DWORD>(buffer.size()))) {
+    if (known) KeepAttributes(handle, before.FileAttributes);
+    return true;
+  }
   errno = windows::ErrnoOfLastError();
   return false;
 }

@@ -199,7 +199,10 @@ class Builder {
     if (int status = OpenArchives(); status != kExitOk) return status;
     if (int status = WalkAndPlan(); status != kExitOk) return status;
     if (int status = WriteAll(); status != kExitOk) return status;
-    if (!writer_->SetMode(archiveMode_.mode()) || !writer_->Commit(old_.comment())) return Report(writer_->error(), kExitWriteFailed);
+    // The old archive is let go first: Windows replaces no file open elsewhere.
+    const std::vector<std::uint8_t> comment = old_.comment();
+    old_.Close();
+    if (!writer_->SetMode(archiveMode_.mode()) || !writer_->Commit(comment)) return Report(writer_->error(), kExitWriteFailed);
     progress_.Finish();
     // Quiet, the notice of what the archive lost is a warning on standard error.
     if (std::string notice = unkept_.Notice(); !notice.empty()) progress_.Message("pkzip: " + notice, options_.quiet);

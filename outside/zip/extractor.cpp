@@ -34,6 +34,7 @@
 #include "outside/zip/existing_file.h"
 #include "outside/zip/exit_status.h"
 #include "outside/zip/interrupt_cleanup.h"
+#include "outside/zip/per_thread.h"
 #include "outside/zip/safe_paths.h"
 #include "outside/zip/target_file.h"
 #include "outside/zip/worker_pool.h"
@@ -488,7 +489,8 @@ class Extractor {
   }
 
   void DecodeLargePiece(LargeEntry& large, std::size_t index) const {
-    thread_local zipread::PieceBuffers buffers;
+    static PerThread<zipread::PieceBuffers> perThread;
+    zipread::PieceBuffers& buffers = perThread.Get();
     const zipread::Piece& piece = large.pieces[index];
     if (!zipread::DecodePiece(large.source, piece, buffers, large.crcs[index])) {
       large.disagrees = true;

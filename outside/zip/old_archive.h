@@ -32,6 +32,13 @@ class OldArchive {
   // whose data can't be found), for the message refusing the update.
   std::string UnkeptBytes() const;
 
+  // Closes the archive, once everything kept of it is copied: its entries
+  // and comment stay.
+  void Close() {
+    reader_.reset();
+    fd_.reset();
+  }
+
   // Something (an archive or not) stands at the archive's name.
   bool present() const { return present_; }
   zipread::ArchiveReader* reader() const { return reader_.get(); }

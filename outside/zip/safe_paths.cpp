@@ -12,6 +12,7 @@
 #include "host/file_open.h"
 #include "host/file_status.h"
 #include "host/inherited_acl.h"
+#include "outside/zip/per_thread.h"
 
 namespace zipio {
 
@@ -147,8 +148,8 @@ class DirectoryCursor {
 }  // namespace
 
 int OpenDirectoryBelow(int rootFd, const std::vector<std::string>& parts, std::size_t count, bool create) {
-  thread_local DirectoryCursor cursor;
-  return cursor.Open(rootFd, parts, count, create);
+  static PerThread<DirectoryCursor> cursor;
+  return cursor.Get().Open(rootFd, parts, count, create);
 }
 
 bool MadeByThisRun(int fd) {

@@ -25,17 +25,29 @@ TEST(NameParts, DosPathsSplitAfterTheirLastSeparatorOrDrive) {
   }
 }
 
-TEST(NameParts, HostPathsSplitIntoADirectoryToOpenAndAName) {
-  const SplitCase cases[] = {
-      {"/a/b", "/a", "b"}, {"/b", "/", "b"},     {"b", ".", "b"},       {"a/b/c", "a/b", "c"},
-      {"a/", "a", ""},     {"/", "/", ""},       {"a\\b", ".", "a\\b"},  // "\" is part of a host name
-      {"", ".", ""},
-  };
+template <std::size_t count>
+void ExpectHostSplits(const SplitCase (&cases)[count]) {
   for (const SplitCase& c : cases) {
     const host::SplitName split = host::SplitHostPath(c.path);
     EXPECT_EQ(split.directory, c.directory) << c.path;
     EXPECT_EQ(split.name, c.name) << c.path;
   }
+}
+
+TEST(NameParts, HostPathsSplitIntoADirectoryToOpenAndAName) {
+  const SplitCase cases[] = {
+      {"/a/b", "/a", "b"}, {"/b", "/", "b"},     {"b", ".", "b"},       {"a/b/c", "a/b", "c"},
+      {"a/", "a", ""},     {"/", "/", ""},       {"", ".", ""},
+  };
+  ExpectHostSplits(cases);
+  // A "\" is part of a POSIX host's name, a separator on Windows, where a
+  // drive's root keeps its own.
+  const bool backslashSeparates = host::HostSeparators().find('\\') != std::string_view::npos;
+  const SplitCase backslashCases[] = {
+      {"a\\b", backslashSeparates ? "a" : ".", backslashSeparates ? "b" : "a\\b"},
+      {"C:\\b", backslashSeparates ? "C:\\" : ".", backslashSeparates ? "b" : "C:\\b"},
+  };
+  ExpectHostSplits(backslashCases);
 }
 
 TEST(NameParts, WildcardsAreStarAndQuestionMark) {
