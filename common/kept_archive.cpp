@@ -8,7 +8,6 @@
 #include "host/fd_io.h"
 #include "host/file_copy.h"
 #include "host/file_status.h"
-#include "host/held_directory.h"
 #include "host/inherited_acl.h"
 #include "host/name_lookup.h"
 #include "host/symbolic_link.h"

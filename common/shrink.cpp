@@ -33,7 +33,6 @@
 #include "host/file_status.h"
 #include "host/directory_fd.h"
 #include "host/disk_trouble.h"
-#include "host/held_directory.h"
 #include "host/program_search.h"
 #include "host/tree_path.h"
 #include "host/unique_fd.h"

@@ -14,7 +14,6 @@
 #include "host/file_copy.h"
 #include "host/file_size_limit.h"
 #include "host/file_status.h"
-#include "host/held_directory.h"
 #include "host/inherited_acl.h"
 #include "host/unnamed_file.h"
 #include "textui/platform/runner.h"

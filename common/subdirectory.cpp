@@ -10,7 +10,7 @@
 #include "host/dos_path.h"
 #include "host/dos_quote.h"
 #include "host/dos_search.h"
-#include "host/held_directory.h"
+#include "host/directory_fd.h"
 #include "host/name_lookup.h"
 #include "host/runtime_error.h"
 #include "host/unique_fd.h"

@@ -1,8 +1,6 @@
 // The shrink's calls in directories held open, on real files: entries of
 // this system's own made, moved and removed by descriptor, the copy with
 // its access, the lock of a live run, the way back, and the look-ups.
-#include "host/held_directory.h"
-
 #include <cerrno>
 #include <filesystem>
 #include <string>
@@ -12,9 +10,9 @@
 #include "host/directory_fd.h"
 #include "host/dos_path.h"
 #include "host/fd_io.h"
-#include "host/symbolic_link.h"
 #include "host/file_copy.h"
 #include "host/file_status.h"
+#include "host/symbolic_link.h"
 #include "tests/support/temp_tree.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "tests/support/run_program.h"
 #include "tests/support/temp_tree.h"
 #include "tests/support/windows/links.h"
-#include "tests/support/windows/wide_text.h"
+#include "host/wide_text.h"
 #include "tests/zip/zip_fixture.h"
 #include "zipread/archive_reader.h"
 #include "zipread/entry_attributes.h"
@@ -22,7 +22,7 @@ namespace {
 using testsupport::ReadFile;
 using testsupport::RunResult;
 using testsupport::TempTree;
-using testsupport::WideText;
+using host::WideText;
 
 RunResult RunZipTool(const std::string& program, const std::vector<std::string>& args, const std::string& directory) {
   std::vector<std::string> argv{testsupport::BinPath(program)};
