@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 #include "common/commands.h"
 #include "erase_format/erase_script_format.h"
@@ -57,12 +58,15 @@ ScriptStart EraseScriptFile::Make(int parentFd) {
   }
   // Locked and private before it takes its name: a run racing for the name
   // finds a live run's lock, never a file it could take for a leftover.
+  // Held by a descriptor the interpreter can write the script beside,
+  // through its name.
   host::UnnamedFile file(parentFd, kScriptName, 0600);
-  if (!file.valid() || !host::TryLockExclusive(file.fd())) return NotMade();
+  host::UniqueFd held = file.valid() ? host::ShareForWriting(file.fd()) : host::UniqueFd();
+  if (!held.valid() || !host::TryLockExclusive(held.get())) return NotMade();
   if (const int error = host::MakeOwnerOnly(file.fd()); error != 0) return NotMade(error);
   if (const int error = host::DropInheritedAcl(file.fd()); error != 0) return NotMade(error);
   if (!file.Publish()) return errno == EEXIST ? ScriptStart::kBusy : NotMade();
-  fd_ = file.Release();
+  fd_ = std::move(held);
   return ScriptStart::kWritten;
 }
 

@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "host/copy_bytes.h"
+#include "host/file_open.h"
 
 namespace host {
 
@@ -22,6 +23,8 @@ int CopyAccess(int in, int out) {
 }
 
 int MakeOwnerOnly(int fd) { return fchmod(fd, 0600) == 0 ? 0 : errno; }
+
+UniqueFd ShareForWriting(int fd) { return DuplicateDescriptor(fd); }
 
 bool TryLockExclusive(int fd) { return flock(fd, LOCK_EX | LOCK_NB) == 0; }
 

@@ -1,7 +1,10 @@
 // A whole copy of an open file into another with what makes it stand for
-// the original (its access), a file made private, and the lock that tells
-// a live run's file from a dead one's.
+// the original (its access), a file made private, a file held while other
+// programs write it, and the lock that tells a live run's file from a dead
+// one's.
 #pragma once
+
+#include "host/unique_fd.h"
 
 namespace host {
 
@@ -18,6 +21,13 @@ int CopyAccess(int in, int out);
 // Makes an open file (or directory) readable and writable by its owner
 // alone where the mode bits say it; 0 or the errno.
 int MakeOwnerOnly(int fd);
+
+// A second descriptor of the open file that lets other programs open it
+// for reading and writing beside it (and rename or erase it), and that
+// holds no right to rename or erase it itself: what the file is held by
+// while another program writes it through its name. On POSIX a copy of
+// the descriptor. Not valid() on failure, with errno set.
+UniqueFd ShareForWriting(int fd);
 
 // Takes a lock on the open file that only one holder at a time has and that
 // ends with the last copy of the descriptor, without waiting; false when

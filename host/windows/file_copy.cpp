@@ -2,6 +2,8 @@
 // access in the DOS view.
 #include "host/file_copy.h"
 
+#include <fcntl.h>
+
 #include <cerrno>
 
 #include "host/copy_bytes.h"
@@ -36,6 +38,13 @@ int CopyAccess(int in, int out) {
 // Windows has no mode bits: who may open a file is its access list's
 // matter (DropInheritedAcl).
 int MakeOwnerOnly(int) { return 0; }
+
+UniqueFd ShareForWriting(int fd) {
+  HANDLE handle = ReOpenFile(windows::HandleOf(fd), GENERIC_READ | GENERIC_WRITE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
+  if (handle == INVALID_HANDLE_VALUE) return errno = windows::ErrnoOfLastError(), UniqueFd();
+  return UniqueFd(windows::DescriptorOf(handle, _O_RDWR | _O_BINARY));
+}
 
 bool TryLockExclusive(int fd) {
   // One byte far past any end the file reaches: a lock on Windows keeps

@@ -53,9 +53,12 @@ bool RenameHandle(HANDLE handle, const std::string& full, bool replace) {
   return false;
 }
 
+// Writing shared: a file named once ready may be one another program
+// writes by its name while its maker holds it (the erase script the
+// interpreter writes), through a second handle (host::ShareForWriting).
 HANDLE CreateNew(const std::string& full, DWORD flags) {
   return CreateFileW(windows::LongPath(full).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
-                     FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW, flags, nullptr);
+                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_NEW, flags, nullptr);
 }
 
 }  // namespace

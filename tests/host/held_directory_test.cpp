@@ -13,6 +13,7 @@
 #include "host/file_copy.h"
 #include "host/file_status.h"
 #include "host/symbolic_link.h"
+#include "host/unnamed_file.h"
 #include "tests/support/temp_tree.h"
 
 namespace {
@@ -117,6 +118,31 @@ TEST(HeldDirectory, ALiveRunsLockIsHeldAloneAndLeavesTheBytesOpen) {
   EXPECT_EQ(host::ReadAt(other.get(), bytes, sizeof bytes, 0), 11);
   holder.reset();
   EXPECT_TRUE(host::TryLockExclusive(other.get()));
+}
+
+// The erase script as the shrink holds it: made without a name, locked,
+// then named, while the interpreter writes it through its name and the
+// check reads it through the descriptor held; and erased at the end.
+TEST(HeldDirectory, AScriptHeldIsWrittenByNameBesideItsHolder) {
+  testsupport::TempTree tree;
+  const host::UniqueFd directory = host::OpenDirectory(tree.path());
+  ASSERT_TRUE(directory.valid());
+  host::UniqueFd held;
+  {
+    host::UnnamedFile file(directory.get(), "SUBDEL.BAT", 0600);
+    ASSERT_TRUE(file.valid());
+    held = host::ShareForWriting(file.fd());
+    ASSERT_TRUE(held.valid());
+    ASSERT_TRUE(host::TryLockExclusive(held.get()));
+    ASSERT_TRUE(file.Publish());
+  }
+  tree.WriteFile("SUBDEL.BAT", "@ECHO OFF\r\n");
+  char bytes[16] = {};
+  EXPECT_EQ(host::ReadAt(held.get(), bytes, sizeof bytes, 0), 11);
+  const host::UniqueFd other = host::OpenFileAt(directory.get(), "SUBDEL.BAT");
+  ASSERT_TRUE(other.valid());
+  EXPECT_FALSE(host::TryLockExclusive(other.get()));
+  EXPECT_EQ(host::RemoveFileAt(directory.get(), "SUBDEL.BAT"), 0);
 }
 
 }  // namespace
