@@ -57,7 +57,7 @@ bool IsRegularOrMissing(const std::string& hostPath) {
 
 // The interpreter that runs the erase, whatever COMSPEC names: the bundled
 // one, which erases by the check's proof alone.
-std::string EraseInterpreter() { return host::BundledProgramDirectory() + "/doscmd"; }
+std::string EraseInterpreter() { return host::BundledInterpreter(); }
 
 // Descriptors handed to the erase's interpreter: copies that a program it
 // starts inherits, closed again when the erase has run.

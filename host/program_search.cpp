@@ -34,6 +34,8 @@ std::vector<std::string> PathDirectories() {
   return directories;
 }
 
+std::string BundledInterpreter() { return BundledProgramDirectory() + "/doscmd"; }
+
 std::string BundledProgramDirectory() {
   const std::string own = ProgramDirectory();
   if (!own.starts_with('/')) return own;

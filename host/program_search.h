@@ -33,6 +33,10 @@ std::vector<std::string> PathDirectories();
 // PREFIX/bin never run in its stead.
 std::string BundledProgramDirectory();
 
+// The bundled command interpreter, doscmd in BundledProgramDirectory() (on
+// Windows doscmd.exe): COMSPEC's default, and the one that runs the erase.
+std::string BundledInterpreter();
+
 // A word with a directory part ("..\TOOLS\X", "C:\BIN\PKZIP.EXE") is looked
 // up in that directory only. A bare word is looked up in each directory of
 // PathDirectories(), then in BundledProgramDirectory(), and never

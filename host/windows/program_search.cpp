@@ -60,4 +60,6 @@ std::vector<std::string> PathDirectories() {
 
 std::string BundledProgramDirectory() { return ProgramDirectory(); }
 
+std::string BundledInterpreter() { return BundledProgramDirectory() + "\\doscmd.exe"; }
+
 }  // namespace host

@@ -243,7 +243,7 @@ int PumpUntilDone(pid_t pid, int masterFd, WindowTerminal& window) {
 
 std::string CommandInterpreter() {
   const std::optional<std::string> comspec = host::GetEnvironment("COMSPEC");
-  if (!comspec || comspec->empty()) return host::BundledProgramDirectory() + "/doscmd";
+  if (!comspec || comspec->empty()) return host::BundledInterpreter();
   if (comspec->front() == '/') return *comspec;
   // A DOS path such as C:\BIN\DOSCMD names a host file.
   return host::ToHostPath(*comspec).value_or(*comspec);

@@ -371,7 +371,7 @@ void RunOnPipes(std::string_view command, WindowTerminal& window, CommandRun& ru
 std::string CommandInterpreter() {
   const std::optional<std::string> comspec = host::GetEnvironment("COMSPEC");
   if (comspec && !comspec->empty()) return *comspec;
-  return host::BundledProgramDirectory() + "\\doscmd.exe";
+  return host::BundledInterpreter();
 }
 
 CommandRun RunCommandChecked(std::string_view command, const std::string& interpreter) {
