@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "host/file_identity.h"
 
@@ -52,5 +53,17 @@ std::optional<FileStatus> StatusOf(int fd);
 std::optional<FileStatus> StatusAt(int directoryFd, const std::string& name);
 // The status of what hostPath names, links followed.
 std::optional<FileStatus> StatusOfPath(const std::string& hostPath);
+
+// An entry of a directory with its status, as StatusAt gives it.
+struct DirectoryEntry {
+  std::string name;
+  FileStatus status;
+  int error = 0;  // the errno when its status could not be read
+};
+// The entries of the open directory but "." and "..", sorted bytewise by
+// name; false with errno set. On Windows read in one pass with their
+// statuses (a second name of a file is then not told: AttributeKinds tells
+// it once the file is open).
+bool ReadDirectoryEntries(int directoryFd, std::vector<DirectoryEntry>& entries);
 
 }  // namespace host
