@@ -7,7 +7,9 @@
 # Wine means little alone.) The tree: FILES small text files (3,000 unless
 # set) and some MB of binaries, made in a temporary directory. Each step is
 # timed ROUNDS times (3 unless set); the median counts. Also shown: the
-# archives' sizes, and what starting a program under Wine costs alone.
+# archives' sizes, packing without deflate ("store": what the walk, the
+# reads and the writes cost apart from the deflater), and what starting a
+# program under Wine costs alone.
 #   bench/windows_deflate.sh          LINUX_BIN=build/bin WINDOWS_BIN=build-windows/bin
 set -eu
 
@@ -49,8 +51,12 @@ if [ "${1:-}" = "--measure" ]; then
   infozip_pack() { rm -f "$work/infozip.zip"; (cd tree && zip -q -r ../infozip.zip .); }
   infozip_test() { unzip -tq infozip.zip; }
   infozip_extract() { unzip -q infozip.zip -d out; }
+  # Packing without deflate: what the rest of the work costs.
+  wine_store() { (cd tree && "$wine_run" "$windows_bin/pkzip.exe" -A -p -r -q -e0 ..\\stored.zip '*.*'); rm -f stored.zip; }
+  linux_store() { (cd tree && "$linux_bin/pkzip" -A -p -r -q -e0 ../stored.zip '*.*'); rm -f stored.zip; }
+  infozip_store() { (cd tree && zip -q -0 -r ../stored.zip .); rm -f stored.zip; }
   wine_start() { "$wine_run" "$windows_bin/pkzip.exe" --version; }
-  for step in pack test extract; do
+  for step in pack store test extract; do
     for tool in infozip linux wine; do median "$tool-$step" "${tool}_$step"; done
   done
   median wine-start wine_start
@@ -86,8 +92,8 @@ awk '
   { time[$1] = $2 }
   END {
     printf "%-8s %10s %10s %10s %12s %12s\n", "step", "Info-ZIP", "Linux", "Wine", "Linux/Info", "Wine/Info"
-    split("pack test extract", steps, " ")
-    for (i = 1; i <= 3; i++) {
+    split("pack store test extract", steps, " ")
+    for (i = 1; i <= 4; i++) {
       s = steps[i]
       base = time["infozip-" s] > 0 ? time["infozip-" s] : 1
       printf "%-8s %8d ms %8d ms %8d ms %12.2f %12.2f\n", s, time["infozip-" s], time["linux-" s], time["wine-" s],

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include "host/directory_fd.h"
 #include "host/unkept_metadata.h"
 
 namespace host {
@@ -60,6 +61,17 @@ std::optional<FileStatus> StatusOfPath(const std::string& hostPath) {
 std::optional<FileStatus> LinkStatusOfPath(const std::string& hostPath) {
   struct stat st;
   return Checked(lstat(hostPath.c_str(), &st), st);
+}
+
+bool ReadDirectoryEntries(int directoryFd, std::vector<DirectoryEntry>& entries) {
+  std::vector<std::string> names;
+  if (!ReadDirectoryNames(directoryFd, names)) return false;
+  entries.reserve(names.size());
+  for (std::string& name : names) {
+    const std::optional<FileStatus> status = StatusAt(directoryFd, name);
+    entries.push_back({std::move(name), status.value_or(FileStatus{}), status ? 0 : errno});
+  }
+  return true;
 }
 
 }  // namespace host

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "host/file_identity.h"
 
@@ -59,5 +60,17 @@ std::optional<FileStatus> StatusAt(int directoryFd, const std::string& name);
 std::optional<FileStatus> StatusOfPath(const std::string& hostPath);
 // The same of a link at its last component itself.
 std::optional<FileStatus> LinkStatusOfPath(const std::string& hostPath);
+
+// An entry of a directory with its status, as StatusAt gives it.
+struct DirectoryEntry {
+  std::string name;
+  FileStatus status;
+  int error = 0;  // the errno when its status could not be read
+};
+// The entries of the open directory but "." and "..", sorted bytewise by
+// name; false with errno set. On Windows read in one pass with their
+// statuses (a second name of a file is then not told: AttributeKinds tells
+// it once the file is open).
+bool ReadDirectoryEntries(int directoryFd, std::vector<DirectoryEntry>& entries);
 
 }  // namespace host

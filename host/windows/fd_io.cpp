@@ -17,7 +17,7 @@ namespace {
 // The most one call moves: the system counts bytes in 32 bits.
 constexpr std::size_t kLargestCall = 1u << 30;
 
-HANDLE HandleOf(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
+using windows::HandleOf;
 
 OVERLAPPED At(std::uint64_t offset) {
   OVERLAPPED at{};

@@ -14,11 +14,7 @@ namespace host {
 
 namespace {
 
-UniqueFd DescriptorOf(HANDLE handle) {
-  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
-  if (fd < 0) CloseHandle(handle);
-  return UniqueFd(fd);
-}
+UniqueFd DescriptorOf(HANDLE handle) { return UniqueFd(windows::DescriptorOf(handle, _O_RDONLY | _O_BINARY)); }
 
 }  // namespace
 

@@ -3,7 +3,9 @@
 // owner. A reparse point (a symbolic link, a junction) is a link.
 #include "host/file_status.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <vector>
 
 #include "host/unkept_metadata.h"
 #include "host/windows/native_path.h"
@@ -20,20 +22,28 @@ FileMoment MomentOf(const FILETIME& time) {
   return {seconds, nanos};
 }
 
-// listedAsLink: the directory listing marks the entry as a reparse point
-// (Wine opens the target of a link to a directory even when asked not to).
-std::optional<FileStatus> StatusOfHandle(HANDLE handle, bool listedAsLink) {
+FileMoment MomentOf(const LARGE_INTEGER& time) {
+  return MomentOf(FILETIME{time.LowPart, static_cast<DWORD>(time.HighPart)});
+}
+
+FileKind KindOf(DWORD attributes, bool disk) {
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return FileKind::kLink;
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return FileKind::kDirectory;
+  return disk ? FileKind::kRegular : FileKind::kOther;
+}
+
+// listedAt: the full path whose directory listing tells whether a
+// directory opened there is a reparse point (Wine opens the target of a
+// link to a directory even when asked not to, but its listing still marks
+// the link); empty when the handle's own attributes are to be believed.
+std::optional<FileStatus> StatusOfHandle(HANDLE handle, const std::string& listedAt) {
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(handle, &info)) return errno = windows::ErrnoOfLastError(), std::nullopt;
   FileStatus status;
   const DWORD attributes = info.dwFileAttributes;
-  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 || listedAsLink) {
-    status.kind = FileKind::kLink;
-  } else if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    status.kind = FileKind::kDirectory;
-  } else {
-    status.kind = GetFileType(handle) == FILE_TYPE_DISK ? FileKind::kRegular : FileKind::kOther;
-  }
+  const bool listedAsLink = !listedAt.empty() && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+                            (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 && windows::ListedAsReparsePoint(listedAt);
+  status.kind = listedAsLink ? FileKind::kLink : KindOf(attributes, GetFileType(handle) == FILE_TYPE_DISK);
   status.identity = {info.dwVolumeSerialNumber,
                      (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
   status.size = status.kind == FileKind::kDirectory
@@ -62,7 +72,7 @@ std::optional<FileStatus> StatusAtFullPath(const std::string& full, bool follow)
   HANDLE handle = follow ? windows::OpenFollowing(path, windows::OpenFor::kAttributes)
                          : windows::OpenNoFollow(path, windows::OpenFor::kAttributes);
   if (handle == INVALID_HANDLE_VALUE) return errno = windows::ErrnoOfLastError(), std::nullopt;
-  std::optional<FileStatus> status = StatusOfHandle(handle, !follow && windows::ListedAsReparsePoint(full));
+  std::optional<FileStatus> status = StatusOfHandle(handle, follow ? std::string() : full);
   CloseHandle(handle);
   return status;
 }
@@ -72,7 +82,7 @@ std::optional<FileStatus> StatusAtFullPath(const std::string& full, bool follow)
 std::optional<FileStatus> StatusOf(int fd) {
   HANDLE handle = windows::HandleOf(fd);
   if (handle == INVALID_HANDLE_VALUE) return errno = EBADF, std::nullopt;
-  return StatusOfHandle(handle, false);
+  return StatusOfHandle(handle, std::string());
 }
 
 std::optional<FileStatus> StatusAt(int directoryFd, const std::string& name) {
@@ -87,6 +97,44 @@ std::optional<FileStatus> StatusOfPath(const std::string& hostPath) {
 
 std::optional<FileStatus> LinkStatusOfPath(const std::string& hostPath) {
   return StatusAtFullPath(windows::FullPath(hostPath), false);
+}
+
+// The listing's own record of each entry: one call for many entries, where
+// a look at each would open it (slow under Wine above all).
+bool ReadDirectoryEntries(int directoryFd, std::vector<DirectoryEntry>& entries) {
+  HANDLE directory = windows::HandleOf(directoryFd);
+  const std::optional<windows::HandleFacts> facts = windows::FactsOfHandle(directory);
+  if (!facts) return errno = EBADF, false;
+  std::vector<std::uint8_t> buffer(64 * 1024);
+  for (FILE_INFO_BY_HANDLE_CLASS kind = FileIdBothDirectoryRestartInfo;; kind = FileIdBothDirectoryInfo) {
+    if (!GetFileInformationByHandleEx(directory, kind, buffer.data(), static_cast<DWORD>(buffer.size()))) {
+      if (GetLastError() == ERROR_NO_MORE_FILES) break;
+      return errno = windows::ErrnoOfLastError(), false;
+    }
+    for (std::size_t at = 0;;) {
+      const auto* record = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(buffer.data() + at);
+      // A name that is no well-formed UTF-16 can't be written down: invisible.
+      std::optional<std::string> name =
+          Utf8Text(std::wstring_view(record->FileName, record->FileNameLength / sizeof(WCHAR)));
+      if (name && *name != "." && *name != "..") {
+        FileStatus status;
+        status.kind = KindOf(record->FileAttributes, true);
+        status.identity = {facts->identity.device, static_cast<std::uint64_t>(record->FileId.QuadPart)};
+        status.size = status.kind == FileKind::kDirectory ? 0 : static_cast<std::uint64_t>(record->EndOfFile.QuadPart);
+        status.modified = MomentOf(record->LastWriteTime);
+        status.dosAttributes = static_cast<std::uint8_t>(record->FileAttributes & kKeptAttributes);
+        status.hasNtfsTimes = true;
+        status.accessed = MomentOf(record->LastAccessTime);
+        status.created = MomentOf(record->CreationTime);
+        entries.push_back({std::move(*name), status, 0});
+      }
+      if (record->NextEntryOffset == 0) break;
+      at += record->NextEntryOffset;
+    }
+  }
+  std::sort(entries.begin(), entries.end(),
+            [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.name < b.name; });
+  return true;
 }
 
 }  // namespace host

@@ -16,33 +16,45 @@ LARGE_INTEGER TimeValue(const FileMoment& moment) {
   return value;
 }
 
-}  // namespace
-
-int RestoreMetadata(int fd, const RestoredMetadata& metadata) {
-  // A handle of its own that may write the attributes (a held directory's
-  // may not), to the very file fd is open on.
-  HANDLE handle = ReOpenFile(windows::HandleOf(fd), FILE_WRITE_ATTRIBUTES | FILE_READ_ATTRIBUTES,
-                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                             FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT);
-  if (handle == INVALID_HANDLE_VALUE) return windows::ErrnoOfLastError();
-  FILE_BASIC_INFO info{};  // a time of 0 stays as it is
-  int error = 0;
-  if (!GetFileInformationByHandleEx(handle, FileBasicInfo, &info, sizeof info)) error = windows::ErrnoOfLastError();
+// Fills info, as read from the file or directory, with what metadata gives
+// it; a time of 0 stays as it is.
+void Apply(const RestoredMetadata& metadata, FILE_BASIC_INFO& info) {
+  info.ChangeTime.QuadPart = 0;
   info.LastWriteTime = TimeValue(metadata.modified);
   if (metadata.hasNtfsTimes) {
     info.LastAccessTime = TimeValue(metadata.accessed);
     info.CreationTime = TimeValue(metadata.created);
+  } else {
+    info.LastAccessTime.QuadPart = 0;
+    info.CreationTime.QuadPart = 0;
   }
   if (metadata.setAttributes) {
-    const DWORD kept = info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY;
-    const DWORD wanted = kept | metadata.dosAttributes;
+    const DWORD wanted = (info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) | metadata.dosAttributes;
     info.FileAttributes = wanted == 0 ? FILE_ATTRIBUTE_NORMAL : wanted;
   } else {
     info.FileAttributes = 0;  // as they are
   }
-  if (error == 0 && !SetFileInformationByHandle(handle, FileBasicInfo, &info, sizeof info)) {
-    error = windows::ErrnoOfLastError();
-  }
+}
+
+int SetBasicInformation(HANDLE handle, const RestoredMetadata& metadata) {
+  FILE_BASIC_INFO info{};
+  if (!GetFileInformationByHandleEx(handle, FileBasicInfo, &info, sizeof info)) return windows::ErrnoOfLastError();
+  Apply(metadata, info);
+  return SetFileInformationByHandle(handle, FileBasicInfo, &info, sizeof info) ? 0 : windows::ErrnoOfLastError();
+}
+
+}  // namespace
+
+int RestoreMetadata(int fd, const RestoredMetadata& metadata) {
+  // A file written through fd may write its attributes by it; a held
+  // directory's handle may not, and a handle of its own to the very same
+  // directory is opened for it.
+  if (SetBasicInformation(windows::HandleOf(fd), metadata) == 0) return 0;
+  HANDLE handle = ReOpenFile(windows::HandleOf(fd), FILE_WRITE_ATTRIBUTES | FILE_READ_ATTRIBUTES,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                             FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT);
+  if (handle == INVALID_HANDLE_VALUE) return windows::ErrnoOfLastError();
+  const int error = SetBasicInformation(handle, metadata);
   CloseHandle(handle);
   return error;
 }

@@ -141,18 +141,19 @@ struct Walker {
   // in name order. False after an error was recorded.
   bool Walk(host::UniqueFd& dir, const std::string& pattern, std::size_t depth) {
     const std::optional<FileStatus> dirStatus = host::StatusOf(dir.get());
-    std::vector<std::string> names;
-    if (!dirStatus || !host::ReadDirectoryNames(dir.get(), names)) return Fail(hostDir.empty() ? "." : hostDir, errno);
+    std::vector<host::DirectoryEntry> entries;
+    if (!dirStatus || !host::ReadDirectoryEntries(dir.get(), entries)) {
+      return Fail(hostDir.empty() ? "." : hostDir, errno);
+    }
     const FileStatus& dirStat = *dirStatus;
     const std::uint16_t outerWayBits = wayBits;
     wayBits &= BitsPastDirectory(dir.get(), dirStat.unixMode);
     // Everything is looked at first, so a closed descriptor is needed again
     // only for a later subdirectory.
     std::vector<Child> children;
-    for (auto& name : names) {
-      std::optional<FileStatus> st = host::StatusAt(dir.get(), name);
-      if (!st) return Fail(PathBelow(name), errno);
-      Child child{std::move(name), *st};
+    for (host::DirectoryEntry& entry : entries) {
+      if (entry.error != 0) return Fail(PathBelow(entry.name), entry.error);
+      Child child{std::move(entry.name), entry.status};
       if (IsNotEntered(child)) continue;
       if (child.st.kind == FileKind::kRegular && WorkFileProcess(child.name)) {
         TakeWorkFile(dir.get(), child.name);
