@@ -1,0 +1,40 @@
+// Descriptors handed over on POSIX: copies without close-on-exec.
+#include "host/handed_descriptors.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+
+namespace host {
+
+HandedDescriptors::HandedDescriptors(std::initializer_list<int> fds) {
+  for (int fd : fds) copies_.push_back(fcntl(fd, F_DUPFD, 3));
+}
+
+HandedDescriptors::~HandedDescriptors() {
+  for (long long copy : copies_) {
+    if (copy >= 0) close(static_cast<int>(copy));
+  }
+}
+
+bool HandedDescriptors::valid() const {
+  return std::none_of(copies_.begin(), copies_.end(), [](long long copy) { return copy < 0; });
+}
+
+std::string HandedDescriptors::Text() const {
+  std::string text;
+  for (long long copy : copies_) text += (text.empty() ? "" : ":") + std::to_string(copy);
+  return text;
+}
+
+std::optional<int> TakeHandedDescriptor(std::string_view number) {
+  int fd = -1;
+  auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), fd);
+  if (error != std::errc() || end != number.data() + number.size() || fd < 0) return std::nullopt;
+  if (fcntl(fd, F_SETFD, FD_CLOEXEC) != 0) return std::nullopt;
+  return fd;
+}
+
+}  // namespace host
