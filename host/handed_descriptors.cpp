@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <charconv>
 
 namespace host {
@@ -17,16 +16,6 @@ HandedDescriptors::~HandedDescriptors() {
   for (long long copy : copies_) {
     if (copy >= 0) close(static_cast<int>(copy));
   }
-}
-
-bool HandedDescriptors::valid() const {
-  return std::none_of(copies_.begin(), copies_.end(), [](long long copy) { return copy < 0; });
-}
-
-std::string HandedDescriptors::Text() const {
-  std::string text;
-  for (long long copy : copies_) text += (text.empty() ? "" : ":") + std::to_string(copy);
-  return text;
 }
 
 std::optional<int> TakeHandedDescriptor(std::string_view number) {

@@ -6,6 +6,7 @@
 // inherit them: start only the one they are meant for meanwhile.
 #pragma once
 
+#include <algorithm>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -22,10 +23,16 @@ class HandedDescriptors {
   HandedDescriptors& operator=(const HandedDescriptors&) = delete;
 
   // False when a copy could not be made.
-  bool valid() const;
+  bool valid() const {
+    return std::none_of(copies_.begin(), copies_.end(), [](long long copy) { return copy < 0; });
+  }
   // The copies' numbers, "<n>:<n>:...", in the order given, as the started
   // program takes them with TakeHandedDescriptor.
-  std::string Text() const;
+  std::string Text() const {
+    std::string text;
+    for (long long copy : copies_) text += (text.empty() ? "" : ":") + std::to_string(copy);
+    return text;
+  }
 
  private:
   std::vector<long long> copies_;  // -1 where none was made

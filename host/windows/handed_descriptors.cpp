@@ -5,7 +5,6 @@
 
 #include <fcntl.h>
 
-#include <algorithm>
 #include <charconv>
 
 #include "host/windows/handle_below.h"
@@ -27,16 +26,6 @@ HandedDescriptors::~HandedDescriptors() {
   for (long long copy : copies_) {
     if (copy >= 0) CloseHandle(reinterpret_cast<HANDLE>(static_cast<intptr_t>(copy)));
   }
-}
-
-bool HandedDescriptors::valid() const {
-  return std::none_of(copies_.begin(), copies_.end(), [](long long copy) { return copy < 0; });
-}
-
-std::string HandedDescriptors::Text() const {
-  std::string text;
-  for (long long copy : copies_) text += (text.empty() ? "" : ":") + std::to_string(copy);
-  return text;
 }
 
 // Only a handle this process inherited open on a file or directory is
