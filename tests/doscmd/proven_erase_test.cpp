@@ -67,6 +67,29 @@ TEST(ProvenErase, ErasesExactlyTheProvenFiles) {
   EXPECT_TRUE(fs::is_directory(tree / "G/SUB"));
 }
 
+// A file with two names: both are looked at first, then both erased while
+// the file is held; a name that leads elsewhere by then is kept.
+TEST(ProvenErase, ErasesTheNamesOfAFileWithSeveralTogether) {
+  for (const bool swapped : {false, true}) {
+    SCOPED_TRACE(swapped ? "one name swapped" : "both names the file's");
+    TempTree tree;
+    MakeTree(tree);
+    fs::create_hard_link(tree / "G/A.TXT", tree / "G/SUB/A2.TXT");
+    const ProvenTree proven(tree, "G", {"A.TXT", "SUB/A2.TXT", "C.TXT"});
+    if (swapped) SwapFile(tree, "G/SUB/A2.TXT");
+    const RunResult result = proven.RunErase();
+    // Once a name is swapped, the file lost a name and has a new change
+    // time: its other name stays too.
+    EXPECT_EQ(result.errors, swapped ? "Kept, changed after the check: " + proven.DosName("A.TXT") +
+                                           "\r\nKept, not the file checked: " + proven.DosName("SUB/A2.TXT") + "\r\n"
+                                     : "");
+    EXPECT_EQ(result.status, swapped ? 1 : 0);
+    EXPECT_FALSE(PathExists(tree / "G/C.TXT"));
+    EXPECT_EQ(PathExists(tree / "G/SUB/A2.TXT"), swapped);
+    EXPECT_EQ(PathExists(tree / "G/A.TXT"), swapped);
+  }
+}
+
 // Each change after the check keeps the file it touches, and names it, and
 // the erase goes on with the others.
 TEST(ProvenErase, KeepsEachFileThatIsNotTheOneProven) {
