@@ -52,6 +52,10 @@ std::optional<FileStatus> StatusOfPath(const std::string& hostPath) {
   return StatusFrom(status);
 }
 
+UniqueFd OpenFileAt(int directoryFd, const std::string& name) {
+  return UniqueFd(openat(directoryFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+}
+
 UniqueFd OpenDirectoryAt(int directoryFd, const std::string& name) {
   if (name.empty() || name.find('/') != std::string::npos) {
     errno = EINVAL;

@@ -45,6 +45,12 @@ std::optional<FileStatus> StatusAt(int directoryFd, const std::string& name);
 // errno set.
 std::optional<FileStatus> StatusOfPath(const std::string& hostPath);
 
+// Opens the regular file name in the directory open at directoryFd for
+// reading, never through a link, without blocking on a FIFO or a lock, and
+// not inherited by programs started later; others may go on using it
+// meanwhile. Not valid() on failure, with errno set (ELOOP for a link).
+UniqueFd OpenFileAt(int directoryFd, const std::string& name);
+
 // Opens the directory name in the directory open at directoryFd, for
 // opening what is below it, never through a link and not inherited by
 // programs started later. Not valid() on failure, with errno set: ENOTDIR

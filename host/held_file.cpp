@@ -22,9 +22,7 @@ void IgnoreLeaseBreaks() {
 }  // namespace
 
 HeldFile::HeldFile(int directoryFd, const std::string& name, OtherNames)
-    : directoryFd_(directoryFd),
-      name_(name),
-      fd_(openat(directoryFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)) {
+    : directoryFd_(directoryFd), name_(name), fd_(OpenFileAt(directoryFd, name)) {
   if (!fd_.valid()) {
     error_ = errno;
     return;

@@ -24,6 +24,7 @@ constexpr ULONG kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 constexpr OpenBelowHow kForStatus{FILE_READ_ATTRIBUTES, kShareAll, FILE_OPEN_FOR_BACKUP_INTENT};
 constexpr OpenBelowHow kForEntering{FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES, kShareAll,
                                     FILE_DIRECTORY_FILE | FILE_OPEN_FOR_BACKUP_INTENT};
+constexpr OpenBelowHow kForReading{GENERIC_READ, kShareAll, FILE_NON_DIRECTORY_FILE};
 constexpr OpenBelowHow kForErasing{DELETE | FILE_READ_ATTRIBUTES, kShareAll, FILE_OPEN_FOR_BACKUP_INTENT};
 
 // The handle's status, closing it.
@@ -59,6 +60,13 @@ std::optional<FileStatus> StatusOfPath(const std::string& hostPath) {
     return std::nullopt;
   }
   return StatusClosing(handle);
+}
+
+UniqueFd OpenFileAt(int directoryFd, const std::string& name) {
+  HANDLE handle = windows::OpenBelow(directoryFd, name, kForReading);
+  if (handle != nullptr) handle = windows::NoReparsePoint(handle);
+  if (handle == nullptr) return UniqueFd();
+  return windows::DescriptorOfHandle(handle, _O_RDONLY);
 }
 
 UniqueFd OpenDirectoryAt(int directoryFd, const std::string& name) {

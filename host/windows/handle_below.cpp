@@ -86,6 +86,14 @@ HANDLE OpenBelow(int directoryFd, const std::string& name, const OpenBelowHow& h
   return OpenBelow(HandleOf(directoryFd), Wide(name), how, status);
 }
 
+HANDLE NoReparsePoint(HANDLE handle) {
+  const std::optional<HandleFacts> facts = FactsOfHandle(handle);
+  if (facts && (facts->attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return handle;
+  CloseHandle(handle);
+  errno = ELOOP;
+  return nullptr;
+}
+
 timespec TimeOfFileTime(LONGLONG fileTime) {
   const LONGLONG sinceEpoch = fileTime - kUnixEpoch;
   LONGLONG seconds = sinceEpoch / kStepsPerSecond;

@@ -39,6 +39,11 @@ struct OpenBelowHow {
 HANDLE OpenBelow(HANDLE directory, std::wstring_view name, const OpenBelowHow& how, NTSTATUS* status = nullptr);
 HANDLE OpenBelow(int directoryFd, const std::string& name, const OpenBelowHow& how, NTSTATUS* status = nullptr);
 
+// handle, or, when it is open on a reparse point (a link is the entry
+// itself, and no file to read or hold), nullptr with the handle closed and
+// errno ELOOP, as an open without following a link gives on POSIX.
+HANDLE NoReparsePoint(HANDLE handle);
+
 // The status of an open handle; nullopt with errno set.
 std::optional<FileStatus> StatusOfHandle(HANDLE handle);
 

@@ -25,11 +25,8 @@ HeldFile::HeldFile(int directoryFd, const std::string& name, OtherNames otherNam
     openForWriting_ = status == static_cast<NTSTATUS>(0xC0000043L);  // STATUS_SHARING_VIOLATION
     return;
   }
-  const std::optional<windows::HandleFacts> facts = windows::FactsOfHandle(handle);
-  if (!facts || (facts->attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-    // A link is the entry itself, and no file to hold.
-    CloseHandle(handle);
-    error_ = ELOOP;
+  if (windows::NoReparsePoint(handle) == nullptr) {
+    error_ = errno;
     return;
   }
   fd_ = windows::DescriptorOfHandle(handle, _O_RDONLY);

@@ -88,7 +88,7 @@ void ProvenTree::Prove(const std::vector<std::string>& files, const std::set<std
     ASSERT_TRUE(parent) << files[i];
     const std::optional<host::FileStatus> status = host::StatusAt(parent->directoryFd, parent->name);
     ASSERT_TRUE(status) << files[i];
-    const host::UniqueFd file = host::OpenForReadingNoFollow(subdirectoryPath_ + "/" + *relative);
+    const host::UniqueFd file = host::OpenFileAt(parent->directoryFd, parent->name);
     const std::optional<std::uint32_t> crc = host::ContentCrc(file.get(), buffer);
     ASSERT_TRUE(crc) << files[i];
     proven[i] = {ProvenKind::kFile, status->mode,     status->identity, status->size,

@@ -38,6 +38,7 @@ TEST(WindowsEntryAt, NamesAreOneComponentAndNoStream) {
     EXPECT_FALSE(host::StatusAt(root.get(), name));
     EXPECT_EQ(errno, EINVAL);
     EXPECT_FALSE(host::OpenDirectoryAt(root.get(), name).valid());
+    EXPECT_FALSE(host::OpenFileAt(root.get(), name).valid());
   }
   host::TreeResolver resolver(root.get());
   errno = 0;
@@ -52,6 +53,10 @@ TEST(WindowsEntryAt, NamesAreOneComponentAndNoStream) {
   errno = 0;
   EXPECT_FALSE(host::OpenDirectoryAt(parent->directoryFd, "F.TXT").valid());
   EXPECT_EQ(errno, ENOTDIR);
+  const host::UniqueFd file = host::OpenFileAt(parent->directoryFd, "F.TXT");
+  char content[16];
+  EXPECT_EQ(host::ReadSome(file.get(), content, sizeof content), 6);
+  EXPECT_FALSE(host::OpenFileAt(root.get(), "SUB").valid());
 }
 
 TEST(WindowsEntryAt, ErasesANameOnlyWhileItIsTheFileExpected) {
