@@ -341,8 +341,8 @@ struct CheckShared {
 struct WorkerScratch {
   explicit WorkerScratch(const CheckShared& shared)
       : resolver(shared.subdirectoryFd, [&proof = shared.proof](const host::FileIdentity& parent,
-                                                                std::string_view name, const struct stat& status) {
-          return proof.NoteDirectory(parent, name, host::IdentityOf(status));
+                                                                std::string_view name, const host::FileIdentity& identity) {
+          return proof.NoteDirectory(parent, name, identity);
         }) {}
   host::TreeResolver resolver;
   std::vector<std::uint8_t> readBuffer;
@@ -409,19 +409,17 @@ bool SameStatus(const host::FileStatus& a, const host::FileStatus& b) {
          a.size == b.size && a.modified == b.modified && a.changed == b.changed;
 }
 
-timespec TimeOf(const host::FileMoment& moment) {
-  return timespec{static_cast<time_t>(moment.seconds), static_cast<long>(moment.nanos)};
-}
+
 
 erase_format::ProvenFile Proven(const host::FileStatus& status) {
   erase_format::ProvenFile file;
   file.kind = status.kind == host::FileKind::kLink ? erase_format::ProvenKind::kLink : erase_format::ProvenKind::kFile;
-  file.mode = status.unixMode;
+  file.mode = host::ModeOrAttributes(status);
   file.identity = status.identity;
   file.size = status.size;
   file.links = status.links;
-  file.modified = TimeOf(status.modified);
-  file.changed = TimeOf(status.changed);
+  file.modified = host::TimespecOf(status.modified);
+  file.changed = host::TimespecOf(status.changed);
   return file;
 }
 

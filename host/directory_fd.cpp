@@ -88,6 +88,20 @@ int RemoveFileAt(int directoryFd, const std::string& name) {
   return unlinkat(directoryFd, name.c_str(), 0) == 0 ? 0 : errno;
 }
 
+int EraseNameAt(int directoryFd, const std::string& name, const FileIdentity&) {
+  return RemoveFileAt(directoryFd, name);
+}
+
+UniqueFd OpenDirectoryAt(int directoryFd, const std::string& name) {
+  if (name.empty() || name.find('/') != std::string::npos) {
+    errno = EINVAL;
+    return UniqueFd();
+  }
+  const int next = openat(directoryFd, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (next < 0 && errno == ELOOP) errno = ENOTDIR;
+  return UniqueFd(next);
+}
+
 std::optional<FreeSpace> FreeSpaceAt(int directoryFd) {
   struct statvfs fs;
   if (fstatvfs(directoryFd, &fs) != 0) return std::nullopt;

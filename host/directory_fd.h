@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/file_identity.h"
 #include "host/unique_fd.h"
 
 namespace host {
@@ -50,6 +51,20 @@ bool ReadDirectoryNames(int directoryFd, std::vector<std::string>& names);
 
 // Removes the file (or link) name of directoryFd. 0 or the errno.
 int RemoveFileAt(int directoryFd, const std::string& name);
+
+// Erases the entry name of directoryFd, a link itself and never what it
+// names, while it is the file of that identity: on Windows the identity is
+// checked on the handle the name is erased by; a POSIX unlink can't check,
+// so there the caller's look just before stands for it. 0, or the errno
+// (ESTALE: another file by now).
+int EraseNameAt(int directoryFd, const std::string& name, const FileIdentity& identity);
+
+// Opens the directory name of directoryFd only to reach what is below it
+// (no right to list it needed), never through a link and not inherited by
+// programs started later. Not valid() on failure, with errno set: ENOTDIR
+// for a link or anything that is no directory, EINVAL for a name that is
+// not one component.
+UniqueFd OpenDirectoryAt(int directoryFd, const std::string& name);
 
 // The free space of the file system directoryFd is on, in blocks, as a
 // file's size takes it up.

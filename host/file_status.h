@@ -5,6 +5,8 @@
 // and its three NTFS times.
 #pragma once
 
+#include <time.h>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -50,6 +52,24 @@ struct FileStatus {
   std::uint64_t links = 1;
   std::uint64_t allocatedBytes = 0;
 };
+
+// A regular file its owner may not write: no owner write bit where the host
+// has modes, the DOS read-only attribute where it keeps those (Windows).
+inline bool IsReadOnlyFile(const FileStatus& status) {
+  if (status.kind != FileKind::kRegular) return false;
+  return status.unixMode != 0 ? (status.unixMode & 0200) == 0 : (status.dosAttributes & 0x01) != 0;
+}
+
+// The one number the erase's proof records of a file's kind and access: the
+// POSIX mode (type bits included), else the DOS attributes with the kind.
+inline std::uint32_t ModeOrAttributes(const FileStatus& status) {
+  if (status.unixMode != 0) return status.unixMode;
+  return status.dosAttributes | (static_cast<std::uint32_t>(status.kind) << 16);
+}
+
+inline timespec TimespecOf(const FileMoment& moment) {
+  return timespec{static_cast<time_t>(moment.seconds), static_cast<long>(moment.nanos)};
+}
 
 // The status of what fd is open on; nullopt with errno set.
 std::optional<FileStatus> StatusOf(int fd);

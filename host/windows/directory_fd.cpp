@@ -48,6 +48,17 @@ UniqueFd OpenHeldDirectory(const std::string& full, bool follow) {
 
 int ResultOf(BOOL done) { return done ? 0 : windows::ErrnoOfLastError(); }
 
+using windows::OpenBelowHow;
+
+// Everyone may go on with the file meanwhile, as a look at it on POSIX
+// keeps no one out.
+constexpr ULONG kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+constexpr OpenBelowHow kForEntering{FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES, kShareAll,
+                                    FILE_DIRECTORY_FILE | FILE_OPEN_FOR_BACKUP_INTENT};
+constexpr OpenBelowHow kForErasing{DELETE | FILE_READ_ATTRIBUTES, kShareAll, FILE_OPEN_FOR_BACKUP_INTENT};
+
+
 }  // namespace
 
 UniqueFd OpenDirectory(const std::string& hostPath) { return OpenHeldDirectory(windows::FullPath(hostPath), true); }
@@ -61,9 +72,11 @@ UniqueFd OpenSubdirectory(int directoryFd, const std::string& name) {
 // The access time is not kept apart from the read: the system updates it
 // lazily, if at all.
 UniqueFd OpenFileAt(int directoryFd, const std::string& name, OpenAt) {
-  const std::optional<std::string> full = windows::PathBelow(directoryFd, name);
-  if (!full) return errno = EBADF, UniqueFd();
-  return OpenForReadingNoFollow(*full);
+  const OpenBelowHow how{GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_NON_DIRECTORY_FILE};
+  HANDLE handle = windows::OpenBelow(directoryFd, name, how);
+  if (handle != nullptr) handle = windows::NoReparsePoint(handle);
+  if (handle == nullptr) return UniqueFd();
+  return UniqueFd(windows::DescriptorOf(handle, _O_RDONLY | _O_BINARY));
 }
 
 UniqueFd OpenFileByPath(const std::string& hostPath, OpenAt) { return OpenForReadingNoFollow(hostPath); }
@@ -256,6 +269,38 @@ int MoveEntry(int fromDirectoryFd, const std::string& fromName, int toDirectoryF
   const std::wstring to = LongPathBelow(toDirectoryFd, toName);
   if (from.empty() || to.empty()) return errno;
   return ResultOf(MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING));
+}
+
+UniqueFd OpenDirectoryAt(int directoryFd, const std::string& name) {
+  const HANDLE handle = windows::OpenBelow(directoryFd, name, kForEntering);
+  if (handle == nullptr) return UniqueFd();
+  const std::optional<windows::HandleFacts> facts = windows::FactsOfHandle(handle);
+  if (!facts || !facts->IsDirectory()) {
+    CloseHandle(handle);
+    errno = ENOTDIR;
+    return UniqueFd();
+  }
+  UniqueFd fd(windows::DescriptorOf(handle, _O_RDONLY | _O_BINARY));
+  if (const std::optional<std::string> full = windows::PathBelow(directoryFd, name); fd.valid() && full) {
+    windows::RememberPath(fd.get(), *full);
+  }
+  return fd;
+}
+
+int EraseNameAt(int directoryFd, const std::string& name, const FileIdentity& identity) {
+  const HANDLE handle = windows::OpenBelow(directoryFd, name, kForErasing);
+  if (handle == nullptr) return errno;
+  const std::optional<windows::HandleFacts> facts = windows::FactsOfHandle(handle);
+  int error = 0;
+  if (!facts) {
+    error = windows::ErrnoOfLastError();
+  } else if (facts->identity != identity) {
+    error = ESTALE;
+  } else {
+    error = windows::MarkForDeletion(handle);
+  }
+  CloseHandle(handle);
+  return error;
 }
 
 }  // namespace host

@@ -79,16 +79,31 @@ std::optional<FileStatus> StatusAtFullPath(const std::string& full, bool follow)
 
 }  // namespace
 
+namespace windows {
+
+std::optional<FileStatus> StatusOfHandle(HANDLE handle) { return host::StatusOfHandle(handle, std::string()); }
+
+}  // namespace windows
+
 std::optional<FileStatus> StatusOf(int fd) {
   HANDLE handle = windows::HandleOf(fd);
   if (handle == INVALID_HANDLE_VALUE) return errno = EBADF, std::nullopt;
   return StatusOfHandle(handle, std::string());
 }
 
+// Opened relative to the directory's handle by one exact component (no
+// stream, no second component), never through a reparse point.
 std::optional<FileStatus> StatusAt(int directoryFd, const std::string& name) {
-  const std::optional<std::string> full = windows::PathBelow(directoryFd, name);
-  if (!full) return errno = EBADF, std::nullopt;
-  return StatusAtFullPath(*full, false);
+  const windows::OpenBelowHow how{FILE_READ_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  FILE_OPEN_FOR_BACKUP_INTENT};
+  const HANDLE handle = windows::OpenBelow(directoryFd, name, how);
+  if (handle == nullptr) return std::nullopt;
+  std::optional<FileStatus> status = StatusOfHandle(handle, windows::PathBelow(directoryFd, name).value_or(""));
+  const int error = errno;
+  CloseHandle(handle);
+  errno = error;
+  return status;
 }
 
 std::optional<FileStatus> StatusOfPath(const std::string& hostPath) {

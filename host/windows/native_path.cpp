@@ -219,6 +219,78 @@ bool ListedAsReparsePoint(const std::string& fullPath) {
   return (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
+namespace {
+
+// The deletion with POSIX semantics of Windows 10 (FileDispositionInfoEx),
+// which a build for Windows 7 does not declare: the name goes at once, even
+// while other handles on the file stay open.
+constexpr auto kDispositionInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(21);
+constexpr DWORD kDispositionDelete = 0x1;
+constexpr DWORD kDispositionPosixSemantics = 0x2;
+struct DispositionInfoEx {
+  DWORD flags;
+};
+
+bool IsOneComponent(std::wstring_view name) {
+  return !name.empty() && name != L"." && name != L".." && name.find_first_of(L"\\/:") == std::wstring_view::npos;
+}
+
+int ErrnoOfStatus(NTSTATUS status) {
+  if (status == static_cast<NTSTATUS>(0xC0000103L)) return ENOTDIR;  // STATUS_NOT_A_DIRECTORY
+  SetLastError(RtlNtStatusToDosError(status));
+  return ErrnoOfLastError();
+}
+
+}  // namespace
+
+HANDLE OpenBelow(HANDLE directory, std::wstring_view name, const OpenBelowHow& how, NTSTATUS* status) {
+  if (!IsOneComponent(name) || directory == INVALID_HANDLE_VALUE) {
+    errno = IsOneComponent(name) ? EBADF : EINVAL;
+    return nullptr;
+  }
+  UNICODE_STRING text;
+  text.Buffer = const_cast<wchar_t*>(name.data());
+  text.Length = static_cast<USHORT>(name.size() * sizeof(wchar_t));
+  text.MaximumLength = text.Length;
+  OBJECT_ATTRIBUTES object{};
+  object.Length = sizeof object;
+  object.RootDirectory = directory;
+  object.ObjectName = &text;
+  IO_STATUS_BLOCK io{};
+  HANDLE handle = nullptr;
+  const NTSTATUS result =
+      NtCreateFile(&handle, how.access | SYNCHRONIZE, &object, &io, nullptr, how.attributes, how.share,
+                   how.disposition, how.options | FILE_OPEN_REPARSE_POINT | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
+  if (status != nullptr) *status = result;
+  if (result < 0) {
+    errno = ErrnoOfStatus(result);
+    return nullptr;
+  }
+  return handle;
+}
+
+HANDLE OpenBelow(int directoryFd, const std::string& name, const OpenBelowHow& how, NTSTATUS* status) {
+  return OpenBelow(HandleOf(directoryFd), WideText(name), how, status);
+}
+
+HANDLE NoReparsePoint(HANDLE handle) {
+  const std::optional<HandleFacts> facts = FactsOfHandle(handle);
+  if (facts && (facts->attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return handle;
+  CloseHandle(handle);
+  errno = ELOOP;
+  return nullptr;
+}
+
+int MarkForDeletion(HANDLE handle) {
+  DispositionInfoEx posix{kDispositionDelete | kDispositionPosixSemantics};
+  if (SetFileInformationByHandle(handle, kDispositionInfoEx, &posix, sizeof posix)) return 0;
+  // Before Windows 10 and where the file system has no POSIX deletion: the
+  // name goes when the last handle on it is closed.
+  FILE_DISPOSITION_INFO classic{TRUE};
+  if (SetFileInformationByHandle(handle, FileDispositionInfo, &classic, sizeof classic)) return 0;
+  return ErrnoOfLastError();
+}
+
 HANDLE HandleOf(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
 
 int DescriptorOf(HANDLE handle, int flags) {

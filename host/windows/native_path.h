@@ -6,6 +6,7 @@
 #pragma once
 
 #include <windows.h>
+#include <winternl.h>
 
 #include <cstdint>
 #include <optional>
@@ -14,6 +15,7 @@
 #include <utility>
 
 #include "host/file_identity.h"
+#include "host/file_status.h"
 #include "host/wide_text.h"
 
 namespace host::windows {
@@ -82,6 +84,36 @@ void ForgetPath(int fd);
 std::optional<std::string> PathOfDescriptor(int fd);
 // The full path of the entry name of the directory directoryFd is open on.
 std::optional<std::string> PathBelow(int directoryFd, std::string_view name);
+// How a name below a directory handle is opened: the access asked for, what
+// others may do meanwhile, NtCreateFile's options (FILE_OPEN_REPARSE_POINT
+// and synchronous I/O are always added) and its disposition.
+struct OpenBelowHow {
+  ACCESS_MASK access = 0;
+  ULONG share = 0;
+  ULONG options = 0;
+  ULONG disposition = FILE_OPEN;
+  ULONG attributes = 0;  // of a file created
+};
+
+// Opens name, one component (no "\", "/" or ":", not "." or ".."), in the
+// directory open at directory, never through a reparse point. nullptr on
+// failure, with errno set and status, when given, the system's own code.
+HANDLE OpenBelow(HANDLE directory, std::wstring_view name, const OpenBelowHow& how, NTSTATUS* status = nullptr);
+HANDLE OpenBelow(int directoryFd, const std::string& name, const OpenBelowHow& how, NTSTATUS* status = nullptr);
+
+// handle, or, when it is open on a reparse point (a link is the entry
+// itself, and no file to read or hold), nullptr with the handle closed and
+// errno ELOOP, as an open without following a link gives on POSIX.
+HANDLE NoReparsePoint(HANDLE handle);
+
+// The status of an open handle; nullopt with errno set.
+std::optional<FileStatus> StatusOfHandle(HANDLE handle);
+
+// Marks the name handle was opened by for deletion, by the handle alone (no
+// name is looked up again): at once where the system takes POSIX semantics,
+// else when the last handle on it is closed. 0 or the errno.
+int MarkForDeletion(HANDLE handle);
+
 // FILETIME's 100 ns steps since 1601 for seconds and nanoseconds since
 // 1970, and back.
 FILETIME FileTimeOf(std::int64_t seconds, std::uint32_t nanos);
