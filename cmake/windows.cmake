@@ -3,8 +3,9 @@
 
 # The programs and layers that have a Windows side so far; the others still
 # call the POSIX system directly. Layers lowest first, as on POSIX.
-set(TROVEX_PROGRAMS treewipe doscmd list pkzip pkunzip)
-set(TROVEX_LAYERS host textui erase_format zipread erasescript outside/doscmd outside/list outside/zip)
+set(TROVEX_PROGRAMS trovex trovexcl treewipe doscmd list pkzip pkunzip)
+set(TROVEX_LAYERS host textui erase_format zipread common erasescript outside/doscmd outside/list outside/zip
+  cmdline interactive)
 
 # zlib linked in, as everything is: the programs need no DLLs.
 set(ZLIB_USE_STATIC_LIBS ON)

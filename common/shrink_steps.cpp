@@ -56,18 +56,31 @@ ScriptStart EraseScriptFile::Make(int parentFd) {
       if (ScriptStart start = RemoveLeftover(*name, *status); start != ScriptStart::kWritten) return start;
     }
   }
-  // Locked and private before it takes its name: a run racing for the name
-  // finds a live run's lock, never a file it could take for a leftover.
-  // Held by a descriptor the interpreter can write the script beside,
-  // through its name.
-  host::UnnamedFile file(parentFd, kScriptName, 0600);
-  host::UniqueFd held = file.valid() ? host::ShareForWriting(file.fd()) : host::UniqueFd();
-  if (!held.valid() || !host::TryLockExclusive(held.get())) return NotMade();
+  host::UniqueFd held;
+  if (ScriptStart start = Publish(held); start != ScriptStart::kWritten) return start;
+  // The lock passes on with the file (on Windows the descriptor held is one
+  // of its own, locked once the maker's is closed): a run that took the
+  // file for a leftover in between removed it, and this run is refused.
+  const bool locked = host::TryLockExclusive(held.get());
+  fd_ = std::move(held);
+  return locked ? ScriptStart::kWritten : ScriptStart::kBusy;
+}
+
+// The script made locked and private before it takes its name: a run
+// racing for the name finds a live run's lock, never a file it could take
+// for a leftover. held gets the descriptor the interpreter can write the
+// script beside, through its name, taken once the name is the file's.
+ScriptStart EraseScriptFile::Publish(host::UniqueFd& held) {
+  host::UnnamedFile file(parentFd_, kScriptName, 0600);
+  if (!file.valid() || !host::TryLockExclusive(file.fd())) return NotMade();
   if (const int error = host::MakeOwnerOnly(file.fd()); error != 0) return NotMade(error);
   if (const int error = host::DropInheritedAcl(file.fd()); error != 0) return NotMade(error);
   if (!file.Publish()) return errno == EEXIST ? ScriptStart::kBusy : NotMade();
-  fd_ = std::move(held);
-  return ScriptStart::kWritten;
+  held = host::ShareForWriting(file.fd());
+  if (held.valid()) return ScriptStart::kWritten;
+  const int error = errno;
+  fd_ = file.Release();  // named now: dropped with the run
+  return NotMade(error);
 }
 
 // A file at the script's name is removed only when it is plainly a

@@ -76,6 +76,7 @@ class EraseScriptFile {
 
  private:
   ScriptStart RemoveLeftover(const std::string& name, const host::FileStatus& status);
+  ScriptStart Publish(host::UniqueFd& held);
 
   // kNotMade, or kNoRoom when the error says the disk is full.
   ScriptStart NotMade(int error = errno);

@@ -25,10 +25,11 @@ namespace {
 // "." and ".." taken by their names. A link is never a directory here, so a
 // subdirectory reached through one (whose ".." leads elsewhere) differs.
 std::string DirectoryWithoutLinks(const std::string& start, std::string_view name) {
-  std::filesystem::path path = std::filesystem::path(start) / host::ToHostPath(name).value_or("");
-  std::string normal = path.lexically_normal().string();
-  if (normal.size() > 1 && normal.back() == '/') normal.pop_back();
-  return normal;
+  const std::filesystem::path path = std::filesystem::path(start) / host::ToHostPath(name).value_or("");
+  std::filesystem::path normal = path.lexically_normal();
+  // Without a trailing separator, as the host names its current directory.
+  if (normal.has_relative_path() && !normal.has_filename()) normal = normal.parent_path();
+  return normal.string();
 }
 
 // True when every component of the current directory can be named in DOS
@@ -36,10 +37,10 @@ std::string DirectoryWithoutLinks(const std::string& start, std::string_view nam
 // directory, and a '"' or a control character can't go into a command line.
 bool CurrentDirectoryAddressable() {
   if (!host::KnownCurrentDirectory()) return false;
-  const std::string path = host::CurrentHostDirectory();
-  for (const auto& component : std::filesystem::path(path)) {
+  // Below the root (and the drive, where the host has drives).
+  const std::filesystem::path path(host::CurrentHostDirectory());
+  for (const auto& component : path.relative_path()) {
     const std::string name = component.string();
-    if (name == "/") continue;
     if (!host::IsDosAddressable(name)) return false;
     for (const unsigned char c : name) {
       if (c == '"' || c < ' ' || c == 127) return false;

@@ -22,11 +22,12 @@ int CopyAccess(int in, int out);
 // alone where the mode bits say it; 0 or the errno.
 int MakeOwnerOnly(int fd);
 
-// A second descriptor of the open file that lets other programs open it
-// for reading and writing beside it (and rename or erase it), and that
-// holds no right to rename or erase it itself: what the file is held by
-// while another program writes it through its name. On POSIX a copy of
-// the descriptor. Not valid() on failure, with errno set.
+// A second descriptor of the open file, to read it by, that lets other
+// programs open it for reading and writing beside it (and rename or erase
+// it), and that holds no right to write, rename or erase it itself: what
+// the file is held by while another program writes it through its name,
+// whatever that program shares. On POSIX a copy of the descriptor. Not
+// valid() on failure, with errno set.
 UniqueFd ShareForWriting(int fd);
 
 // Takes a lock on the open file that only one holder at a time has and that

@@ -40,10 +40,11 @@ int CopyAccess(int in, int out) {
 int MakeOwnerOnly(int) { return 0; }
 
 UniqueFd ShareForWriting(int fd) {
-  HANDLE handle = ReOpenFile(windows::HandleOf(fd), GENERIC_READ | GENERIC_WRITE,
-                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
+  // Reading alone: a writer that shares no writing (cmd.exe's redirection)
+  // opens it all the same.
+  HANDLE handle = ReOpenFile(windows::HandleOf(fd), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
   if (handle == INVALID_HANDLE_VALUE) return errno = windows::ErrnoOfLastError(), UniqueFd();
-  return UniqueFd(windows::DescriptorOf(handle, _O_RDWR | _O_BINARY));
+  return UniqueFd(windows::DescriptorOf(handle, _O_RDONLY | _O_BINARY));
 }
 
 bool TryLockExclusive(int fd) {
