@@ -18,11 +18,11 @@ printf 'e2e4\r\n' >"$work/W/GAMES/CHESS/SAVES/GAME 1.SAV"
 games="$work/W/GAMES"
 menu='screen | grep -q "ZIP a designated Sub-directory"'
 
-# The bundled interpreter runs every command, as it does where COMSPEC
-# names it.
-interpreter="Z:$(dirname "$trovex" | tr / '\\')\\doscmd.exe"
+# COMSPEC is Wine's cmd.exe, as Windows' own is there; the programs' directory
+# comes first on its PATH, as an installation puts it.
+programs="Z:$(dirname "$trovex" | tr / '\\')"
 tmux -L "$socket" -f /dev/null new-session -d -s probe -x 80 -y 25 \
-  "cd '$work/W' && COMSPEC='$interpreter' '$wine_run' '$trovex'; echo \$? >'$work/status'; sleep 600"
+  "cd '$work/W' && WINEPATH='$programs' '$wine_run' '$trovex'; echo \$? >'$work/status'; sleep 600"
 await "$menu" "the menu is not shown"
 
 tmux -L "$socket" send-keys -t probe t

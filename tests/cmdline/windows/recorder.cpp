@@ -37,8 +37,14 @@ int main() {
   Note(host::GetEnvironment("TROVEX_TEST_COMMAND_LOG").value_or("NUL"), command);
   const std::wstring interpreter = host::WideText(host::GetEnvironment("TROVEX_TEST_INTERPRETER").value_or(""));
   std::wstring line = L"\"" + interpreter + L"\" /C " + command;
+  // The standard handles handed on by name: a program started without them
+  // gets none of the pipes the test reads.
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+  startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
   PROCESS_INFORMATION process{};
   if (!CreateProcessW(interpreter.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
                       &process)) {

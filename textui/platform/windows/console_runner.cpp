@@ -372,6 +372,24 @@ std::string CommandInterpreter() {
   return host::BundledInterpreter();
 }
 
+// The program's standard handles handed on by name when one of them is no
+// console (a pipe, a file: "trovexcl -Z GAMES > log"), as a POSIX child
+// inherits its descriptors 0 to 2; a console's the child finds itself,
+// and Wine hands on no others unasked.
+void HandOnStandardHandles(STARTUPINFOW& startup) {
+  const HANDLE handles[] = {GetStdHandle(STD_INPUT_HANDLE), GetStdHandle(STD_OUTPUT_HANDLE),
+                            GetStdHandle(STD_ERROR_HANDLE)};
+  if (std::all_of(std::begin(handles), std::end(handles),
+                  [](HANDLE handle) { return GetFileType(handle) == FILE_TYPE_CHAR; })) {
+    return;
+  }
+  for (HANDLE handle : handles) SetHandleInformation(handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+  startup.dwFlags |= STARTF_USESTDHANDLES;
+  startup.hStdInput = handles[0];
+  startup.hStdOutput = handles[1];
+  startup.hStdError = handles[2];
+}
+
 CommandRun RunCommandChecked(std::string_view command, const std::string& interpreter) {
   Backend& backend = TheBackend();
   Refresh();
@@ -382,6 +400,7 @@ CommandRun RunCommandChecked(std::string_view command, const std::string& interp
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     // It shares the console: the console's events reach it themselves.
+    HandOnStandardHandles(startup);
     const Child child = Start(interpreter, command, 0, startup, true);
     run.startError = child.startError;
     if (child.process.valid()) run.status = StatusOf(child.process.get());
