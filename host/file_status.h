@@ -82,6 +82,17 @@ std::optional<FileStatus> StatusOfPath(const std::string& hostPath);
 // The same of a link at its last component itself.
 std::optional<FileStatus> LinkStatusOfPath(const std::string& hostPath);
 
+// What tells that a file changed while it was read: its kind, size and
+// modification time, read without its identity, which some systems take
+// long to tell (Wine: the volume's serial number).
+struct FileStamp {
+  FileKind kind = FileKind::kOther;
+  std::uint64_t size = 0;
+  FileMoment modified;
+  bool operator==(const FileStamp&) const = default;
+};
+std::optional<FileStamp> StampOf(int fd);
+
 // An entry of a directory with its status, as StatusAt gives it.
 struct DirectoryEntry {
   std::string name;
