@@ -28,7 +28,8 @@ struct FileStatus {
   FileIdentity identity;
   std::uint64_t size = 0;  // regular files; a link's own size
   FileMoment modified;
-  // st_mode, type bits included; 0 on a host without Unix modes.
+  // st_mode, type bits included; 0 on a host without Unix modes (Windows
+  // gives a symbolic link the mode of one, the way archives record links).
   std::uint32_t unixMode = 0;
   bool hasOwner = false;  // uid and gid are the file's
   std::uint32_t uid = 0;

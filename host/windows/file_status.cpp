@@ -26,6 +26,10 @@ FileMoment MomentOf(const LARGE_INTEGER& time) {
   return MomentOf(FILETIME{time.LowPart, static_cast<DWORD>(time.HighPart)});
 }
 
+// A symbolic link is recorded the one way archives know one, by the Unix
+// mode of a link; nothing else on Windows gets a Unix mode.
+constexpr std::uint32_t kLinkMode = 0120777;
+
 FileKind KindOf(DWORD attributes, bool disk) {
   if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return FileKind::kLink;
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return FileKind::kDirectory;
@@ -44,6 +48,7 @@ std::optional<FileStatus> StatusOfHandle(HANDLE handle, const std::string& liste
   const bool listedAsLink = !listedAt.empty() && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
                             (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 && windows::ListedAsReparsePoint(listedAt);
   status.kind = listedAsLink ? FileKind::kLink : KindOf(attributes, GetFileType(handle) == FILE_TYPE_DISK);
+  if (status.kind == FileKind::kLink) status.unixMode = kLinkMode;
   status.identity = {info.dwVolumeSerialNumber,
                      (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
   status.size = status.kind == FileKind::kDirectory
@@ -106,6 +111,7 @@ bool ReadDirectoryEntries(int directoryFd, std::vector<DirectoryEntry>& entries)
       if (name && *name != "." && *name != "..") {
         FileStatus status;
         status.kind = KindOf(record->FileAttributes, true);
+        if (status.kind == FileKind::kLink) status.unixMode = kLinkMode;
         status.identity = {facts->identity.device, static_cast<std::uint64_t>(record->FileId.QuadPart)};
         status.size = status.kind == FileKind::kDirectory ? 0 : static_cast<std::uint64_t>(record->EndOfFile.QuadPart);
         status.modified = MomentOf(record->LastWriteTime);
