@@ -43,6 +43,7 @@
 #include "erase_format/erase_proof.h"
 #include "erase_format/erase_script_format.h"
 #include "host/change_time.h"
+#include "host/entry_at.h"
 #include "host/name_lookup.h"
 #include "host/progress_line.h"
 #include "host/thousands.h"
@@ -62,6 +63,10 @@ namespace {
 
 using zipread::ArchiveEntry;
 using zipread::EntryKind;
+
+host::FileIdentity IdentityOf(const struct stat& status) {
+  return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+}
 
 // Erase lines in one block, at most, and the raw bytes one block gathers
 // before it is handed on.
@@ -239,7 +244,7 @@ class SpaceTally {
       return;
     }
     std::lock_guard lock(mutex_);
-    named_.push_back({host::IdentityOf(status), static_cast<std::uint64_t>(status.st_nlink), bytes});
+    named_.push_back({IdentityOf(status), static_cast<std::uint64_t>(status.st_nlink), bytes});
   }
 
   std::uint64_t restoreBytes() const { return restore_.load(); }
@@ -338,8 +343,8 @@ struct CheckShared {
 struct WorkerScratch {
   explicit WorkerScratch(const CheckShared& shared)
       : resolver(shared.subdirectoryFd, [&proof = shared.proof](const host::FileIdentity& parent,
-                                                                std::string_view name, const struct stat& status) {
-          return proof.NoteDirectory(parent, name, host::IdentityOf(status));
+                                                                std::string_view name, const host::FileIdentity& identity) {
+          return proof.NoteDirectory(parent, name, identity);
         }) {}
   host::TreeResolver resolver;
   std::vector<std::uint8_t> readBuffer;
@@ -411,7 +416,7 @@ erase_format::ProvenFile Proven(const struct stat& status) {
   erase_format::ProvenFile file;
   file.kind = S_ISLNK(status.st_mode) ? erase_format::ProvenKind::kLink : erase_format::ProvenKind::kFile;
   file.mode = status.st_mode;
-  file.identity = host::IdentityOf(status);
+  file.identity = IdentityOf(status);
   file.size = static_cast<std::uint64_t>(status.st_size);
   file.links = static_cast<std::uint64_t>(status.st_nlink);
   file.modified = status.st_mtim;
@@ -1042,8 +1047,8 @@ void RunCheck(const CheckRequest& request, ArchiveCheck& check, FailureList& fai
   erase_format::EraseScriptReader script;
   ScriptIndex index;
   std::optional<erase_format::ScriptSeen> seen = ReadScript(request.scriptFd, script, names, index, failures, stop);
-  struct stat subdirectory {};
-  if (!seen || fstat(request.subdirectoryFd, &subdirectory) != 0) {
+  const std::optional<host::FileStatus> subdirectory = host::StatusOf(request.subdirectoryFd);
+  if (!seen || !subdirectory) {
     return failures.Add(Stage::kRun, 0, "the erase script", CheckProblem::kUnreadable);
   }
   std::unique_ptr<zipread::ArchiveReader> reader = OpenArchive(request.archiveHostPath, failures);
@@ -1064,7 +1069,7 @@ void RunCheck(const CheckRequest& request, ArchiveCheck& check, FailureList& fai
   check.restoreBytes = space.restoreBytes();
   check.freedBytes = space.FreedBytes();
   check.unkeptNotice = unkept.Notice();
-  if (!proof.Finish({*seen, check.moment, request.subdirectoryDosPath, host::IdentityOf(subdirectory)})) {
+  if (!proof.Finish({*seen, check.moment, request.subdirectoryDosPath, subdirectory->identity})) {
     failures.Add(Stage::kRun, 0, "the erase script's proof", CheckProblem::kUnreadable);
   }
 }

@@ -6,7 +6,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -16,7 +15,6 @@
 #include <cstring>
 #include <new>
 #include <functional>
-#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,7 +29,9 @@
 #include "erase_format/erase_script_format.h"
 #include "host/dos_path.h"
 #include "host/dos_search.h"
+#include "host/handed_descriptors.h"
 #include "host/program_search.h"
+#include "host/scratch_file.h"
 #include "host/tree_path.h"
 #include "host/unique_fd.h"
 #include "host/runtime_error.h"
@@ -56,30 +56,6 @@ bool IsRegularOrMissing(const std::string& hostPath) {
 // The interpreter that runs the erase, whatever COMSPEC names: the bundled
 // one, which erases by the check's proof alone.
 std::string EraseInterpreter() { return host::BundledProgramDirectory() + "/doscmd"; }
-
-// Descriptors handed to the erase's interpreter: copies that a program it
-// starts inherits, closed again when the erase has run.
-class HandedDescriptors {
- public:
-  explicit HandedDescriptors(std::initializer_list<int> fds) {
-    for (int fd : fds) copies_.emplace_back(fcntl(fd, F_DUPFD, 3));
-  }
-  bool valid() const {
-    for (const host::UniqueFd& copy : copies_) {
-      if (!copy.valid()) return false;
-    }
-    return true;
-  }
-  // "<fd>:<fd>:..."
-  std::string Text() const {
-    std::string text;
-    for (const host::UniqueFd& copy : copies_) text += (text.empty() ? "" : ":") + std::to_string(copy.get());
-    return text;
-  }
-
- private:
-  std::vector<host::UniqueFd> copies_;
-};
 
 // The first few names of a list of count names, for a window, with a last
 // row telling how many more there are.
@@ -237,7 +213,7 @@ class ShrinkRun {
   ShrinkResult CheckAndErase() {
     // Moved away, the tree no longer lies under the names the script gives.
     if (!InPlace()) return NothingErased({kMovedAway});
-    proof_.reset(memfd_create("trovex-erase-proof", MFD_CLOEXEC));
+    proof_ = host::MakeScratchFile("trovex-erase-proof");
     if (!proof_.valid()) return errno == ENOMEM ? OutOfMemory() : NothingErased({"the check's proof can't be made"});
     CheckRequest request{script_.fd(), subdirectoryFd_.get(), proof_.get(), ArchiveHostPath(),
                          kept_->Held() ? kept_->HostPath() : std::string(), subdirectory_.dosPath,
@@ -283,7 +259,7 @@ class ShrinkRun {
   ShrinkResult RunEraseScript() {
     textui::CommandRun erase;
     {
-      const HandedDescriptors handed({script_.fd(), proof_.get(), subdirectoryFd_.get()});
+      const host::HandedDescriptors handed({script_.fd(), proof_.get(), subdirectoryFd_.get()});
       if (!handed.valid()) return NothingErased({"the erase script can't be handed over"});
       setenv(erase_format::kHandedEraseVariable, handed.Text().c_str(), 1);
       erase = textui::RunCommandChecked(RunEraseScriptCommand(), EraseInterpreter());

@@ -4,15 +4,13 @@
 // path. Every field is a 64-bit number in this machine's order.
 #include "erase_format/erase_proof.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <array>
 #include <cerrno>
 #include <cstring>
 #include <functional>
 #include <vector>
 
+#include "host/entry_at.h"
 #include "host/fd_io.h"
 
 namespace erase_format {
@@ -30,8 +28,7 @@ using Fields = std::vector<std::uint64_t>;
 bool ReadAllAt(int fd, void* data, std::size_t size, std::uint64_t offset) {
   auto* bytes = static_cast<char*>(data);
   while (size > 0) {
-    const ssize_t got = pread(fd, bytes, size, static_cast<off_t>(offset));
-    if (got < 0 && errno == EINTR) continue;
+    const std::ptrdiff_t got = host::ReadAt(fd, bytes, size, offset);
     if (got <= 0) return false;
     bytes += got;
     size -= static_cast<std::size_t>(got);
@@ -97,13 +94,13 @@ bool SameScript(const ScriptSeen& a, const ScriptSeen& b) {
 }
 
 std::optional<ScriptSeen> ScriptStatus(int fd) {
-  struct stat status {};
-  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+  const std::optional<host::FileStatus> status = host::StatusOf(fd);
+  if (!status || status->kind != host::FileKind::kRegular) return std::nullopt;
   ScriptSeen seen;
-  seen.identity = host::IdentityOf(status);
-  seen.size = static_cast<std::uint64_t>(status.st_size);
-  seen.modified = status.st_mtim;
-  seen.changed = status.st_ctim;
+  seen.identity = status->identity;
+  seen.size = status->size;
+  seen.modified = status->modified;
+  seen.changed = status->changed;
   return seen;
 }
 

@@ -1,11 +1,11 @@
 // What the archive check proved of each erase line, handed to the
 // interpreter that runs the erase script, so that the erase acts on exactly
 // what was proved: the script's own bytes as the check read them, and for
-// each line the very file (device and inode, kind, permission bits, size
-// and times) and every directory on its way as the check saw them. The
-// proof lives in a file without a name that only this process and the
-// interpreter it starts hold open; the two are builds of the same program,
-// so the layout is this build's own.
+// each line the very file (its identity, kind, permission bits or DOS
+// attributes, size and times) and every directory on its way as the check
+// saw them. The proof lives in a scratch file (host/scratch_file.h) that
+// only this process and the interpreter it starts hold open; the two are
+// builds of the same program, so the layout is this build's own.
 #pragma once
 
 #include <time.h>
@@ -17,7 +17,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "host/tree_path.h"
+#include "host/file_identity.h"
 
 namespace erase_format {
 
@@ -34,7 +34,7 @@ enum class ProvenKind : std::uint8_t {
 // One erase line's file as the check saw it once its bytes matched the archive.
 struct ProvenFile {
   ProvenKind kind = ProvenKind::kAbsent;
-  std::uint32_t mode = 0;  // st_mode, type bits included
+  std::uint32_t mode = 0;  // host::FileStatus::mode: st_mode, type bits included, or the DOS attributes
   host::FileIdentity identity;
   std::uint64_t size = 0;
   std::uint64_t links = 0;

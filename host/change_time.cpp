@@ -1,10 +1,6 @@
-// Change times against a moment, erring on "changed".
+// Change times against a moment, erring on "changed". The file system's
+// clock itself is each host's (file_system_clock.cpp).
 #include "host/change_time.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-
-#include "host/unique_fd.h"
 
 #include <utility>
 
@@ -14,8 +10,6 @@ namespace {
 
 constexpr long long kNanosecondsPerSecond = 1'000'000'000;
 constexpr long long kHundredth = 10'000'000;
-// Where the clock can't be asked: the coarsest tick the system may use.
-constexpr long long kCoarsestTick = kHundredth;
 
 // The longest a recorded time may lie before the change it records, on
 // top of the clock's step.
@@ -27,12 +21,6 @@ long long CoarsenessOf(const timespec& recorded) {
 
 }  // namespace
 
-long long FileClockStep() {
-  timespec step{};
-  if (clock_getres(CLOCK_REALTIME_COARSE, &step) != 0) return kCoarsestTick;
-  return static_cast<long long>(step.tv_sec) * kNanosecondsPerSecond + step.tv_nsec;
-}
-
 bool MayHaveChangedSince(const timespec& changed, const timespec& moment, long long clockStep) {
   // The latest moment the change may have happened, as seconds and nanoseconds.
   const long long nanoseconds = changed.tv_nsec + CoarsenessOf(changed) + clockStep;
@@ -40,16 +28,6 @@ bool MayHaveChangedSince(const timespec& changed, const timespec& moment, long l
   const long long latestNanoseconds = nanoseconds % kNanosecondsPerSecond;
   return std::pair(latestSeconds, latestNanoseconds) >=
          std::pair(static_cast<long long>(moment.tv_sec), static_cast<long long>(moment.tv_nsec));
-}
-
-timespec FileSystemNow(int directoryFd, int touchFd) {
-  struct stat status {};
-  const UniqueFd marker(openat(directoryFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
-  if (marker.valid() && fstat(marker.get(), &status) == 0) return status.st_ctim;
-  if (touchFd >= 0 && futimens(touchFd, nullptr) == 0 && fstat(touchFd, &status) == 0) return status.st_ctim;
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  return now;
 }
 
 }  // namespace host

@@ -1,9 +1,9 @@
 // Whether a file may have changed at or after a given moment, judged from
-// the change time (st_ctim) its file system recorded.
+// the change time its file system recorded (st_ctim; on Windows the
+// ChangeTime of the file's basic information).
 #pragma once
 
 #include <time.h>
-
 
 namespace host {
 
@@ -23,10 +23,11 @@ bool MayHaveChangedSince(const timespec& changed, const timespec& moment, long l
 
 // Now, by the clock that stamps the change times of the file system holding
 // directoryFd: a file server or a mount whose clock differs from the
-// system's stamps every change by its own. Read from a new file without a
-// name made there; where the file system makes none, from touching
-// touchFd, a file of the caller's on it (-1: none); the system's clock
-// where neither can be had.
+// system's stamps every change by its own. Read from a new file made there
+// (without a name on POSIX; on Windows a hidden one deleted when closed);
+// where the file system makes none, from touching touchFd, a file of the
+// caller's on it (-1: none; POSIX only); the system's clock where neither
+// can be had.
 timespec FileSystemNow(int directoryFd, int touchFd);
 
 }  // namespace host

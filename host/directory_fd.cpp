@@ -20,17 +20,11 @@ namespace {
 
 constexpr int kDirectoryFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
-// Opens a file to be read; untouched, without moving its access time where
-// the system allows (the owner's files, or any as root): packing a tree
-// would otherwise dirty the inode of every file it reads.
-int OpenForReadingAt(int directoryFd, const char* path, OpenAt how) {
+// O_NOATIME is let only for the owner's files (or any as root).
+int OpenUntouched(const char* path) {
   constexpr int kFlags = O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC;
-  int fd = -1;
-  if (how == OpenAt::kReadUntouched) {
-    fd = openat(directoryFd, path, kFlags | O_NOATIME);
-    if (fd >= 0 || errno != EPERM) return fd;
-  }
-  return openat(directoryFd, path, kFlags);
+  const int fd = open(path, kFlags | O_NOATIME);
+  return fd >= 0 || errno != EPERM ? fd : open(path, kFlags);
 }
 
 }  // namespace
@@ -43,16 +37,12 @@ UniqueFd OpenSubdirectory(int directoryFd, const std::string& name) {
   return UniqueFd(openat(directoryFd, name.c_str(), kDirectoryFlags));
 }
 
-UniqueFd OpenFileAt(int directoryFd, const std::string& name, OpenAt how) {
-  return UniqueFd(OpenForReadingAt(directoryFd, name.c_str(), how));
-}
-
-UniqueFd OpenFileByPath(const std::string& hostPath, OpenAt how) {
+UniqueFd OpenFileByPath(const std::string& hostPath) {
   if (hostPath.size() >= PATH_MAX) {
     errno = ENAMETOOLONG;
     return UniqueFd();
   }
-  return UniqueFd(OpenForReadingAt(AT_FDCWD, hostPath.c_str(), how));
+  return UniqueFd(OpenUntouched(hostPath.c_str()));
 }
 
 int MakeDirectoryAt(int directoryFd, const std::string& name) {

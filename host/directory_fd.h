@@ -24,17 +24,13 @@ UniqueFd OpenDirectory(const std::string& hostPath);
 // ENOTDIR).
 UniqueFd OpenSubdirectory(int directoryFd, const std::string& name);
 
-// How a file below a directory is opened.
-enum class OpenAt {
-  kRead,             // for reading, not waiting on a FIFO or a lock
-  kReadUntouched,    // the same, leaving its access time where the system allows
-};
-// Opens the file name of directoryFd, refusing a link at the name (ELOOP).
-UniqueFd OpenFileAt(int directoryFd, const std::string& name, OpenAt how = OpenAt::kRead);
-// Opens a file by its host path, for reading, refusing a link at its last
-// component; at any length, components past the system's path limit taken
-// one directory at a time. Thread-safe.
-UniqueFd OpenFileByPath(const std::string& hostPath, OpenAt how = OpenAt::kRead);
+// Opens a file by its host path for reading (a file below a directory:
+// entry_at's OpenFileAt), refusing a link at its last component, without
+// waiting on a FIFO or a lock, and leaving its access time where the system
+// allows (packing a tree would otherwise dirty every file it reads).
+// ENAMETOOLONG for a path the system can't take whole: the caller then
+// goes one directory at a time.
+UniqueFd OpenFileByPath(const std::string& hostPath);
 
 // Makes the directory name in directoryFd (mode 0755 less the umask on a
 // POSIX host). 0 or the errno (EEXIST when something has the name).

@@ -3,7 +3,15 @@
 // the file index.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
+
+// The errno of a file or directory that is not the one it was taken for
+// (another identity by now). Windows' C runtime has no ESTALE: it gets a
+// number of its own there, past the ones it has.
+#ifndef ESTALE
+#define ESTALE 160
+#endif
 
 namespace host {
 

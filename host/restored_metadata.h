@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "host/file_status.h"
+#include "host/file_record.h"
 
 namespace host {
 

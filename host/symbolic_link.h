@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "host/file_status.h"
+#include "host/file_record.h"
 
 namespace host {
 

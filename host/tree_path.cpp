@@ -1,11 +1,11 @@
 // The component walk below a root descriptor, with its cache of the chain of
-// directories last opened.
+// directories last opened; each directory opened and looked at through the
+// host's entry_at, the same on every host.
 #include "host/tree_path.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
+
+#include "host/entry_at.h"
 
 namespace host {
 
@@ -29,21 +29,10 @@ bool SplitComponents(std::string_view path, std::vector<std::string_view>& compo
   }
 }
 
-int OpenDirectoryAt(int fd, const std::string& name) {
-  const int next = openat(fd, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (next < 0 && errno == ELOOP) errno = ENOTDIR;
-  return next;
-}
-
 }  // namespace
 
-FileIdentity IdentityOf(const struct stat& status) {
-  return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
-}
-
 TreeResolver::TreeResolver(int rootFd, DirectorySeen seen) : rootFd_(rootFd), seen_(std::move(seen)) {
-  struct stat status {};
-  if (fstat(rootFd, &status) == 0) rootIdentity_ = IdentityOf(status);
+  if (std::optional<FileStatus> status = StatusOf(rootFd)) rootIdentity_ = status->identity;
 }
 
 int TreeResolver::DirectoryFd(std::size_t depth) {
@@ -52,10 +41,11 @@ int TreeResolver::DirectoryFd(std::size_t depth) {
   if (!level.fd.valid()) {
     const int parent = DirectoryFd(depth - 1);
     if (parent < 0) return -1;
-    UniqueFd fd(OpenDirectoryAt(parent, level.name));
-    struct stat status {};
-    if (!fd.valid() || fstat(fd.get(), &status) != 0) return -1;
-    if (IdentityOf(status) != level.identity) {
+    UniqueFd fd = OpenDirectoryAt(parent, level.name);
+    if (!fd.valid()) return -1;
+    const std::optional<FileStatus> status = StatusOf(fd.get());
+    if (!status) return -1;
+    if (status->identity != level.identity) {
       errno = ESTALE;
       return -1;
     }
@@ -68,17 +58,17 @@ bool TreeResolver::Descend(std::string_view component) {
   const int parent = DirectoryFd(chain_.size());
   if (parent < 0) return false;
   std::string name(component);
-  UniqueFd fd(OpenDirectoryAt(parent, name));
+  UniqueFd fd = OpenDirectoryAt(parent, name);
   if (!fd.valid()) return false;
-  struct stat status {};
-  if (fstat(fd.get(), &status) != 0) return false;
-  if (seen_ && !seen_(IdentityAt(chain_.size()), name, status)) {
+  const std::optional<FileStatus> status = StatusOf(fd.get());
+  if (!status) return false;
+  if (seen_ && !seen_(IdentityAt(chain_.size()), name, status->identity)) {
     errno = ESTALE;
     return false;
   }
   // Past the bound only the deepest level keeps its descriptor.
   if (chain_.size() >= kHeldLevels && !chain_.empty()) chain_.back().fd.reset();
-  chain_.push_back({std::move(name), IdentityOf(status), std::move(fd)});
+  chain_.push_back({std::move(name), status->identity, std::move(fd)});
   return true;
 }
 

@@ -5,8 +5,6 @@
 // look-ups: a name is the very name the walk was given.
 #pragma once
 
-#include <sys/stat.h>
-
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -19,8 +17,6 @@
 
 namespace host {
 
-FileIdentity IdentityOf(const struct stat& status);
-
 // Opens, for paths relative to a root directory ("a/b/name"), the directory
 // that holds the last component. The chain of directories last opened is
 // kept (a bounded number of descriptors), so a run of paths in one
@@ -29,9 +25,9 @@ class TreeResolver {
  public:
   // Sees each directory as it is opened: the identity of the directory it
   // is in (the root's own for the root's entries), its name there and its
-  // status. False refuses it: the walk then fails with ESTALE.
+  // own identity. False refuses it: the walk then fails with ESTALE.
   using DirectorySeen =
-      std::function<bool(const FileIdentity& parent, std::string_view name, const struct stat& status)>;
+      std::function<bool(const FileIdentity& parent, std::string_view name, const FileIdentity& identity)>;
 
   struct Parent {
     int directoryFd;   // owned by the resolver; valid until its next call
@@ -46,7 +42,9 @@ class TreeResolver {
 
   // nullopt with errno set: ENOENT when a directory on the way is missing,
   // ENOTDIR when one is a link or no directory, ESTALE when DirectorySeen
-  // refused one, EINVAL for an empty name, "." or "..".
+  // refused one, EINVAL for an empty name, "." or ".." (and on Windows a
+  // name with "\" or ":", which the system would take as more than one
+  // component or as a stream of a file).
   std::optional<Parent> OpenParent(std::string_view relativePath);
 
  private:

@@ -10,6 +10,7 @@
 #include <cerrno>
 
 #include "host/file_open.h"
+#include "host/windows/handle_below.h"
 #include "host/windows/native_path.h"
 
 namespace host {
@@ -36,7 +37,7 @@ UniqueFd OpenHeldDirectory(const std::string& full, bool follow) {
     CloseHandle(handle);
     return errno = error, UniqueFd();
   }
-  UniqueFd fd(windows::DescriptorOf(handle, _O_RDONLY));
+  UniqueFd fd = windows::DescriptorOfHandle(handle, _O_RDONLY);
   if (fd.valid()) windows::RememberPath(fd.get(), full);
   return fd;
 }
@@ -53,15 +54,9 @@ UniqueFd OpenSubdirectory(int directoryFd, const std::string& name) {
   return OpenHeldDirectory(*full, false);
 }
 
-// The access time is not kept apart from the read: the system updates it
-// lazily, if at all.
-UniqueFd OpenFileAt(int directoryFd, const std::string& name, OpenAt) {
-  const std::optional<std::string> full = windows::PathBelow(directoryFd, name);
-  if (!full) return errno = EBADF, UniqueFd();
-  return OpenForReadingNoFollow(*full);
-}
-
-UniqueFd OpenFileByPath(const std::string& hostPath, OpenAt) { return OpenForReadingNoFollow(hostPath); }
+// At any length. The access time is not kept apart from the read: the
+// system updates it lazily, if at all.
+UniqueFd OpenFileByPath(const std::string& hostPath) { return OpenForReadingNoFollow(hostPath); }
 
 int MakeDirectoryAt(int directoryFd, const std::string& name) {
   const std::optional<std::string> full = windows::PathBelow(directoryFd, name);

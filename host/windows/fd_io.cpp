@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "host/windows/handle_below.h"
 #include "host/windows/native_path.h"
 
 namespace host {

@@ -8,13 +8,14 @@
 
 #include <cerrno>
 
+#include "host/windows/handle_below.h"
 #include "host/windows/native_path.h"
 
 namespace host {
 
 namespace {
 
-UniqueFd DescriptorOf(HANDLE handle) { return UniqueFd(windows::DescriptorOf(handle, _O_RDONLY | _O_BINARY)); }
+UniqueFd DescriptorOf(HANDLE handle) { return windows::DescriptorOfHandle(handle, _O_RDONLY); }
 
 }  // namespace
 

@@ -2,6 +2,8 @@
 // no-follow handles and identities on Windows.
 #include "host/windows/native_path.h"
 
+#include "host/windows/handle_below.h"
+
 #include <fcntl.h>
 #include <io.h>
 
@@ -236,14 +238,6 @@ bool ListedAsReparsePoint(const std::string& fullPath) {
   if (search == INVALID_HANDLE_VALUE) return true;
   FindClose(search);
   return (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-}
-
-HANDLE HandleOf(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
-
-int DescriptorOf(HANDLE handle, int flags) {
-  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), flags);
-  if (fd < 0) CloseHandle(handle);
-  return fd;
 }
 
 namespace {

@@ -70,11 +70,6 @@ bool ListedAsReparsePoint(const std::string& fullPath);
 // The errno that stands for the thread's last Windows error.
 int ErrnoOfLastError();
 
-// The handle under a descriptor of the C library.
-HANDLE HandleOf(int fd);
-// A descriptor of the C library that owns handle (closed on failure);
-// -1 with errno set.
-int DescriptorOf(HANDLE handle, int flags);
 // Notes the full path a directory descriptor was opened by, for
 // PathOfDescriptor: the system's own answer (GetFinalPathNameByHandleW)
 // fails under Wine past 260 characters. A held directory can't be renamed,

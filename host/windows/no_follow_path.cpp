@@ -11,6 +11,7 @@
 #include <cerrno>
 
 #include "host/dos_path.h"
+#include "host/windows/handle_below.h"
 #include "host/windows/native_path.h"
 
 namespace host {
@@ -49,7 +50,7 @@ int OpenDirectoryNoFollow(const std::string& full) {
     errno = ENOTDIR;
     return -1;
   }
-  const int fd = windows::DescriptorOf(handle, _O_RDONLY);
+  const int fd = windows::DescriptorOfHandle(handle, _O_RDONLY).release();
   if (fd >= 0) windows::RememberPath(fd, full);
   return fd;
 }

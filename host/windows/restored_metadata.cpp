@@ -2,6 +2,7 @@
 // handle; Windows keeps no Unix permission bits and gives no owners here.
 #include "host/restored_metadata.h"
 
+#include "host/windows/handle_below.h"
 #include "host/windows/native_path.h"
 
 namespace host {

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "host/windows/handle_below.h"
 #include "host/windows/native_path.h"
 
 namespace host {

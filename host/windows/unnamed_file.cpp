@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/process_id.h"
+#include "host/windows/handle_below.h"
 #include "host/windows/native_path.h"
 
 namespace host {
@@ -72,7 +73,7 @@ UnnamedFile::UnnamedFile(int directoryFd, std::string finalName, std::string pas
     errno = windows::ErrnoOfLastError();
     return;
   }
-  fd_.reset(windows::DescriptorOf(handle, _O_RDWR | _O_BINARY));
+  fd_ = windows::DescriptorOfHandle(handle, _O_RDWR);
   named_ = fd_.valid();
 }
 
@@ -124,7 +125,7 @@ UniqueFd ScratchFile(int directoryFd, const std::string& nameWhereNeeded) {
   if (!full) return errno = EBADF, UniqueFd();
   HANDLE handle = CreateNew(*full, FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE);
   if (handle == INVALID_HANDLE_VALUE) return errno = windows::ErrnoOfLastError(), UniqueFd();
-  return UniqueFd(windows::DescriptorOf(handle, _O_RDWR | _O_BINARY));
+  return windows::DescriptorOfHandle(handle, _O_RDWR);
 }
 
 }  // namespace host

@@ -1,38 +1,40 @@
 // The proven erase. For each erase line the file is looked at where the
 // check saw it, from the subdirectory's descriptor, by exact names, through
 // directories whose identities must be the ones the check recorded; it is
-// erased only when it is still the file the check proved: the same device
-// and inode, kind, permission bits, size, modification and change times, a
-// change time the file system's clock puts before the check began, and no
-// one holding it open for writing (a read lease can't be had then: a shared
-// writable mapping changes a file without a new change time). Where no
-// lease can be taken (a file of another user's without the right to lease
-// it, a file system without leases) the times decide alone.
+// erased only when it is still the file the check proved: the same identity
+// (device and inode, or volume serial and file index), kind, permission
+// bits or DOS attributes, size, modification and change times, a change
+// time the file system's clock puts before the check began, held so that
+// no one writes it (host::HeldFile: a read lease, which can't be had while
+// someone has it open for writing, since a shared writable mapping changes
+// a file without a new change time; on Windows a share mode that lets no
+// writer or deleter in), and its bytes, read again while held, those the
+// check proved. Where no lease can be taken (a file of another user's
+// without the right to lease it, a file system without leases) the times
+// decide alone.
 //
-// What remains between the last look and the unlink is a window in which
-// only someone who may write the directory, and so may erase its files
-// anyway, can put another file under the name.
+// On POSIX what remains between the last look and the unlink is a window in
+// which only someone who may write the directory, and so may erase its files
+// anyway, can put another file under the name; on Windows the name is
+// erased through the handle held, so there is none.
 #include "outside/doscmd/proven_erase.h"
-
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <tuple>
 
 #include "erase_format/erase_script_format.h"
 #include "host/change_time.h"
 #include "host/content_crc.h"
+#include "host/crc32.h"
 #include "host/dos_path.h"
+#include "host/entry_at.h"
 #include "host/environment.h"
+#include "host/fd_io.h"
+#include "host/handed_descriptors.h"
+#include "host/held_file.h"
 #include "host/name_lookup.h"
 #include "host/tree_path.h"
-#include "host/unique_fd.h"
 #include "outside/doscmd/console.h"
 #include "outside/doscmd/dos_names.h"
 #include "outside/doscmd/parallel_work.h"
@@ -79,9 +81,9 @@ std::string Report(const Outcome& outcome, const std::string& name) {
 
 bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
-ProvenKind KindOf(mode_t mode) {
-  if (S_ISREG(mode)) return ProvenKind::kFile;
-  if (S_ISLNK(mode)) return ProvenKind::kLink;
+ProvenKind KindOf(host::FileKind kind) {
+  if (kind == host::FileKind::kRegular) return ProvenKind::kFile;
+  if (kind == host::FileKind::kLink) return ProvenKind::kLink;
   return ProvenKind::kAbsent;
 }
 
@@ -97,14 +99,15 @@ class Gate {
   explicit Gate(const erase_format::ProofHeader& header) : moment_(header.moment), clockStep_(host::FileClockStep()) {}
 
   // kErased when the file as it is now is the file proved.
-  Verdict Judge(const struct stat& now, const ProvenFile& file) const {
-    if (host::IdentityOf(now) != file.identity || KindOf(now.st_mode) != file.kind) return Verdict::kNotChecked;
-    if (now.st_mode != file.mode || static_cast<std::uint64_t>(now.st_size) != file.size ||
-        !SameTime(now.st_mtim, file.modified) || !SameTime(now.st_ctim, file.changed) ||
-        host::MayHaveChangedSince(now.st_ctim, moment_, clockStep_)) {
+  // A read-only file is kept, as DOS's ERASE keeps it; its mode or
+  // attributes are the record's, so the record decides.
+  Verdict Judge(const host::FileStatus& now, const ProvenFile& file) const {
+    if (now.identity != file.identity || KindOf(now.kind) != file.kind) return Verdict::kNotChecked;
+    if (now.mode != file.mode || now.size != file.size || !SameTime(now.modified, file.modified) ||
+        !SameTime(now.changed, file.changed) || host::MayHaveChangedSince(now.changed, moment_, clockStep_)) {
       return Verdict::kChanged;
     }
-    if (file.kind == ProvenKind::kFile && (now.st_mode & S_IWUSR) == 0) return Verdict::kReadOnly;
+    if (file.kind == ProvenKind::kFile && now.readOnly) return Verdict::kReadOnly;
     return Verdict::kErased;
   }
 
@@ -113,48 +116,19 @@ class Gate {
   long long clockStep_;
 };
 
-// A file held open with a read lease while its names are erased: while
-// the lease holds, no one has it open for writing.
-class LeasedFile {
- public:
-  LeasedFile(int directoryFd, const std::string& name)
-      : fd_(openat(directoryFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)) {
-    if (!fd_.valid()) return;
-    if (fcntl(fd_.get(), F_SETLEASE, F_RDLCK) == 0) {
-      leased_ = true;
-    } else {
-      openForWriting_ = errno == EAGAIN;
-    }
-  }
-  ~LeasedFile() {
-    if (leased_) fcntl(fd_.get(), F_SETLEASE, F_UNLCK);
-  }
-  LeasedFile(const LeasedFile&) = delete;
-  LeasedFile& operator=(const LeasedFile&) = delete;
-
-  int fd() const { return fd_.get(); }
-  bool opened() const { return fd_.valid(); }
-  // True when someone holds it open for writing, or came to while it was leased.
-  bool WantedForWriting() const { return openForWriting_ || (leased_ && fcntl(fd_.get(), F_GETLEASE) != F_RDLCK); }
-
- private:
-  host::UniqueFd fd_;
-  bool leased_ = false;
-  bool openForWriting_ = false;
-};
-
-// Under the lease no write can go unseen, so the bytes read once more show
-// a write that left the times alone (through a mapping of a page already
+// While held no write can go unseen, so the bytes read once more show a
+// write that left the times alone (through a mapping of a page already
 // written before the check).
-bool HoldsProvenBytes(const LeasedFile& held, const ProvenFile& file) {
+bool HoldsProvenBytes(const host::HeldFile& held, const ProvenFile& file) {
   thread_local std::vector<std::uint8_t> buffer(256 << 10);
   const std::optional<std::uint32_t> crc = host::ContentCrc(held.fd(), buffer);
   return crc && *crc == file.crc;
 }
 
-Outcome Unlink(int directoryFd, const std::string& name) {
-  if (unlinkat(directoryFd, name.c_str(), 0) == 0 || errno == ENOENT) return {};
-  return {Verdict::kFailed, errno};
+Outcome Erased(int error) {
+  if (error == 0 || error == ENOENT) return {};
+  if (error == ESTALE) return {Verdict::kNotChecked, 0};
+  return {Verdict::kFailed, error};
 }
 
 // One look at the name where the check saw it: its parent directory and the
@@ -162,7 +136,7 @@ Outcome Unlink(int directoryFd, const std::string& name) {
 // more to do.
 struct Found {
   host::TreeResolver::Parent parent;
-  struct stat status;
+  host::FileStatus status;
 };
 
 std::optional<Found> Look(host::TreeResolver& resolver, const std::string& relative, Outcome& outcome) {
@@ -172,12 +146,12 @@ std::optional<Found> Look(host::TreeResolver& resolver, const std::string& relat
     outcome = {errno == ENOENT ? Verdict::kErased : Verdict::kNotChecked, 0};
     return std::nullopt;
   }
-  struct stat status {};
-  if (fstatat(parent->directoryFd, parent->name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+  const std::optional<host::FileStatus> status = host::StatusAt(parent->directoryFd, parent->name);
+  if (!status) {
     outcome = errno == ENOENT ? Outcome{} : Outcome{Verdict::kFailed, errno};
     return std::nullopt;
   }
-  return Found{std::move(*parent), status};
+  return Found{std::move(*parent), *status};
 }
 
 // Erases one file that has a single name (or a link).
@@ -188,16 +162,16 @@ Outcome EraseOne(host::TreeResolver& resolver, const std::string& relative, cons
   if (Verdict verdict = gate.Judge(found->status, file); verdict != Verdict::kErased) return {verdict, 0};
   const int directoryFd = found->parent.directoryFd;
   const std::string& name = found->parent.name;
-  if (file.kind == ProvenKind::kLink) return Unlink(directoryFd, name);
-  const LeasedFile held(directoryFd, name);
-  if (!held.opened()) return {Verdict::kFailed, errno};
-  struct stat opened {};
-  if (fstat(held.fd(), &opened) != 0) return {Verdict::kFailed, errno};
-  // Looked at again once held: a write between the first look and the lease shows now.
-  if (Verdict verdict = gate.Judge(opened, file); verdict != Verdict::kErased) return {verdict, 0};
+  if (file.kind == ProvenKind::kLink) return Erased(host::EraseNameAt(directoryFd, name, file.identity));
+  host::HeldFile held(directoryFd, name);
+  if (!held.opened()) return {held.WantedForWriting() ? Verdict::kOpenForWriting : Verdict::kFailed, held.error()};
+  const std::optional<host::FileStatus> opened = held.Status();
+  if (!opened) return {Verdict::kFailed, errno};
+  // Looked at again once held: a write between the first look and the hold shows now.
+  if (Verdict verdict = gate.Judge(*opened, file); verdict != Verdict::kErased) return {verdict, 0};
   if (!held.WantedForWriting() && !HoldsProvenBytes(held, file)) return {Verdict::kChanged, 0};
   if (held.WantedForWriting()) return {Verdict::kOpenForWriting, 0};
-  return Unlink(directoryFd, name);
+  return Erased(held.Erase());
 }
 
 // The lines [begin, end) of a window handed to one thread.
@@ -235,13 +209,6 @@ EraseLinesResult ReportInOrder(const std::vector<Outcome>& outcomes, const std::
   return result;
 }
 
-std::optional<int> DescriptorNumber(std::string_view text) {
-  int number = -1;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-  if (error != std::errc() || end != text.data() + text.size() || number < 0) return std::nullopt;
-  return fcntl(number, F_GETFD) == -1 ? std::nullopt : std::optional<int>(number);
-}
-
 std::optional<HandedErase> ReadHandedErase() {
   const std::optional<std::string> value = host::GetEnvironment(erase_format::kHandedEraseVariable);
   if (!value) return std::nullopt;
@@ -249,7 +216,7 @@ std::optional<HandedErase> ReadHandedErase() {
   std::vector<int> numbers;
   while (numbers.size() < 3) {
     const std::size_t colon = rest.find(':');
-    std::optional<int> number = DescriptorNumber(rest.substr(0, colon));
+    std::optional<int> number = host::TakeHandedDescriptor(rest.substr(0, colon));
     if (!number) return std::nullopt;
     numbers.push_back(*number);
     if (colon == std::string_view::npos) break;
@@ -260,10 +227,11 @@ std::optional<HandedErase> ReadHandedErase() {
 }
 
 // True when the DOS path still leads to the directory.
-bool StillAt(const std::string& dosPath, const struct stat& directory) {
+bool StillAt(const std::string& dosPath, const host::FileIdentity& directory) {
   const std::optional<std::string> hostPath = host::ToHostPath(dosPath);
-  struct stat there {};
-  return hostPath && stat(hostPath->c_str(), &there) == 0 && host::IdentityOf(there) == host::IdentityOf(directory);
+  if (!hostPath) return false;
+  const std::optional<host::FileStatus> there = host::StatusOfPath(*hostPath);
+  return there && there->identity == directory;
 }
 
 }  // namespace
@@ -284,14 +252,13 @@ std::optional<std::string> CheckedScriptText(const HandedErase& handed, const er
   std::string text(seen->size, '\0');
   std::size_t done = 0;
   while (done < text.size()) {
-    const ssize_t got = pread(handed.scriptFd, text.data() + done, text.size() - done, static_cast<off_t>(done));
-    if (got < 0 && errno == EINTR) continue;
+    const std::ptrdiff_t got = host::ReadAt(handed.scriptFd, text.data() + done, text.size() - done, done);
     if (got <= 0) return std::nullopt;
     done += static_cast<std::size_t>(got);
   }
   const std::optional<erase_format::EraseScriptLines> lines = erase_format::ParseEraseScript(text);
   if (!lines || !lines->hasHeader) return std::nullopt;
-  seen->crc = static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size())));
+  seen->crc = host::Crc32(0, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
   seen->lines = lines->fileDosPaths.size();
   if (!erase_format::SameScript(*seen, proof.header().script)) return std::nullopt;
   return text;
@@ -299,27 +266,25 @@ std::optional<std::string> CheckedScriptText(const HandedErase& handed, const er
 
 std::unique_ptr<ProvenEraser> ProvenEraser::Open(const HandedErase& handed, std::string& error) {
   std::unique_ptr<ProvenEraser> eraser(new ProvenEraser(handed.subdirectoryFd));
-  struct stat subdirectory {};
+  const erase_format::ProofHeader& header = eraser->proof_.header();
+  std::optional<host::FileStatus> subdirectory;
   if (!eraser->proof_.Open(handed.proofFd)) {
     error = "The erase script's proof can't be read";
-  } else if (fstat(handed.subdirectoryFd, &subdirectory) != 0 ||
-             host::IdentityOf(subdirectory) != eraser->proof_.header().subdirectory) {
+  } else if (subdirectory = host::StatusOf(handed.subdirectoryFd);
+             !subdirectory || subdirectory->identity != header.subdirectory) {
     error = "The subdirectory is not the one checked";
-  } else if (!StillAt(eraser->proof_.header().subdirectoryDosPath, subdirectory)) {
+  } else if (!StillAt(header.subdirectoryDosPath, subdirectory->identity)) {
     // Moved elsewhere, the tree is no longer what the user asked to shrink.
     error = "The subdirectory was moved";
   } else {
-    // A lease is broken by a signal to its holder, SIGIO unless told
-    // otherwise, which would end this process; the break is seen by asking.
-    signal(SIGIO, SIG_IGN);
     return eraser;
   }
   return nullptr;
 }
 
 host::TreeResolver::DirectorySeen ProvenEraser::CheckedDirectories() const {
-  return [this](const host::FileIdentity& parent, std::string_view name, const struct stat& status) {
-    return proof_.IsDirectoryChecked(parent, name, host::IdentityOf(status));
+  return [this](const host::FileIdentity& parent, std::string_view name, const host::FileIdentity& identity) {
+    return proof_.IsDirectoryChecked(parent, name, identity);
   };
 }
 
@@ -375,13 +340,13 @@ EraseLinesResult ProvenEraser::ReportOutcomes(const std::vector<Outcome>& outcom
 
 // Every name is looked at before any is erased: each unlink gives the file
 // a new change time, which would hide a change of someone else's from the
-// looks after it. The file is then held under a lease while its names go.
+// looks after it. The file is then held while its names go.
 void ProvenEraser::EraseNamesOfOneFile(std::size_t begin, std::size_t end, std::vector<Outcome>& outcomes) {
   const Gate gate(proof_.header());
   host::TreeResolver resolver(subdirectoryFd_, CheckedDirectories());
   std::vector<std::string> relatives(end - begin);
   std::vector<bool> proven(end - begin, false);
-  std::unique_ptr<LeasedFile> held;
+  std::unique_ptr<host::HeldFile> held;
   for (std::size_t i = begin; i < end; ++i) {
     const ProvenFile& file = setAside_[i].file;
     std::optional<std::string> relative = erase_format::PathBelow(setAside_[i].name, proof_.header().subdirectoryDosPath);
@@ -394,9 +359,10 @@ void ProvenEraser::EraseNamesOfOneFile(std::size_t begin, std::size_t end, std::
     outcomes[i] = {gate.Judge(found->status, file), 0};
     if (outcomes[i].verdict != Verdict::kErased) continue;
     if (!held) {
-      held = std::make_unique<LeasedFile>(found->parent.directoryFd, found->parent.name);
-      struct stat opened {};
-      if (!held->opened() || fstat(held->fd(), &opened) != 0 || gate.Judge(opened, file) != Verdict::kErased ||
+      held = std::make_unique<host::HeldFile>(found->parent.directoryFd, found->parent.name,
+                                              host::HeldFile::OtherNames::kErasedToo);
+      const std::optional<host::FileStatus> opened = held->opened() ? held->Status() : std::nullopt;
+      if (!opened || gate.Judge(*opened, file) != Verdict::kErased ||
           (!held->WantedForWriting() && !HoldsProvenBytes(*held, file))) {
         outcomes[i] = {Verdict::kChanged, 0};
         held.reset();
@@ -415,11 +381,11 @@ void ProvenEraser::EraseNamesOfOneFile(std::size_t begin, std::size_t end, std::
     std::optional<Found> found = Look(resolver, relatives[i - begin], outcomes[i]);
     if (!found) continue;
     // The change time is ours now; the identity must still be the file's.
-    if (host::IdentityOf(found->status) != setAside_[i].file.identity) {
+    if (found->status.identity != setAside_[i].file.identity) {
       outcomes[i] = {Verdict::kNotChecked, 0};
       continue;
     }
-    outcomes[i] = Unlink(found->parent.directoryFd, found->parent.name);
+    outcomes[i] = Erased(host::EraseNameAt(found->parent.directoryFd, found->parent.name, setAside_[i].file.identity));
   }
 }
 

@@ -7,7 +7,7 @@
 
 #include "host/directory_fd.h"
 #include "host/fd_io.h"
-#include "host/file_status.h"
+#include "host/file_record.h"
 #include "host/inherited_acl.h"
 #include "host/name_parts.h"
 #include "host/restored_metadata.h"
@@ -51,7 +51,7 @@ std::unique_ptr<ArchiveWriter> ArchiveWriter::Create(const ArchivePlace& place, 
       error = "cannot create a temporary file beside " + place.path() + ": " + std::strerror(errno);
       return nullptr;
     }
-    const std::optional<host::FileStatus> status = host::StatusOf(file->fd());
+    const std::optional<host::FileRecord> status = host::RecordOf(file->fd());
     const int aclFailure = host::DropInheritedAcl(file->fd());
     std::unique_ptr<ArchiveWriter> writer(new ArchiveWriter(place, std::move(file)));
     if (aclFailure != 0) {  // the writer going removes the file

@@ -12,7 +12,7 @@
 
 #include "host/crc32.h"
 #include "host/fd_io.h"
-#include "host/file_status.h"
+#include "host/file_record.h"
 #include "host/unique_fd.h"
 #include "outside/zip/memory_short.h"
 #include "outside/zip/per_thread.h"
@@ -35,7 +35,7 @@ std::string ErrorText(int error) {
 
 // Empty when the open file is still the one the walk saw; else why not.
 std::string CheckUnchanged(int fd, const SourceFile& file) {
-  const std::optional<host::FileStatus> status = host::StatusOf(fd);
+  const std::optional<host::FileRecord> status = host::RecordOf(fd);
   if (!status) return ErrorText(errno);
   if (status->kind != host::FileKind::kRegular || status->size != file.size ||
       status->modified.seconds != file.mtime || static_cast<long>(status->modified.nanos) != file.mtimeNanos) {

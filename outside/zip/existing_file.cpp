@@ -7,7 +7,8 @@
 
 #include "host/content_crc.h"
 #include "host/directory_fd.h"
-#include "host/file_status.h"
+#include "host/entry_at.h"
+#include "host/file_record.h"
 #include "host/symbolic_link.h"
 #include "host/terminal_question.h"
 #include "host/unique_fd.h"
@@ -26,7 +27,7 @@ std::optional<std::uint32_t> FileCrc(int dirFd, const std::string& name) {
   return host::ContentCrc(fd.get(), buffer);
 }
 
-bool Identical(int dir, const std::string& leaf, const host::FileStatus& st, const zipread::ArchiveEntry& entry,
+bool Identical(int dir, const std::string& leaf, const host::FileRecord& st, const zipread::ArchiveEntry& entry,
                const std::string& linkTarget) {
   if (entry.kind == zipread::EntryKind::kLink) {
     if (st.kind != host::FileKind::kLink) return false;
@@ -44,7 +45,7 @@ Existing InspectExisting(int rootFd, const std::vector<std::string>& parts, cons
                          const std::string& linkTarget, const host::FileIdentity& archive) {
   const host::UniqueFd dir(OpenDirectoryBelow(rootFd, parts, parts.size() - 1, false));
   if (!dir.valid()) return errno == ENOENT ? Existing::kNoDirectory : Existing::kBlocked;
-  const std::optional<host::FileStatus> st = host::StatusAt(dir.get(), parts.back());
+  const std::optional<host::FileRecord> st = host::RecordAt(dir.get(), parts.back());
   if (!st) return Existing::kAbsent;
   if (st->identity == archive) return Existing::kTheArchive;
   if (st->kind == host::FileKind::kDirectory) return Existing::kDirectory;

@@ -20,7 +20,7 @@
 
 #include "host/directory_fd.h"
 #include "host/disk_trouble.h"
-#include "host/file_status.h"
+#include "host/file_record.h"
 #include "host/restored_metadata.h"
 #include "host/shown_name.h"
 #include "host/terminal_query.h"
@@ -120,7 +120,7 @@ class Extractor {
       progress_.Message("pkunzip: " + options_.shownName + ": warning: " + warning, true);
     }
     if (reader_->salvaged()) status_ = kExitBadArchive;
-    if (std::optional<host::FileStatus> archive = host::StatusOfPath(options_.archivePath)) archiveStat_ = *archive;
+    if (std::optional<host::FileRecord> archive = host::RecordOfPath(options_.archivePath)) archiveStat_ = *archive;
     if (!options_.testOnly && !OpenTarget()) return status_;
     pool_ = std::make_unique<WorkerPool>(options_.threads);
     FindClashes();
@@ -785,7 +785,7 @@ class Extractor {
   // The budgets, within a quarter and an eighth of a memory limit.
   const std::uint64_t inFlightBudget_ = host::WithinMemoryLimit(kInFlightBudget, 4);
   const std::uint64_t directoryBudget_ = host::WithinMemoryLimit(kDirectoryBudget, 8);
-  host::FileStatus archiveStat_;
+  host::FileRecord archiveStat_;
   bool overwriteAll_ = options_.overwrite;
   const bool mayGiveOwners_ = host::MayGiveOwners();
   std::unique_ptr<zipread::PathJudge> judge_;  // from FindClashes

@@ -7,8 +7,9 @@
 #include <cstring>
 
 #include "host/directory_fd.h"
+#include "host/entry_at.h"
 #include "host/file_open.h"
-#include "host/file_status.h"
+#include "host/file_record.h"
 #include "host/thousands.h"
 #include "outside/zip/memory_short.h"
 
@@ -17,7 +18,7 @@ namespace zipio {
 std::string OldArchive::Open(const ArchivePlace& place) {
   const std::string& path = place.path();
   path_ = path;
-  const std::optional<host::FileStatus> named = host::StatusAt(place.directoryFd(), place.name());
+  const std::optional<host::FileRecord> named = host::RecordAt(place.directoryFd(), place.name());
   if (!named) {
     if (errno == ENOENT) return "";
     ThrowWhenMemoryShort(errno);
@@ -33,7 +34,7 @@ std::string OldArchive::Open(const ArchivePlace& place) {
     ThrowWhenMemoryShort(errno);
     return path + ": " + std::strerror(errno);
   }
-  const std::optional<host::FileStatus> opened = host::StatusOf(fd_.get());
+  const std::optional<host::FileRecord> opened = host::RecordOf(fd_.get());
   if (!opened || opened->kind != host::FileKind::kRegular || opened->identity != named->identity) {
     return path + ": was replaced while being opened";
   }

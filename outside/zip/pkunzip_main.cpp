@@ -4,7 +4,7 @@
 #include <string>
 
 #include "host/dos_path.h"
-#include "host/file_status.h"
+#include "host/file_record.h"
 #include "host/program_help.h"
 #include "host/program_start.h"
 #include "outside/zip/command_line.h"
@@ -23,7 +23,7 @@ int Run(int argc, char** argv) {
   zipio::CommandLine line = zipio::ParseCommandLine(argc, argv, "dotvqh", "");
   if (auto status = zipio::EarlyExit(line, "pkunzip", kHelpText)) return *status;
   std::optional<std::string> archive = host::ToHostPath(line.words[0]);
-  const std::optional<host::FileStatus> status = archive ? host::StatusOfPath(*archive) : std::nullopt;
+  const std::optional<host::FileRecord> status = archive ? host::RecordOfPath(*archive) : std::nullopt;
   if (!status || status->kind != host::FileKind::kRegular) {
     std::fprintf(stderr, "pkunzip: %s: archive not found\n", line.words[0].c_str());
     return zipio::kExitBadArchive;

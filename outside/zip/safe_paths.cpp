@@ -10,7 +10,7 @@
 
 #include "host/directory_fd.h"
 #include "host/file_open.h"
-#include "host/file_status.h"
+#include "host/file_record.h"
 #include "host/inherited_acl.h"
 #include "outside/zip/per_thread.h"
 
@@ -21,7 +21,7 @@ namespace {
 using Identity = host::FileIdentity;
 
 std::optional<Identity> IdentityOf(int fd) {
-  const std::optional<host::FileStatus> status = host::StatusOf(fd);
+  const std::optional<host::FileRecord> status = host::RecordOf(fd);
   if (!status) return std::nullopt;
   return status->identity;
 }

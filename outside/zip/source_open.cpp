@@ -4,6 +4,7 @@
 #include <cerrno>
 
 #include "host/directory_fd.h"
+#include "host/entry_at.h"
 #include "host/no_follow_path.h"
 #include "host/symbolic_link.h"
 #include "outside/zip/per_thread.h"
@@ -27,10 +28,10 @@ std::optional<host::NoFollowResolver::Parent> LongPathParent(const std::string& 
 // access time stays where the system allows: packing a tree would
 // otherwise dirty every file it reads.
 host::UniqueFd OpenSourceFile(const std::string& hostPath) {
-  host::UniqueFd fd = host::OpenFileByPath(hostPath, host::OpenAt::kReadUntouched);
+  host::UniqueFd fd = host::OpenFileByPath(hostPath);
   if (fd.valid() || errno != ENAMETOOLONG) return fd;
   auto parent = LongPathParent(hostPath);
-  return parent ? host::OpenFileAt(parent->directoryFd, parent->name, host::OpenAt::kReadUntouched) : host::UniqueFd();
+  return parent ? host::OpenFileAt(parent->directoryFd, parent->name) : host::UniqueFd();
 }
 
 std::optional<std::string> ReadSourceLink(const std::string& hostPath) {

@@ -16,7 +16,7 @@
 #include "host/directory_fd.h"
 #include "host/dos_path.h"
 #include "host/dos_search.h"
-#include "host/file_status.h"
+#include "host/file_record.h"
 #include "host/mount_point.h"
 #include "host/name_parts.h"
 #include "host/no_follow_path.h"
@@ -43,7 +43,7 @@ constexpr std::size_t kHeldDepth = 64;
 constexpr std::size_t kLongestDirectoryEntry = 4096;
 
 using host::FileKind;
-using host::FileStatus;
+using host::FileRecord;
 
 struct Walker {
   const WalkOptions& options;
@@ -53,12 +53,12 @@ struct Walker {
   std::set<std::tuple<std::uint64_t, std::uint64_t, std::string>> seen;
   host::NoFollowResolver resolver;
 
-  bool Excluded(const FileStatus& st) const {
+  bool Excluded(const FileRecord& st) const {
     return std::find(options.excluded.begin(), options.excluded.end(), st.identity) != options.excluded.end();
   }
 
-  void Add(const FileStatus& dirStat, const std::string& name, const std::string& hostPath,
-           const std::string& archivePath, const FileStatus& st, SourceKind kind, std::uint8_t unkept = 0) {
+  void Add(const FileRecord& dirStat, const std::string& name, const std::string& hostPath,
+           const std::string& archivePath, const FileRecord& st, SourceKind kind, std::uint8_t unkept = 0) {
     if (options.patterns.size() > 1 &&
         !seen.emplace(dirStat.identity.device, dirStat.identity.inode, name).second) {
       return;
@@ -90,19 +90,19 @@ struct Walker {
 
   // Opens hostDir again after its descriptor was closed; it must still be
   // the directory it was (same device and inode).
-  bool Reopen(host::UniqueFd& dir, const std::string& hostDir, const FileStatus& dirStat) {
+  bool Reopen(host::UniqueFd& dir, const std::string& hostDir, const FileRecord& dirStat) {
     auto parent = resolver.OpenParent(hostDir);
     if (!parent) return Fail(hostDir, errno);
     dir = host::OpenSubdirectory(parent->directoryFd, parent->name);
-    std::optional<FileStatus> st;
-    if (!dir.valid() || !(st = host::StatusOf(dir.get()))) return Fail(hostDir, errno);
+    std::optional<FileRecord> st;
+    if (!dir.valid() || !(st = host::RecordOf(dir.get()))) return Fail(hostDir, errno);
     if (st->identity != dirStat.identity) return Fail(hostDir, ENOENT);
     return true;
   }
 
   struct Child {
     std::string name;
-    FileStatus st;
+    FileRecord st;
   };
 
   // The directory being walked, as a host path relative to the start and as
@@ -141,20 +141,20 @@ struct Walker {
   // start): files matching the pattern, then (recursing) each subdirectory
   // in name order. False after an error was recorded.
   bool Walk(host::UniqueFd& dir, const std::string& pattern, std::size_t depth) {
-    const std::optional<FileStatus> dirStatus = host::StatusOf(dir.get());
-    std::vector<host::DirectoryEntry> entries;
-    if (!dirStatus || !host::ReadDirectoryEntries(dir.get(), entries)) {
+    const std::optional<FileRecord> dirStatus = host::RecordOf(dir.get());
+    std::vector<host::DirectoryRecord> entries;
+    if (!dirStatus || !host::ReadDirectoryRecords(dir.get(), entries)) {
       return Fail(hostDir.empty() ? "." : hostDir, errno);
     }
-    const FileStatus& dirStat = *dirStatus;
+    const FileRecord& dirStat = *dirStatus;
     const std::uint16_t outerWayBits = wayBits;
     wayBits &= BitsPastDirectory(dir.get(), dirStat.unixMode);
     // Everything is looked at first, so a closed descriptor is needed again
     // only for a later subdirectory.
     std::vector<Child> children;
-    for (host::DirectoryEntry& entry : entries) {
+    for (host::DirectoryRecord& entry : entries) {
       if (entry.error != 0) return Fail(PathBelow(entry.name), entry.error);
-      Child child{std::move(entry.name), entry.status};
+      Child child{std::move(entry.name), entry.record};
       if (IsNotEntered(child)) continue;
       if (child.st.kind == FileKind::kRegular && WorkFileProcess(child.name)) {
         TakeWorkFile(dir.get(), child.name);
@@ -193,9 +193,9 @@ struct Walker {
   }
 
   // One entry of the directory walked; hostDir and archiveDir name the entry.
-  bool WalkChild(host::UniqueFd& dir, const FileStatus& dirStat, const Child& child, std::size_t parentLength,
+  bool WalkChild(host::UniqueFd& dir, const FileRecord& dirStat, const Child& child, std::size_t parentLength,
                  const std::string& pattern, std::size_t depth) {
-    const FileStatus& st = child.st;
+    const FileRecord& st = child.st;
     if (st.kind == FileKind::kRegular || st.kind == FileKind::kLink) {
       if (host::MatchesDosPattern(pattern, child.name) && !Excluded(st)) {
         if (st.kind == FileKind::kLink && !ReadSourceLink(hostDir) && errno == EINVAL) {

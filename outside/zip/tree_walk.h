@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "host/file_identity.h"
-#include "host/file_status.h"
+#include "host/file_record.h"
 
 namespace zipio {
 
@@ -26,7 +26,7 @@ struct SourceFile {
   bool hasOwner = false;
   std::uint32_t uid = 0;
   std::uint32_t gid = 0;
-  std::uint8_t dosAttributes = 0;  // where the host keeps them (host::FileStatus)
+  std::uint8_t dosAttributes = 0;  // where the host keeps them (host::FileRecord)
   bool hasNtfsTimes = false;       // accessed and created are the file's
   host::FileMoment accessed;
   host::FileMoment created;

@@ -3,11 +3,11 @@
 // caught, and anything but a whole proof is refused.
 #include "erase_format/erase_proof.h"
 
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "host/scratch_file.h"
 #include "host/unique_fd.h"
 
 namespace {
@@ -18,7 +18,7 @@ using erase_format::ProofWriter;
 using erase_format::ProvenFile;
 using erase_format::ProvenKind;
 
-host::UniqueFd EmptyMemoryFile() { return host::UniqueFd(memfd_create("proof", MFD_CLOEXEC)); }
+host::UniqueFd EmptyMemoryFile() { return host::MakeScratchFile("proof"); }
 
 ProofHeader SampleHeader() {
   ProofHeader header;

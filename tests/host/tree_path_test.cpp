@@ -40,7 +40,7 @@ TEST(TreeResolver, TakesExactNamesAndRefusesTheRest) {
   fs::create_directory_symlink("../OUT", tree / "T/LINK");
   tree.WriteFile("T/Data/NO/F.TXT", "refused");
   const host::UniqueFd root = OpenRoot(tree);
-  host::TreeResolver resolver(root.get(), [](const host::FileIdentity&, std::string_view name, const struct stat&) {
+  host::TreeResolver resolver(root.get(), [](const host::FileIdentity&, std::string_view name, const host::FileIdentity&) {
     return name != "NO";
   });
 

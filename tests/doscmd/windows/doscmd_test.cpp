@@ -1,6 +1,6 @@
 // The interpreter on Windows: the command after /C taken from the command
 // line as it stands, the built-ins, batch files, redirection and started
-// programs on the system's own paths, and the shrink's erase refused.
+// programs on the system's own paths.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -134,21 +134,6 @@ TEST(WindowsPrograms, WordsStreamsAndStatus) {
   RunResult failed = RunDoscmd("doscmd /C type nosuch.txt", tree.path());
   EXPECT_EQ(failed.status, 1);
   EXPECT_EQ(failed.errors, "File not found - nosuch.txt\r\n");
-}
-
-// The shrink's erase needs the walk by file identity, which this host
-// does not have: the handed script is refused and nothing is erased.
-TEST(WindowsProvenErase, RefusedWithNothingErased) {
-  TempTree tree;
-  tree.WriteFile("G/A.TXT", "a");
-  WriteBatch(tree, "SUBDEL.BAT", {"@echo off", "Erase " + DosForm(tree / "G/A.TXT")});
-  for (const char* word : {"SUBDEL", "subdel.bat"}) {
-    SCOPED_TRACE(word);
-    RunResult result = RunDoscmd(word, tree.path(), doscmdtest::WithEnv("TROVEX_ERASE", "3:4:5"));
-    EXPECT_NE(result.status, 0);
-    EXPECT_EQ(result.errors, "The shrink's erase by proof is not available on this system: nothing erased\r\n");
-    EXPECT_TRUE(PathExists(tree / "G/A.TXT"));
-  }
 }
 
 }  // namespace

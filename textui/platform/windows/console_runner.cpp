@@ -28,6 +28,7 @@
 
 #include "host/environment.h"
 #include "host/program_search.h"
+#include "host/wait_status.h"
 #include "textui/core/window_terminal.h"
 #include "textui/platform/command_window.h"
 #include "textui/platform/runner.h"
@@ -43,8 +44,6 @@ namespace textui {
 namespace {
 
 constexpr int kNotStarted = 127;
-// What a console program ended by Ctrl+C or Ctrl+Break returns (STATUS_CONTROL_C_EXIT).
-constexpr DWORD kEndedByControlC = 0xC000013A;
 
 // The errno that says why a program could not be started.
 int ErrnoOf(DWORD error) {
@@ -74,8 +73,7 @@ int StatusOf(HANDLE process) {
   WaitForSingleObject(process, INFINITE);
   DWORD code = kNotStarted;
   if (!GetExitCodeProcess(process, &code)) return kNotStarted;
-  if (code == kEndedByControlC) return 128 + SIGINT;
-  return static_cast<int>(code);
+  return host::ExitStatusOf(static_cast<int>(code)).value_or(kNotStarted);
 }
 
 // While it lives, a keyboard interrupt on the console reaches only the

@@ -1,8 +1,9 @@
-// What a file is, read from an open descriptor or from a directory held
-// open without following a link at the name: the facts an archiver records
-// and an extractor compares, the same fields on every host. Each host fills
-// what it has: a POSIX host its mode and owner, Windows its DOS attributes
-// and its three NTFS times.
+// What an archiver records of a file, read from an open descriptor or from
+// a directory held open without following a link at the name, and what an
+// extractor compares: the same fields on every host. Each host fills what
+// it has: a POSIX host its mode and owner, Windows its DOS attributes and
+// its three NTFS times. (The erase's look at a file is entry_at's
+// FileStatus.)
 #pragma once
 
 #include <cstdint>
@@ -10,11 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "host/entry_at.h"
 #include "host/file_identity.h"
 
 namespace host {
-
-enum class FileKind { kRegular, kDirectory, kLink, kOther };
 
 // A moment in seconds since 1970 and the nanoseconds past it.
 struct FileMoment {
@@ -23,7 +23,7 @@ struct FileMoment {
   bool operator==(const FileMoment&) const = default;
 };
 
-struct FileStatus {
+struct FileRecord {
   FileKind kind = FileKind::kOther;
   FileIdentity identity;
   std::uint64_t size = 0;  // regular files; a link's own size
@@ -47,24 +47,24 @@ struct FileStatus {
   std::uint8_t unkept = 0;
 };
 
-// The status of what fd is open on; nullopt with errno set.
-std::optional<FileStatus> StatusOf(int fd);
-// The status of the entry name of the open directory directoryFd, a link
+// The record of what fd is open on; nullopt with errno set.
+std::optional<FileRecord> RecordOf(int fd);
+// The record of the entry name of the open directory directoryFd, a link
 // itself when it is one; nullopt with errno set (ENOENT when there is none).
-std::optional<FileStatus> StatusAt(int directoryFd, const std::string& name);
-// The status of what hostPath names, links followed.
-std::optional<FileStatus> StatusOfPath(const std::string& hostPath);
+std::optional<FileRecord> RecordAt(int directoryFd, const std::string& name);
+// The record of what hostPath names, links followed.
+std::optional<FileRecord> RecordOfPath(const std::string& hostPath);
 
-// An entry of a directory with its status, as StatusAt gives it.
-struct DirectoryEntry {
+// An entry of a directory with its record, as RecordAt gives it.
+struct DirectoryRecord {
   std::string name;
-  FileStatus status;
-  int error = 0;  // the errno when its status could not be read
+  FileRecord record;
+  int error = 0;  // the errno when its record could not be read
 };
 // The entries of the open directory but "." and "..", sorted bytewise by
 // name; false with errno set. On Windows read in one pass with their
-// statuses (a second name of a file is then not told: AttributeKinds tells
+// records (a second name of a file is then not told: AttributeKinds tells
 // it once the file is open).
-bool ReadDirectoryEntries(int directoryFd, std::vector<DirectoryEntry>& entries);
+bool ReadDirectoryRecords(int directoryFd, std::vector<DirectoryRecord>& entries);
 
 }  // namespace host

@@ -1,6 +1,6 @@
 // File status from stat(2): the mode and owner; no DOS attributes, no
 // creation time.
-#include "host/file_status.h"
+#include "host/file_record.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -19,8 +19,8 @@ FileKind KindOf(mode_t mode) {
   return FileKind::kOther;
 }
 
-FileStatus FromStat(const struct stat& st) {
-  FileStatus status;
+FileRecord FromStat(const struct stat& st) {
+  FileRecord status;
   status.kind = KindOf(st.st_mode);
   status.identity = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
   status.size = static_cast<std::uint64_t>(st.st_size);
@@ -33,35 +33,35 @@ FileStatus FromStat(const struct stat& st) {
   return status;
 }
 
-std::optional<FileStatus> Checked(int result, const struct stat& st) {
+std::optional<FileRecord> Checked(int result, const struct stat& st) {
   if (result != 0) return std::nullopt;
   return FromStat(st);
 }
 
 }  // namespace
 
-std::optional<FileStatus> StatusOf(int fd) {
+std::optional<FileRecord> RecordOf(int fd) {
   struct stat st;
   return Checked(fstat(fd, &st), st);
 }
 
-std::optional<FileStatus> StatusAt(int directoryFd, const std::string& name) {
+std::optional<FileRecord> RecordAt(int directoryFd, const std::string& name) {
   struct stat st;
   return Checked(fstatat(directoryFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW), st);
 }
 
-std::optional<FileStatus> StatusOfPath(const std::string& hostPath) {
+std::optional<FileRecord> RecordOfPath(const std::string& hostPath) {
   struct stat st;
   return Checked(stat(hostPath.c_str(), &st), st);
 }
 
-bool ReadDirectoryEntries(int directoryFd, std::vector<DirectoryEntry>& entries) {
+bool ReadDirectoryRecords(int directoryFd, std::vector<DirectoryRecord>& entries) {
   std::vector<std::string> names;
   if (!ReadDirectoryNames(directoryFd, names)) return false;
   entries.reserve(names.size());
   for (std::string& name : names) {
-    const std::optional<FileStatus> status = StatusAt(directoryFd, name);
-    entries.push_back({std::move(name), status.value_or(FileStatus{}), status ? 0 : errno});
+    const std::optional<FileRecord> status = RecordAt(directoryFd, name);
+    entries.push_back({std::move(name), status.value_or(FileRecord{}), status ? 0 : errno});
   }
   return true;
 }

@@ -1,13 +1,14 @@
 // File status from the handle's information: the file system's attributes
 // and three times, the volume serial and file index; no Unix mode, no
 // owner. A reparse point (a symbolic link, a junction) is a link.
-#include "host/file_status.h"
+#include "host/file_record.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <vector>
 
 #include "host/unkept_metadata.h"
+#include "host/windows/handle_below.h"
 #include "host/windows/native_path.h"
 
 namespace host {
@@ -40,10 +41,10 @@ FileKind KindOf(DWORD attributes, bool disk) {
 // directory opened there is a reparse point (Wine opens the target of a
 // link to a directory even when asked not to, but its listing still marks
 // the link); empty when the handle's own attributes are to be believed.
-std::optional<FileStatus> StatusOfHandle(HANDLE handle, const std::string& listedAt) {
+std::optional<FileRecord> RecordOfHandle(HANDLE handle, const std::string& listedAt) {
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(handle, &info)) return errno = windows::ErrnoOfLastError(), std::nullopt;
-  FileStatus status;
+  FileRecord status;
   const DWORD attributes = info.dwFileAttributes;
   const bool listedAsLink = !listedAt.empty() && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
                             (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 && windows::ListedAsReparsePoint(listedAt);
@@ -63,37 +64,37 @@ std::optional<FileStatus> StatusOfHandle(HANDLE handle, const std::string& liste
   return status;
 }
 
-std::optional<FileStatus> StatusAtFullPath(const std::string& full, bool follow) {
+std::optional<FileRecord> RecordAtFullPath(const std::string& full, bool follow) {
   const std::wstring path = windows::LongPath(full);
   HANDLE handle = follow ? windows::OpenFollowing(path, windows::OpenFor::kAttributes)
                          : windows::OpenNoFollow(path, windows::OpenFor::kAttributes);
   if (handle == INVALID_HANDLE_VALUE) return errno = windows::ErrnoOfLastError(), std::nullopt;
-  std::optional<FileStatus> status = StatusOfHandle(handle, follow ? std::string() : full);
+  std::optional<FileRecord> status = RecordOfHandle(handle, follow ? std::string() : full);
   CloseHandle(handle);
   return status;
 }
 
 }  // namespace
 
-std::optional<FileStatus> StatusOf(int fd) {
+std::optional<FileRecord> RecordOf(int fd) {
   HANDLE handle = windows::HandleOf(fd);
   if (handle == INVALID_HANDLE_VALUE) return errno = EBADF, std::nullopt;
-  return StatusOfHandle(handle, std::string());
+  return RecordOfHandle(handle, std::string());
 }
 
-std::optional<FileStatus> StatusAt(int directoryFd, const std::string& name) {
+std::optional<FileRecord> RecordAt(int directoryFd, const std::string& name) {
   const std::optional<std::string> full = windows::PathBelow(directoryFd, name);
   if (!full) return errno = EBADF, std::nullopt;
-  return StatusAtFullPath(*full, false);
+  return RecordAtFullPath(*full, false);
 }
 
-std::optional<FileStatus> StatusOfPath(const std::string& hostPath) {
-  return StatusAtFullPath(windows::FullPath(hostPath), true);
+std::optional<FileRecord> RecordOfPath(const std::string& hostPath) {
+  return RecordAtFullPath(windows::FullPath(hostPath), true);
 }
 
 // The listing's own record of each entry: one call for many entries, where
 // a look at each would open it (slow under Wine above all).
-bool ReadDirectoryEntries(int directoryFd, std::vector<DirectoryEntry>& entries) {
+bool ReadDirectoryRecords(int directoryFd, std::vector<DirectoryRecord>& entries) {
   HANDLE directory = windows::HandleOf(directoryFd);
   const std::optional<windows::HandleFacts> facts = windows::FactsOfHandle(directory);
   if (!facts) return errno = EBADF, false;
@@ -109,7 +110,7 @@ bool ReadDirectoryEntries(int directoryFd, std::vector<DirectoryEntry>& entries)
       std::optional<std::string> name =
           windows::Utf8(std::wstring_view(record->FileName, record->FileNameLength / sizeof(WCHAR)));
       if (name && *name != "." && *name != "..") {
-        FileStatus status;
+        FileRecord status;
         status.kind = KindOf(record->FileAttributes, true);
         if (status.kind == FileKind::kLink) status.unixMode = kLinkMode;
         status.identity = {facts->identity.device, static_cast<std::uint64_t>(record->FileId.QuadPart)};
@@ -126,7 +127,7 @@ bool ReadDirectoryEntries(int directoryFd, std::vector<DirectoryEntry>& entries)
     }
   }
   std::sort(entries.begin(), entries.end(),
-            [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.name < b.name; });
+            [](const DirectoryRecord& a, const DirectoryRecord& b) { return a.name < b.name; });
   return true;
 }
 
