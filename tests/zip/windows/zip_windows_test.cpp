@@ -243,6 +243,27 @@ TEST(ZipOnWindows, AReparsePointIsNeverEnteredNorWrittenThrough) {
   EXPECT_EQ(AttributesOf(tree / "ELSEWHERE/PLANTED.TXT"), INVALID_FILE_ATTRIBUTES);
 }
 
+// Removes what is below a directory at any depth, which the C++ library's
+// removal (by paths the system takes whole) can't under Wine.
+void RemoveBelow(const std::string& directory) {
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW((LongForm(directory) + L"\\*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    const std::wstring name = found.cFileName;
+    if (name == L"." || name == L"..") continue;
+    const std::wstring path = LongForm(directory) + L"\\" + name;
+    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      const std::string below = directory + "/" + std::string(name.begin(), name.end());
+      RemoveBelow(below);
+      RemoveDirectoryW(path.c_str());
+    } else {
+      DeleteFileW(path.c_str());
+    }
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+}
+
 TEST(ZipOnWindows, PathsPastTwoHundredSixtyCharactersRoundTrip) {
   TempTree tree;
   std::string relative = "GAMES";
@@ -273,6 +294,7 @@ TEST(ZipOnWindows, PathsPastTwoHundredSixtyCharactersRoundTrip) {
   ::ReadFile(file, content, sizeof content, &got, nullptr);
   CloseHandle(file);
   EXPECT_EQ(std::string(content, got), "deep");
+  RemoveBelow(tree.path());
 }
 
 }  // namespace
