@@ -50,6 +50,12 @@ std::optional<FileRecord> RecordAt(int directoryFd, const std::string& name) {
   return Checked(fstatat(directoryFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW), st);
 }
 
+std::optional<FileStamp> StampOf(int fd) {
+  const std::optional<FileRecord> record = RecordOf(fd);
+  if (!record) return std::nullopt;
+  return FileStamp{record->kind, record->size, record->modified};
+}
+
 std::optional<FileRecord> RecordOfPath(const std::string& hostPath) {
   struct stat st;
   return Checked(stat(hostPath.c_str(), &st), st);

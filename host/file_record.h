@@ -55,6 +55,17 @@ std::optional<FileRecord> RecordAt(int directoryFd, const std::string& name);
 // The record of what hostPath names, links followed.
 std::optional<FileRecord> RecordOfPath(const std::string& hostPath);
 
+// What tells that a file changed while it was read: its kind, size and
+// modification time, read without its identity, which some systems take
+// long to tell (Wine: the volume's serial number).
+struct FileStamp {
+  FileKind kind = FileKind::kOther;
+  std::uint64_t size = 0;
+  FileMoment modified;
+  bool operator==(const FileStamp&) const = default;
+};
+std::optional<FileStamp> StampOf(int fd);
+
 // An entry of a directory with its record, as RecordAt gives it.
 struct DirectoryRecord {
   std::string name;

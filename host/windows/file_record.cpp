@@ -37,39 +37,70 @@ FileKind KindOf(DWORD attributes, bool disk) {
   return disk ? FileKind::kRegular : FileKind::kOther;
 }
 
+// The file index of an open handle (FileInternalInformation), without the
+// volume's serial number.
+std::optional<std::uint64_t> IndexOf(HANDLE handle) {
+  constexpr auto kInternalInformation = static_cast<FILE_INFORMATION_CLASS>(6);
+  LARGE_INTEGER index{};
+  IO_STATUS_BLOCK io{};
+  if (NtQueryInformationFile(handle, &io, &index, sizeof index, kInternalInformation) < 0) return std::nullopt;
+  return static_cast<std::uint64_t>(index.QuadPart);
+}
+
+// The volume serial number of the file fd is open on, told once for a
+// noted descriptor (a held directory: its entries are on its volume, but a
+// volume mounted there, which is a reparse point and so a link).
+std::optional<std::uint64_t> SerialOf(int fd) {
+  if (const std::optional<FileIdentity> noted = windows::NotedIdentity(fd)) return noted->device;
+  const std::optional<windows::HandleFacts> facts = windows::FactsOfHandle(windows::HandleOf(fd));
+  if (!facts) return std::nullopt;
+  windows::NoteIdentity(fd, facts->identity);
+  return facts->identity.device;
+}
+
 // listedAt: the full path whose directory listing tells whether a
 // directory opened there is a reparse point (Wine opens the target of a
 // link to a directory even when asked not to, but its listing still marks
 // the link); empty when the handle's own attributes are to be believed.
-std::optional<FileRecord> RecordOfHandle(HANDLE handle, const std::string& listedAt) {
-  BY_HANDLE_FILE_INFORMATION info;
-  if (!GetFileInformationByHandle(handle, &info)) return errno = windows::ErrnoOfLastError(), std::nullopt;
+// serial: of the volume the file is on.
+std::optional<FileRecord> RecordOfHandle(HANDLE handle, const std::string& listedAt, std::uint64_t serial) {
+  FILE_BASIC_INFO basic;
+  FILE_STANDARD_INFO standard;
+  const std::optional<std::uint64_t> index = IndexOf(handle);
+  if (!GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic) ||
+      !GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard) || !index) {
+    return errno = windows::ErrnoOfLastError(), std::nullopt;
+  }
   FileRecord status;
-  const DWORD attributes = info.dwFileAttributes;
+  const DWORD attributes = basic.FileAttributes;
   const bool listedAsLink = !listedAt.empty() && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
                             (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 && windows::ListedAsReparsePoint(listedAt);
   status.kind = listedAsLink ? FileKind::kLink : KindOf(attributes, GetFileType(handle) == FILE_TYPE_DISK);
   if (status.kind == FileKind::kLink) status.unixMode = kLinkMode;
-  status.identity = {info.dwVolumeSerialNumber,
-                     (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
-  status.size = status.kind == FileKind::kDirectory
-                    ? 0
-                    : (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-  status.modified = MomentOf(info.ftLastWriteTime);
+  status.identity = {serial, *index};
+  status.size = status.kind == FileKind::kDirectory ? 0 : static_cast<std::uint64_t>(standard.EndOfFile.QuadPart);
+  status.modified = MomentOf(basic.LastWriteTime);
   status.dosAttributes = static_cast<std::uint8_t>(attributes & kKeptAttributes);
   status.hasNtfsTimes = true;
-  status.accessed = MomentOf(info.ftLastAccessTime);
-  status.created = MomentOf(info.ftCreationTime);
-  if (status.kind == FileKind::kRegular && info.nNumberOfLinks > 1) status.unkept |= kUnkeptHardLink;
+  status.accessed = MomentOf(basic.LastAccessTime);
+  status.created = MomentOf(basic.CreationTime);
+  if (status.kind == FileKind::kRegular && standard.NumberOfLinks > 1) status.unkept |= kUnkeptHardLink;
   return status;
 }
 
-std::optional<FileRecord> RecordAtFullPath(const std::string& full, bool follow) {
+// serial: of the volume, when known; else asked of the handle.
+std::optional<FileRecord> RecordAtFullPath(const std::string& full, bool follow, std::optional<std::uint64_t> serial) {
   const std::wstring path = windows::LongPath(full);
   HANDLE handle = follow ? windows::OpenFollowing(path, windows::OpenFor::kAttributes)
                          : windows::OpenNoFollow(path, windows::OpenFor::kAttributes);
   if (handle == INVALID_HANDLE_VALUE) return errno = windows::ErrnoOfLastError(), std::nullopt;
-  std::optional<FileRecord> status = RecordOfHandle(handle, follow ? std::string() : full);
+  if (!serial) {
+    const std::optional<windows::HandleFacts> facts = windows::FactsOfHandle(handle);
+    if (facts) serial = facts->identity.device;
+  }
+  std::optional<FileRecord> status =
+      serial ? RecordOfHandle(handle, follow ? std::string() : full, *serial) : std::nullopt;
+  if (!serial) errno = windows::ErrnoOfLastError();
   CloseHandle(handle);
   return status;
 }
@@ -79,25 +110,40 @@ std::optional<FileRecord> RecordAtFullPath(const std::string& full, bool follow)
 std::optional<FileRecord> RecordOf(int fd) {
   HANDLE handle = windows::HandleOf(fd);
   if (handle == INVALID_HANDLE_VALUE) return errno = EBADF, std::nullopt;
-  return RecordOfHandle(handle, std::string());
+  const std::optional<std::uint64_t> serial = SerialOf(fd);
+  if (!serial) return errno = windows::ErrnoOfLastError(), std::nullopt;
+  return RecordOfHandle(handle, std::string(), *serial);
+}
+
+std::optional<FileStamp> StampOf(int fd) {
+  HANDLE handle = windows::HandleOf(fd);
+  FILE_BASIC_INFO basic;
+  FILE_STANDARD_INFO standard;
+  if (handle == INVALID_HANDLE_VALUE || !GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic) ||
+      !GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard)) {
+    return errno = windows::ErrnoOfLastError(), std::nullopt;
+  }
+  const FileKind kind = KindOf(basic.FileAttributes, GetFileType(handle) == FILE_TYPE_DISK);
+  return FileStamp{kind, kind == FileKind::kDirectory ? 0 : static_cast<std::uint64_t>(standard.EndOfFile.QuadPart),
+                   MomentOf(basic.LastWriteTime)};
 }
 
 std::optional<FileRecord> RecordAt(int directoryFd, const std::string& name) {
   const std::optional<std::string> full = windows::PathBelow(directoryFd, name);
   if (!full) return errno = EBADF, std::nullopt;
-  return RecordAtFullPath(*full, false);
+  return RecordAtFullPath(*full, false, SerialOf(directoryFd));
 }
 
 std::optional<FileRecord> RecordOfPath(const std::string& hostPath) {
-  return RecordAtFullPath(windows::FullPath(hostPath), true);
+  return RecordAtFullPath(windows::FullPath(hostPath), true, std::nullopt);
 }
 
 // The listing's own record of each entry: one call for many entries, where
 // a look at each would open it (slow under Wine above all).
 bool ReadDirectoryRecords(int directoryFd, std::vector<DirectoryRecord>& entries) {
   HANDLE directory = windows::HandleOf(directoryFd);
-  const std::optional<windows::HandleFacts> facts = windows::FactsOfHandle(directory);
-  if (!facts) return errno = EBADF, false;
+  const std::optional<std::uint64_t> serial = SerialOf(directoryFd);
+  if (!serial) return errno = EBADF, false;
   std::vector<std::uint8_t> buffer(64 * 1024);
   for (FILE_INFO_BY_HANDLE_CLASS kind = FileIdBothDirectoryRestartInfo;; kind = FileIdBothDirectoryInfo) {
     if (!GetFileInformationByHandleEx(directory, kind, buffer.data(), static_cast<DWORD>(buffer.size()))) {
@@ -113,7 +159,7 @@ bool ReadDirectoryRecords(int directoryFd, std::vector<DirectoryRecord>& entries
         FileRecord status;
         status.kind = KindOf(record->FileAttributes, true);
         if (status.kind == FileKind::kLink) status.unixMode = kLinkMode;
-        status.identity = {facts->identity.device, static_cast<std::uint64_t>(record->FileId.QuadPart)};
+        status.identity = {*serial, static_cast<std::uint64_t>(record->FileId.QuadPart)};
         status.size = status.kind == FileKind::kDirectory ? 0 : static_cast<std::uint64_t>(record->EndOfFile.QuadPart);
         status.modified = MomentOf(record->LastWriteTime);
         status.dosAttributes = static_cast<std::uint8_t>(record->FileAttributes & kKeptAttributes);
