@@ -1,9 +1,10 @@
-// What is done in a directory held open: its entries listed, opened, made,
-// removed and renamed by name, never through a link at the name, so that a
-// walk or an extraction does not depend on what the names above the
-// directory lead to and goes deeper than the system's path limit. Also the
-// free space of the file system a descriptor is on and the full form of a
-// path.
+// What is done in a directory held open: its entries listed, its
+// subdirectories opened and made, its files removed, by name and never
+// through a link at the name, so that a walk or an extraction does not
+// depend on what the names above the directory lead to and goes deeper than
+// the system's path limit (entry_at opens its files). Also a file opened by
+// a path at any length, the free space of the file system a descriptor is
+// on and the full form of a path.
 #pragma once
 
 #include <cstdint>
