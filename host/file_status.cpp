@@ -53,6 +53,12 @@ std::optional<FileStatus> StatusAt(int directoryFd, const std::string& name) {
   return Checked(fstatat(directoryFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW), st);
 }
 
+std::optional<FileStamp> StampOf(int fd) {
+  const std::optional<FileStatus> record = StatusOf(fd);
+  if (!record) return std::nullopt;
+  return FileStamp{record->kind, record->size, record->modified};
+}
+
 std::optional<FileStatus> StatusOfPath(const std::string& hostPath) {
   struct stat st;
   return Checked(stat(hostPath.c_str(), &st), st);

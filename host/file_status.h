@@ -30,7 +30,8 @@ struct FileStatus {
   FileIdentity identity;
   std::uint64_t size = 0;  // regular files; a link's own size
   FileMoment modified;
-  // st_mode, type bits included; 0 on a host without Unix modes.
+  // st_mode, type bits included; 0 on a host without Unix modes (Windows
+  // gives a symbolic link the mode of one, the way archives record links).
   std::uint32_t unixMode = 0;
   bool hasOwner = false;  // uid and gid are the file's
   std::uint32_t uid = 0;
@@ -80,6 +81,17 @@ std::optional<FileStatus> StatusAt(int directoryFd, const std::string& name);
 std::optional<FileStatus> StatusOfPath(const std::string& hostPath);
 // The same of a link at its last component itself.
 std::optional<FileStatus> LinkStatusOfPath(const std::string& hostPath);
+
+// What tells that a file changed while it was read: its kind, size and
+// modification time, read without its identity, which some systems take
+// long to tell (Wine: the volume's serial number).
+struct FileStamp {
+  FileKind kind = FileKind::kOther;
+  std::uint64_t size = 0;
+  FileMoment modified;
+  bool operator==(const FileStamp&) const = default;
+};
+std::optional<FileStamp> StampOf(int fd);
 
 // An entry of a directory with its status, as StatusAt gives it.
 struct DirectoryEntry {

@@ -26,8 +26,8 @@ UniqueFd OpenForReadingNoFollow(const std::string& hostPath) {
     errno = windows::ErrnoOfLastError();
     return UniqueFd();
   }
-  std::optional<windows::HandleFacts> facts = windows::FactsOfHandle(handle);
-  if (!facts || (facts->attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+  const std::optional<DWORD> attributes = windows::AttributesOfHandle(handle);
+  if (!attributes || (*attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
     CloseHandle(handle);
     errno = ELOOP;
     return UniqueFd();

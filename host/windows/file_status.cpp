@@ -26,45 +26,83 @@ FileMoment MomentOf(const LARGE_INTEGER& time) {
   return MomentOf(FILETIME{time.LowPart, static_cast<DWORD>(time.HighPart)});
 }
 
+// A symbolic link is recorded the one way archives know one, by the Unix
+// mode of a link; nothing else on Windows gets a Unix mode.
+constexpr std::uint32_t kLinkMode = 0120777;
+
 FileKind KindOf(DWORD attributes, bool disk) {
   if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return FileKind::kLink;
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return FileKind::kDirectory;
   return disk ? FileKind::kRegular : FileKind::kOther;
 }
 
+// The file index of an open handle (FileInternalInformation), without the
+// volume's serial number.
+std::optional<std::uint64_t> IndexOf(HANDLE handle) {
+  constexpr auto kInternalInformation = static_cast<FILE_INFORMATION_CLASS>(6);
+  LARGE_INTEGER index{};
+  IO_STATUS_BLOCK io{};
+  if (NtQueryInformationFile(handle, &io, &index, sizeof index, kInternalInformation) < 0) return std::nullopt;
+  return static_cast<std::uint64_t>(index.QuadPart);
+}
+
+// The volume serial number of the file fd is open on, told once for a
+// noted descriptor (a held directory: its entries are on its volume, but a
+// volume mounted there, which is a reparse point and so a link).
+std::optional<std::uint64_t> SerialOf(int fd) {
+  if (const std::optional<FileIdentity> noted = windows::NotedIdentity(fd)) return noted->device;
+  const std::optional<windows::HandleFacts> facts = windows::FactsOfHandle(windows::HandleOf(fd));
+  if (!facts) return std::nullopt;
+  windows::NoteIdentity(fd, facts->identity);
+  return facts->identity.device;
+}
+
+// The serial of the volume an open handle is on, asked of the handle.
+std::optional<std::uint64_t> SerialOfHandle(HANDLE handle) {
+  const std::optional<windows::HandleFacts> facts = windows::FactsOfHandle(handle);
+  if (!facts) return std::nullopt;
+  return facts->identity.device;
+}
+
 // listedAt: the full path whose directory listing tells whether a
 // directory opened there is a reparse point (Wine opens the target of a
 // link to a directory even when asked not to, but its listing still marks
 // the link); empty when the handle's own attributes are to be believed.
-std::optional<FileStatus> StatusOfHandle(HANDLE handle, const std::string& listedAt) {
-  BY_HANDLE_FILE_INFORMATION info;
-  if (!GetFileInformationByHandle(handle, &info)) return errno = windows::ErrnoOfLastError(), std::nullopt;
+// serial: of the volume the file is on.
+std::optional<FileStatus> StatusOfHandle(HANDLE handle, const std::string& listedAt, std::uint64_t serial) {
+  FILE_BASIC_INFO basic;
+  FILE_STANDARD_INFO standard;
+  const std::optional<std::uint64_t> index = IndexOf(handle);
+  if (!GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic) ||
+      !GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard) || !index) {
+    return errno = windows::ErrnoOfLastError(), std::nullopt;
+  }
   FileStatus status;
-  const DWORD attributes = info.dwFileAttributes;
+  const DWORD attributes = basic.FileAttributes;
   const bool listedAsLink = !listedAt.empty() && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
                             (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 && windows::ListedAsReparsePoint(listedAt);
   status.kind = listedAsLink ? FileKind::kLink : KindOf(attributes, GetFileType(handle) == FILE_TYPE_DISK);
-  status.identity = {info.dwVolumeSerialNumber,
-                     (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
-  status.size = status.kind == FileKind::kDirectory
-                    ? 0
-                    : (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-  status.modified = MomentOf(info.ftLastWriteTime);
+  if (status.kind == FileKind::kLink) status.unixMode = kLinkMode;
+  status.identity = {serial, *index};
+  status.size = status.kind == FileKind::kDirectory ? 0 : static_cast<std::uint64_t>(standard.EndOfFile.QuadPart);
+  status.modified = MomentOf(basic.LastWriteTime);
   status.dosAttributes = static_cast<std::uint8_t>(attributes & kKeptAttributes);
   status.hasNtfsTimes = true;
-  status.accessed = MomentOf(info.ftLastAccessTime);
-  status.created = MomentOf(info.ftCreationTime);
-  if (status.kind == FileKind::kRegular && info.nNumberOfLinks > 1) status.unkept |= kUnkeptHardLink;
-  status.links = info.nNumberOfLinks;
-  FILE_BASIC_INFO basic;
-  if (GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic)) {
-    status.changed = MomentOf(FILETIME{basic.ChangeTime.LowPart, static_cast<DWORD>(basic.ChangeTime.HighPart)});
-  }
-  FILE_STANDARD_INFO standard;
-  if (GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard)) {
-    status.allocatedBytes = static_cast<std::uint64_t>(standard.AllocationSize.QuadPart);
-  }
+  status.accessed = MomentOf(basic.LastAccessTime);
+  status.created = MomentOf(basic.CreationTime);
+  status.changed = MomentOf(basic.ChangeTime);
+  status.links = standard.NumberOfLinks;
+  if (status.kind == FileKind::kRegular && standard.NumberOfLinks > 1) status.unkept |= kUnkeptHardLink;
+  status.allocatedBytes = static_cast<std::uint64_t>(standard.AllocationSize.QuadPart);
   return status;
+}
+
+// serial: of the volume, when known; else asked of the handle.
+std::optional<FileStatus> StatusOfHandle(HANDLE handle, const std::string& listedAt,
+                                         std::optional<std::uint64_t> serial) {
+  if (!serial) serial = SerialOfHandle(handle);
+  if (!serial) return errno = windows::ErrnoOfLastError(), std::nullopt;
+  return StatusOfHandle(handle, listedAt, *serial);
 }
 
 std::optional<FileStatus> StatusAtFullPath(const std::string& full, bool follow) {
@@ -72,8 +110,10 @@ std::optional<FileStatus> StatusAtFullPath(const std::string& full, bool follow)
   HANDLE handle = follow ? windows::OpenFollowing(path, windows::OpenFor::kAttributes)
                          : windows::OpenNoFollow(path, windows::OpenFor::kAttributes);
   if (handle == INVALID_HANDLE_VALUE) return errno = windows::ErrnoOfLastError(), std::nullopt;
-  std::optional<FileStatus> status = StatusOfHandle(handle, follow ? std::string() : full);
+  std::optional<FileStatus> status = StatusOfHandle(handle, follow ? std::string() : full, std::nullopt);
+  const int error = errno;
   CloseHandle(handle);
+  errno = error;
   return status;
 }
 
@@ -81,14 +121,31 @@ std::optional<FileStatus> StatusAtFullPath(const std::string& full, bool follow)
 
 namespace windows {
 
-std::optional<FileStatus> StatusOfHandle(HANDLE handle) { return host::StatusOfHandle(handle, std::string()); }
+std::optional<FileStatus> StatusOfHandle(HANDLE handle) {
+  return host::StatusOfHandle(handle, std::string(), std::nullopt);
+}
 
 }  // namespace windows
 
 std::optional<FileStatus> StatusOf(int fd) {
   HANDLE handle = windows::HandleOf(fd);
   if (handle == INVALID_HANDLE_VALUE) return errno = EBADF, std::nullopt;
-  return StatusOfHandle(handle, std::string());
+  const std::optional<std::uint64_t> serial = SerialOf(fd);
+  if (!serial) return errno = windows::ErrnoOfLastError(), std::nullopt;
+  return StatusOfHandle(handle, std::string(), *serial);
+}
+
+std::optional<FileStamp> StampOf(int fd) {
+  HANDLE handle = windows::HandleOf(fd);
+  FILE_BASIC_INFO basic;
+  FILE_STANDARD_INFO standard;
+  if (handle == INVALID_HANDLE_VALUE || !GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic) ||
+      !GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard)) {
+    return errno = windows::ErrnoOfLastError(), std::nullopt;
+  }
+  const FileKind kind = KindOf(basic.FileAttributes, GetFileType(handle) == FILE_TYPE_DISK);
+  return FileStamp{kind, kind == FileKind::kDirectory ? 0 : static_cast<std::uint64_t>(standard.EndOfFile.QuadPart),
+                   MomentOf(basic.LastWriteTime)};
 }
 
 // Opened relative to the directory's handle by one exact component (no
@@ -99,7 +156,8 @@ std::optional<FileStatus> StatusAt(int directoryFd, const std::string& name) {
                                   FILE_OPEN_FOR_BACKUP_INTENT};
   const HANDLE handle = windows::OpenBelow(directoryFd, name, how);
   if (handle == nullptr) return std::nullopt;
-  std::optional<FileStatus> status = StatusOfHandle(handle, windows::PathBelow(directoryFd, name).value_or(""));
+  std::optional<FileStatus> status =
+      StatusOfHandle(handle, windows::PathBelow(directoryFd, name).value_or(""), SerialOf(directoryFd));
   const int error = errno;
   CloseHandle(handle);
   errno = error;
@@ -118,8 +176,8 @@ std::optional<FileStatus> LinkStatusOfPath(const std::string& hostPath) {
 // a look at each would open it (slow under Wine above all).
 bool ReadDirectoryEntries(int directoryFd, std::vector<DirectoryEntry>& entries) {
   HANDLE directory = windows::HandleOf(directoryFd);
-  const std::optional<windows::HandleFacts> facts = windows::FactsOfHandle(directory);
-  if (!facts) return errno = EBADF, false;
+  const std::optional<std::uint64_t> serial = SerialOf(directoryFd);
+  if (!serial) return errno = EBADF, false;
   std::vector<std::uint8_t> buffer(64 * 1024);
   for (FILE_INFO_BY_HANDLE_CLASS kind = FileIdBothDirectoryRestartInfo;; kind = FileIdBothDirectoryInfo) {
     if (!GetFileInformationByHandleEx(directory, kind, buffer.data(), static_cast<DWORD>(buffer.size()))) {
@@ -134,7 +192,8 @@ bool ReadDirectoryEntries(int directoryFd, std::vector<DirectoryEntry>& entries)
       if (name && *name != "." && *name != "..") {
         FileStatus status;
         status.kind = KindOf(record->FileAttributes, true);
-        status.identity = {facts->identity.device, static_cast<std::uint64_t>(record->FileId.QuadPart)};
+        if (status.kind == FileKind::kLink) status.unixMode = kLinkMode;
+        status.identity = {*serial, static_cast<std::uint64_t>(record->FileId.QuadPart)};
         status.size = status.kind == FileKind::kDirectory ? 0 : static_cast<std::uint64_t>(record->EndOfFile.QuadPart);
         status.modified = MomentOf(record->LastWriteTime);
         status.dosAttributes = static_cast<std::uint8_t>(record->FileAttributes & kKeptAttributes);

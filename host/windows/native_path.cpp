@@ -173,6 +173,12 @@ std::optional<HandleFacts> FactsOfHandle(HANDLE handle) {
                                   (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow}};
 }
 
+std::optional<DWORD> AttributesOfHandle(HANDLE handle) {
+  FILE_BASIC_INFO info;
+  if (!GetFileInformationByHandleEx(handle, FileBasicInfo, &info, sizeof info)) return std::nullopt;
+  return info.FileAttributes;
+}
+
 int ErrnoOfLastError() {
   switch (GetLastError()) {
     case ERROR_FILE_NOT_FOUND:
@@ -301,10 +307,12 @@ int DescriptorOf(HANDLE handle, int flags) {
 
 namespace {
 
+// Every descriptor noted is closed through CloseDescriptor, which forgets
+// it: the handle tells a descriptor number taken again by another file.
 struct NotedPath {
   HANDLE handle;
-  FileIdentity identity;
   std::string path;
+  std::optional<FileIdentity> identity;
 };
 
 struct NotedPaths {
@@ -320,12 +328,24 @@ NotedPaths& Noted() {
 }  // namespace
 
 void RememberPath(int fd, const std::string& full) {
-  HANDLE handle = HandleOf(fd);
-  const std::optional<HandleFacts> facts = FactsOfHandle(handle);
-  if (!facts) return;
   NotedPaths& noted = Noted();
   std::lock_guard guard(noted.lock);
-  noted.byDescriptor[fd] = NotedPath{handle, facts->identity, full};
+  noted.byDescriptor[fd] = NotedPath{HandleOf(fd), full, std::nullopt};
+}
+
+std::optional<FileIdentity> NotedIdentity(int fd) {
+  NotedPaths& noted = Noted();
+  std::lock_guard guard(noted.lock);
+  const auto found = noted.byDescriptor.find(fd);
+  if (found == noted.byDescriptor.end() || found->second.handle != HandleOf(fd)) return std::nullopt;
+  return found->second.identity;
+}
+
+void NoteIdentity(int fd, const FileIdentity& identity) {
+  NotedPaths& noted = Noted();
+  std::lock_guard guard(noted.lock);
+  const auto found = noted.byDescriptor.find(fd);
+  if (found != noted.byDescriptor.end() && found->second.handle == HandleOf(fd)) found->second.identity = identity;
 }
 
 void ForgetPath(int fd) {
@@ -341,10 +361,7 @@ std::optional<std::string> PathOfDescriptor(int fd) {
     NotedPaths& noted = Noted();
     std::lock_guard guard(noted.lock);
     const auto found = noted.byDescriptor.find(fd);
-    if (found != noted.byDescriptor.end() && found->second.handle == handle) {
-      const std::optional<HandleFacts> facts = FactsOfHandle(handle);
-      if (facts && facts->identity == found->second.identity) return found->second.path;
-    }
+    if (found != noted.byDescriptor.end() && found->second.handle == handle) return found->second.path;
   }
   std::vector<wchar_t> buffer(MAX_PATH);
   for (;;) {

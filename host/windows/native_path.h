@@ -56,6 +56,9 @@ struct HandleFacts {
   }
 };
 std::optional<HandleFacts> FactsOfHandle(HANDLE handle);
+// The attributes alone, without the volume's serial number, which Wine
+// takes a long while to find (FactsOfHandle asks for it).
+std::optional<DWORD> AttributesOfHandle(HANDLE handle);
 
 // What the directory listing says of a full path: true for a reparse point,
 // and for a name that is gone (nothing to trust). Wine opens the target of
@@ -78,9 +81,13 @@ int DescriptorOf(HANDLE handle, int flags);
 // so the path stays its own while it is open. Forgotten when it closes.
 void RememberPath(int fd, const std::string& full);
 void ForgetPath(int fd);
+// The identity of a noted descriptor, once told (NoteIdentity): an open
+// file's never changes, and Wine takes long to tell the volume's serial.
+std::optional<FileIdentity> NotedIdentity(int fd);
+void NoteIdentity(int fd, const FileIdentity& identity);
 // The full path (without prefix) of the file or directory fd is open on:
-// the one noted, while fd is still the file it was noted for, else the one
-// the system gives; nullopt when neither is known.
+// the one noted, while fd still has the handle it was noted with, else the
+// one the system gives; nullopt when neither is known.
 std::optional<std::string> PathOfDescriptor(int fd);
 // The full path of the entry name of the directory directoryFd is open on.
 std::optional<std::string> PathBelow(int directoryFd, std::string_view name);

@@ -15,9 +15,9 @@ namespace {
 // A regular file of more than one name: the listing the walk reads does
 // not tell, the open file does.
 std::uint8_t HardLinkKind(HANDLE handle) {
-  BY_HANDLE_FILE_INFORMATION info;
-  const bool linked = GetFileInformationByHandle(handle, &info) && info.nNumberOfLinks > 1 &&
-                      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  FILE_STANDARD_INFO info;
+  const bool linked = GetFileInformationByHandleEx(handle, FileStandardInfo, &info, sizeof info) &&
+                      info.NumberOfLinks > 1 && !info.Directory;
   return linked ? kUnkeptHardLink : 0;
 }
 

@@ -243,6 +243,10 @@ class Builder {
                         true);
       warnings_ = true;
     }
+    for (const std::string& path : walked_.unstorableLinks) {
+      progress_.Message("pkzip: " + host::ShownName(path) + ": a link of a kind no archive keeps, left out", true);
+      warnings_ = true;
+    }
     for (const std::string& path : walked_.mountRoots) {
       progress_.Message("pkzip: " + host::ShownName(path) + ": another file system is mounted here, not entered",
                         true);

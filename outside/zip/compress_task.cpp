@@ -35,13 +35,11 @@ std::string ErrorText(int error) {
 
 // Empty when the open file is still the one the walk saw; else why not.
 std::string CheckUnchanged(int fd, const SourceFile& file) {
-  const std::optional<host::FileStatus> status = host::StatusOf(fd);
-  if (!status) return ErrorText(errno);
-  if (status->kind != host::FileKind::kRegular || status->size != file.size ||
-      status->modified.seconds != file.mtime || static_cast<long>(status->modified.nanos) != file.mtimeNanos) {
-    return "changed while being added";
-  }
-  return "";
+  const std::optional<host::FileStamp> stamp = host::StampOf(fd);
+  if (!stamp) return ErrorText(errno);
+  const host::FileStamp walked{host::FileKind::kRegular, file.size,
+                               {file.mtime, static_cast<std::uint32_t>(file.mtimeNanos)}};
+  return *stamp == walked ? "" : "changed while being added";
 }
 
 // Reads exactly length bytes at offset; false on a short read or an error.

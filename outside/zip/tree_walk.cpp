@@ -25,6 +25,7 @@
 #include "host/unkept_metadata.h"
 #include "outside/zip/archive_mode.h"
 #include "outside/zip/memory_short.h"
+#include "outside/zip/source_open.h"
 #include "outside/zip/work_files.h"
 
 namespace zipio {
@@ -185,7 +186,10 @@ struct Walker {
   // old archive in one while the archiver runs).
   bool IsNotEntered(const Child& child) const {
     if (child.st.kind != FileKind::kDirectory) return false;
-    return !options.recurse || (child.name[0] == '.' && !options.hiddenDirectories);
+    // Hidden as the DOS view tells it: a name with a dot first, or, where the
+    // file system keeps them, the hidden or system attribute.
+    const bool hidden = child.name[0] == '.' || (child.st.dosAttributes & (host::kHidden | host::kSystem)) != 0;
+    return !options.recurse || (hidden && !options.hiddenDirectories);
   }
 
   // One entry of the directory walked; hostDir and archiveDir name the entry.
@@ -194,6 +198,10 @@ struct Walker {
     const FileStatus& st = child.st;
     if (st.kind == FileKind::kRegular || st.kind == FileKind::kLink) {
       if (host::MatchesDosPattern(pattern, child.name) && !Excluded(st)) {
+        if (st.kind == FileKind::kLink && !ReadSourceLink(hostDir) && errno == EINVAL) {
+          result.unstorableLinks.push_back(hostDir);
+          return true;
+        }
         Add(dirStat, child.name, hostDir, archiveDir, st,
             st.kind == FileKind::kRegular ? SourceKind::kFile : SourceKind::kLink);
       }

@@ -57,6 +57,10 @@ struct WalkResult {
   // Host paths of directories not entered because another file system (or
   // another place of this one) is mounted there: their files live elsewhere.
   std::vector<std::string> mountRoots;
+  // Host paths of links of a kind no archive keeps (on Windows a junction,
+  // a mounted volume, any reparse point but a symbolic link): neither
+  // entered nor stored.
+  std::vector<std::string> unstorableLinks;
   // Host paths of the work files of pkzip and pkunzip (work_files.h), never
   // packed: those of runs that are gone were removed, those of live runs
   // left alone.

@@ -152,9 +152,27 @@ TEST(ZipReading, OddEntriesAreListedAndExtractedAsTheyAre) {
   dosDirectory.dosAttributes = 0x10;
   FixtureEntry deflate64("big.bin", "data", "");
   deflate64.method = 9;
+  // As pkzip on Windows records them: DOS attributes, no Unix mode.
+  FixtureEntry windowsReadOnly("LOCKED.TXT", "locked", "", 0);
+  windowsReadOnly.dosAttributes = 0x21;  // read-only, archive
+  FixtureEntry windowsHidden("HIDDEN.TXT", "hidden", "", 0);
+  windowsHidden.dosAttributes = 0x22;  // hidden, archive
+  const auto permissions = [](const std::string& path) {
+    struct stat st {};
+    stat(path.c_str(), &st);
+    return st.st_mode & 0777;
+  };
   const std::vector<Case> cases = {
       {"a DOS directory without a slash", MakeZip({dosDirectory}), " OLDDIR", 0, "",
        [](const std::string& out) { EXPECT_TRUE(fs::is_directory(out + "/OLDDIR")); }},
+      {"Windows-made files: read-only ones without write bits", MakeZip({windowsReadOnly, windowsHidden}), " LOCKED.TXT",
+       0, "",
+       [&](const std::string& out) {
+         const mode_t made = permissions(out + "/HIDDEN.TXT");
+         EXPECT_NE(made & 0200, 0u);
+         EXPECT_EQ(permissions(out + "/LOCKED.TXT"), made & ~0222u);
+         EXPECT_EQ(ReadFile(out + "/LOCKED.TXT"), "locked");
+       }},
       {"deflate64, named in full", MakeZip({deflate64}), " deflate64 ", 1, "deflate64 compression is not supported",
        [](const std::string& out) { EXPECT_FALSE(fs::exists(out + "/big.bin")); }},
       {"a control character in the name", MakeZip({{"esc\x1b[2Jname", "x"}}), " esc?[2Jname", 0, "",

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -192,29 +193,75 @@ TEST(ZipOnWindows, ArchivesOfAPosixHostRestoreByTheirModes) {
   EXPECT_EQ(ReadFile(tree / "OUT/WRITABLE.TXT"), "free");
 }
 
+// The names of an archive's entries, in its order.
+std::vector<std::string> EntryNames(const std::string& archive) {
+  std::vector<std::string> names;
+  std::string error;
+  auto reader = zipread::ArchiveReader::Open(archive, error);
+  EXPECT_TRUE(reader) << error;
+  if (!reader) return names;
+  reader->ForEachEntry([&](const zipread::ArchiveEntry& entry) {
+    names.push_back(entry.name);
+    return true;
+  });
+  return names;
+}
+
+TEST(ZipOnWindows, AHiddenDirectoryIsEnteredOnlyWhenAsked) {
+  TempTree tree;
+  if ((WhatTheFileSystemKeeps(tree).attributes & FILE_ATTRIBUTE_HIDDEN) == 0) {
+    GTEST_SKIP() << "the file system under the test keeps no hidden attribute";
+  }
+  tree.WriteFile("GAMES/KEEP.TXT", "kept");
+  tree.WriteFile("GAMES/HID/IN.TXT", "inside");
+  ASSERT_TRUE(SetFileAttributesW(LongForm(tree / "GAMES/HID").c_str(), FILE_ATTRIBUTE_HIDDEN));
+  ASSERT_EQ(RunZipTool("pkzip", {"-A", "-p", "-r", "..\\PLAIN.ZIP", "*.*"}, tree / "GAMES").status, 0);
+  EXPECT_EQ(EntryNames(tree / "PLAIN.ZIP"), (std::vector<std::string>{"KEEP.TXT"}));
+  ASSERT_EQ(RunZipTool("pkzip", {"-A", "-p", "-r", "-i", "..\\ALL.ZIP", "*.*"}, tree / "GAMES").status, 0);
+  EXPECT_EQ(EntryNames(tree / "ALL.ZIP"), (std::vector<std::string>{"HID/", "HID/IN.TXT", "KEEP.TXT"}));
+}
+
 TEST(ZipOnWindows, AReparsePointIsNeverEnteredNorWrittenThrough) {
   TempTree tree;
   tree.WriteFile("ELSEWHERE/SECRET.TXT", "not for the archive");
   tree.WriteFile("GAMES/OWN.TXT", "own");
   testsupport::SymbolicLink link(tree / "ELSEWHERE", tree / "GAMES/LINKED", true);
   if (!link.made()) GTEST_SKIP() << "no link to a directory could be made here";
+  // Stored as a link where it is a symbolic link Windows shows as one;
+  // else (Wine shows the link beneath as a reparse point of no kind it
+  // reads) left out with a warning.
   RunResult packed = RunZipTool("pkzip", {"-A", "-p", "-r", "..\\GAMES.ZIP", "*.*"}, tree / "GAMES");
-  std::string error;
-  auto reader = zipread::ArchiveReader::Open(tree / "GAMES.ZIP", error);
-  if (reader) {
-    reader->ForEachEntry([&](const zipread::ArchiveEntry& entry) {
-      EXPECT_EQ(entry.name.find("SECRET"), std::string::npos) << entry.name;
-      return true;
-    });
-  } else {
-    EXPECT_NE(packed.status, 0) << "no archive, yet a success";
-  }
+  ASSERT_TRUE(packed.status == 0 || packed.status == 1) << packed.errors;
+  const std::vector<std::string> names = EntryNames(tree / "GAMES.ZIP");
+  for (const std::string& name : names) EXPECT_EQ(name.find("SECRET"), std::string::npos) << name;
+  EXPECT_EQ(packed.status == 1, std::find(names.begin(), names.end(), "LINKED") == names.end()) << packed.errors;
 
   // An entry below the link's name is not written through it.
   tree.WriteFile("HOSTILE.ZIP", ziptest::MakeZip({{"LINKED/PLANTED.TXT", "planted"}}));
   RunResult extracted = RunZipTool("pkunzip", {"-d", "..\\HOSTILE.ZIP"}, tree / "GAMES");
   EXPECT_EQ(extracted.status, 1) << extracted.errors;
   EXPECT_EQ(AttributesOf(tree / "ELSEWHERE/PLANTED.TXT"), INVALID_FILE_ATTRIBUTES);
+}
+
+// Removes what is below a directory at any depth, which the C++ library's
+// removal (by paths the system takes whole) can't under Wine.
+void RemoveBelow(const std::string& directory) {
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW((LongForm(directory) + L"\\*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    const std::wstring name = found.cFileName;
+    if (name == L"." || name == L"..") continue;
+    const std::wstring path = LongForm(directory) + L"\\" + name;
+    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      const std::string below = directory + "/" + std::string(name.begin(), name.end());
+      RemoveBelow(below);
+      RemoveDirectoryW(path.c_str());
+    } else {
+      DeleteFileW(path.c_str());
+    }
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
 }
 
 TEST(ZipOnWindows, PathsPastTwoHundredSixtyCharactersRoundTrip) {
@@ -247,6 +294,7 @@ TEST(ZipOnWindows, PathsPastTwoHundredSixtyCharactersRoundTrip) {
   ::ReadFile(file, content, sizeof content, &got, nullptr);
   CloseHandle(file);
   EXPECT_EQ(std::string(content, got), "deep");
+  RemoveBelow(tree.path());
 }
 
 }  // namespace
