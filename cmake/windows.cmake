@@ -1,8 +1,8 @@
 # What the Windows build holds, included by the top CMakeLists.txt when the
 # toolchain (cmake/mingw-w64-x86_64.cmake) targets Windows.
 
-# The programs and layers that have a Windows side so far; the others still
-# call the POSIX system directly. Layers lowest first, as on POSIX.
+# The programs and layers of the Windows build: all of them. Layers lowest
+# first, as on POSIX.
 set(TROVEX_PROGRAMS trovex trovexcl treewipe doscmd list pkzip pkunzip)
 set(TROVEX_LAYERS host textui erase_format zipread common erasescript outside/doscmd outside/list outside/zip
   cmdline interactive)
