@@ -15,36 +15,16 @@ namespace cmdlinetest {
 
 namespace fs = std::filesystem;
 
+const char* const kSystemDirectories = ":/usr/bin:/bin";
+
 // The interpreter trovexcl is given: it notes the directory and the command
 // line, hands both to the bundled interpreter, and ends with its status.
-void TrovexclTree::WriteRecorder(const std::string& afterCommand) const {
+std::string TrovexclTree::Recorder(const std::string& afterCommand, testsupport::RunOptions&) const {
   tree_.WriteFile("recorder", "#!/bin/sh\nprintf '%s: %s\\n' \"$(pwd)\" \"$2\" >> '" + log_ + "'\n'" +
                                   testsupport::BinPath("doscmd") + "' \"$@\"\nstatus=$?\n" + afterCommand +
                                   "\nexit $status\n");
   chmod((tree_ / "recorder").c_str(), 0755);
-}
-
-Outcome TrovexclTree::Run(const std::vector<std::string>& arguments, const RunSettings& settings) const {
-  std::remove(log_.c_str());
-  WriteRecorder(settings.afterCommand);
-  std::vector<std::string> argv = {settings.program.empty() ? testsupport::BinPath("trovexcl")
-                                                            : settings.program};
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
-  testsupport::RunOptions options;
-  options.directory = W();
-  options.shellPrefix = settings.shellPrefix;
-  options.setEnv = settings.setEnv;
-  if (!settings.setEnv.contains("COMSPEC")) {
-    options.setEnv["COMSPEC"] = settings.interpreter.empty() ? tree_ / "recorder" : settings.interpreter;
-  }
-  options.setEnv["PATH"] =
-      settings.path.empty()
-          ? fs::path(testsupport::BinPath("trovexcl")).parent_path().string() + ":/usr/bin:/bin"
-          : settings.path;
-  if (!settings.setEnv.contains("TROVEX_FREE_BYTES")) options.unsetEnv.push_back("TROVEX_FREE_BYTES");
-  testsupport::RunResult result = testsupport::RunProgram(argv, options);
-
-  return {result.status, result.output, result.errors, CommandsLogged()};
+  return tree_ / "recorder";
 }
 
 namespace {

@@ -20,6 +20,28 @@ void TrovexclTree::WriteFile(const std::string& relativeToW, const std::string& 
   tree_.WriteFile("W/" + relativeToW, content);
 }
 
+Outcome TrovexclTree::Run(const std::vector<std::string>& arguments, const RunSettings& settings) const {
+  std::remove(log_.c_str());
+  std::vector<std::string> argv = {settings.program.empty() ? testsupport::BinPath("trovexcl")
+                                                            : settings.program};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  testsupport::RunOptions options;
+  options.directory = W();
+  options.shellPrefix = settings.shellPrefix;
+  options.setEnv = settings.setEnv;
+  const std::string recorder = Recorder(settings.afterCommand, options);
+  if (!settings.setEnv.contains("COMSPEC")) {
+    options.setEnv["COMSPEC"] = settings.interpreter.empty() ? recorder : settings.interpreter;
+  }
+  options.setEnv["PATH"] =
+      settings.path.empty()
+          ? fs::path(testsupport::BinPath("trovexcl")).parent_path().string() + kSystemDirectories
+          : settings.path;
+  if (!settings.setEnv.contains("TROVEX_FREE_BYTES")) options.unsetEnv.push_back("TROVEX_FREE_BYTES");
+  const testsupport::RunResult result = testsupport::RunProgram(argv, options);
+  return {result.status, result.output, result.errors, CommandsLogged()};
+}
+
 std::vector<std::string> TrovexclTree::CommandsLogged() const {
   std::vector<std::string> commands;
   const std::string w = fs::canonical(W()).string();

@@ -14,6 +14,9 @@
 
 namespace cmdlinetest {
 
+// What PATH holds after the build's programs: the system's directories.
+extern const char* const kSystemDirectories;
+
 // The exit statuses trovexcl documents.
 inline constexpr int kNotFound = 200;
 inline constexpr int kNoSpace = 201;
@@ -77,7 +80,10 @@ class TrovexclTree {
   Outcome Run(const std::vector<std::string>& arguments, const RunSettings& settings = {}) const;
 
  private:
-  void WriteRecorder(const std::string& afterCommand) const;
+  // The recording interpreter, made ready for a run (on POSIX a script
+  // written with the shell lines; on Windows a program of the suite, told
+  // where to log in options): the path COMSPEC names.
+  std::string Recorder(const std::string& afterCommand, testsupport::RunOptions& options) const;
   // The commands the recording interpreter wrote down, as Outcome has them.
   std::vector<std::string> CommandsLogged() const;
 
