@@ -1,6 +1,7 @@
 // trovexcl's runs that serve every host: shrink, update and restore round
 // trips with nothing lost, and the statuses of the command line, of names
-// not found, of a restore without its archive and of a disk without room.
+// not found, of a restore without its archive, of a disk without room and
+// of a SUBDEL.BAT of the user's in the way.
 #include <algorithm>
 #include <filesystem>
 
@@ -180,6 +181,23 @@ TEST(Shrink, FreeSpaceBeforeAnUpdate) {
   EXPECT_EQ(exact.commands.size(), 2u);
   EXPECT_FALSE(PathExists(w.W("GAMES/NEW.TXT")));
   EXPECT_FALSE(PathExists(w.W("SUBDEL.BAT")));
+}
+
+// A SUBDEL.BAT of the user's is never overwritten or run.
+TEST(Shrink, SubdelOfTheUsersIsLeftAlone) {
+  TrovexclTree w;
+  MakeGames(w);
+  const std::string users = "@echo off\r\necho my own batch file\r\n";
+  w.WriteFile("SUBDEL.BAT", users);
+  Outcome refused = w.Run({"-Z", "GAMES"});
+  EXPECT_EQ(refused.status, kRefused);
+  EXPECT_TRUE(Contains(refused.output, "SUBDEL.BAT")) << refused.output;
+  EXPECT_TRUE(Contains(refused.errors, "trovexcl: GAMES: A SUBDEL.BAT of yours is in the way\n")) << refused.errors;
+  EXPECT_EQ(refused.commands, Lines{});
+  EXPECT_EQ(ReadFile(w.W("SUBDEL.BAT")), users);
+  EXPECT_EQ(ListTree(w.W()), (Lines{"GAMES/", "GAMES/100%.TXT", "GAMES/EMPTY/", "GAMES/MY FILE.TXT",
+                                    "GAMES/README.TXT", "GAMES/SUB/", "GAMES/SUB/DATA.BIN", "GAMES/SUB/DEEP/",
+                                    "GAMES/SUB/DEEP/X.TXT", "SUBDEL.BAT"}));
 }
 
 }  // namespace

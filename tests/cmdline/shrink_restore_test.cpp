@@ -309,26 +309,14 @@ TEST(Shrink, EachFailingStepEndsWithItsOwnStatusAndErasesNothing) {
   }
 }
 
-// A SUBDEL.BAT of the user's is never overwritten or run; one this system
-// left behind after a crash (cut short while it was written) is replaced.
-TEST(Shrink, SubdelOfTheUsersIsLeftAlone) {
+// A SUBDEL.BAT this system left behind after a crash (cut short while it
+// was written) is replaced; the same with room for others to read it is
+// not ours.
+TEST(Shrink, ALeftoverOfACrashIsReplacedOnlyWhenPrivate) {
   TrovexclTree w;
   MakeGames(w);
-  const std::string users = "@echo off\r\necho my own batch file\r\n";
-  w.WriteFile("SUBDEL.BAT", users);
-  Outcome refused = w.Run({"-Z", "GAMES"});
-  EXPECT_EQ(refused.status, kRefused);
-  EXPECT_TRUE(Contains(refused.output, "SUBDEL.BAT")) << refused.output;
-  EXPECT_TRUE(Contains(refused.errors, "trovexcl: GAMES: A SUBDEL.BAT of yours is in the way\n")) << refused.errors;
-  EXPECT_EQ(refused.commands, Lines{});
-  EXPECT_EQ(ReadFile(w.W("SUBDEL.BAT")), users);
-  EXPECT_EQ(ListTree(w.W()), (Lines{"GAMES/", "GAMES/100%.TXT", "GAMES/EMPTY/", "GAMES/MY FILE.TXT",
-                                    "GAMES/README.TXT", "GAMES/SUB/", "GAMES/SUB/DATA.BIN", "GAMES/SUB/DEEP/",
-                                    "GAMES/SUB/DEEP/X.TXT", "SUBDEL.BAT"}));
-
-  // Cut short by a crash: private, as this system makes it, and locked by
-  // no live run. The same with room for others to read it is not ours.
   w.WriteFile("SUBDEL.BAT", erase_format::HeaderText() + "Erase C:\\OLD\\GO");
+  ASSERT_EQ(chmod(w.W("SUBDEL.BAT").c_str(), 0644), 0);
   EXPECT_EQ(w.Run({"-Z", "GAMES"}).status, kRefused);
   ASSERT_EQ(chmod(w.W("SUBDEL.BAT").c_str(), 0600), 0);
   Outcome replaced = w.Run({"-Z", "GAMES"});
