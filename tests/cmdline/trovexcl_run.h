@@ -24,6 +24,7 @@ inline constexpr int kNothingErased = 202;
 inline constexpr int kExtractionFailed = 203;
 inline constexpr int kRefused = 204;
 inline constexpr int kInterrupted = 205;
+inline constexpr int kNotAllErased = 206;
 inline constexpr int kNoInterpreter = 208;
 inline constexpr int kUsage = 209;
 inline constexpr int kExtraWords = 210;
