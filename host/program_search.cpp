@@ -34,6 +34,8 @@ std::vector<std::string> PathDirectories() {
   return directories;
 }
 
+std::string ProgramWordForInterpreter(std::string_view name) { return std::string(name); }
+
 std::string BundledInterpreter() { return BundledProgramDirectory() + "/doscmd"; }
 
 std::string BundledProgramDirectory() {

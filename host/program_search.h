@@ -33,6 +33,15 @@ std::vector<std::string> PathDirectories();
 // PREFIX/bin never run in its stead.
 std::string BundledProgramDirectory();
 
+// The word a command line names an outside program by for the command
+// interpreter, so that it runs exactly the file FindProgram finds, never
+// one the current directory or the tree supplies: on POSIX the name
+// itself, the bundled interpreter's search being FindProgram's; on
+// Windows, where cmd.exe looks in the current directory first, the full
+// path FindProgram gives, quoted, or where it finds nothing a full path
+// no file has, so that the command fails to start.
+std::string ProgramWordForInterpreter(std::string_view name);
+
 // The bundled command interpreter, doscmd in BundledProgramDirectory() (on
 // Windows doscmd.exe): COMSPEC's default, and the one that runs the erase.
 std::string BundledInterpreter();

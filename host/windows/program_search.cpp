@@ -60,6 +60,14 @@ std::vector<std::string> PathDirectories() {
 
 std::string BundledProgramDirectory() { return ProgramDirectory(); }
 
+std::string ProgramWordForInterpreter(std::string_view name) {
+  const std::optional<FoundProgram> found = FindProgram(name);
+  const std::string path =
+      found ? found->hostPath : JoinHostPath(BundledProgramDirectory(), std::string(name) + ".EXE");
+  // No Windows name holds a '"': the quotes always close.
+  return "\"" + windows::FullPath(path) + "\"";
+}
+
 std::string BundledInterpreter() { return BundledProgramDirectory() + "\\doscmd.exe"; }
 
 }  // namespace host

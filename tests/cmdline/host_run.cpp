@@ -17,6 +17,10 @@ namespace fs = std::filesystem;
 
 const char* const kSystemDirectories = ":/usr/bin:/bin";
 
+const char* const kSystemInterpreter = "";
+
+std::string ProgramsByName(const std::string& command) { return command; }
+
 // The interpreter trovexcl is given: it notes the directory and the command
 // line, hands both to the bundled interpreter, and ends with its status.
 std::string TrovexclTree::Recorder(const std::string& afterCommand, testsupport::RunOptions&) const {

@@ -200,5 +200,30 @@ TEST(Shrink, SubdelOfTheUsersIsLeftAlone) {
                                     "GAMES/SUB/DEEP/X.TXT", "SUBDEL.BAT"}));
 }
 
+// Programs of the names the front ends start, planted in W and in the tree
+// as batch files, never run (the interpreter runs the one the tool check
+// found); the shrink and the restore go on, the planted ones packed and
+// restored as the tree's files.
+TEST(Shrink, ProgramsPlantedInTheTreeOrBesideItNeverRun) {
+  TrovexclTree w;
+  MakeGames(w);
+  const std::string marker = w.tree() / "RAN";
+  const std::string batch = "@echo planted> " + host::ToDosPath(marker) + "\r\n";
+  for (const std::string name : {"PKZIP.BAT", "PKZIP.CMD", "TREEWIPE.BAT", "PKUNZIP.BAT", "LIST.BAT"}) {
+    w.WriteFile(name, batch);
+    w.WriteFile("GAMES/" + name, batch);
+  }
+  RunSettings settings;
+  settings.interpreter = kSystemInterpreter;
+  const Outcome shrink = w.Run({"-Z", "GAMES"}, settings);
+  EXPECT_EQ(shrink.status, 0) << shrink.output << shrink.errors;
+  EXPECT_FALSE(PathExists(marker));
+  const Outcome restore = w.Run({"-U", "GAMES"}, settings);
+  EXPECT_EQ(restore.status, 0) << restore.output << restore.errors;
+  EXPECT_FALSE(PathExists(marker));
+  EXPECT_EQ(ReadFile(w.W("GAMES/PKZIP.BAT")), batch);
+  EXPECT_EQ(ReadFile(w.W("GAMES/SUB/DEEP/X.TXT")), "deep");
+}
+
 }  // namespace
 }  // namespace cmdlinetest

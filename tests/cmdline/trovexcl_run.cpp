@@ -50,7 +50,7 @@ std::vector<std::string> TrovexclTree::CommandsLogged() const {
     if (line.starts_with(w)) line = line.substr(w.size());
     if (line.starts_with("/") || line.starts_with("\\")) line = line.substr(1);
     if (line.starts_with(":")) line = "." + line;
-    commands.push_back(line);
+    commands.push_back(ProgramsByName(line));
   }
   return commands;
 }

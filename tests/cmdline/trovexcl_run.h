@@ -17,6 +17,17 @@ namespace cmdlinetest {
 // What PATH holds after the build's programs: the system's directories.
 extern const char* const kSystemDirectories;
 
+// The interpreter a user's system has as COMSPEC (Windows' cmd.exe, which
+// looks for programs in the current directory first); empty on POSIX, where
+// the recording interpreter (the bundled doscmd) stands for it.
+extern const char* const kSystemInterpreter;
+
+// A command as the interpreter got it, with each program of the build
+// named by its DOS name (on Windows the front ends name them by their full
+// paths, which the interpreter can't take for a file of the current
+// directory).
+std::string ProgramsByName(const std::string& command);
+
 // The exit statuses trovexcl documents.
 inline constexpr int kNotFound = 200;
 inline constexpr int kNoSpace = 201;
