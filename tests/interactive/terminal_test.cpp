@@ -59,7 +59,14 @@ class OnATerminal : public ::testing::Test {
   std::string RunLine(const std::string& trovexWay) const {
     return "cd '" + tree_ / "W" + "' && unset COMSPEC && PATH='" + BinDirectory() + "':\"$PATH\" && export PATH && . '" +
            std::string(TROVEX_SOURCE_DIR) + "/scripts/trovex-cd.sh' && " + trovexWay + " 2>'" + tree_ / "errors" +
-           "'; echo \"$? $(pwd)\" > '" + tree_ / "finished" + "'";
+           "'; " + NoteFinished("$? $(pwd)");
+  }
+
+  // The shell line that writes what into "finished", which appears only
+  // with its line in it: the tests wait for the name, then read it.
+  std::string NoteFinished(const std::string& what) const {
+    return "echo \"" + what + "\" > '" + tree_ / "finished.part" + "' && mv '" + tree_ / "finished.part" + "' '" +
+           tree_ / "finished" + "'";
   }
 
   // The menu is drawn and waits for a key (the menu hides the cursor only then).
@@ -373,7 +380,7 @@ TEST_F(OnATerminal, MissingToolsStopTheProgramBeforeTheMenu) {
   tree_.MakeDirectory("alone");
   fs::copy_file(testsupport::BinPath("trovex"), tree_ / "alone/trovex");
   const std::string line = "cd '" + tree_ / "W" + "' && PATH=/usr/bin:/bin '" + tree_ / "alone/trovex" + "' 2>'" +
-                           tree_ / "errors" + "'; echo \"$?\" > '" + tree_ / "finished" + "'";
+                           tree_ / "errors" + "'; " + NoteFinished("$?");
   TmuxScreen terminal(tree_.path(), line);
   ASSERT_TRUE(terminal.Started()) << terminal.StartErrors();
   std::string screen;
