@@ -15,6 +15,7 @@
 #include "tests/support/run_program.h"
 #include "tests/support/temp_tree.h"
 #include "tests/zip/zip_fixture.h"
+#include "tests/zip/zip_run.h"
 
 namespace {
 
@@ -24,14 +25,6 @@ using testsupport::PathExists;
 using testsupport::ReadFile;
 using testsupport::RunResult;
 using testsupport::TempTree;
-
-RunResult RunZipTool(const std::string& program, const std::vector<std::string>& args, const std::string& directory) {
-  std::vector<std::string> argv{testsupport::BinPath(program)};
-  argv.insert(argv.end(), args.begin(), args.end());
-  testsupport::RunOptions options;
-  options.directory = directory;
-  return testsupport::RunProgram(argv, options);
-}
 
 fs::path PathOf(const std::string& text) { return fs::path(std::u8string(text.begin(), text.end())); }
 
@@ -78,15 +71,15 @@ TEST(ZipEveryHost, PackListTestExtractAndUpdateLoseNothing) {
   const std::string games = tree / "GAMES";
   const std::map<std::string, std::string> original = Contents(games);
 
-  RunResult packed = RunZipTool("pkzip", {"-A", "-p", "-r", "GAMES.drs", "*.*"}, games);
+  RunResult packed = ziptest::RunTool("pkzip", {"-A", "-p", "-r", "GAMES.drs", "*.*"}, games);
   ASSERT_EQ(packed.status, 0) << packed.errors;
-  RunResult listed = RunZipTool("pkunzip", {"-v", "GAMES.drs"}, games);
+  RunResult listed = ziptest::RunTool("pkunzip", {"-v", "GAMES.drs"}, games);
   EXPECT_EQ(listed.status, 0) << listed.errors;
   EXPECT_NE(listed.output.find("data/large.bin"), std::string::npos) << listed.output;
-  RunResult tested = RunZipTool("pkunzip", {"-t", "GAMES.drs"}, games);
+  RunResult tested = ziptest::RunTool("pkunzip", {"-t", "GAMES.drs"}, games);
   EXPECT_EQ(tested.status, 0) << tested.errors;
 
-  RunResult extracted = RunZipTool("pkunzip", {"-d", games + "/GAMES.drs", "out/"}, tree.path());
+  RunResult extracted = ziptest::RunTool("pkunzip", {"-d", games + "/GAMES.drs", "out/"}, tree.path());
   ASSERT_EQ(extracted.status, 0) << extracted.errors;
   EXPECT_EQ(Contents(tree / "out"), Contents(games, {"GAMES.drs"}));
 
@@ -95,9 +88,9 @@ TEST(ZipEveryHost, PackListTestExtractAndUpdateLoseNothing) {
   const fs::path readme = PathOf(games + "/readme.txt");
   fs::last_write_time(readme, fs::last_write_time(readme) + std::chrono::hours(1));
   tree.WriteFile("GAMES/data/new.txt", "new\n");
-  RunResult updated = RunZipTool("pkzip", {"-U", "-R", "-p", "GAMES.drs", "*.*"}, games);
+  RunResult updated = ziptest::RunTool("pkzip", {"-U", "-R", "-p", "GAMES.drs", "*.*"}, games);
   ASSERT_EQ(updated.status, 0) << updated.errors;
-  RunResult again = RunZipTool("pkunzip", {"-d", games + "/GAMES.drs", "again/"}, tree.path());
+  RunResult again = ziptest::RunTool("pkunzip", {"-d", games + "/GAMES.drs", "again/"}, tree.path());
   ASSERT_EQ(again.status, 0) << again.errors;
   std::map<std::string, std::string> expected = original;
   expected["readme.txt"] = "changed\n";
@@ -105,7 +98,7 @@ TEST(ZipEveryHost, PackListTestExtractAndUpdateLoseNothing) {
   EXPECT_EQ(Contents(tree / "again"), expected);
 
   // Extracting over the tree itself finds every file identical.
-  RunResult over = RunZipTool("pkunzip", {"-d", "GAMES.drs"}, games);
+  RunResult over = ziptest::RunTool("pkunzip", {"-d", "GAMES.drs"}, games);
   EXPECT_EQ(over.status, 0) << over.errors;
   EXPECT_NE(over.output.find("identical and skipped"), std::string::npos) << over.output;
 }
@@ -129,7 +122,7 @@ TEST(ZipEveryHost, StatusesTellWhatWentWrong) {
       {"pkunzip", {"-t", "NEW.ZIP"}, 0},
   };
   for (const Case& c : cases) {
-    RunResult run = RunZipTool(c.program, c.args, tree.path());
+    RunResult run = ziptest::RunTool(c.program, c.args, tree.path());
     EXPECT_EQ(run.status, c.status) << c.program << " " << (c.args.empty() ? "" : c.args.back()) << "\n"
                                     << run.errors;
   }
@@ -143,7 +136,7 @@ TEST(ZipEveryHost, NamesLeadingOutsideTheTargetAreRefused) {
       {"C:/drive.txt", "drive"},    {"..\\back.txt", "back"},       {"inside/ok.txt", "fine"},
   };
   tree.WriteFile("target/HOSTILE.ZIP", ziptest::MakeZip(entries));
-  RunResult run = RunZipTool("pkunzip", {"-d", "HOSTILE.ZIP"}, tree / "target");
+  RunResult run = ziptest::RunTool("pkunzip", {"-d", "HOSTILE.ZIP"}, tree / "target");
   EXPECT_EQ(run.status, 1) << run.errors;
   EXPECT_EQ(ReadFile(tree / "target/inside/ok.txt"), "fine");
   const std::map<std::string, std::string> left = Contents(tree.path());

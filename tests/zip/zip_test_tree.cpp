@@ -1,4 +1,4 @@
-// Tree snapshots and program runs for the zip tests.
+// Tree snapshots for the zip tests.
 #include "tests/zip/zip_test_tree.h"
 
 #include <fcntl.h>
@@ -15,15 +15,6 @@
 namespace fs = std::filesystem;
 
 namespace ziptest {
-
-testsupport::RunResult RunTool(const std::string& program, const std::vector<std::string>& args,
-                           const std::string& directory, testsupport::RunOptions options) {
-  bool path = program.find('/') != std::string::npos;
-  std::vector<std::string> argv{path ? program : testsupport::BinPath(program)};
-  argv.insert(argv.end(), args.begin(), args.end());
-  options.directory = directory;
-  return testsupport::RunProgram(argv, options);
-}
 
 std::uint32_t FileCrc(const std::string& path) {
   int fd = open(path.c_str(), O_RDONLY);

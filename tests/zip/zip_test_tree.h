@@ -1,5 +1,4 @@
-// Helpers for the archiver and extractor tests: running the two programs in
-// a directory, and snapshots of a directory tree (type, mode, time, content)
+// Helpers for the archiver and extractor tests on a POSIX host: snapshots of a directory tree (type, mode, time, content)
 // to compare a restored tree with the original.
 #pragma once
 
@@ -10,18 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/run_program.h"
+#include "tests/zip/zip_run.h"
 
 namespace ziptest {
-
-// The command lines the shrink gives pkzip: a new archive of the whole tree,
-// and its update.
-inline const std::vector<std::string> kPack = {"-A", "-p", "-r", "GAMES.drs", "*.*"};
-inline const std::vector<std::string> kUpdate = {"-U", "-R", "-p", "GAMES.drs", "*.*"};
-
-// Runs build/bin/<program> (or program itself, when it is a path) with args in directory.
-testsupport::RunResult RunTool(const std::string& program, const std::vector<std::string>& args,
-                           const std::string& directory, testsupport::RunOptions options = {});
 
 struct NodeInfo {
   char type = '?';          // 'f' file, 'd' directory, 'l' link

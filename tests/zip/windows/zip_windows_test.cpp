@@ -15,6 +15,7 @@
 #include "tests/support/windows/links.h"
 #include "host/wide_text.h"
 #include "tests/zip/zip_fixture.h"
+#include "tests/zip/zip_run.h"
 #include "zipread/archive_reader.h"
 #include "zipread/entry_attributes.h"
 
@@ -24,14 +25,6 @@ using testsupport::ReadFile;
 using testsupport::RunResult;
 using testsupport::TempTree;
 using host::WideText;
-
-RunResult RunZipTool(const std::string& program, const std::vector<std::string>& args, const std::string& directory) {
-  std::vector<std::string> argv{testsupport::BinPath(program)};
-  argv.insert(argv.end(), args.begin(), args.end());
-  testsupport::RunOptions options;
-  options.directory = directory;
-  return testsupport::RunProgram(argv, options);
-}
 
 // Any length of path, as the wide calls take it.
 std::wstring LongForm(const std::string& path) {
@@ -130,7 +123,7 @@ TEST(ZipOnWindows, DosAttributesAndNtfsTimesComeBack) {
     ASSERT_TRUE(SetFileAttributesW(LongForm(path).c_str(), c.attributes)) << c.name;
     base += 864'000'000'000ull;  // a day
   }
-  RunResult packed = RunZipTool("pkzip", {"-A", "-p", "-r", "..\\GAMES.ZIP", "*.*"}, tree / "GAMES");
+  RunResult packed = ziptest::RunTool("pkzip", {"-A", "-p", "-r", "..\\GAMES.ZIP", "*.*"}, tree / "GAMES");
   ASSERT_EQ(packed.status, 0) << packed.errors;
 
   // Recorded as made on DOS, with the attribute byte and no Unix mode.
@@ -145,7 +138,7 @@ TEST(ZipOnWindows, DosAttributesAndNtfsTimesComeBack) {
     return true;
   });
 
-  RunResult extracted = RunZipTool("pkunzip", {"-d", "GAMES.ZIP", "OUT\\"}, tree.path());
+  RunResult extracted = ziptest::RunTool("pkunzip", {"-d", "GAMES.ZIP", "OUT\\"}, tree.path());
   ASSERT_EQ(extracted.status, 0) << extracted.errors;
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];
@@ -174,7 +167,7 @@ TEST(ZipOnWindows, ArchivesOfAPosixHostRestoreByTheirModes) {
   ziptest::FixtureEntry dosMade("DOSMADE.TXT", "dos", "", 0);
   dosMade.dosAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY;
   tree.WriteFile("POSIX.ZIP", ziptest::MakeZip({readOnly, writable, dosMade}));
-  RunResult extracted = RunZipTool("pkunzip", {"POSIX.ZIP", "OUT\\"}, tree.path());
+  RunResult extracted = ziptest::RunTool("pkunzip", {"POSIX.ZIP", "OUT\\"}, tree.path());
   ASSERT_EQ(extracted.status, 0) << extracted.errors;
   std::string error;
   auto reader = zipread::ArchiveReader::Open(tree / "POSIX.ZIP", error);
@@ -215,9 +208,9 @@ TEST(ZipOnWindows, AHiddenDirectoryIsEnteredOnlyWhenAsked) {
   tree.WriteFile("GAMES/KEEP.TXT", "kept");
   tree.WriteFile("GAMES/HID/IN.TXT", "inside");
   ASSERT_TRUE(SetFileAttributesW(LongForm(tree / "GAMES/HID").c_str(), FILE_ATTRIBUTE_HIDDEN));
-  ASSERT_EQ(RunZipTool("pkzip", {"-A", "-p", "-r", "..\\PLAIN.ZIP", "*.*"}, tree / "GAMES").status, 0);
+  ASSERT_EQ(ziptest::RunTool("pkzip", {"-A", "-p", "-r", "..\\PLAIN.ZIP", "*.*"}, tree / "GAMES").status, 0);
   EXPECT_EQ(EntryNames(tree / "PLAIN.ZIP"), (std::vector<std::string>{"KEEP.TXT"}));
-  ASSERT_EQ(RunZipTool("pkzip", {"-A", "-p", "-r", "-i", "..\\ALL.ZIP", "*.*"}, tree / "GAMES").status, 0);
+  ASSERT_EQ(ziptest::RunTool("pkzip", {"-A", "-p", "-r", "-i", "..\\ALL.ZIP", "*.*"}, tree / "GAMES").status, 0);
   EXPECT_EQ(EntryNames(tree / "ALL.ZIP"), (std::vector<std::string>{"HID/", "HID/IN.TXT", "KEEP.TXT"}));
 }
 
@@ -230,7 +223,7 @@ TEST(ZipOnWindows, AReparsePointIsNeverEnteredNorWrittenThrough) {
   // Stored as a link where it is a symbolic link Windows shows as one;
   // else (Wine shows the link beneath as a reparse point of no kind it
   // reads) left out with a warning.
-  RunResult packed = RunZipTool("pkzip", {"-A", "-p", "-r", "..\\GAMES.ZIP", "*.*"}, tree / "GAMES");
+  RunResult packed = ziptest::RunTool("pkzip", {"-A", "-p", "-r", "..\\GAMES.ZIP", "*.*"}, tree / "GAMES");
   ASSERT_TRUE(packed.status == 0 || packed.status == 1) << packed.errors;
   const std::vector<std::string> names = EntryNames(tree / "GAMES.ZIP");
   for (const std::string& name : names) EXPECT_EQ(name.find("SECRET"), std::string::npos) << name;
@@ -238,7 +231,7 @@ TEST(ZipOnWindows, AReparsePointIsNeverEnteredNorWrittenThrough) {
 
   // An entry below the link's name is not written through it.
   tree.WriteFile("HOSTILE.ZIP", ziptest::MakeZip({{"LINKED/PLANTED.TXT", "planted"}}));
-  RunResult extracted = RunZipTool("pkunzip", {"-d", "..\\HOSTILE.ZIP"}, tree / "GAMES");
+  RunResult extracted = ziptest::RunTool("pkunzip", {"-d", "..\\HOSTILE.ZIP"}, tree / "GAMES");
   EXPECT_EQ(extracted.status, 1) << extracted.errors;
   EXPECT_EQ(AttributesOf(tree / "ELSEWHERE/PLANTED.TXT"), INVALID_FILE_ATTRIBUTES);
 }
@@ -282,9 +275,9 @@ TEST(ZipOnWindows, PathsPastTwoHundredSixtyCharactersRoundTrip) {
     WriteFile(file, "deep", 4, &written, nullptr);
     CloseHandle(file);
   }
-  RunResult packed = RunZipTool("pkzip", {"-A", "-p", "-r", "..\\GAMES.ZIP", "*.*"}, tree / "GAMES");
+  RunResult packed = ziptest::RunTool("pkzip", {"-A", "-p", "-r", "..\\GAMES.ZIP", "*.*"}, tree / "GAMES");
   ASSERT_EQ(packed.status, 0) << packed.errors;
-  RunResult extracted = RunZipTool("pkunzip", {"-d", "GAMES.ZIP", "OUT\\"}, tree.path());
+  RunResult extracted = ziptest::RunTool("pkunzip", {"-d", "GAMES.ZIP", "OUT\\"}, tree.path());
   ASSERT_EQ(extracted.status, 0) << extracted.errors;
   const std::string restored = tree / ("OUT" + deepFile.substr(std::string("GAMES").size()));
   HANDLE file = CreateFileW(LongForm(restored).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
