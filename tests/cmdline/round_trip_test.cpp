@@ -225,5 +225,23 @@ TEST(Shrink, ProgramsPlantedInTheTreeOrBesideItNeverRun) {
   EXPECT_EQ(ReadFile(w.W("GAMES/SUB/DEEP/X.TXT")), "deep");
 }
 
+// A subdirectory whose name holds a blank: its archive's name is quoted in
+// the commands, beside the program's own word, and the system's
+// interpreter still runs each command as it stands.
+TEST(Shrink, ASubdirectoryNamedWithABlankShrinksAndRestoresThroughTheSystemsInterpreter) {
+  TrovexclTree w;
+  MakeGames(w, "MY GAMES");
+  RunSettings settings;
+  settings.interpreter = kSystemInterpreter;
+  const Outcome shrink = w.Run({"-Z", "MY GAMES"}, settings);
+  EXPECT_EQ(shrink.status, 0) << shrink.output << shrink.errors;
+  EXPECT_EQ(ListTree(w.W()), (Lines{"MY GAMES/", "MY GAMES/EMPTY/", "MY GAMES/MY GAMES.drs", "MY GAMES/SUB/",
+                                    "MY GAMES/SUB/DEEP/"}));
+  const Outcome restore = w.Run({"-U", "MY GAMES"}, settings);
+  EXPECT_EQ(restore.status, 0) << restore.output << restore.errors;
+  EXPECT_EQ(ReadFile(w.W("MY GAMES/MY FILE.TXT")), "blank in the name");
+  EXPECT_EQ(ReadFile(w.W("MY GAMES/SUB/DEEP/X.TXT")), "deep");
+}
+
 }  // namespace
 }  // namespace cmdlinetest

@@ -8,22 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "host/command_line.h"
 #include "host/environment.h"
 #include "host/wide_text.h"
 
 namespace {
 
-// What follows "/C " on the command line, as the runner wrote it.
-std::wstring CommandOf(std::wstring_view line) {
-  const std::size_t at = line.find(L" /C ");
-  return at == std::wstring_view::npos ? std::wstring() : std::wstring(line.substr(at + 4));
-}
-
-void Note(const std::string& logPath, const std::wstring& command) {
+void Note(const std::string& logPath, const std::string& command) {
   std::vector<wchar_t> directory(32768);
   const DWORD length = GetCurrentDirectoryW(static_cast<DWORD>(directory.size()), directory.data());
   const std::string line = host::ShownUtf8Text(std::wstring_view(directory.data(), length)) + ": " +
-                           host::ShownUtf8Text(command) + "\n";
+                           command + "\n";
   if (FILE* log = _wfopen(host::WideText(logPath).c_str(), L"ab")) {
     std::fwrite(line.data(), 1, line.size(), log);
     std::fclose(log);
@@ -32,11 +27,12 @@ void Note(const std::string& logPath, const std::wstring& command) {
 
 }  // namespace
 
-int main() {
-  const std::wstring command = CommandOf(GetCommandLineW());
+// The command after "/C", taken as the interpreters take it.
+int main(int argc, char** argv) {
+  const std::string command = host::CommandLineFrom(argc, argv, 2);
   Note(host::GetEnvironment("TROVEX_TEST_COMMAND_LOG").value_or("NUL"), command);
   const std::wstring interpreter = host::WideText(host::GetEnvironment("TROVEX_TEST_INTERPRETER").value_or(""));
-  std::wstring line = L"\"" + interpreter + L"\" /C " + command;
+  std::wstring line = L"\"" + interpreter + L"\" /C \"" + host::WideText(command) + L"\"";
   // The standard handles handed on by name: a program started without them
   // gets none of the pipes the test reads.
   STARTUPINFOW startup{};

@@ -61,11 +61,13 @@ int ErrnoOf(DWORD error) {
 }
 
 // The interpreter's command line: its name quoted, then "/C" and the
-// command as it is. DOS gave COMMAND.COM the rest of the line verbatim, and
-// cmd.exe takes it so too (it only strips quotes when the command begins
-// with one).
+// command in one more pair of quotes. A command that begins with a quote
+// and holds more (a program named by its quoted path, then a quoted
+// archive name) loses its first and last quotes to cmd.exe, and doscmd
+// takes them off as cmd.exe does: the added pair is what goes, and the
+// command runs as it stands.
 std::wstring CommandLine(const std::string& interpreter, std::string_view command) {
-  return host::WideText("\"" + interpreter + "\" /C " + std::string(command));
+  return host::WideText("\"" + interpreter + "\" /C \"" + std::string(command) + "\"");
 }
 
 // How the process ended, as the shell tells it: its exit code, or 128 +
