@@ -118,7 +118,7 @@ tmux -L "$socket" capture-pane -p -e -t probe | sed -n 18p | grep -q "$(printf '
 tmux -L "$socket" send-keys -t probe c
 await '[ "$(grep -c "command status" "$work/keys.log")" -eq 2 ]' "the command on the console did not end"
 grep -q "command status 0" "$work/keys.log" || fail "the status of the command on the console"
-[ "$(screen | sed -n 19p)" = "           on the console" ] || fail "the command's output on the console"
+await '[ "$(screen | sed -n 19p)" = "           on the console" ]' "the command's output on the console"
 await 'screen | grep -q "After the command"' "no window after the command on the console"
 tmux -L "$socket" send-keys -t probe x
 await 'tail -1 "$work/keys.log" | grep -q "Char 120"' "the key after the command on the console"
@@ -138,7 +138,7 @@ grep -q "interrupted 1 by 2 status 130" "$work/keys.log" || fail "the interrupt:
 tmux -L "$socket" send-keys -t probe q
 await '[ -s "$work/status" ]' "the probe did not end"
 [ "$(cat "$work/status")" = 0 ] || fail "the probe's exit status $(cat "$work/status")"
-[ "$(screen | sed -n 1p)" = "probe ended" ] || fail "the last words are not on the screen that came back"
+await '[ "$(screen | sed -n 1p)" = "probe ended" ]' "the last words are not on the screen that came back"
 screen | grep -q "Console probe" && fail "the probe's window stayed on the screen"
 
 echo "passed in $(($(date +%s) - started)) s"

@@ -23,11 +23,11 @@ file="Z:$(echo "$work/read me.txt" | tr / '\\')"
 tmux -L "$socket" -f /dev/null new-session -d -s probe -x 80 -y 25 \
   "'$wine_run' '$list' '$file'; echo \$? >'$work/status'; sleep 600"
 await 'screen | grep -q "^text line 1 *$"' "the file's first line is not shown"
-screen | grep -q "q Esc: leave" || fail "no bar of keys"
+await 'screen | grep -q "q Esc: leave"' "no bar of keys"
 
 tmux -L "$socket" send-keys -t probe PgDn
 await '! screen | grep -q "^text line 1 *$"' "PgDn did not move the text"
-screen | grep -q "^text line 30 *$" || fail "line 30 is not shown after PgDn"
+await 'screen | grep -q "^text line 30 *$"' "line 30 is not shown after PgDn"
 
 tmux -L "$socket" send-keys -t probe q
 await '[ -s "$work/status" ]' "list did not end at q"

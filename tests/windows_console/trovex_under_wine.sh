@@ -32,7 +32,7 @@ await '[ -f "$games/GAMES.drs" ] && [ ! -e "$work/W/SUBDEL.BAT" ] && eval "$menu
 left=$(find "$games" -type f | wc -l)
 [ "$left" -eq 1 ] || fail "the shrink left $left files, not the archive alone"
 [ -d "$games/CHESS/SAVES" ] && [ -d "$games/EMPTY" ] || fail "the shrink took directories"
-screen | grep -q "GAMES: 3 files" || fail "no result line of the shrink"
+await 'screen | grep -q "GAMES: 3 files"' "no result line of the shrink"
 
 tmux -L "$socket" send-keys -t probe o
 await 'screen | grep -q "Which Sub-Directory do you wish to UNZIP?"' "O did not ask for the subdirectory"
